@@ -1,0 +1,28 @@
+# Shared by scripts/run and scripts/test. Source it; it changes nothing by itself.
+ZV_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+zv_log() { printf '[zv] %s\n' "$*" >&2; }
+
+# Installs whatever in scripts/packages.txt is missing (apt-get update once).
+zv_install_deps() {
+    local missing=() pkg
+    while read -r pkg; do
+        [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done < "$ZV_ROOT/scripts/packages.txt"
+    if ((${#missing[@]})); then
+        local sudo=""
+        [[ $(id -u) -eq 0 ]] || sudo="sudo"
+        zv_log "installing: ${missing[*]}"
+        $sudo apt-get update
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# zv_build <build-dir> <cmake args...>
+zv_build() {
+    local dir=$1; shift
+    export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/zv-ccache}
+    cmake -S "$ZV_ROOT" -B "$dir" -G Ninja "$@"
+    cmake --build "$dir" -j "$(nproc)"
+}
