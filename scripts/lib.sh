@@ -24,5 +24,5 @@ zv_build() {
     local dir=$1; shift
     export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/zv-ccache}
     cmake -S "$ZV_ROOT" -B "$dir" -G Ninja "$@"
-    cmake --build "$dir" -j "$(nproc)"
+    cmake --build "$dir" -j "${ZV_JOBS:-$(nproc)}"
 }
