@@ -13,7 +13,8 @@
 // a flag byte (bit 0: array), the name (u32 length + bytes) and its value:
 // string and bytes as u32 length + bytes, bool as one byte 0/1, int64 and
 // double as 8 little-endian bytes (the double's bits), a rational as two
-// int64, a node as u32 count + children. Nothing may follow the root.
+// int64, a node as u32 count + children. Nothing may follow the root. The
+// binary reader also takes the text form, recognised by its opening brace.
 #include <Zolvex/Core/PropertySerializer>
 
 #include <boost/throw_exception.hpp>
@@ -754,6 +755,16 @@ private:
     std::size_t m_pos = 0;
 };
 
+bool LooksLikeText(const std::string& data)
+{
+    if (data.compare(0, sizeof kMagic, kMagic, sizeof kMagic) == 0)
+        return false;
+    std::size_t i = data.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\n' || data[i] == '\r'))
+        ++i;
+    return i < data.size() && data[i] == '{';
+}
+
 } // namespace
 
 void PropertySerializer::Serialize(const Property& root, boost::intrusive_ptr<IDataOutput> output, bool text)
@@ -783,6 +794,11 @@ void PropertySerializer::Deserialize(Property& root, boost::intrusive_ptr<IDataI
     if (text) {
         if (data.empty())
             ThrowIO("Malformed property text: the text is empty");
+        JsonReader reader(data);
+        root = reader.ReadDocument();
+    } else if (LooksLikeText(data)) {
+        // Project folders may carry their settings as JSON ("project.json");
+        // the binary reader takes those too.
         JsonReader reader(data);
         root = reader.ReadDocument();
     } else {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <locale>
 #include <random>
 
 using namespace Zolvex::Core;
@@ -137,17 +138,24 @@ TEST(Serializer, TextLayoutOfListsAndRecords)
     EXPECT_EQ(areas[0]["screen_type"].GetInt64(), 3);
 }
 
+// Decimal commas, whether from the C locale or the C++ global locale, must
+// not reach the text.
+struct CommaDecimal : std::numpunct<char>
+{
+    char do_decimal_point() const override { return ','; }
+};
+
 TEST(Serializer, NumbersIgnoreTheLocale)
 {
-    const char* previous = std::setlocale(LC_ALL, nullptr);
-    const std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    const std::string savedC = std::setlocale(LC_ALL, nullptr);
+    const std::locale savedCpp = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    std::setlocale(LC_ALL, "de_DE.UTF-8"); // when installed
     Property p("p");
     p.SetChildT<double>("d", 1.5);
     const std::string text = Write(p, true);
     const Property back = Read("{\"p\": {\"d\": 2.25}}", true);
-    std::setlocale(LC_ALL, saved.c_str());
+    std::setlocale(LC_ALL, savedC.c_str());
+    std::locale::global(savedCpp);
     EXPECT_NE(text.find("1.5"), std::string::npos) << text;
     EXPECT_EQ(back["d"].GetDouble(), 2.25);
 }
@@ -260,6 +268,61 @@ TEST_P(BothForms, RandomDamageNeverCrashes)
         }
     }
     RecordProperty("accepted", accepted);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Serializer, BinaryReaderAlsoTakesText)
+{
+    Property tree("pn_project");
+    tree["project_info"].SetChildT<std::string>("creation_time", "12:34:56");
+    tree["video_files"].SetChildT<std::string>("video_1.zrec", "video_1.zrec");
+    tree["audio_files"];
+    EXPECT_TRUE(Read(Write(tree, true), false) == tree);
+    EXPECT_TRUE(Read("\xEF\xBB\xBF  " + Write(tree, true), false) == tree);
+}
+
+TEST(Streams, SeekableFileOutputAndInput)
+{
+    const boost::filesystem::path file = boost::filesystem::temp_directory_path() /
+                                         boost::filesystem::unique_path("zv-stream-%%%%%%%%");
+    {
+        IDataOutputPtr out = DataOutputFF::Create(Zolvex::ioPath(file.string()));
+        EXPECT_EQ(out->Write("hello", 5), 5u);
+        EXPECT_TRUE(out->Seek(0));
+        EXPECT_EQ(out->Write("J", 1), 1u);
+        out->Flush();
+        EXPECT_EQ(out->GetPosition(), 1);
+    }
+    IDataInputPtr in = DataInputFF::Create(Zolvex::ioPath(file.string()));
+    EXPECT_EQ(in->GetSize(), 5);
+    char buffer[16] = {};
+    EXPECT_EQ(in->Read(buffer, sizeof buffer), 5u);
+    EXPECT_EQ(std::string(buffer, 5), "Jello");
+    EXPECT_EQ(in->Read(buffer, sizeof buffer), 0u);
+    EXPECT_TRUE(in->Seek(4));
+    EXPECT_EQ(in->Read(buffer, 1), 1u);
+    EXPECT_EQ(buffer[0], 'o');
+    boost::filesystem::remove(file);
+}
+
+TEST(Streams, StringStreamsAppendAndCopy)
+{
+    std::string target = "head:";
+    IDataOutputPtr out = DataOutputString::Create(&target);
+    out->Write("tail", 4);
+    EXPECT_EQ(target, "head:tail");
+
+    std::string source = "abc";
+    IDataInputPtr in = DataInputString::Create(&source);
+    source = "changed";
+    char buffer[8] = {};
+    EXPECT_EQ(in->Read(buffer, 2), 2u);
+    EXPECT_EQ(in->Read(buffer + 2, 8), 1u);
+    EXPECT_EQ(std::string(buffer), "abc");
+    EXPECT_EQ(in->GetRefCount(), 1);
 }
 
 } // namespace
