@@ -1,5 +1,6 @@
 #include <Zolvex/Core/Interfaces/Property>
 
+#include <boost/exception/diagnostic_information.hpp>
 #include <boost/exception/get_error_info.hpp>
 #include <gtest/gtest.h>
 
@@ -123,6 +124,7 @@ TYPED_TEST(PropertyTemplates, ThrowOnLeafWithFourRecordsAndLeaveItAlone)
             EXPECT_NE(std::string(*function).find(method), std::string::npos) << *function;
             EXPECT_TRUE(boost::get_error_info<boost::throw_file>(e));
             EXPECT_TRUE(boost::get_error_info<boost::throw_line>(e));
+            EXPECT_NE(boost::diagnostic_information(e).find(method), std::string::npos);
         }
         EXPECT_TRUE(root == before);
     }
