@@ -260,8 +260,8 @@ const Property& Property::ChildByPath(const std::string& path) const
     std::string::size_type start = 0;
     while (true) {
         const std::string::size_type stop = path.find(SEPARATOR, start);
-        const std::string piece = path.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
-        const const_iterator found = current->FindChild(piece);
+        const std::string element = path.substr(start, stop == std::string::npos ? std::string::npos : stop - start);
+        const const_iterator found = current->FindChild(element);
         if (found == current->m_children.end())
             ThrowPropertyError(*this, "No child at path '" + path + "'");
         current = &*found;
