@@ -101,3 +101,60 @@ TEST(HandoffIdentityTest, ListeningSocketIsForThisUserOnlyAndReplacesAStaleOne)
     EXPECT_EQ(server.fullServerName(), Handoff::SocketName());
     EXPECT_EQ(ModeOf(Handoff::SocketName()) & 077, 0u);
 }
+
+TEST(HandoffMessageTest, TakesWholeMessagesOffTheFrontOnly)
+{
+    QByteArray wire;
+    {
+        QDataStream out(&wire, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_4_8);
+        out << QString::fromUtf8("/a/\xC3\xBC.zrec") << QString() << QString::fromUtf8("/b");
+    }
+    // Delivered a byte at a time: each string comes out once it is whole.
+    QByteArray buffer;
+    QStringList taken;
+    for (char c : wire)
+    {
+        buffer.append(c);
+        QString path;
+        while (Handoff::TakeMessage(buffer, &path) == Handoff::Take::Taken)
+            taken << (path.isNull() ? QString("<null>") : path);
+    }
+    EXPECT_EQ(taken, QStringList({QString::fromUtf8("/a/\xC3\xBC.zrec"), "<null>", "/b"}));
+    EXPECT_TRUE(buffer.isEmpty());
+
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        Handoff::Take expected;
+    };
+    const Case cases[] = {
+        {"odd byte count", QByteArray::fromHex("0000000300410042"), Handoff::Take::Invalid},
+        {"huge byte count", QByteArray::fromHex("7fffff00"), Handoff::Take::Invalid},
+        {"short prefix", QByteArray::fromHex("0000"), Handoff::Take::Incomplete},
+        {"short text", QByteArray::fromHex("000000040041"), Handoff::Take::Incomplete},
+    };
+    for (const Case& c : cases)
+    {
+        QByteArray bytes = c.bytes;
+        QString path;
+        EXPECT_EQ(Handoff::TakeMessage(bytes, &path), c.expected) << c.what;
+    }
+}
+
+TEST(HandoffMessageTest, AcceptsOnlyExistingRegularFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.path() + "/video_1.zrec");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    EXPECT_TRUE(Handoff::IsAcceptableFile(file.fileName()));
+    EXPECT_FALSE(Handoff::IsAcceptableFile(dir.path()));
+    EXPECT_FALSE(Handoff::IsAcceptableFile(dir.path() + "/missing.zrec"));
+    EXPECT_FALSE(Handoff::IsAcceptableFile("video_1.zrec"));
+    EXPECT_FALSE(Handoff::IsAcceptableFile(QString()));
+    EXPECT_FALSE(Handoff::IsAcceptableFile("/dev/null"));
+}

@@ -12,8 +12,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <glog/logging.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -53,6 +55,31 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_count = 0;
+};
+
+// Collects the library's log lines while it exists.
+class LogCapture : public google::LogSink
+{
+public:
+    LogCapture() { google::AddLogSink(this); }
+    ~LogCapture() override { google::RemoveLogSink(this); }
+
+    void send(google::LogSeverity severity, const char*, const char*, int, const struct ::tm*,
+              const char* message, size_t length) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.push_back(std::to_string(severity) + " " + std::string(message, length));
+    }
+    bool Has(google::LogSeverity severity, const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const std::string line = std::to_string(severity) + " " + text;
+        return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
 };
 
 template <class Predicate>
@@ -226,6 +253,7 @@ TEST_F(HandoffLinkTest, RunningEditorReceivesExactlyOneStringPerHandoff)
 
 TEST_F(HandoffLinkTest, RunningEditorWithoutServerFailsWithinTheBudget)
 {
+    LogCapture log;
     auto link = Link();
     DorunCommunication::Timing timing;
     timing.connectBudget = std::chrono::milliseconds(300);
@@ -237,6 +265,7 @@ TEST_F(HandoffLinkTest, RunningEditorWithoutServerFailsWithinTheBudget)
     EXPECT_FALSE(link->AddFile("/tmp/a.zrec", &error));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
     EXPECT_TRUE(error.empty());
+    EXPECT_TRUE(log.Has(google::GLOG_WARNING, "Cannot connect to dorun"));
 }
 
 TEST_F(HandoffLinkTest, WatcherTellsEveryHandlerOnceWhenTheEditorHasEnded)
@@ -248,13 +277,18 @@ TEST_F(HandoffLinkTest, WatcherTellsEveryHandlerOnceWhenTheEditorHasEnded)
     link->RegisterSubscribers(&a);
     link->RegisterSubscribers(&b);
     link->RegisterSubscribers(&a);
-    QProcess& editor = StartEditor(*link);
+    QProcess& first = StartEditor(*link);
+    QProcess& second = StartEditor(*link);
 
     std::string error;
     ASSERT_TRUE(link->AddFile("/tmp/a.zrec", &error));
+
+    // One editor of two ending is not the end: give the watcher a few rounds.
+    StopEditor(first);
+    QThread::msleep(150);
     EXPECT_EQ(a.Count(), 0);
 
-    StopEditor(editor);
+    StopEditor(second);
     EXPECT_TRUE(a.WaitFor(1, std::chrono::seconds(5)));
     EXPECT_TRUE(b.WaitFor(1, std::chrono::seconds(5)));
     link.reset();
@@ -262,8 +296,19 @@ TEST_F(HandoffLinkTest, WatcherTellsEveryHandlerOnceWhenTheEditorHasEnded)
     EXPECT_EQ(b.Count(), 1);
 }
 
+TEST_F(HandoffLinkTest, EditorWhoseFileWasReplacedStillCounts)
+{
+    auto link = Link();
+    StartEditor(*link);
+    // An update replaces the file under a running editor.
+    ASSERT_TRUE(QFile::remove(m_editor));
+    ASSERT_TRUE(QFile::copy(FAKE_EDITOR_BINARY, m_editor));
+    EXPECT_TRUE(link->IsDorunExist());
+}
+
 TEST_F(HandoffLinkTest, StoppedWatcherTellsNobody)
 {
+    LogCapture log;
     auto link = Link();
     QLocalServer server;
     ASSERT_TRUE(Handoff::Listen(server));
@@ -278,6 +323,7 @@ TEST_F(HandoffLinkTest, StoppedWatcherTellsNobody)
     StopEditor(editor);
     link.reset();
     EXPECT_EQ(handler.Count(), 0);
+    EXPECT_TRUE(log.Has(google::GLOG_INFO, "Stop watcher Dorun processes"));
 }
 
 TEST_F(HandoffLinkTest, WatcherDoesNotSpinWhileTheEditorRuns)
