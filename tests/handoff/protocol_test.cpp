@@ -18,20 +18,20 @@ namespace {
 class MemoryInput : public Zolvex::Core::IByteDataInput, public Zolvex::RefCountImpl
 {
 public:
-    MemoryInput(std::string text, unsigned long chunk) : m_text(std::move(text)), m_chunk(chunk) {}
+    MemoryInput(std::string text, std::size_t chunk) : m_text(std::move(text)), m_chunk(chunk) {}
     ZOLVEX_IMPLEMENT_REFCOUNT
 
-    unsigned long Read(char* buffer, unsigned long capacity) override
+    std::size_t Read(void* buffer, std::size_t capacity) override
     {
-        const unsigned long n = std::min({capacity, m_chunk, static_cast<unsigned long>(m_text.size() - m_pos)});
-        std::copy_n(m_text.data() + m_pos, n, buffer);
+        const std::size_t n = std::min({capacity, m_chunk, m_text.size() - m_pos});
+        std::copy_n(m_text.data() + m_pos, n, static_cast<char*>(buffer));
         m_pos += n;
         return n;
     }
 
 private:
     std::string m_text;
-    unsigned long m_chunk;
+    std::size_t m_chunk;
     size_t m_pos = 0;
 };
 
@@ -42,11 +42,11 @@ public:
     explicit MemoryOutput(unsigned long limit = ~0ul) : m_limit(limit) {}
     ZOLVEX_IMPLEMENT_REFCOUNT
 
-    unsigned long Write(const char* data, unsigned long size) override
+    std::size_t Write(const void* data, std::size_t size) override
     {
         ++calls;
-        const unsigned long n = std::min(size, m_limit);
-        written.append(data, n);
+        const std::size_t n = std::min(size, m_limit);
+        written.append(static_cast<const char*>(data), n);
         return n;
     }
 

@@ -5,7 +5,7 @@
 #include "App/Oromel/ICommunicationProtocol.h"
 #include "App/Oromel/OromelExport.h"
 
-#include <Zolvex/Core/Interfaces/ByteData>
+#include <Zolvex/Core/Interfaces/DataIO>
 
 #include <boost/intrusive_ptr.hpp>
 #include <boost/shared_ptr.hpp>
