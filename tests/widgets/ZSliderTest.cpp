@@ -239,3 +239,19 @@ TEST_F(SliderTest, RangesPaintStripsAndBorders)
     slider.setGrooveNormalStyle("background: #ffff00;");
     EXPECT_EQ("#ffff00", QColor(slider.grab().toImage().pixel(40, y)).name());
 }
+
+TEST_F(SliderTest, RangesShowWithoutStyles)
+{
+    slider.defaultThumb()->hide();
+    slider.setRanges({ZSlider::Range{100, 300, false}, ZSlider::Range{600, 700, true}});
+    const QImage image = slider.grab().toImage();
+    const int y = image.height() / 2;
+    const QRgb empty = image.pixel(100, y);
+    const QRgb normal = image.pixel(46, y);
+    const QRgb selected = image.pixel(136, y);
+    EXPECT_NE(empty, normal);
+    EXPECT_NE(empty, selected);
+    EXPECT_NE(normal, selected);
+    // A thin groove across the middle, not a filled widget.
+    EXPECT_NE(empty, image.pixel(100, 1));
+}

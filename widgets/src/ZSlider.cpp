@@ -36,6 +36,15 @@ const char* const kVerticalGrooveTemplate =
 
 const char* const kDefaultThumbName = "default";
 
+// Looks used for a groove image whose style is not set, so that the groove and
+// its ranges show without an application style sheet.
+const char* const kFallbackGrooveStyles[] = {
+    "background: palette(mid); border: none; border-radius: 2px; %1: 4px;",
+    "background: palette(dark); border: none; %1: 4px;",
+    "background: palette(highlight); border: none; %1: 4px;",
+    "background: palette(shadow); border: none; %1: 4px;",
+};
+
 } // namespace
 
 ZSlider::ZSlider(QWidget* parent)
@@ -154,10 +163,15 @@ void ZSlider::updateBackground()
         {&m_selectedImage, &m_grooveSelectedStyle},
         {&m_borderImage, &m_grooveBorderStyle},
     };
+    int index = 0;
     for (const auto& entry : images) {
         *entry.image = QPixmap(size());
         entry.image->fill(QColor(0, 0, 0, 0));
-        m_renderSlider->setStyleSheet(tmpl.arg(trackLength()).arg(*entry.style));
+        QString style = *entry.style;
+        if (style.isEmpty())
+            style = QString::fromLatin1(kFallbackGrooveStyles[index]).arg(horizontal ? "height" : "width");
+        ++index;
+        m_renderSlider->setStyleSheet(tmpl.arg(trackLength()).arg(style));
         m_renderSlider->render(entry.image, QPoint(0, 0), QRegion(),
                                QWidget::DrawWindowBackground | QWidget::DrawChildren);
     }
