@@ -4,6 +4,8 @@
 #include <ZSliderThumb.h>
 
 #include <QImage>
+
+#include <memory>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -254,4 +256,22 @@ TEST_F(SliderTest, RangesShowWithoutStyles)
     EXPECT_NE(normal, selected);
     // A thin groove across the middle, not a filled widget.
     EXPECT_NE(empty, image.pixel(100, 1));
+}
+
+TEST(ZSliderLifetime, RenderSliderGoesWithSlider)
+{
+    auto parent = std::make_unique<QWidget>();
+    auto* slider = new ZSlider(parent.get());
+    const auto plainSliders = [&] {
+        int n = 0;
+        for (QSlider* s : parent->findChildren<QSlider*>(QString(), Qt::FindDirectChildrenOnly))
+            n += qobject_cast<ZSlider*>(s) ? 0 : 1;
+        return n;
+    };
+    EXPECT_EQ(1, plainSliders());
+    delete slider;
+    EXPECT_EQ(0, plainSliders());
+
+    new ZSlider(parent.get());
+    parent.reset(); // deletes both without touching freed memory
 }

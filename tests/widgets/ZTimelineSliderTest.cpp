@@ -154,3 +154,12 @@ TEST(ZTimelineSlider, DragOnGrooveMovesTime)
     EXPECT_EQ(5000, times.at(1).at(0).toLongLong());
     QToolTip::hideText();
 }
+
+TEST(ZTimelineSlider, FarStartStaysInsideGrid)
+{
+    ZTimelineSlider slider;
+    slider.setTimeRange(1000000000000LL, 1000000000001LL);
+    EXPECT_EQ(INT_MAX, slider.time2position(1000000000001LL));
+    slider.setTime(1000000000001LL);
+    EXPECT_EQ(1000, slider.value());
+}

@@ -7,6 +7,7 @@
 #include <QTime>
 #include <QToolTip>
 
+#include <climits>
 #include <cmath>
 
 ZTimelineSlider::ZTimelineSlider(QWidget* parent)
@@ -29,7 +30,10 @@ int ZTimelineSlider::time2position(qint64 time) const
     const double span = double(m_endTime) - double(m_startTime);
     if (span == 0.0)
         return 0;
-    return static_cast<int>(double(time) / span * (double(maximum()) - minimum()) + 0.5);
+    const double position = double(time) / span * (double(maximum()) - minimum()) + 0.5;
+    // A start far from zero can put times beyond the grid; the slider clamps
+    // them, but the conversion must stay inside int.
+    return static_cast<int>(qBound(double(INT_MIN), position, double(INT_MAX)));
 }
 
 qint64 ZTimelineSlider::position2time(int position) const
