@@ -26,7 +26,6 @@ ZSliderButton::ZSliderButton(QWidget* parent)
     m_slider->setRange(0, 100);
 
     auto* frameLayout = new QHBoxLayout(m_frame);
-    frameLayout->setSpacing(0);
     frameLayout->setContentsMargins(0, 5, 0, 5);
     frameLayout->addStretch(1);
     frameLayout->addWidget(m_slider);
