@@ -69,19 +69,20 @@ struct LevelCase
     int level;
     google::LogSeverity severity;
     int verbosityNeeded; // 0: written at any verbosity
+    int sourceLine; // of the statement in Details.h, shown in glog's prefix
 };
 
 TEST(AgentLog, LevelSelectsSeverityAndVerbosity)
 {
     const LevelCase cases[] = {
-        {-3, google::GLOG_WARNING, 0},
-        {9, google::GLOG_WARNING, 0},
-        {10, google::GLOG_INFO, 0},
-        {19, google::GLOG_INFO, 0},
-        {20, google::GLOG_INFO, 2},
-        {29, google::GLOG_INFO, 2},
-        {30, google::GLOG_INFO, 3},
-        {35, google::GLOG_INFO, 3},
+        {-3, google::GLOG_WARNING, 0, 50},
+        {9, google::GLOG_WARNING, 0, 50},
+        {10, google::GLOG_INFO, 0, 52},
+        {19, google::GLOG_INFO, 0, 52},
+        {20, google::GLOG_INFO, 2, 54},
+        {29, google::GLOG_INFO, 2, 54},
+        {30, google::GLOG_INFO, 3, 54},
+        {35, google::GLOG_INFO, 3, 54},
     };
     Named agent("Media::Controller");
     for (const LevelCase& c : cases) {
@@ -97,6 +98,8 @@ TEST(AgentLog, LevelSelectsSeverityAndVerbosity)
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_EQ(log.lines[0].severity, c.severity);
         EXPECT_EQ(log.lines[0].text, "Media::Controller: text");
+        EXPECT_EQ(log.lines[0].file, "Details.h");
+        EXPECT_EQ(log.lines[0].line, c.sourceLine);
     }
 }
 

@@ -75,10 +75,11 @@ TEST(Delivery, LogLineThenRecordThenEveryRecordThenParent)
     crowd[1].follow(&range);
     crowd[2].follow(&range);
 
+    Sender sender("Composition::Controller");
     LogCapture log;
     log.verbosity(2);
     crowd[1].hook = [&](const std::string&) { crowd.journal.push_back(std::to_string(log.lines.size())); };
-    Sender("Composition::Controller").send(Added<Range>(&range), 25);
+    sender.send(Added<Range>(&range), 25);
 
     EXPECT_EQ(crowd.journal,
         (Journal{"B:added range", "1", "C:added range", "B:added range", "1", "A:added range"}));
@@ -229,9 +230,9 @@ TEST(Delivery, ThrowingReceiverEndsThePublication)
     crowd[3].follow(&composition);
     crowd[1].hook = [&](const std::string&) { throw std::runtime_error("handler failed"); };
 
+    Sender sender("S");
     LogCapture log;
     log.verbosity(2);
-    Sender sender("S");
     EXPECT_THROW(sender.send(Added<Range>(&range), 25), std::runtime_error);
     // C, the every-range delivery and the parent's are not reached.
     EXPECT_EQ(crowd.journal, (Journal{"A:added range", "B:added range"}));

@@ -1,8 +1,8 @@
 #pragma once
 
-// The agent: identity and name of every message participant, and the
-// writer of the delivery log. The log statements below stay in this header
-// so that glog's per-module verbosity ("Details") applies to all of them.
+// The agent: identity and name of every message participant, and the writer
+// of the delivery log. Its three log statements stay in this header, on lines
+// 50, 52 and 54, under glog's per-module verbosity name "Details".
 
 #include <glog/logging.h>
 
