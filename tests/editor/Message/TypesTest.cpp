@@ -72,6 +72,44 @@ TEST(MessageText, PlainDumpWithoutALogger)
     EXPECT_EQ(text(Added<Plain>(nullptr)), "added { #NULL }");
 }
 
+// A logger that dumps a whole family of records plugs in once, through a
+// partial specialisation of the hook.
+struct Logged
+{
+    int serial = 0;
+};
+
+struct Clip : Logged
+{
+};
+
+} // namespace
+} // namespace Test
+
+namespace Message {
+namespace Logger {
+template <class T>
+struct Dump<T, std::enable_if_t<std::is_base_of<Test::Logged, T>::value>>
+{
+    static void full(std::ostream& stream, const T* object) { stream << " {logged " << object->serial << "}"; }
+    static void reference(std::ostream& stream, const T* object) { stream << " {#" << object->serial << "}"; }
+};
+} // namespace Logger
+} // namespace Message
+
+namespace Test {
+namespace {
+
+TEST(MessageText, LoggerPlugsInForAFamilyOfRecords)
+{
+    Clip a;
+    a.serial = 4;
+    Clip b;
+    b.serial = 5;
+    EXPECT_EQ(text(Change<Clip>(&a, &b)), "change {#4} {logged 5}");
+    EXPECT_EQ(text(Removed<Clip>(&b)), "removed {logged 5}");
+}
+
 TEST(MessageTypes, FieldsAsTheSendersFillThem)
 {
     Part part;

@@ -38,9 +38,7 @@ public:
     }
 
 protected:
-    Publisher()
-    {
-    }
+    Publisher() = default;
 };
 
 template <int Position>
