@@ -101,5 +101,59 @@ TEST(Receiver, SubscriberWithoutAReceiverForTheTypeIsPassedBy)
     EXPECT_EQ(journal, (std::vector<std::string>{"Observer:add"}));
 }
 
+// The shape of a view: a named participant whose member agents are
+// companions that borrow its name.
+class MiniView : protected virtual Agent
+{
+public:
+    explicit MiniView(const std::string& name)
+        : Agent(name)
+        , owner(*this)
+        , adder(*this)
+    {
+    }
+
+    struct Owner : Message::Subscriber<Add<Part>, Change<Part>, Remove<Part>>
+    {
+        explicit Owner(const Agent& view)
+            : Agent(view)
+        {
+        }
+        Agent* agent() { return this; }
+        const std::string& agentName() const { return name; }
+        void notify(const Add<Part>&) override {}
+        void notify(const Change<Part>&) override {}
+        void notify(const Remove<Part>&) override {}
+    };
+
+    struct Adder : Message::Subscriber<Add<Part>>
+    {
+        explicit Adder(const Agent& view)
+            : Agent(view)
+        {
+        }
+        Agent* agent() { return this; }
+        void notify(const Add<Part>&) override {}
+    };
+
+    Owner owner;
+    Adder adder;
+};
+
+TEST(Receiver, CompanionAgentsRegisterApartAndLogNoLifecycle)
+{
+    LogCapture log;
+    log.verbosity(2);
+    {
+        MiniView view("StoryBoardScene");
+        EXPECT_EQ(view.owner.agentName(), "StoryBoardScene");
+        EXPECT_NE(view.owner.agent(), view.adder.agent());
+        EXPECT_EQ(Receiver<Add<Part>>::byBase(view.owner.agent()), static_cast<Receiver<Add<Part>>*>(&view.owner));
+        EXPECT_EQ(Receiver<Add<Part>>::byBase(view.adder.agent()), static_cast<Receiver<Add<Part>>*>(&view.adder));
+        EXPECT_EQ(Receiver<Change<Part>>::byBase(view.adder.agent()), nullptr);
+    }
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{"StoryBoardScene: created", "StoryBoardScene: destroyed"}));
+}
+
 } // namespace
 } // namespace Test
