@@ -169,3 +169,19 @@ TEST(ThreadSafeQueue, ReadersOnOtherThreadsGetEverySampleOnce)
     EXPECT_EQ(std::set<long long>(all.begin(), all.end()).size(), static_cast<size_t>(n));
     EXPECT_EQ(all.size(), static_cast<size_t>(n));
 }
+
+TEST(ThreadSafeQueue, DurationModeWaitsForTheNextSample)
+{
+    Queue q(0, true);
+    q.Push(MakeSample(7));
+    auto reader = std::async(std::launch::async, [&q] {
+        Sample s;
+        q.WaitAndPop(s);
+        return s;
+    });
+    q.Push(MakeSample(9));
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const Sample s = reader.get();
+    EXPECT_EQ(s->GetTimestamp(), 7);
+    EXPECT_EQ(s->GetDuration(), 2);
+}
