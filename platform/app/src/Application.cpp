@@ -4,6 +4,7 @@
 #include <Zolvex/App/Paths.h>
 #include <Zolvex/App/PromptManager.h>
 
+#include <QAbstractEventDispatcher>
 #include <QDate>
 #include <QDir>
 #include <QTimer>
@@ -18,7 +19,16 @@ Application::Application(int& argc, char** argv)
     : QApplication(argc, argv), m_promptManager(new PromptManager)
 {
     setOrganizationName(QStringLiteral("Zolvex"));
-    QTimer::singleShot(0, this, [this]() { OnEventLoopStarted(); });
+    // Start-up may spin the loop (processEvents) before the windows exist;
+    // the start is when the loop first has nothing to do and waits.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this]() {
+            if (m_started)
+                return;
+            m_started = true;
+            QTimer::singleShot(0, this, [this]() { OnEventLoopStarted(); });
+        });
+    }
 }
 
 Application::~Application() = default;
@@ -126,9 +136,9 @@ QString Application::GenerateUrl(const std::string& key, const std::string& sour
     return QString::fromUtf8(GetUrl(key, source).c_str());
 }
 
-QString GetPathToResources()
+ResourcePath GetPathToResources()
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources"));
+    return QStringToPath(QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources")));
 }
 
 } // namespace App

@@ -21,15 +21,15 @@ std::string Utf8(const QString& s)
 
 } // namespace
 
-CustomizationManager::CustomizationManager(const QString& folder) : m_folder(folder) {}
+CustomizationManager::CustomizationManager(const ResourcePath& folder) : m_folder(PathToQString(folder)) {}
 
-CustomizationManager::CustomizationManager(int&, char**) : m_folder(GetPathToResources()) {}
+CustomizationManager::CustomizationManager(int&, char**) : m_folder(PathToQString(GetPathToResources())) {}
 
 CustomizationManager::~CustomizationManager() = default;
 
 QString CustomizationManager::GetSettingsFilePath() const
 {
-    return m_folder + QLatin1Char('/') + GetCustomSettingsFileName();
+    return m_folder + QLatin1Char('/') + PathToQString(GetCustomSettingsFileName());
 }
 
 void CustomizationManager::InitSettings()
@@ -150,9 +150,9 @@ QPixmap CustomizationManager::GetApplicationIcon() const
     return QPixmap();
 }
 
-QString CustomizationManager::GetCustomSettingsFileName() const
+ResourcePath CustomizationManager::GetCustomSettingsFileName() const
 {
-    return QStringLiteral("Custom.ini");
+    return QStringToPath(QStringLiteral("Custom.ini"));
 }
 
 } // namespace App

@@ -15,9 +15,9 @@
 namespace Zolvex {
 namespace App {
 
-LookAndFeelManager::LookAndFeelManager(const QString& resourcesFolder, const std::string& themeKey,
+LookAndFeelManager::LookAndFeelManager(const ResourcePath& resourcesFolder, const std::string& themeKey,
                                        const std::vector<std::string>& translationModules)
-    : m_resources(resourcesFolder), m_themeKey(themeKey), m_modules(translationModules)
+    : m_resources(PathToQString(resourcesFolder)), m_themeKey(themeKey), m_modules(translationModules)
 {
 }
 

@@ -20,7 +20,7 @@ class Customization : public CustomizationManager
 {
 public:
     using CustomizationManager::CustomizationManager;
-    QString GetCustomSettingsFileName() const override { return "TestCustom.ini"; }
+    ResourcePath GetCustomSettingsFileName() const override { return QStringToPath("TestCustom.ini"); }
 };
 
 // Each test owns the application object and a customization folder.
@@ -46,7 +46,7 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(ini);
         f.close();
-        auto cm = boost::make_shared<Customization>(dir.path());
+        auto cm = boost::make_shared<Customization>(QStringToPath(dir.path()));
         cm->InitSettings();
         app->SetCustomizationManager(cm);
         return cm;
@@ -120,7 +120,7 @@ TEST_F(AppFixture, CustomizationValuesAndDefaults)
 
 TEST_F(AppFixture, MissingCustomizationFileLeavesDefaults)
 {
-    auto cm = boost::make_shared<Customization>(dir.filePath("absent"));
+    auto cm = boost::make_shared<Customization>(QStringToPath(dir.filePath("absent")));
     cm->InitSettings();
     EXPECT_EQ("Zolvex", cm->GetOrganizationName());
     EXPECT_EQ("Pindrel", cm->GetProductName(true));
@@ -161,9 +161,26 @@ TEST_F(AppFixture, StartSignalsComeWithTheEventLoop)
 {
     QSignalSpy started(app.get(), &Application::ApplicationStarted);
     QSignalSpy update(app.get(), &Application::AutoUpdateCheckRequested);
+    // Spinning the loop during start-up is not the start.
     QCoreApplication::processEvents();
+    EXPECT_EQ(0, started.count());
+    QObject::connect(app.get(), &Application::AutoUpdateCheckRequested, app.get(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    EXPECT_EQ(0, app->exec());
     EXPECT_EQ(1, started.count());
     EXPECT_EQ(1, update.count());
+}
+
+TEST_F(AppFixture, NoUpdateRequestWhenAutomaticChecksAreOff)
+{
+    auto user = boost::make_shared<SettingsManager>("User", "Zolvex");
+    user->SetBool(ISettingsManager::KEY_AUTOUPDATE, false);
+    app->SetSettingsManager(user);
+    QSignalSpy update(app.get(), &Application::AutoUpdateCheckRequested);
+    QObject::connect(app.get(), &Application::ApplicationStarted, app.get(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    app->exec();
+    EXPECT_EQ(0, update.count());
 }
 
 TEST_F(AppFixture, UpdateCheckWithoutFeedSaysSoPlainly)

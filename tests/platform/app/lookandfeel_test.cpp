@@ -29,7 +29,7 @@ TEST(LookAndFeelManager, LocalesComeFromTheTranslationsPresent)
     Touch(locales + "qt_fr_FR.qm");
     Touch(locales + "Other_it_IT.qm"); // not one of our modules
     Touch(locales + "notes.txt");
-    LookAndFeelManager laf(dir.path(), "DorunThemeName", {"qt", "Dorun"});
+    LookAndFeelManager laf(QStringToPath(dir.path()), "DorunThemeName", {"qt", "Dorun"});
     EXPECT_EQ((std::vector<std::string>{"de_DE", "en_US", "fr_FR"}), laf.GetAvailableLocales());
     EXPECT_EQ(QString("Deutsch"), LookAndFeelManager::GetLocaleDisplayName("de_DE"));
 }
@@ -39,7 +39,7 @@ TEST(LookAndFeelManager, StartPicksLocaleAndTheme)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     Touch(dir.path() + "/resources/themes/DarkPN.qss", "QWidget { color: red; }");
-    LookAndFeelManager laf(dir.path(), "PindrelThemeName", {"Pindrel"});
+    LookAndFeelManager laf(QStringToPath(dir.path()), "PindrelThemeName", {"Pindrel"});
 
     laf.Start(LookAndFeelManager::localeUnknown, "DarkPN");
     EXPECT_EQ(laf.GetDefaultLocale(), laf.GetCurrentLocale());
@@ -51,7 +51,7 @@ TEST(LookAndFeelManager, StartPicksLocaleAndTheme)
     EXPECT_EQ(laf.GetDefaultLocale(), laf.GetCurrentLocale());
 
     // A theme without a style sheet: the platform's look, under the default name.
-    LookAndFeelManager bare(dir.path() + "/nothing", "DorunThemeName", {});
+    LookAndFeelManager bare(QStringToPath(dir.path() + "/nothing"), "DorunThemeName", {});
     bare.Start("en_US", "Default");
     EXPECT_EQ("en_US", bare.GetCurrentLocale());
     EXPECT_EQ("Default", bare.GetCurrentTheme());

@@ -89,6 +89,6 @@ TEST(Utils, FoldersOfTheInstall)
 {
     EXPECT_EQ(QDir::homePath() + "/Zolvex/Projects", GetZolvexLibraryPath("Projects"));
     EXPECT_EQ(QDir::cleanPath(QCoreApplication::applicationDirPath() + "/../Resources"),
-              Zolvex::App::GetPathToResources());
-    EXPECT_TRUE(QDir::isAbsolutePath(Zolvex::App::GetPathToResources()));
+              Zolvex::App::PathToQString(Zolvex::App::GetPathToResources()));
+    EXPECT_TRUE(QDir::isAbsolutePath(Zolvex::App::PathToQString(Zolvex::App::GetPathToResources())));
 }

@@ -80,7 +80,10 @@ public:
     virtual void NeedToRestart() {}
 
 signals:
+    // Once, when the event loop first waits for events (normally in exec()).
     void ApplicationStarted();
+    // Right after ApplicationStarted, when automatic update checks are on
+    // in the user store (KEY_AUTOUPDATE, default DEFAULT_AUTOUPDATE).
     void AutoUpdateCheckRequested();
 
 private:
@@ -93,6 +96,7 @@ private:
     boost::shared_ptr<LookAndFeelManager> m_lookAndFeelManager;
     boost::shared_ptr<PromptManager> m_promptManager;
     bool m_firstLaunch = false;
+    bool m_started = false;
 };
 
 } // namespace App

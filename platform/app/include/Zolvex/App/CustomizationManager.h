@@ -2,6 +2,8 @@
 // the general section). Programs derive to name their file and icon.
 #pragma once
 
+#include <Zolvex/App/Paths.h>
+
 #include <QPixmap>
 #include <QString>
 #include <map>
@@ -21,7 +23,7 @@ public:
     static inline const std::string UPDATE_FEED_URL = "UPDATE_FEED_URL";
 
     // The file is looked for in this folder.
-    explicit CustomizationManager(const QString& folder);
+    explicit CustomizationManager(const ResourcePath& folder);
     // The file is looked for in the resources folder.
     CustomizationManager(int& argc, char** argv);
     virtual ~CustomizationManager();
@@ -56,7 +58,7 @@ public:
     virtual void UpdateControls(QObject* control) const;
 
     virtual QPixmap GetApplicationIcon() const;
-    virtual QString GetCustomSettingsFileName() const;
+    virtual ResourcePath GetCustomSettingsFileName() const;
 
 private:
     bool Lookup(const std::string& key, std::string& value) const;

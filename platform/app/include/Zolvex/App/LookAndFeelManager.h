@@ -4,6 +4,7 @@
 #pragma once
 
 #include <Zolvex/App/ILookAndFeelManager.h>
+#include <Zolvex/App/Paths.h>
 
 #include <QString>
 #include <QStringList>
@@ -22,7 +23,7 @@ public:
     // The language the sources are written in; always available.
     static inline const std::string SOURCE_LOCALE = "en_US";
 
-    LookAndFeelManager(const QString& resourcesFolder, const std::string& themeKey,
+    LookAndFeelManager(const ResourcePath& resourcesFolder, const std::string& themeKey,
                        const std::vector<std::string>& translationModules);
     ~LookAndFeelManager() override;
 
