@@ -3,7 +3,9 @@
 #include <Zolvex/App/SettingsManager.h>
 #include <Zolvex/App/UpdateManager.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -244,4 +246,125 @@ TEST(UpdateManager, VersionComparison)
     EXPECT_FALSE(UpdateManager::IsNewerVersion("3.1.7", "3.1.7"));
     EXPECT_FALSE(UpdateManager::IsNewerVersion("3.1", "3.1.7"));
     EXPECT_FALSE(UpdateManager::IsNewerVersion("garbage", "1.0"));
+}
+
+#include <Zolvex/App/ActionParser.h>
+#include <Zolvex/App/LookAndFeelManager.h>
+
+#include <QMainWindow>
+#include <QMenuBar>
+
+namespace {
+
+struct RecorderCustomization : CustomizationManager
+{
+    using CustomizationManager::CustomizationManager;
+    ResourcePath GetCustomSettingsFileName() const override { return QStringToPath("PindrelCustom.ini"); }
+};
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+} // namespace
+
+// The recorder's start-up, as far as it stands on this layer: customization,
+// the three stores, look and feel with the locale written back, a window,
+// the event loop.
+TEST_F(AppFixture, RecorderStartsOnThisLayer)
+{
+    const QString res = dir.filePath("Resources");
+    WriteFile(res + "/PindrelCustom.ini", "PRODUCT_NAME=Pindrel\nPRODUCT_ID=pindrel\nAPP_SETTINGS_NAME=Settings\n"
+                                          "PRODUCT_SETTINGS_PATH=PindrelProduct\n");
+    WriteFile(res + "/resources/themes/DarkPN.qss", "QMainWindow { background: #202020; }");
+    WriteFile(res + "/resources/locales/Pindrel_de_DE.qm", "");
+
+    auto cm = boost::make_shared<RecorderCustomization>(QStringToPath(res));
+    cm->InitSettings();
+    app->SetCustomizationManager(cm);
+    const std::string userName = cm->GetAppSettingsName() + cm->GetProductIdentifier() + cm->GetProductVersionMajor();
+    EXPECT_EQ("Settingspindrel3", userName);
+    app->SetSettingsManager(boost::make_shared<SettingsManager>(QString::fromStdString(userName), "Zolvex"));
+    ASSERT_FALSE(cm->GetProductSettingsPath().empty());
+    app->SetProductSettingsManager(
+        boost::make_shared<SettingsManager>(QString::fromStdString(cm->GetProductSettingsPath()), "Zolvex"));
+    app->SetEmailSettingsManager(
+        boost::make_shared<SettingsManager>(QString::fromStdString(ISettingsManager::NAME_EMAIL_SETTINGS), "Zolvex"));
+
+    auto laf = boost::make_shared<LookAndFeelManager>(QStringToPath(res), "PindrelThemeName",
+                                                      std::vector<std::string>{"qt", "Pindrel"});
+    app->SetLookAndFeelManager(laf);
+    auto store = app->GetPreferredSettingsManager();
+    laf->Start(store->GetString(ILookAndFeelManager::locale, laf->GetDefaultLocale()), "DarkPN");
+    app->setStyleSheet(laf->GetStyleSheet());
+    QCoreApplication::processEvents();
+    cm->SetCurrentLocale(laf->GetCurrentLocale());
+    store->SetString(ILookAndFeelManager::locale, laf->GetCurrentLocale());
+
+    EXPECT_EQ("DarkPN", laf->GetCurrentTheme());
+    EXPECT_EQ(laf->GetCurrentLocale(), app->GetProductSettingsManager()->GetString("locale", ""));
+    EXPECT_FALSE(app->GetSettingsManager()->Contains("locale"));
+
+    QMainWindow window;
+    window.show();
+    QObject::connect(app.get(), &Application::ApplicationStarted, app.get(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    EXPECT_EQ(0, app->exec());
+    EXPECT_TRUE(app->IsFirstLauch());
+}
+
+// The editor's: look and feel with the unknown locale, the theme reset, and
+// the action parser with its handlers over the main window's menu bar.
+TEST_F(AppFixture, EditorStartsOnThisLayer)
+{
+    const QString res = dir.filePath("Resources");
+    auto cm = boost::make_shared<Customization>(QStringToPath(res));
+    cm->InitSettings();
+    app->SetCustomizationManager(cm);
+    auto store = boost::make_shared<SettingsManager>("DorunTest", "Zolvex");
+    store->SetString(ILookAndFeelManager::theme, "Fancy");
+    app->SetSettingsManager(store);
+
+    auto laf = boost::make_shared<LookAndFeelManager>(QStringToPath(res), "DorunThemeName",
+                                                      std::vector<std::string>{"qt", "Dorun"});
+    laf->Start(store->GetString(ILookAndFeelManager::locale, ILookAndFeelManager::localeUnknown), "Default");
+    app->SetLookAndFeelManager(laf);
+    cm->SetCurrentLocale(laf->GetCurrentLocale());
+    store->SetString(ILookAndFeelManager::theme, "Default");
+    store->SetString(ILookAndFeelManager::locale, laf->GetCurrentLocale());
+    EXPECT_NE(ILookAndFeelManager::localeUnknown, store->GetString(ILookAndFeelManager::locale, ""));
+
+    ActionParser parser(app.get());
+    parser.addHandler(new PlatformActionHandler);
+    auto* lafHandler = new LookAndFeelActionHandler(laf);
+    lafHandler->setMoreLanguagesAvailable(false);
+    parser.addHandler(lafHandler);
+    auto* hotkeys = new HotkeyActionHandler;
+    auto table = hotkeys->hotkeyTable();
+    table["split"] << QKeySequence(Qt::CTRL + Qt::Key_B);
+    hotkeys->setHotkeyTable(table);
+    hotkeys->updateHotkeys();
+    parser.addHandler(hotkeys);
+    EXPECT_EQ(3, parser.handlers().size());
+
+    QMainWindow window;
+    QMenu* settings = window.menuBar()->addMenu("Settings");
+    QMenu* language = settings->addMenu("Language");
+    language->setProperty("lafMenu", "locale");
+    QAction* split = settings->addAction("Split");
+    split->setProperty("hotkeyTag", "split");
+    parser.parseMenuBar(window.menuBar());
+    EXPECT_EQ(QKeySequence(Qt::CTRL + Qt::Key_B), split->shortcut());
+    ASSERT_EQ(1, language->actions().size()); // only the source language is present
+    EXPECT_TRUE(language->actions()[0]->isChecked());
+    EXPECT_EQ(QString("en_US"), language->actions()[0]->data().toString());
+
+    window.show();
+    QObject::connect(app.get(), &Application::ApplicationStarted, app.get(), &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    EXPECT_EQ(0, app->exec());
 }
