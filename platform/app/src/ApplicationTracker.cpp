@@ -1,6 +1,7 @@
 #include <Zolvex/Tracking/ApplicationTracker.h>
 
 #include <QDateTime>
+#include <boost/weak_ptr.hpp>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -107,6 +108,16 @@ void ApplicationTrackerFactory::SetConsentProvider(std::function<bool()> provide
 {
     std::lock_guard<std::mutex> lock(State().mutex);
     State().consent = std::move(provider);
+}
+
+void ApplicationTrackerFactory::SetConsentFromSettings(const boost::shared_ptr<App::ISettingsManager>& store,
+                                                       const std::string& key, bool defaultValue)
+{
+    boost::weak_ptr<App::ISettingsManager> weak(store);
+    SetConsentProvider([weak, key, defaultValue]() {
+        const boost::shared_ptr<App::ISettingsManager> s = weak.lock();
+        return s && s->GetBool(key, defaultValue);
+    });
 }
 
 void ApplicationTrackerFactory::SetEventLogPath(const QString& path)

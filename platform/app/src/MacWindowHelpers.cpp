@@ -1,6 +1,7 @@
-// The other platform's window tweaks: nothing to do on this desktop.
+// The other platform's window and application tweaks.
 #include <Zolvex/Util/MacWindowHelpers.h>
 
+#include <QApplication>
 #include <QWidget>
 
 namespace Zolvex {
@@ -17,6 +18,30 @@ void RemoveMacFocusBorder(QWidget* widget)
 }
 
 void removeStandardMacApplicationMenu() {}
+
+void hideOtherApplications() {}
+
+void hide()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            w->hide();
+}
+
+void activateIgnoringOtherApps()
+{
+    QWidget* target = QApplication::activeWindow();
+    if (!target)
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) {
+                target = w;
+                break;
+            }
+    if (target) {
+        target->raise();
+        target->activateWindow();
+    }
+}
 
 } // namespace Util
 } // namespace Zolvex

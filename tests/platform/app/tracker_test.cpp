@@ -1,6 +1,10 @@
 #include <Zolvex/Tracking/ApplicationTracker.h>
 
+#include <Zolvex/App/SettingsManager.h>
+
 #include <QFile>
+#include <QSettings>
+#include <boost/make_shared.hpp>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -77,4 +81,23 @@ TEST_F(Tracker, RecordsOnlyWhileConsentHolds)
     EXPECT_EQ("CAPTURE_START", records[1]["name"].toString());
     EXPECT_EQ("HOTKEY", records[1]["parameters"].toObject()["METHOD"].toString());
     EXPECT_EQ("stop", records[2]["type"].toString());
+}
+
+TEST_F(Tracker, ConsentFollowsTheStoredSetting)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+    auto store = boost::make_shared<Zolvex::App::SettingsManager>("Consent", "Zolvex");
+    ApplicationTrackerFactory::SetConsentFromSettings(store, "allow_send_statistics", false);
+    auto tracker = ApplicationTrackerFactory::GetApplicationTracker();
+    tracker->Event("OFF_BY_DEFAULT", {});
+    store->SetBool("allow_send_statistics", true);
+    tracker->Event("ALLOWED", {});
+    store->SetBool("allow_send_statistics", false);
+    tracker->Event("WITHDRAWN", {});
+    store->SetBool("allow_send_statistics", true);
+    store.reset(); // no store, no consent
+    tracker->Event("STORE_GONE", {});
+    const auto records = Records();
+    ASSERT_EQ(1, records.size());
+    EXPECT_EQ("ALLOWED", records[0]["name"].toString());
 }

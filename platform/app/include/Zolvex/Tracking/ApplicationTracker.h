@@ -1,11 +1,13 @@
 // Usage statistics, kept in a local file only while the user agrees.
 #pragma once
 
+#include <Zolvex/App/ISettingsManager.h>
 #include <Zolvex/RefCount>
 
 #include <QString>
 #include <boost/container/flat_map.hpp>
 #include <boost/intrusive_ptr.hpp>
+#include <boost/shared_ptr.hpp>
 #include <functional>
 #include <string>
 
@@ -31,6 +33,10 @@ public:
 
     // Asked before every record; without a provider nothing is recorded.
     static void SetConsentProvider(std::function<bool()> provider);
+    // Consent is the bool under `key` in the store (absent: defaultValue),
+    // read at every record; none once the store is gone.
+    static void SetConsentFromSettings(const boost::shared_ptr<App::ISettingsManager>& store,
+                                       const std::string& key, bool defaultValue);
     // Where records go (one JSON object per line). Default: the user's
     // application data folder, "usage-events.jsonl".
     static void SetEventLogPath(const QString& path);
