@@ -1,6 +1,7 @@
 #include <Zolvex/App/AlertBox.h>
 #include <Zolvex/App/Application.h>
 #include <Zolvex/App/SettingsManager.h>
+#include <Zolvex/App/Restart.h>
 #include <Zolvex/App/UpdateManager.h>
 
 #include <QDir>
@@ -367,4 +368,18 @@ TEST_F(AppFixture, EditorStartsOnThisLayer)
     QObject::connect(app.get(), &Application::ApplicationStarted, app.get(), &QCoreApplication::quit,
                      Qt::QueuedConnection);
     EXPECT_EQ(0, app->exec());
+}
+
+TEST_F(AppFixture, DeclinedRestartStartsNothing)
+{
+    int asked = 0;
+    AlertBox::SetTestAnswerer([&](QMessageBox& box) {
+        ++asked;
+        return box.button(QMessageBox::No);
+    });
+    QSignalSpy quitting(app.get(), &QCoreApplication::aboutToQuit);
+    EXPECT_FALSE(RestartApplication(true, QPixmap()));
+    EXPECT_EQ(1, asked);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(0, quitting.count());
 }

@@ -24,8 +24,8 @@ class UpdateManager
 public:
     // The feed is a text with a line "version=X.Y" and optionally
     // "url=<release page>". silent: tell the user only about a newer version.
-    // The result reaches the observers; the check finishes asynchronously
-    // when a feed is set.
+    // The result reaches the observers, which must outlive the check: it
+    // finishes at once without a feed, later (in the event loop) with one.
     static void CheckForUpdates(QWidget* parent, bool silent, const QList<IUpdateManagerObserver*>& observers);
 
     // True when `candidate` is a later dotted version than `current`.
