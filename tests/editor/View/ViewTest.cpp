@@ -104,6 +104,23 @@ TEST_F(OwnerAndRequester, AddedReachesViewsThatTakeUpEveryRecord)
     EXPECT_TRUE(panel.observes(&clip));
     EXPECT_TRUE(panel.observerSide().follows(&clip));
 
+    // Offered again: the sides that follow the record answer, their Adders
+    // stay out, so every hook and handler runs once.
+    journal.clear();
+    requester.doAdd(&clip, false);
+    // The two observers hear in the order of their addresses.
+    std::sort(journal.begin() + 3, journal.end());
+    EXPECT_EQ(journal,
+        (Journal{
+            "Media::Controller addRequested 1/3",
+            "Media::Controller added 1/3",
+            "Media::Controller changed 1/3 from 0/0 to 1/3",
+            "EditPanel added 1/3",
+            "EditPanel changed 1/3 from 0/0 to 1/3",
+            "StoryBoardScene added 1/3",
+            "StoryBoardScene changed 1/3 from 0/0 to 1/3",
+        }));
+
     journal.clear();
     Clip wanted = clip;
     wanted.volume = 4;
