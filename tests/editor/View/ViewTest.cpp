@@ -274,6 +274,86 @@ TEST(View, ObserveAndForgetRunTheHooksWithoutMessages)
     EXPECT_EQ(clip, (Clip{5, 2, 0}));
 }
 
+// A child record whose messages also reach the subscribers of its parent.
+struct Sheet
+{
+    int id = 0;
+};
+
+struct Piece : Message::Forwarder<Piece, Sheet>
+{
+    const Sheet* parent = nullptr;
+    int id = 0;
+};
+
+class PieceAgent : public Message::View<Piece>
+{
+public:
+    explicit PieceAgent(const std::string& name)
+        : Message::Details::Agent(name)
+    {
+    }
+};
+
+// Hears the pieces of one sheet.
+class SheetListener : public Message::Subscriber<Added<Piece>, Changed<Piece>, Change<Piece>, Added<Sheet>>
+{
+public:
+    SheetListener(const std::string& name, const Sheet* sheet, Journal& journal)
+        : Message::Details::Agent(name)
+        , journal(journal)
+    {
+        Message::Details::Subscriber<Sheet>::subscribe(sheet);
+    }
+
+    void notify(const Added<Piece>&) override { journal.push_back(name + " added"); }
+    void notify(const Changed<Piece>&) override { journal.push_back(name + " changed"); }
+    void notify(const Change<Piece>&) override { journal.push_back(name + " change"); }
+    void notify(const Added<Sheet>&) override {}
+
+private:
+    Journal& journal;
+};
+
+TEST(View, MessagesAboutAChildReachItsParentsSubscribers)
+{
+    Journal journal;
+    Sheet first;
+    Sheet second;
+    SheetListener one("first", &first, journal);
+    SheetListener two("second", &second, journal);
+    PieceAgent owner("Composition::Controller");
+    PieceAgent panel("EditPanel");
+    Piece piece;
+    piece.parent = &first;
+
+    owner.doAdd(&piece, true);
+    EXPECT_EQ(journal, (Journal{"first added"}));
+
+    // The notice goes to the parent the record has after the change.
+    journal.clear();
+    Piece moved = piece;
+    moved.parent = &second;
+    owner.doChange(&piece, &moved);
+    EXPECT_EQ(piece.parent, &second);
+    EXPECT_EQ(journal, (Journal{"second changed"}));
+
+    // A request goes to the parent the record has when it is forwarded:
+    // after its owner, who hears it first, has answered.
+    journal.clear();
+    Piece back = piece;
+    back.parent = &first;
+    panel.doChange(&piece, &back);
+    EXPECT_EQ(journal, (Journal{"first changed", "first change"}));
+
+    journal.clear();
+    Piece loose;
+    loose.parent = &second;
+    Piece wanted = loose;
+    panel.doChange(&loose, &wanted);
+    EXPECT_EQ(journal, (Journal{"second change"}));
+}
+
 // Forgetting, or merely observing, a record the view owned ends its owner
 // side's subscription: later requests about it reach nobody instead of a
 // handler without a record.
