@@ -195,7 +195,7 @@ public:
     void doChange(const T* p, T* n)
     {
         if (T* owned = ownedRecord(p)) {
-            T old;
+            T old = T();
             exchangeStates(old, *owned);
             exchangeStates(*owned, *n);
             changed(p, &old);
@@ -211,7 +211,7 @@ public:
     void doRemove(const T* p)
     {
         if (ownedRecord(p)) {
-            const T none;
+            const T none = T();
             owner.publish(Types::Removed<T>(p), Levels<T>::presence);
             owner.leave(p);
             changed(p, p, &none);
@@ -231,7 +231,7 @@ public:
         observer.follow(p);
         owner.leave(p);
         added(p);
-        const T none;
+        const T none = T();
         changed(p, &none, p);
     }
 
@@ -242,7 +242,7 @@ public:
         records.erase(p);
         observer.leave(p);
         owner.leave(p);
-        const T none;
+        const T none = T();
         changed(p, p, &none);
         removed(p);
     }
@@ -301,7 +301,7 @@ protected:
     virtual void removeRequested(T* p)
     {
         owner.publish(Types::Removed<T>(p), Levels<T>::presence);
-        const T none;
+        const T none = T();
         changed(p, p, &none);
         removed(p);
         records.erase(p);
@@ -324,7 +324,7 @@ private:
     void takeOwned(T* p)
     {
         records[p] = p;
-        const T none;
+        const T none = T();
         added(p);
         changed(p, &none, p);
         owner.follow(p);
@@ -345,7 +345,7 @@ private:
         if (!observer.follows(p))
             observer.follow(p);
         records[p] = nullptr;
-        const T none;
+        const T none = T();
         added(p);
         changed(p, &none, p);
     }
@@ -364,7 +364,7 @@ private:
     void notify(const Types::Removed<T>& message)
     {
         const T* p = message.object;
-        const T none;
+        const T none = T();
         changed(p, p, &none);
         removed(p);
         records.erase(p);
