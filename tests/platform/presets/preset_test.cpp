@@ -138,3 +138,36 @@ TEST(Preset, OutputFrameSize)
     }
     EXPECT_EQ(320, GetOutputFrameSize(Property("none"), 320, 240).width);
 }
+
+// The shape the conversion builds for a stream copy: array nodes throughout,
+// the container and the streams under the format node.
+TEST(Preset, LosslessTreeOfArrayNodes)
+{
+    Property p("");
+    p.SetArrayType();
+    Property format(IFormatFile::TAG_CONTAINER);
+    format.SetArrayType();
+    format.Add(Property(IFormatFile::TAG_CONTAINER, "mkv"));
+    p.Add(format);
+    p.Add(Property(IPreset::KEY_NAME, "Lossless Preset"));
+    p.Add(Property(IPreset::KEY_ID, "__PRIVATE_LOSSLESS_SAVE__"));
+    Property streams(IPreset::KEY_STREAMS);
+    streams.SetArrayType();
+    Property video("");
+    video.SetArrayType();
+    video.Add(Property(IPreset::KEY_TYPE_ID, IPreset::STREAM_TYPE_VIDEO));
+    Property codec(IPreset::KEY_FILTER_VIDEO_CODEC);
+    codec.Add(Property(CodecTags::TAG_CODEC_ID, "h264"));
+    video.Add(codec);
+    streams.Add(video);
+    streams.Add(Property("")); // a stream of another kind stays empty
+    p[IFormatFile::TAG_CONTAINER].Add(streams);
+
+    const IPresetConstPtr preset = Preset::Create(p);
+    EXPECT_EQ("__PRIVATE_LOSSLESS_SAVE__", preset->GetId());
+    EXPECT_EQ("Lossless Preset", preset->GetName());
+    EXPECT_EQ("mkv", preset->GetContainer());
+    EXPECT_EQ(2u, preset->GetStreamCount());
+    EXPECT_EQ((std::vector<std::string>{"0"}), preset->GetStreamIds(IPreset::STREAM_TYPE_VIDEO));
+    EXPECT_TRUE(preset->GetTags().empty());
+}

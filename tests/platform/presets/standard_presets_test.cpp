@@ -27,6 +27,16 @@ using namespace Zolvex::Conf;
 using Zolvex::Core::Property;
 namespace fs = boost::filesystem;
 
+namespace Zolvex {
+namespace Conf {
+// Test names show the preset, not its address.
+void PrintTo(const IPresetConstPtr& preset, std::ostream* os)
+{
+    *os << preset->GetId();
+}
+} // namespace Conf
+} // namespace Zolvex
+
 namespace {
 
 const int kSourceWidth = 160;
@@ -480,6 +490,33 @@ INSTANTIATE_TEST_SUITE_P(Presets, StandardPresetEncode, ::testing::ValuesIn(Dist
                          [](const ::testing::TestParamInfo<IPresetConstPtr>& info) {
                              return info.param->GetId() + "_" + std::to_string(info.index);
                          });
+
+// A recording is Matroska under its own extension; its probe tells what a
+// stream copy needs.
+TEST_F(StandardPresetEncode, RecordingProbesAsMatroska)
+{
+    const IPresetConstPtr mkv = Load(kFileSets[0])->GetPreset("mkv_h264_source");
+    ASSERT_TRUE(mkv);
+    const fs::path file = dir / "video_1.zrec";
+    std::vector<Expected> expected;
+    Convert(*mkv, file, expected);
+    if (HasFatalFailure())
+        return;
+    const MediaSourceInfoPtr info = MediaSourceInfo::Create(file.string(), Property(""));
+    EXPECT_EQ("mkv", info->GetFormat()[IFormatFile::TAG_CONTAINER].GetString());
+    EXPECT_EQ("matroska,webm", info->GetFormat()["demuxer"].GetString());
+    ASSERT_EQ(2u, info->GetStreamDescriptions().size());
+    const Property& video = info->GetStreamDescriptions()[0];
+    EXPECT_EQ(Property::Rational(kSourceFps, 1), video[CodecTags::TAG_FPS].GetRational());
+    EXPECT_TRUE(video.HasChild(CodecTags::TAG_BITRATE_MODE));
+    EXPECT_TRUE(video.HasChild(CodecTags::TAG_BITRATE));
+    EXPECT_TRUE(video[CodecTags::TAG_CODEC_OPTIONS_ENCODE].IsNode());
+    const Property& audio = info->GetStreamDescriptions()[1];
+    EXPECT_EQ(2, audio[CodecTags::TAG_CHANNELS].GetInt64());
+    EXPECT_EQ(CodecTags::TAG_CH_LAYOUT_STEREO, audio[CodecTags::TAG_LAYOUT].GetString());
+    EXPECT_EQ("fltp", audio[CodecTags::TAG_SAMPLE_FORMAT].GetString());
+    EXPECT_THROW(info->GetStreamMediaType(2), std::out_of_range);
+}
 
 TEST(MediaSourceInfo, UnreadableFileThrows)
 {
