@@ -149,7 +149,8 @@ bool Connection::Open()
         m_randrEventBase = xcb_get_extension_data(m_c, &xcb_randr_id)->first_event;
         xcb_randr_select_input(m_c, m_root,
                                XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
+                                   XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY |
+                                   XCB_RANDR_NOTIFY_MASK_RESOURCE_CHANGE);
         xcb_flush(m_c);
     }
     return !xcb_connection_has_error(m_c);
@@ -179,15 +180,6 @@ Layout Connection::CurrentLayout()
         m_layout = ReadLayout();
         m_layoutValid = true;
     }
-    return m_layout;
-}
-
-Layout Connection::RefreshLayout()
-{
-    std::lock_guard<std::mutex> lock(m_layoutMutex);
-    DrainEvents();
-    m_layout = ReadLayout();
-    m_layoutValid = true;
     return m_layout;
 }
 

@@ -65,10 +65,9 @@ public:
     // Whether the root window's pixels come as 32-bit little-endian BGRX.
     bool RootIsBgrx() const { return m_rootBgrx; }
 
-    // The cached layout, refreshed when the server reported a change.
+    // The layout as it is now: cached, and read again after the server
+    // reported a change.
     Layout CurrentLayout();
-    // Reads the layout from the server now.
-    Layout RefreshLayout();
 
 private:
     Connection() = default;

@@ -137,7 +137,7 @@ std::vector<Monitor> Monitors()
     auto conn = Connection::Shared();
     if (!conn)
         return {};
-    const detail::Layout layout = conn->RefreshLayout();
+    const detail::Layout layout = conn->CurrentLayout();
     std::vector<Monitor> result = layout.monitors;
     for (Monitor& m : result)
         m.bounds = ToGlobal(m.bounds, layout.origin);

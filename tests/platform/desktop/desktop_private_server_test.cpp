@@ -50,11 +50,8 @@ protected:
         info->width_in_millimeters = r.width() / 4;
         info->height_in_millimeters = r.height() / 4;
         if (withOutput) {
-            auto* res = xcb_randr_get_screen_resources_reply(c, xcb_randr_get_screen_resources(c, x->Root()), nullptr);
-            ASSERT_NE(res, nullptr);
-            ASSERT_GT(xcb_randr_get_screen_resources_outputs_length(res), 0);
-            const xcb_randr_output_t output = xcb_randr_get_screen_resources_outputs(res)[0];
-            std::free(res);
+            const xcb_randr_output_t output = FirstOutput();
+            ASSERT_NE(output, 0u);
             info->nOutput = 1;
             std::memcpy(buffer.data() + sizeof(xcb_randr_monitor_info_t), &output, 4);
         }
@@ -69,6 +66,18 @@ protected:
         xcb_generic_error_t* error = xcb_request_check(c, cookie);
         EXPECT_EQ(error, nullptr);
         std::free(error);
+    }
+
+    xcb_randr_output_t FirstOutput()
+    {
+        xcb_connection_t* c = x->Connection();
+        auto* res = xcb_randr_get_screen_resources_reply(c, xcb_randr_get_screen_resources(c, x->Root()), nullptr);
+        if (!res)
+            return 0;
+        const xcb_randr_output_t output =
+            xcb_randr_get_screen_resources_outputs_length(res) > 0 ? xcb_randr_get_screen_resources_outputs(res)[0] : 0;
+        std::free(res);
+        return output;
     }
 
     std::unique_ptr<XClient> x;
@@ -124,6 +133,28 @@ TEST_F(DesktopPrivateServerTest, CoordinatesStartAtThePrimaryMonitor)
     EXPECT_FALSE(Desktop::MonitorExists(left));
     for (const auto& m : Desktop::Monitors())
         EXPECT_NE(m.id, left);
+}
+
+TEST_F(DesktopPrivateServerTest, MonitorNameComesFromEdid)
+{
+    const auto before = Desktop::Monitors();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].name, "screen"); // the server's own name for its output
+
+    // A base block whose second descriptor names the product.
+    uint8_t edid[128] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    const uint8_t name[18] = {0, 0, 0, 0xFC, 0, 'Z', 'V', ' ', 'S', 't', 'u', 'd', 'i', 'o', '\n', ' ', ' ', ' '};
+    std::memcpy(edid + 72, name, sizeof(name));
+    xcb_connection_t* c = x->Connection();
+    xcb_generic_error_t* error = xcb_request_check(
+        c, xcb_randr_change_output_property_checked(c, FirstOutput(), x->Atom("EDID"), XCB_ATOM_INTEGER, 8,
+                                                    XCB_PROP_MODE_REPLACE, sizeof(edid), edid));
+    ASSERT_EQ(error, nullptr);
+
+    const auto after = Desktop::Monitors();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].name, "ZV Studio");
+    EXPECT_EQ(after[0].id, before[0].id);
 }
 
 TEST_F(DesktopPrivateServerTest, WindowManagerListsDecideWhichWindowsShow)

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdlib>
 #include <fstream>
 
@@ -230,6 +232,30 @@ TEST_F(DesktopTest, PointerFollowsXTestMotion)
         }
         EXPECT_EQ(seen, target);
     }
+}
+
+TEST_F(DesktopTest, ThreadsShareTheConnection)
+{
+    // Capture threads grab and ask for the pointer while the GUI thread lists.
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&failures, t] {
+            Desktop::ScreenGrabber grabber;
+            std::vector<uint8_t> pixels(64 * 48 * 4);
+            for (int i = 0; i < 40; ++i) {
+                if (!grabber.Grab(QRect(t * 64, 700, 64, 48), pixels.data(), 64 * 4))
+                    ++failures;
+                Desktop::PointerPosition();
+                if (Desktop::Monitors().empty())
+                    ++failures;
+            }
+        });
+    for (int i = 0; i < 20; ++i)
+        Desktop::Windows();
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(failures, 0);
 }
 
 TEST_F(DesktopTest, SystemVersionComesFromTheKernel)
