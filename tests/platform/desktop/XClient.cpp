@@ -1,6 +1,9 @@
 #include "XClient.h"
 
+#include <sys/uio.h>
+#include <xcb/randr.h>
 #include <xcb/render.h>
+#include <xcb/xcbext.h>
 #include <xcb/xtest.h>
 
 #include <cstdlib>
@@ -150,6 +153,58 @@ void XClient::SetArgbCursor(xcb_window_t w, const QImage& premultiplied, const Q
     xcb_free_gc(m_c, gc);
     xcb_free_pixmap(m_c, pixmap);
     Sync();
+}
+
+bool XClient::SetMonitor(const std::string& name, const QRect& r, bool primary, bool withOutput)
+{
+    std::vector<uint8_t> buffer(sizeof(xcb_randr_monitor_info_t) + 4);
+    auto* info = reinterpret_cast<xcb_randr_monitor_info_t*>(buffer.data());
+    info->name = Atom(name);
+    info->primary = primary;
+    info->automatic = 0;
+    info->nOutput = 0;
+    info->x = r.x();
+    info->y = r.y();
+    info->width = r.width();
+    info->height = r.height();
+    info->width_in_millimeters = r.width() / 4;
+    info->height_in_millimeters = r.height() / 4;
+    if (withOutput) {
+        const uint32_t output = FirstOutput();
+        if (!output)
+            return false;
+        info->nOutput = 1;
+        std::memcpy(buffer.data() + sizeof(xcb_randr_monitor_info_t), &output, 4);
+    }
+    // Sent by hand: libxcb's own SetMonitor miscounts the request length.
+    xcb_randr_set_monitor_request_t request{};
+    request.window = Root();
+    iovec parts[4];
+    parts[2] = {&request, sizeof(request)};
+    parts[3] = {buffer.data(), sizeof(xcb_randr_monitor_info_t) + 4u * info->nOutput};
+    xcb_protocol_request_t protocol = {2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+    const xcb_void_cookie_t cookie = {xcb_send_request(m_c, XCB_REQUEST_CHECKED, parts + 2, &protocol)};
+    xcb_generic_error_t* error = xcb_request_check(m_c, cookie);
+    std::free(error);
+    return error == nullptr;
+}
+
+bool XClient::DeleteMonitor(xcb_atom_t name)
+{
+    xcb_generic_error_t* error = xcb_request_check(m_c, xcb_randr_delete_monitor_checked(m_c, Root(), name));
+    std::free(error);
+    return error == nullptr;
+}
+
+uint32_t XClient::FirstOutput()
+{
+    auto* res = xcb_randr_get_screen_resources_reply(m_c, xcb_randr_get_screen_resources(m_c, Root()), nullptr);
+    if (!res)
+        return 0;
+    const uint32_t output =
+        xcb_randr_get_screen_resources_outputs_length(res) > 0 ? xcb_randr_get_screen_resources_outputs(res)[0] : 0;
+    std::free(res);
+    return output;
 }
 
 void XClient::Sync()

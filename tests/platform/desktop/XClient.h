@@ -40,6 +40,12 @@ public:
     void MovePointer(const QPoint& rootPosition);
     // Gives the window a cursor made from premultiplied ARGB pixels.
     void SetArgbCursor(xcb_window_t w, const QImage& premultiplied, const QPoint& hotSpot);
+    // Defines a RandR monitor over part of the screen; with the server's
+    // output it replaces that output's own monitor. False when refused.
+    bool SetMonitor(const std::string& name, const QRect& rect, bool primary, bool withOutput);
+    bool DeleteMonitor(xcb_atom_t name);
+    // The screen's first RandR output; 0 without one.
+    uint32_t FirstOutput();
     xcb_atom_t Atom(const std::string& name);
     // Waits until the server has handled every request sent so far.
     void Sync();

@@ -5,9 +5,7 @@
 #include "XClient.h"
 
 #include <gtest/gtest.h>
-#include <sys/uio.h>
 #include <xcb/randr.h>
-#include <xcb/xcbext.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,54 +30,6 @@ protected:
         ASSERT_TRUE(x->Ok());
     }
 
-    // Defines a RandR monitor over part of the screen; with an output it
-    // replaces that output's own monitor.
-    void SetMonitor(const std::string& name, const QRect& r, bool primary, bool withOutput)
-    {
-        xcb_connection_t* c = x->Connection();
-        std::vector<uint8_t> buffer(sizeof(xcb_randr_monitor_info_t) + 4);
-        auto* info = reinterpret_cast<xcb_randr_monitor_info_t*>(buffer.data());
-        info->name = x->Atom(name);
-        info->primary = primary;
-        info->automatic = 0;
-        info->nOutput = 0;
-        info->x = r.x();
-        info->y = r.y();
-        info->width = r.width();
-        info->height = r.height();
-        info->width_in_millimeters = r.width() / 4;
-        info->height_in_millimeters = r.height() / 4;
-        if (withOutput) {
-            const xcb_randr_output_t output = FirstOutput();
-            ASSERT_NE(output, 0u);
-            info->nOutput = 1;
-            std::memcpy(buffer.data() + sizeof(xcb_randr_monitor_info_t), &output, 4);
-        }
-        // Sent by hand: libxcb's own SetMonitor miscounts the request length.
-        xcb_randr_set_monitor_request_t request{};
-        request.window = x->Root();
-        iovec parts[4];
-        parts[2] = {&request, sizeof(request)};
-        parts[3] = {buffer.data(), sizeof(xcb_randr_monitor_info_t) + 4u * info->nOutput};
-        xcb_protocol_request_t protocol = {2, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
-        const xcb_void_cookie_t cookie = {xcb_send_request(c, XCB_REQUEST_CHECKED, parts + 2, &protocol)};
-        xcb_generic_error_t* error = xcb_request_check(c, cookie);
-        EXPECT_EQ(error, nullptr);
-        std::free(error);
-    }
-
-    xcb_randr_output_t FirstOutput()
-    {
-        xcb_connection_t* c = x->Connection();
-        auto* res = xcb_randr_get_screen_resources_reply(c, xcb_randr_get_screen_resources(c, x->Root()), nullptr);
-        if (!res)
-            return 0;
-        const xcb_randr_output_t output =
-            xcb_randr_get_screen_resources_outputs_length(res) > 0 ? xcb_randr_get_screen_resources_outputs(res)[0] : 0;
-        std::free(res);
-        return output;
-    }
-
     std::unique_ptr<XClient> x;
 };
 
@@ -94,8 +44,8 @@ std::vector<uint64_t> Ids(const std::vector<Desktop::Window>& list)
 TEST_F(DesktopPrivateServerTest, CoordinatesStartAtThePrimaryMonitor)
 {
     // Left: 1000 pixels; primary on its right.
-    SetMonitor("LEFT", QRect(0, 0, 1000, 1080), false, true);
-    SetMonitor("RIGHT", QRect(1000, 0, 1560, 1080), true, false);
+    ASSERT_TRUE(x->SetMonitor("LEFT", QRect(0, 0, 1000, 1080), false, true));
+    ASSERT_TRUE(x->SetMonitor("RIGHT", QRect(1000, 0, 1560, 1080), true, false));
 
     const auto monitors = Desktop::Monitors();
     ASSERT_EQ(monitors.size(), 2u);
@@ -126,10 +76,7 @@ TEST_F(DesktopPrivateServerTest, CoordinatesStartAtThePrimaryMonitor)
     // A monitor that goes away is no longer there.
     const uint32_t left = monitors[1].id;
     EXPECT_TRUE(Desktop::MonitorExists(left));
-    xcb_generic_error_t* error =
-        xcb_request_check(x->Connection(), xcb_randr_delete_monitor_checked(x->Connection(), x->Root(), left));
-    EXPECT_EQ(error, nullptr);
-    std::free(error);
+    ASSERT_TRUE(x->DeleteMonitor(left));
     EXPECT_FALSE(Desktop::MonitorExists(left));
     for (const auto& m : Desktop::Monitors())
         EXPECT_NE(m.id, left);
@@ -147,7 +94,7 @@ TEST_F(DesktopPrivateServerTest, MonitorNameComesFromEdid)
     std::memcpy(edid + 72, name, sizeof(name));
     xcb_connection_t* c = x->Connection();
     xcb_generic_error_t* error = xcb_request_check(
-        c, xcb_randr_change_output_property_checked(c, FirstOutput(), x->Atom("EDID"), XCB_ATOM_INTEGER, 8,
+        c, xcb_randr_change_output_property_checked(c, x->FirstOutput(), x->Atom("EDID"), XCB_ATOM_INTEGER, 8,
                                                     XCB_PROP_MODE_REPLACE, sizeof(edid), edid));
     ASSERT_EQ(error, nullptr);
 
