@@ -86,7 +86,8 @@ bool Connection::Open()
     int screenNumber = 0;
     m_c = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(m_c)) {
-        LOG(WARNING) << "Cannot connect to the X server (DISPLAY=" << (getenv("DISPLAY") ? getenv("DISPLAY") : "") << ")";
+        LOG_FIRST_N(WARNING, 1) << "Cannot connect to the X server (DISPLAY="
+                                << (getenv("DISPLAY") ? getenv("DISPLAY") : "") << ")";
         xcb_disconnect(m_c);
         m_c = nullptr;
         return false;

@@ -152,4 +152,23 @@ TEST_F(DesktopPrivateServerTest, CursorImageHasStraightAlpha)
     EXPECT_EQ(qAlpha(cursor.image.pixel(2, 1)), 0);
 }
 
+TEST(DesktopWithoutServer, QueriesComeBackEmpty)
+{
+    // Before the first desktop call of this process.
+    setenv("DISPLAY", ":65000", 1);
+    EXPECT_TRUE(Desktop::Monitors().empty());
+    EXPECT_EQ(Desktop::PrimaryMonitorId(), 0u);
+    EXPECT_FALSE(Desktop::MonitorExists(1));
+    EXPECT_TRUE(Desktop::Windows().empty());
+    EXPECT_EQ(Desktop::WindowRect(12345), QRect());
+    EXPECT_FALSE(Desktop::WindowExists(12345));
+    EXPECT_EQ(Desktop::PointerPosition(), QPoint());
+    EXPECT_TRUE(Desktop::CurrentCursor().image.isNull());
+    EXPECT_TRUE(Desktop::Screenshot(QRect(0, 0, 10, 10)).isNull());
+    Desktop::ScreenGrabber grabber;
+    std::vector<uint8_t> pixels(10 * 10 * 4);
+    EXPECT_FALSE(grabber.Grab(QRect(0, 0, 10, 10), pixels.data(), 40));
+    EXPECT_FALSE(grabber.UsesSharedMemory());
+}
+
 } // namespace
