@@ -54,6 +54,9 @@ public:
     SteadyTime() = default;
 
     static SteadyTime Now();
+    // A reading at `ns` nanoseconds on the steady clock's scale; for clocks
+    // that tests drive by hand.
+    static SteadyTime FromNanoseconds(long long ns) { return SteadyTime(ns); }
 
     explicit operator bool() const { return m_valid; }
 
