@@ -1,4 +1,5 @@
 // The screen video source against the X server of the test run.
+#include "Core/CaptureSource/CaptureSourceStream.h"
 #include "Core/PindrelException.h"
 #include "Platforms/X11/CaptureSource/MacPindrelSource.h"
 
@@ -310,6 +311,39 @@ TEST(WindowType, FirstMatchingRowWins)
     };
     for (const auto& c : cases)
         EXPECT_EQ(MacPindrelSource::GetWindowType(c.owner, c.window), c.expected) << c.owner << " / " << c.window;
+}
+
+TEST(ScreenSourceInStream, CaptureThreadQueuesPacedFrames)
+{
+    boost::intrusive_ptr<MacPindrelSource> source(new MacPindrelSource);
+    CaptureSettings settings;
+    settings.frameRate = 60;
+    Provider provider;
+    provider.type = DEVICE_TYPE_MONITOR;
+    provider.id = MacPindrelSource::GetCurrentDisplayID();
+    provider.rect = QRect(0, 0, 32, 32);
+    source->SetSettings(settings, provider);
+    boost::intrusive_ptr<CaptureSourceStreamVideo> stream(new CaptureSourceStreamVideo(source, 0, false, false));
+
+    stream->StartCapture();
+    std::vector<long long> stamps;
+    for (int i = 0; i < 3; ++i) {
+        const auto frame = stream->Read();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->GetWidth(), 32);
+        stamps.push_back(frame->GetTimestamp());
+    }
+    // A grab never starts before a period has passed since the last one.
+    EXPECT_GE(stamps[0], 16666);
+    EXPECT_GE(stamps[1] - stamps[0], 16666);
+    EXPECT_GE(stamps[2] - stamps[1], 16666);
+
+    // Stopping interrupts the pacing sleep; what is queued drains, then the end.
+    stream->StopCapture();
+    EXPECT_FALSE(source->IsCapturing());
+    int drained = 0;
+    while (stream->Read())
+        ASSERT_LT(++drained, 1000);
 }
 
 TEST(ScreenSourceCounting, LastReleaseDestroysTheSource)
