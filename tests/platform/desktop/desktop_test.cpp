@@ -102,6 +102,47 @@ TEST_P(DesktopGrabTest, GrabbedRectangleMatchesThePaintedWindow)
     x.Destroy(w);
 }
 
+TEST_P(DesktopGrabTest, GrabbedImagesOutliveTheGrabber)
+{
+    const QRect area(GetParam() == Desktop::ScreenGrabber::Transport::Auto ? QRect(401, 290, 40, 20)
+                                                                          : QRect(501, 290, 40, 20));
+    const QImage pattern = PatternImage(area.size());
+    const xcb_window_t w = x.CreateWindow(area, true);
+    x.Paint(w, pattern);
+    const QImage expected = pattern.convertToFormat(QImage::Format_ARGB32);
+    auto asImage = [](const Desktop::GrabbedImage& i) {
+        return QImage(i.Data(), i.Size().width(), i.Size().height(), i.Stride(), QImage::Format_ARGB32).copy();
+    };
+
+    std::vector<std::shared_ptr<Desktop::GrabbedImage>> held;
+    {
+        Desktop::ScreenGrabber grabber(GetParam());
+        // Memory given back serves the next grab.
+        auto first = grabber.Grab(area);
+        ASSERT_TRUE(first);
+        uint8_t* const reused = first->Data();
+        first.reset();
+        const auto again = grabber.Grab(area);
+        ASSERT_TRUE(again);
+        if (grabber.UsesSharedMemory())
+            EXPECT_EQ(again->Data(), reused);
+        EXPECT_EQ(asImage(*again), expected);
+
+        // More than the grabber keeps in shared memory at once.
+        for (int i = 0; i < 10; ++i) {
+            held.push_back(grabber.Grab(area));
+            ASSERT_TRUE(held.back());
+        }
+        EXPECT_FALSE(grabber.Grab(QRect(0, 0, 0, 4)));
+    }
+    x.Destroy(w);
+    for (const auto& image : held) {
+        EXPECT_EQ(image->Size(), area.size());
+        EXPECT_EQ(image->Stride(), area.width() * 4);
+        EXPECT_EQ(asImage(*image), expected);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, DesktopGrabTest,
                          ::testing::Values(Desktop::ScreenGrabber::Transport::Auto,
                                            Desktop::ScreenGrabber::Transport::GetImage),
@@ -126,6 +167,11 @@ TEST_F(DesktopTest, AreaOutsideTheScreenIsBlack)
             const QRgb want = (px < 20 && y < 10) ? pattern.pixel(px, y) : qRgb(0, 0, 0);
             ASSERT_EQ(got.pixel(px, y), want) << px << "," << y;
         }
+
+    // The same as an image of its own.
+    const auto image = grabber.Grab(wanted);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(QImage(image->Data(), 40, 30, image->Stride(), QImage::Format_ARGB32), got);
 
     // Wholly outside: black, still a frame.
     got.fill(Qt::white);

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <cstdint>
 #include <memory>
@@ -85,8 +86,33 @@ SystemVersion GetSystemVersion();
 // black). Null when the rectangle is empty or the display is unreachable.
 QImage Screenshot(const QRect& rect);
 
-// Grabs rectangles of the desktop repeatedly, reusing one shared-memory segment
-// between grabs. One grabber per thread.
+// The pixels of one grab: BGRA rows, alpha 255. Held in memory shared with
+// the X server where possible; that memory serves later grabs again once the
+// image is destroyed, which may happen on any thread.
+class GrabbedImage
+{
+public:
+    ~GrabbedImage();
+    GrabbedImage(const GrabbedImage&) = delete;
+    GrabbedImage& operator=(const GrabbedImage&) = delete;
+
+    uint8_t* Data() const { return m_data; }
+    int Stride() const { return m_stride; }
+    QSize Size() const { return m_size; }
+
+private:
+    friend class ScreenGrabber;
+    struct Storage;
+    explicit GrabbedImage(std::unique_ptr<Storage> storage);
+
+    std::unique_ptr<Storage> m_storage;
+    uint8_t* m_data = nullptr;
+    int m_stride = 0;
+    QSize m_size;
+};
+
+// Grabs rectangles of the desktop repeatedly, reusing its shared-memory
+// segments between grabs. One grabber per thread.
 class ScreenGrabber
 {
 public:
@@ -105,6 +131,9 @@ public:
     // `stride` bytes apart, to dst. Areas outside every screen are black.
     // False when the rectangle is empty or the server refuses the grab.
     bool Grab(const QRect& rect, uint8_t* dst, int stride);
+    // The same without a copy: the image keeps its pixels until destroyed.
+    // Null when the rectangle is empty or the server refuses the grab.
+    std::shared_ptr<GrabbedImage> Grab(const QRect& rect);
     bool UsesSharedMemory() const;
 
 private:

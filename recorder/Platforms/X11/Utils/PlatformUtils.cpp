@@ -1,12 +1,13 @@
 #include "Platforms/X11/Utils/PlatformUtils.h"
 
 #include <Desktop/Desktop.h>
-#include <Zolvex/Proc/DataFF>
+#include <Zolvex/RefCount>
 
 #include <boost/throw_exception.hpp>
 #include <glog/logging.h>
 
 extern "C" {
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 }
 
@@ -14,6 +15,8 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace Zolvex {
@@ -109,17 +112,69 @@ double GetScreenScale(long long)
     return 1.0;
 }
 
+namespace {
+
+// A BGRA frame over the pixels of one grab, without copying them: the grab's
+// memory goes back to the grabber when the last reference to the frame's
+// buffer is gone (encoders may keep one past the frame).
+class ScreenFrame : public Zolvex::Proc::IDataVideo, private Zolvex::RefCountImpl
+{
+public:
+    ZOLVEX_IMPLEMENT_REFCOUNT
+
+    explicit ScreenFrame(const std::shared_ptr<Desktop::GrabbedImage>& image)
+        : m_frame(av_frame_alloc())
+    {
+        if (!m_frame)
+            throw std::bad_alloc();
+        auto* holder = new std::shared_ptr<Desktop::GrabbedImage>(image);
+        m_frame->buf[0] = av_buffer_create(image->Data(), size_t(image->Stride()) * image->Size().height(),
+                                           &ScreenFrame::ReleaseImage, holder, 0);
+        if (!m_frame->buf[0]) {
+            delete holder;
+            av_frame_free(&m_frame);
+            throw std::bad_alloc();
+        }
+        m_frame->data[0] = image->Data();
+        m_frame->linesize[0] = image->Stride();
+        m_frame->format = AV_PIX_FMT_BGRA;
+        m_frame->width = image->Size().width();
+        m_frame->height = image->Size().height();
+        m_frame->sample_aspect_ratio = AVRational{1, 1};
+    }
+    ~ScreenFrame() override { av_frame_free(&m_frame); }
+
+    int64_t GetTimestamp() const override { return m_timestamp; }
+    void SetTimestamp(int64_t us) override { m_timestamp = us; }
+    int64_t GetDuration() const override { return m_duration; }
+    void SetDuration(int64_t us) override { m_duration = us; }
+    uint8_t* GetData() override { return m_frame->data[0]; }
+    const uint8_t* GetData() const override { return m_frame->data[0]; }
+    std::size_t GetDataSize() const override { return std::size_t(m_frame->linesize[0]) * m_frame->height; }
+    AVFrame* GetFrame() override { return m_frame; }
+    const AVFrame* GetFrame() const override { return m_frame; }
+    int GetWidth() const override { return m_frame->width; }
+    int GetHeight() const override { return m_frame->height; }
+    int GetRowLength() const override { return m_frame->linesize[0] / 4; }
+    AVPixelFormat GetPixelFormat() const override { return AV_PIX_FMT_BGRA; }
+
+private:
+    static void ReleaseImage(void* holder, uint8_t*) { delete static_cast<std::shared_ptr<Desktop::GrabbedImage>*>(holder); }
+
+    AVFrame* m_frame;
+    int64_t m_timestamp = 0;
+    int64_t m_duration = 0;
+};
+
+} // namespace
+
 boost::intrusive_ptr<Zolvex::Proc::IDataVideo> CreateIDataVideoFromScreen(Desktop::ScreenGrabber& grabber,
                                                                           const QRect& rect)
 {
-    if (rect.width() <= 0 || rect.height() <= 0)
+    const std::shared_ptr<Desktop::GrabbedImage> image = grabber.Grab(rect);
+    if (!image)
         return nullptr;
-    boost::intrusive_ptr<Zolvex::Proc::IDataVideo> frame =
-        Zolvex::Proc::DataVideoFF::Create(AV_PIX_FMT_BGRA, rect.width(), rect.height(), 1, 1, nullptr, nullptr);
-    // The pixels go straight into the frame: one copy per grab.
-    if (!grabber.Grab(rect, frame->GetData(), frame->GetFrame()->linesize[0]))
-        return nullptr;
-    return frame;
+    return new ScreenFrame(image);
 }
 
 void CopyImageDataToAVFrame(const void* data, size_t length, size_t bytesPerRow, size_t width, size_t height,

@@ -181,7 +181,7 @@ TEST_F(DesktopUtilsTest, ScreenshotsAndFramesHoldTheScreensPixels)
     EXPECT_TRUE(MacTakeScreenshot(QRect()).isNull());
 
     Desktop::ScreenGrabber grabber;
-    const auto frame = CreateIDataVideoFromScreen(grabber, area);
+    auto frame = CreateIDataVideoFromScreen(grabber, area);
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->GetPixelFormat(), AV_PIX_FMT_BGRA);
     EXPECT_EQ(frame->GetWidth(), area.width());
@@ -190,6 +190,14 @@ TEST_F(DesktopUtilsTest, ScreenshotsAndFramesHoldTheScreensPixels)
                      QImage::Format_ARGB32);
     EXPECT_EQ(got, pattern.convertToFormat(QImage::Format_ARGB32));
     EXPECT_FALSE(CreateIDataVideoFromScreen(grabber, QRect(5, 5, 0, 10)));
+
+    // An encoder's reference keeps the pixels after the frame is gone.
+    AVFrame* kept = av_frame_alloc();
+    ASSERT_EQ(av_frame_ref(kept, frame->GetFrame()), 0);
+    const QImage expected = got.copy();
+    frame.reset();
+    EXPECT_EQ(QImage(kept->data[0], kept->width, kept->height, kept->linesize[0], QImage::Format_ARGB32), expected);
+    av_frame_free(&kept);
     x.Destroy(w);
 }
 
