@@ -127,7 +127,9 @@ boost::intrusive_ptr<Zolvex::Proc::IDataVideo> MacPindrelSource::Read()
     if (Desktop::MonitorExists(displayId))
         frame = CreateIDataVideoFromScreen(*m_grabber, rect);
     if (!frame)
-        BOOST_THROW_EXCEPTION(PindrelException() << ErrDescription("Failed to make screenshot"));
+        // The capture thread logs the SDK's description; the engine reads its own.
+        BOOST_THROW_EXCEPTION(PindrelException() << ErrDescription("Failed to make screenshot")
+                                                 << Zolvex::TagDescription("Failed to make screenshot"));
     // Pixels are one per point here, so the grab already has the
     // rectangle's size and nothing is scaled.
     frame->SetTimestamp(position);

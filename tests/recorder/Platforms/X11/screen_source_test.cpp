@@ -187,6 +187,9 @@ TEST_F(ScreenSourceTest, GrabsThatCannotBeMadeEndTheRecording)
             const std::string* description = boost::get_error_info<ErrDescription>(e);
             ASSERT_NE(description, nullptr);
             EXPECT_EQ(*description, "Failed to make screenshot");
+            const std::string* sdkDescription = boost::get_error_info<Zolvex::TagDescription>(e);
+            ASSERT_NE(sdkDescription, nullptr);
+            EXPECT_EQ(*sdkDescription, "Failed to make screenshot");
             EXPECT_NE(boost::get_error_info<boost::throw_function>(e), nullptr);
         }
         source->StopCapture();
@@ -344,6 +347,30 @@ TEST(ScreenSourceInStream, CaptureThreadQueuesPacedFrames)
     int drained = 0;
     while (stream->Read())
         ASSERT_LT(++drained, 1000);
+}
+
+TEST(ScreenSourceInStream, FailedGrabReachesTheStreamsReader)
+{
+    boost::intrusive_ptr<MacPindrelSource> source(new MacPindrelSource);
+    CaptureSettings settings;
+    settings.frameRate = 60;
+    Provider provider;
+    provider.type = DEVICE_TYPE_MONITOR;
+    provider.id = MacPindrelSource::GetCurrentDisplayID() + 777; // no such display
+    provider.rect = QRect(0, 0, 32, 32);
+    source->SetSettings(settings, provider);
+    boost::intrusive_ptr<CaptureSourceStreamVideo> stream(new CaptureSourceStreamVideo(source, 0, false, false));
+
+    stream->StartCapture();
+    try {
+        stream->Read();
+        ADD_FAILURE() << "the failed grab went unnoticed";
+    } catch (const ICaptureSource::Exception& e) {
+        const std::string* description = boost::get_error_info<Zolvex::TagDescription>(e);
+        ASSERT_NE(description, nullptr);
+        EXPECT_NE(description->find("Failed to make screenshot"), std::string::npos) << *description;
+    }
+    stream->StopCapture();
 }
 
 TEST(ScreenSourceCounting, LastReleaseDestroysTheSource)
