@@ -191,8 +191,8 @@ struct Story;
 struct Part : Serializable<Part>
 {
     Story const* story = nullptr;
-    File const* file = nullptr;
     Range const* fileRange = nullptr;
+    File const* file = nullptr;
     Types::String const* name = nullptr;
     int type = 1;
     bool selected = false;
@@ -203,8 +203,8 @@ struct Part : Serializable<Part>
     {
         a.type("StoryPart");
         a.field("story", story);
-        a.field("file", file);
         a.field("fileRange", fileRange);
+        a.field("file", file);
         a.field("name", name);
         a.field("type", type);
         a.field("selected", selected);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Message/Resolver.h"
-#include "Message/Traits.h"
+#include "Message/SerializerTraits.h"
 
 namespace Story {
 class Part;

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "Message/Resolver.h"
-#include "Message/Traits.h"
+#include "Message/SerializerTraits.h"
 
 namespace Message {
 
