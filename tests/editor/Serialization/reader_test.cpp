@@ -140,6 +140,23 @@ TEST(ChunkReader, MissingChunksKeepDefaults)
     EXPECT_TRUE(r.root->transitionsDescription.permittedTransitions.empty());
 }
 
+TEST(ChunkReader, AMissingFieldDoesNotCostTheBaseParts)
+{
+    Craft c;
+    c.object(nullptr, 1, "Story", [&] {
+        c.value("title", QString("old"));
+        // no "seed": looking for it reads past both base parts
+        c.object(nullptr, 1, "Video", [&] { c.value("width", 800); });
+        c.object(nullptr, 1, "Audio", [&] { c.value("sampleRate", 8000); });
+    });
+    Reading<Demo::Story> r(c.bytes);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.root->title, "old");
+    EXPECT_EQ(r.root->seed, 7);
+    EXPECT_EQ(r.root->width, 800);
+    EXPECT_EQ(r.root->sampleRate, 8000);
+}
+
 TEST(ChunkReader, EmptyStreamsAndNullRoots)
 {
     Reading<Demo::Story> empty{QByteArray()};

@@ -150,6 +150,20 @@ TEST(ChunkParser, UnnamedChunksComeInStreamOrder)
     p.chunkEnd();
 }
 
+TEST(ChunkParser, UnnamedChunksReadPastStayInOrder)
+{
+    QByteArray bytes = sample();
+    QDataStream in(bytes);
+    State::Parser p(&in);
+    p.chunkStart();
+    EXPECT_EQ(readInt(p, "nowhere", -3), -3); // reads past both unnamed chunks
+    EXPECT_FALSE(p.exhausted());
+    EXPECT_EQ(readInt(p, ""), 10);
+    EXPECT_EQ(readInt(p, ""), 11);
+    EXPECT_TRUE(p.exhausted());
+    p.chunkEnd();
+}
+
 TEST(ChunkParser, EverythingInsideAMissingChunkIsMissing)
 {
     QByteArray bytes = sample();

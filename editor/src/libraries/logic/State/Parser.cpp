@@ -97,6 +97,13 @@ void Parser::chunkStart()
         return;
     }
     Chunk& top = chunks.back();
+    if (wanted.isEmpty() && !top.unnamedAside.empty()) {
+        QByteArray body = top.unnamedAside.front();
+        top.unnamedAside.pop_front();
+        chunks.emplace_back();
+        chunks.back().body = body;
+        return;
+    }
     auto aside = top.setAside.find(wanted);
     if (aside != top.setAside.end()) {
         QByteArray body = aside.value();
@@ -124,7 +131,10 @@ void Parser::chunkStart()
             chunks.back().body = body;
             return;
         }
-        chunks.back().setAside.insert(name, body);
+        if (name.isEmpty())
+            chunks.back().unnamedAside.push_back(body);
+        else
+            chunks.back().setAside.insert(name, body);
     }
 }
 
@@ -142,7 +152,7 @@ bool Parser::exhausted()
 {
     if (missDepth > 0)
         return true;
-    if (chunks.back().setAside.contains(pendingName))
+    if (pendingName.isEmpty() ? !chunks.back().unnamedAside.empty() : chunks.back().setAside.contains(pendingName))
         return false;
     return stream().atEnd();
 }

@@ -34,6 +34,9 @@ public:
         std::unique_ptr<QDataStream> owned;
         QDataStream* stream = nullptr;
         QMap<QString, QByteArray> setAside;
+        // Unnamed chunks (elements, base parts) read past, in stream order:
+        // they are told apart only by position, so none may be dropped.
+        std::deque<QByteArray> unnamedAside;
     };
 
     explicit Parser(QDataStream* in = nullptr);
