@@ -140,6 +140,24 @@ TEST(LogDump, ForgetOneTypeKeepsTheOthers)
     EXPECT_NE(dump(s, static_cast<Demo::Audio const*>(p)).find("<Audio>"), std::string::npos);
 }
 
+TEST(Resolver, ReplaceMovesOneTypeOfAnObject)
+{
+    Demo::AudioTrack track;
+    Demo::Audio separate;
+    Message::Details::Serializer::Resolver r;
+    r.remember(&separate, 5, Message::Details::Serializer::typeOf<Demo::Audio>(),
+               Message::Details::Serializer::addressOf<Demo::Audio>(&separate));
+    r.remember(&track, 9, Message::Details::Serializer::typeOf<Demo::Track>(),
+               Message::Details::Serializer::addressOf<Demo::Track>(&track));
+    r.remember(&separate, 5, Message::Details::Serializer::typeOf<Demo::Track>(), 1234);
+    Demo::Audio const* inside = &track;
+    r.replace<Demo::Audio>(&separate, inside);
+    EXPECT_EQ(r.resolve<Demo::Audio>(inside), 5);
+    EXPECT_EQ(r.resolve<Demo::Audio>(&separate), 0);
+    EXPECT_EQ(r.find<Demo::Audio>(5), inside);
+    EXPECT_EQ(r.objects[5][Message::Details::Serializer::typeOf<Demo::Track>()], 1234);
+}
+
 TEST(LogDump, FullDumpReprintsTheRecordButNotWhatItReaches)
 {
     auto area = std::make_unique<Demo::Area>();
@@ -162,6 +180,8 @@ struct Connections : Message::Serializable<Connections>
     std::map<Types::String const*, Types::String const*> names;
     double ratio = 0.5;
     unsigned int count = 4000000000u;
+    enum class State { Idle, Playing = 3 } state = State::Playing;
+    Types::Image const* preview = nullptr;
 
     template<class A>
     void serialize(A& a)
@@ -171,6 +191,8 @@ struct Connections : Message::Serializable<Connections>
         a.field("names", names);
         a.field("ratio", ratio);
         a.field("count", count);
+        a.field("state", state);
+        a.field("preview", preview);
     }
 };
 
@@ -187,7 +209,7 @@ TEST(LogDump, MapsOfAddressesAndStrings)
     std::string hy = Formatter::hash(reinterpret_cast<std::intptr_t>(&y));
     EXPECT_NE(text.find(" links: { ?" + hx + " [ ?" + hy + " ] }"), std::string::npos) << text;
     EXPECT_NE(text.find(" names: { :key :value }"), std::string::npos) << text;
-    EXPECT_NE(text.find(" ratio: 0.5 count: 4000000000"), std::string::npos) << text;
+    EXPECT_NE(text.find(" ratio: 0.5 count: 4000000000 state: 3 preview: ?NULL }"), std::string::npos) << text;
 }
 
 } // namespace

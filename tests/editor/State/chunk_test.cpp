@@ -28,6 +28,7 @@ QByteArray valueChunk(V const& value)
 
 TEST(ChunkFormat, ValuesKeepTheirStreamEncoding)
 {
+    EXPECT_EQ(State::streamVersion, 12);
     EXPECT_EQ(valueChunk(true), Demo::hex("01"));
     EXPECT_EQ(valueChunk(-2), Demo::hex("FF FF FF FE"));
     EXPECT_EQ(valueChunk(1500LL), Demo::hex("00 00 00 00 00 00 05 DC"));

@@ -76,7 +76,7 @@ public:
     typedef Details::Serializer::Resolver Resolver;
     typedef Details::Serializer::Corrupt Corrupt;
 
-    static constexpr int maxDepth = 128;
+    static constexpr int maxDepth = 64;
 
     class Fixup
     {

@@ -21,6 +21,9 @@ template<class V>
 struct RecordPointer : std::false_type {};
 template<class T>
 struct RecordPointer<T const*> : std::integral_constant<bool, isRecord<T>> { typedef T Record; };
+// The image type may be incomplete where records are written.
+template<>
+struct RecordPointer<Types::Image const*> : std::false_type {};
 
 template<class V>
 struct Collection : std::false_type {};
