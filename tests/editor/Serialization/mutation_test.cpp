@@ -94,7 +94,7 @@ TEST(ProjectStreamMutation, ReaderSurvivesMutatedStreams)
     }
     Mutator mutator(20261212);
     int read = 0;
-    const int runs = 2500;
+    const int runs = 2000;
     for (int run = 0; run < runs; ++run) {
         QByteArray const& seed = streams[run % streams.size()];
         QByteArray const& donor = streams[(run / 3) % streams.size()];

@@ -118,6 +118,25 @@ TEST(ChunkReader, SetDropsRepeatsAndDequeKeepsThem)
     EXPECT_EQ((*r.root->composition->areas.begin())->width, 5);
 }
 
+TEST(ChunkReader, AnObjectIsReadFromItsFirstChunkOnly)
+{
+    Craft c;
+    c.object(nullptr, 1, "Object", [&] {
+        c.object("marker", 4, "Marker", [&] { c.value("position", 1LL); });
+        c.collection("markers", 1, [&] {
+            c.object(nullptr, 4, "Marker", [&] { c.value("position", 2LL); });
+        });
+        c.object("area", 5); // bare before full: the area keeps its defaults
+        c.collection("areas", 1, [&] { c.object(nullptr, 5, "Area", [&] { c.value("width", 9); }); });
+    });
+    Reading<Demo::Composition> r(c.bytes);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.root->marker->position, 1);
+    EXPECT_EQ(r.root->markers, std::set<Demo::Marker const*>({r.root->marker}));
+    EXPECT_EQ(r.root->area->width, 0);
+    EXPECT_EQ(r.root->areas, std::set<Demo::Area const*>({r.root->area}));
+}
+
 TEST(ChunkReader, MissingChunksKeepDefaults)
 {
     Craft c;
