@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Message/Serializable.h"
-#include "Types.h"
+#include "Interface/Types.h"
 
 namespace Demo {
 
@@ -158,7 +158,7 @@ struct Composition : Serializable<Composition>
 
 struct File : Serializable<File>
 {
-    Types::String const* path = nullptr;
+    ::Types::String const* path = nullptr;
     std::deque<VideoTrack const*> videoTracks;
     std::deque<AudioTrack const*> audioTracks;
     Composition const* composition = nullptr;
@@ -193,7 +193,7 @@ struct Part : Serializable<Part>
     Story const* story = nullptr;
     Range const* fileRange = nullptr;
     File const* file = nullptr;
-    Types::String const* name = nullptr;
+    ::Types::String const* name = nullptr;
     int type = 1;
     bool selected = false;
     int volume = 100;

@@ -177,11 +177,11 @@ TEST(LogDump, FullDumpReprintsTheRecordButNotWhatItReaches)
 struct Connections : Message::Serializable<Connections>
 {
     std::map<void const*, std::set<void const*>> links;
-    std::map<Types::String const*, Types::String const*> names;
+    std::map<::Types::String const*, ::Types::String const*> names;
     double ratio = 0.5;
     unsigned int count = 4000000000u;
     enum class State { Idle, Playing = 3 } state = State::Playing;
-    Types::Image const* preview = nullptr;
+    ::Types::Image const* preview = nullptr;
 
     template<class A>
     void serialize(A& a)

@@ -61,7 +61,7 @@ TEST(ChunkFormat, StringsAndAbsentStrings)
     QString nul(QChar(0));
     f.chunkStart();
     f.write(Name("absent"));
-    f.write(static_cast<Types::String const*>(nullptr));
+    f.write(static_cast<::Types::String const*>(nullptr));
     f.write(Name("empty"));
     f.write(&empty);
     f.write(Name("nul"));
@@ -74,10 +74,10 @@ TEST(ChunkFormat, StringsAndAbsentStrings)
 
     QDataStream in(bytes);
     State::Parser p(&in);
-    Types::String const* absent = &empty;
-    Types::String const* emptyRead = nullptr;
-    Types::String const* nulRead = &empty;
-    Types::String const* missing = nullptr;
+    ::Types::String const* absent = &empty;
+    ::Types::String const* emptyRead = nullptr;
+    ::Types::String const* nulRead = &empty;
+    ::Types::String const* missing = nullptr;
     std::string cut;
     p.chunkStart();
     p.read(Name("absent"));

@@ -26,7 +26,7 @@ TEST(ChunkImages, PixmapsRoundTripAndNullStaysNull)
         f.write(Name("preview"));
         f.write(&pixmap);
         f.write(Name("none"));
-        f.write(static_cast<Types::Image const*>(nullptr));
+        f.write(static_cast<::Types::Image const*>(nullptr));
         f.chunkEnd();
     }
     // A null image is the int 0 alone.
@@ -34,8 +34,8 @@ TEST(ChunkImages, PixmapsRoundTripAndNullStaysNull)
 
     QDataStream in(bytes);
     State::Parser p(&in);
-    Types::Image const* preview = nullptr;
-    Types::Image const* none = &pixmap;
+    ::Types::Image const* preview = nullptr;
+    ::Types::Image const* none = &pixmap;
     p.chunkStart();
     p.read(Name("preview"));
     p.read(preview);

@@ -178,8 +178,8 @@ private:
             Reader<Deserializer, std::string>::load(this, v);
         } else if constexpr (isRecord<V>) {
             readInPlace(&v);
-        } else if constexpr (std::is_same<V, Types::String const*>::value
-                             || std::is_same<V, Types::Image const*>::value
+        } else if constexpr (std::is_same<V, ::Types::String const*>::value
+                             || std::is_same<V, ::Types::Image const*>::value
                              || std::is_same<V, std::string>::value) {
             parser->read(v);
         } else {

@@ -43,7 +43,7 @@ void Formatter::write(bool const& value)
     *stream << (value ? "Y" : "N");
 }
 
-void Formatter::write(Types::String const* text)
+void Formatter::write(::Types::String const* text)
 {
     *stream << " :";
     if (text == nullptr) {

@@ -7,7 +7,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "Message/Serializer.h"
-#include "Types.h"
+#include "Interface/Types.h"
 
 namespace Message {
 namespace Logger {
@@ -29,7 +29,7 @@ public:
     void write(Details::Serializer::Type const& type);
     void write(Details::Serializer::Name const& name);
     void write(bool const& value);
-    void write(Types::String const* text);
+    void write(::Types::String const* text);
 
     // An untyped address or an image, shown by its display form.
     template<class X>

@@ -181,13 +181,13 @@ public:
             Writer<Serializer, std::string>::save(this, v);
         } else if constexpr (isRecord<V>) {
             Writer<Serializer, V>::save(this, &v, &v);
-        } else if constexpr (std::is_same<V, Types::String const*>::value) {
+        } else if constexpr (std::is_same<V, ::Types::String const*>::value) {
             formatter->write(v);
-        } else if constexpr (std::is_same<V, Types::Image const*>::value) {
+        } else if constexpr (std::is_same<V, ::Types::Image const*>::value) {
             if constexpr (S::chunked)
                 formatter->write(v);
             else
-                formatter->template write<Types::Image>(v);
+                formatter->template write<::Types::Image>(v);
         } else if constexpr (S::chunked) {
             if constexpr (std::is_same<V, std::string>::value) {
                 formatter->write(v);

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "Message/Serializable.h"
-#include "Types.h"
+#include "Interface/Types.h"
 
 namespace Message {
 namespace Details {
@@ -23,7 +23,7 @@ template<class T>
 struct RecordPointer<T const*> : std::integral_constant<bool, isRecord<T>> { typedef T Record; };
 // The image type may be incomplete where records are written.
 template<>
-struct RecordPointer<Types::Image const*> : std::false_type {};
+struct RecordPointer<::Types::Image const*> : std::false_type {};
 
 template<class V>
 struct Collection : std::false_type {};

@@ -34,7 +34,7 @@ void Formatter::write(std::string const& value)
     chunkEnd();
 }
 
-void Formatter::write(Types::String const* value)
+void Formatter::write(::Types::String const* value)
 {
     // An absent string is stored as the one character U+0000.
     chunkStart();
@@ -42,7 +42,7 @@ void Formatter::write(Types::String const* value)
     chunkEnd();
 }
 
-void Formatter::write(Types::Image const* value)
+void Formatter::write(::Types::Image const* value)
 {
     chunkStart();
     if (value)

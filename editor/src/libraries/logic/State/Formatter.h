@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "Message/Serializable.h"
-#include "Types.h"
+#include "Interface/Types.h"
 
 namespace State {
 
@@ -40,8 +40,8 @@ public:
     void write(Message::Details::Serializer::Name const& name);
     void write(Message::Details::Serializer::Type const& type);
     void write(std::string const& value);
-    void write(Types::String const* value);
-    void write(Types::Image const* value);
+    void write(::Types::String const* value);
+    void write(::Types::Image const* value);
 
     void chunkStart();
     void chunkEnd();

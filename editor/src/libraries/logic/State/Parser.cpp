@@ -49,7 +49,7 @@ void Parser::read(std::string& value)
     value = q2s(q);
 }
 
-void Parser::read(Types::String const*& value)
+void Parser::read(::Types::String const*& value)
 {
     QString q;
     chunkStart();
@@ -59,12 +59,12 @@ void Parser::read(Types::String const*& value)
         value = nullptr;
         return;
     }
-    Types::String* s = allocateAt(strings);
+    ::Types::String* s = allocateAt(strings);
     *s = q;
     value = s;
 }
 
-void Parser::read(Types::Image const*& value)
+void Parser::read(::Types::Image const*& value)
 {
     value = nullptr;
     chunkStart();
@@ -80,7 +80,7 @@ void Parser::read(Types::Image const*& value)
             s >> image;
             // A pixmap needs a GUI application; without one the image is dropped.
             if (!image.isNull() && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-                images.push_back(std::make_unique<Types::Image>(QPixmap::fromImage(image)));
+                images.push_back(std::make_unique<::Types::Image>(QPixmap::fromImage(image)));
                 value = images.back().get();
             }
         }

@@ -13,7 +13,7 @@
 #include <QString>
 
 #include "Message/Serializable.h"
-#include "Types.h"
+#include "Interface/Types.h"
 
 namespace Story {
 class Part;
@@ -50,8 +50,8 @@ public:
     void read(Message::Details::Serializer::Name const& name);
     void read(Message::Details::Serializer::Type const& type);
     void read(std::string& value);
-    void read(Types::String const*& value);
-    void read(Types::Image const*& value);
+    void read(::Types::String const*& value);
+    void read(::Types::Image const*& value);
 
     void chunkStart();
     void chunkEnd();
@@ -112,8 +112,8 @@ private:
     std::vector<Chunk> chunks;
     int missDepth = 0;
     // Deques: addresses handed out stay valid as they grow.
-    std::deque<Types::String> strings;
-    std::deque<std::unique_ptr<Types::Image>> images;
+    std::deque<::Types::String> strings;
+    std::deque<std::unique_ptr<::Types::Image>> images;
 };
 
 } // namespace State
