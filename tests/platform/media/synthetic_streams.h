@@ -135,6 +135,8 @@ public:
     bool constant = false;
     int16_t value = 0;
     int failAt = -1;
+    // Sleeps until each block's sound has been "recorded".
+    bool realTime = false;
 
     long long GetDuration() const override { return m_totalFrames * 1000000 / m_info.sampleRate; }
     boost::intrusive_ptr<Zolvex::Proc::IData> ReadStream() override { return Read(); }
@@ -154,6 +156,12 @@ public:
         if (failAt >= 0 && m_blocks == failAt)
             BOOST_THROW_EXCEPTION(Zolvex::Exception() << Zolvex::TagDescription("Synthetic audio failed"));
         const int n = static_cast<int>(std::min<long long>(m_blockFrames, m_totalFrames - m_done));
+        if (realTime) {
+            if (m_blocks == 0)
+                m_start = std::chrono::steady_clock::now();
+            std::this_thread::sleep_until(m_start +
+                                          std::chrono::microseconds((m_done + n) * 1000000 / m_info.sampleRate));
+        }
         const int ch = m_info.GetChannels();
         std::vector<int16_t> data(static_cast<std::size_t>(n) * ch);
         for (int i = 0; i < n; ++i) {
@@ -181,6 +189,7 @@ private:
     long long m_done = 0;
     int m_blocks = 0;
     uint32_t m_noise = 1;
+    std::chrono::steady_clock::time_point m_start;
 };
 
 } // namespace Synthetic
