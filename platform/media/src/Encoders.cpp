@@ -59,7 +59,8 @@ const AVCodec* FindEncoder(const Property& codec, AVMediaType type)
     const AVCodecID id = Zolvex::Conf::TextIDToCodecID(ChildString(codec, FC::TAG_CODEC_ID));
     if (id == AV_CODEC_ID_NONE || avcodec_get_type(id) != type)
         Fail("Unknown " + std::string(type == AVMEDIA_TYPE_VIDEO ? "video" : "audio") + " codec '" +
-             ChildString(codec, FC::TAG_CODEC_ID) + "'");
+                 ChildString(codec, FC::TAG_CODEC_ID) + "'",
+             ProcessingError::ERROR_INVALID_PRESET, ChildString(codec, FC::TAG_CODEC_ID));
     const std::string name = ChildString(codec, FC::TAG_NAME);
     const AVCodec* c = name.empty() ? nullptr : avcodec_find_encoder_by_name(name.c_str());
     if (c && c->id != id)
@@ -71,7 +72,8 @@ const AVCodec* FindEncoder(const Property& codec, AVMediaType type)
     if (!c)
         c = avcodec_find_encoder(id);
     if (!c)
-        Fail("No encoder for codec '" + ChildString(codec, FC::TAG_CODEC_ID) + "'");
+        Fail("No encoder for codec '" + ChildString(codec, FC::TAG_CODEC_ID) + "'", ProcessingError::ERROR_NO_ENCODER,
+             ChildString(codec, FC::TAG_CODEC_ID));
     return c;
 }
 

@@ -4,6 +4,7 @@
 #include <Zolvex/Core/Statistics>
 #include <Zolvex/Exception>
 #include <Zolvex/Proc/Interfaces/Stream>
+#include <Zolvex/Proc/ProcessingError>
 #include <Zolvex/RefCount>
 
 #include <boost/throw_exception.hpp>
@@ -18,18 +19,14 @@ namespace Zolvex {
 namespace Proc {
 namespace Detail {
 
-// Failures of the processing layer.
-class ProcessingException : public virtual Zolvex::Exception
-{
-public:
-    virtual ~ProcessingException() throw() {}
-};
-
 typedef boost::error_info<struct TagFFmpegErrorTag, int> TagFFmpegError;
 
-[[noreturn]] inline void Fail(const std::string& what)
+[[noreturn]] inline void Fail(const std::string& what, int code = ProcessingError::ERROR_UNKNOWN,
+                              const std::string& codecId = std::string())
 {
     BOOST_THROW_EXCEPTION(ProcessingException() << Zolvex::TagDescription(what)
+                                                << ProcessingError::TagErrorCode(code)
+                                                << ProcessingError::TagCodecId(codecId)
                                                 << Zolvex::TagCallStack(Zolvex::GetCallStack()));
 }
 
@@ -40,10 +37,14 @@ inline std::string ErrorText(int code)
     return buf;
 }
 
-[[noreturn]] inline void FailFF(const std::string& what, int code)
+[[noreturn]] inline void FailFF(const std::string& what, int code,
+                                int errorCode = ProcessingError::ERROR_UNKNOWN)
 {
     BOOST_THROW_EXCEPTION(ProcessingException() << Zolvex::TagDescription(what + ": " + ErrorText(code))
                                                 << TagFFmpegError(code)
+                                                << ProcessingError::TagErrorCode(
+                                                       code == AVERROR(ENOMEM) ? ProcessingError::ERROR_OUT_OF_MEMORY
+                                                                               : errorCode)
                                                 << Zolvex::TagCallStack(Zolvex::GetCallStack()));
 }
 

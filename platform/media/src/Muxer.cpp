@@ -39,7 +39,7 @@ public:
         m_container = format->GetContainer();
         const AVOutputFormat* of = av_guess_format(m_container.c_str(), nullptr, nullptr);
         if (m_container.empty() || !of)
-            Fail("Unknown container '" + m_container + "'");
+            Fail("Unknown container '" + m_container + "'", ProcessingError::ERROR_INVALID_PRESET);
         int rc = avformat_alloc_output_context2(&m_ctx, of, nullptr, nullptr);
         if (rc < 0 || !m_ctx)
             FailFF("Can't create the muxer", rc);
@@ -110,7 +110,7 @@ public:
         const int rc = avformat_write_header(m_ctx, &options);
         av_dict_free(&options);
         if (rc < 0)
-            FailFF("Can't write the file header", rc);
+            FailFF("Can't write the file header", rc, ProcessingError::ERROR_UNSUPPORTED_CODEC_FOR_FORMAT);
         m_header = true;
     }
 

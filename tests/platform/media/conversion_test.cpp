@@ -4,6 +4,7 @@
 
 #include <Zolvex/Core/CoreManager>
 #include <Zolvex/Proc/Converter>
+#include <Zolvex/Proc/ProcessingError>
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/filesystem.hpp>
@@ -194,4 +195,42 @@ TEST(Recording, StopBeforeStartAndUnknownContainer)
     EXPECT_THROW(Core::CoreManager::Instance().GetMuxerFactory()->CreateMuxer(
                      format, Core::DataOutputFF::Create(ioPath(dir.File("x")))),
                  Zolvex::Exception);
+}
+
+namespace {
+
+template <class F>
+int CodeOf(F f, std::string* codec = nullptr)
+{
+    try {
+        f();
+    } catch (...) {
+        const Proc::ProcessingError e = Proc::ProcessingError::MakeProcessingErrorFromException(boost::current_exception());
+        if (codec)
+            *codec = e.GetCodecID();
+        return e.GetErrorCode();
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(ProcessingError, CodesTellWhatFailed)
+{
+    typedef Proc::ProcessingError PE;
+    EXPECT_EQ(PE::MakeProcessingErrorFromException(boost::exception_ptr()).GetErrorCode(), PE::ERROR_NONE);
+    EXPECT_EQ(CodeOf([] { Core::DataOutputFF::Create(ioPath("/nonexistent-dir-zv/x.zrec")); }),
+              PE::ERROR_CANNOT_CREATE_OUTPUT);
+    EXPECT_EQ(CodeOf([] { throw std::bad_alloc(); }), PE::ERROR_OUT_OF_MEMORY);
+    EXPECT_EQ(CodeOf([] { BOOST_THROW_EXCEPTION(Zolvex::Exception()); }), PE::ERROR_UNKNOWN);
+    std::string codec;
+    EXPECT_EQ(CodeOf(
+                  [] {
+                      boost::intrusive_ptr<Synthetic::Audio> a(new Synthetic::Audio(8000, 1, 1000, 10));
+                      Core::Property p = Conf::CreateDataHelper(Conf::IPreset::KEY_FILTER_AUDIO_CODEC, "no-such-codec");
+                      Core::CoreManager::Instance().GetCodecFactory()->CreateAudioEncoder(a, p);
+                  },
+                  &codec),
+              PE::ERROR_INVALID_PRESET);
+    EXPECT_EQ(codec, "no-such-codec");
 }
