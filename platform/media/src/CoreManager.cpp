@@ -1,5 +1,9 @@
 #include <Zolvex/Core/CoreManager>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace Zolvex {
 namespace Proc {
 namespace Detail {
@@ -16,6 +20,10 @@ CoreManager::CoreManager()
       m_codecs(Proc::Detail::CreateCodecFactory()),
       m_muxers(Proc::Detail::CreateMuxerFactory())
 {
+    // Encoders report every stream's settings at information level; the
+    // programs log what matters themselves.
+    if (av_log_get_level() > AV_LOG_WARNING)
+        av_log_set_level(AV_LOG_WARNING);
 }
 
 CoreManager& CoreManager::Instance()

@@ -223,6 +223,14 @@ public:
         const double factor = m_volume;
         if (!s || factor == 1.0)
             return s;
+        // Scaled in place unless someone else still holds the block.
+        if (s->GetRefCount() > 1 && !av_sample_fmt_is_planar(static_cast<AVSampleFormat>(s->GetFrame()->format))) {
+            boost::intrusive_ptr<IDataAudio> copy =
+                DataAudioFF::CreateByBuffer(s->GetSampleInfo(), s->GetData(), s->GetDataSize());
+            copy->SetTimestamp(s->GetTimestamp());
+            copy->SetDuration(s->GetDuration());
+            s = copy;
+        }
         AVFrame* f = s->GetFrame();
         const AVSampleFormat fmt = static_cast<AVSampleFormat>(f->format);
         const int channels = f->ch_layout.nb_channels > 0 ? f->ch_layout.nb_channels : 1;

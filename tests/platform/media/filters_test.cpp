@@ -27,6 +27,7 @@ std::vector<int16_t> Samples(const boost::intrusive_ptr<Proc::IDataAudio>& s)
 
 struct MixCase
 {
+    const char* name;
     int16_t a, b;
     int volumeA, volumeB;
     int16_t expected;
@@ -58,11 +59,12 @@ TEST_P(MixerTest, SumsEveryFrameOfInputsWithOtherBlockSizes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MixerTest,
-                         ::testing::Values(MixCase{1000, 2000, 100, 100, 3000},
-                                           MixCase{20000, 20000, 100, 100, 32767},
-                                           MixCase{-20000, -20000, 100, 100, -32768},
-                                           MixCase{20000, 20000, 50, 50, 20000},
-                                           MixCase{1000, 3000, 100, 0, 1000}));
+                         ::testing::Values(MixCase{"Sum", 1000, 2000, 100, 100, 3000},
+                                           MixCase{"SaturatesHigh", 20000, 20000, 100, 100, 32767},
+                                           MixCase{"SaturatesLow", -20000, -20000, 100, 100, -32768},
+                                           MixCase{"HalfVolumes", 20000, 20000, 50, 50, 20000},
+                                           MixCase{"MutedInput", 1000, 3000, 100, 0, 1000}),
+                         [](const ::testing::TestParamInfo<MixCase>& i) { return std::string(i.param.name); });
 
 TEST(Mixer, ConvertsOtherFormatsAndEndsWithTheFirstInput)
 {
@@ -150,4 +152,37 @@ TEST(ResizeFilter, LetterboxKeepsBarsBlack)
     const uint8_t* row = f->GetData() + 60 * f->GetRowLength() * 4;
     EXPECT_EQ(row[4 * 10 + 2], 0);  // bar
     EXPECT_EQ(row[4 * 160 + 2], 128); // picture (red channel of the gradient)
+}
+
+namespace {
+
+// Hands out the same block every time, keeping a reference to it.
+class RepeatingBlock : public Synthetic::StreamBase<Proc::IStreamAudio>
+{
+public:
+    RepeatingBlock()
+    {
+        Conf::SampleInfo info;
+        info.Init(Conf::SAMPLE_FMT_S16, 8000, Conf::CHANNEL_LAYOUT_MONO);
+        std::vector<int16_t> data(80, 1000);
+        block = Proc::DataAudioFF::CreateByBuffer(info, data.data(), data.size() * 2);
+    }
+    boost::intrusive_ptr<Proc::IDataAudio> block;
+    long long GetDuration() const override { return 0; }
+    boost::intrusive_ptr<Proc::IData> ReadStream() override { return Read(); }
+    boost::intrusive_ptr<Conf::IFormatCodecAudio> GetFormatCodec() const override { return nullptr; }
+    boost::intrusive_ptr<Proc::IDataAudio> Read() override { return block; }
+};
+
+} // namespace
+
+TEST(VolumeFilter, LeavesABlockOthersHoldUntouched)
+{
+    boost::intrusive_ptr<RepeatingBlock> source(new RepeatingBlock());
+    boost::intrusive_ptr<Proc::IFilterAudioVolume> volume =
+        Core::CoreManager::Instance().GetFilterFactory()->CreateFilterAudioVolume(source);
+    volume->Initialize(Proc::IFilterAudioVolume::Settings2Property(Proc::SettingsFilterAudioVolume{0.5}));
+    EXPECT_EQ(Samples(volume->Read()).front(), 500);
+    EXPECT_EQ(Samples(volume->Read()).front(), 500);
+    EXPECT_EQ(Samples(source->block).front(), 1000);
 }
