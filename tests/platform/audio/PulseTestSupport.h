@@ -9,7 +9,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -39,6 +42,13 @@ public:
 private:
     int m_fd = -1;
 };
+
+// Device events of the previous lock holder reach this process's listeners
+// a little later; tests that count notifications let them pass first.
+inline void SettleDeviceEvents()
+{
+    ::usleep(150000);
+}
 
 // Runs a pactl command; returns its first output line (e.g. a module index).
 inline std::string Pactl(const std::string& arguments)
@@ -116,11 +126,23 @@ public:
                            out[2 * i] = v;
                            out[2 * i + 1] = v;
                        }
+                       std::lock_guard<std::mutex> lock(m_mutex);
+                       m_played = time + frames;
+                       m_condition.notify_all();
                    })
     {
         m_started = m_stream.Start() == Zolvex::Platform::Audio::kSuccess;
     }
+    ~TonePlayer() { m_stream.Stop(); }
     bool Started() const { return m_started; }
+
+    // Waits until the sink has asked for `frames` more frames (at most 5 s).
+    bool WaitForMore(long long frames)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const long long target = m_played + frames;
+        return m_condition.wait_for(lock, std::chrono::seconds(5), [&] { return m_played >= target; });
+    }
 
 private:
     static Zolvex::Platform::Audio::StreamFormat Format(int rate)
@@ -131,6 +153,9 @@ private:
         format.channels = 2;
         return format;
     }
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    long long m_played = 0;
     Zolvex::Platform::Audio::OutputStream m_stream;
     bool m_started = false;
 };

@@ -188,6 +188,7 @@ TEST(AudioSystem, DeviceFormatNamesChannels)
 TEST(AudioSystem, ListenerHearsDevicesComeAndGo)
 {
     ZvTest::PulseLock lock;
+    ZvTest::SettleDeviceEvents();
     ListenerProbe probe;
     ZvTest::PulseModule sink("module-null-sink sink_name=zv_probe_plug");
     ASSERT_TRUE(sink.Loaded());
