@@ -28,3 +28,11 @@ TEST(Exception, AddStackKeepsMessageFirst)
     std::logic_error e = Zolvex::AddStack("wiring");
     EXPECT_EQ(std::string(e.what()).rfind("wiring\n", 0), 0u);
 }
+
+TEST(Exception, AddStackToAnExistingLogicError)
+{
+    const std::logic_error e = Zolvex::AddStack<std::logic_error>(std::logic_error("broken wiring"));
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind("broken wiring\n", 0), 0u);
+    EXPECT_GT(text.size(), std::string("broken wiring\n").size());
+}

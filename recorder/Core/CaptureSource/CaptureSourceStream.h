@@ -1,0 +1,346 @@
+// Runs one capture thread per source: it reads the source as fast as the
+// source delivers, cuts pauses out of the time line and queues the samples
+// for the converter, which reads this wrapper as an ordinary stream.
+#pragma once
+
+#include "Core/CaptureSource/ICaptureSource.h"
+#include "Core/CaptureTiming.h"
+#include "Utils/SteadyTime.h"
+#include "Utils/ThreadSafeQueue.h"
+
+#include <Zolvex/Core/Interfaces/Property>
+#include <Zolvex/Core/Statistics>
+#include <Zolvex/Exception>
+#include <Zolvex/Proc/Interfaces/Stream>
+#include <Zolvex/RefCount>
+
+#include <glog/logging.h>
+
+#include <atomic>
+#include <boost/exception/diagnostic_information.hpp>
+#include <boost/intrusive_ptr.hpp>
+#include <boost/thread/locks.hpp>
+#include <boost/thread/mutex.hpp>
+#include <boost/thread/thread.hpp>
+#include <boost/throw_exception.hpp>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+namespace Zolvex {
+namespace Pindrel {
+
+template <class S, class D>
+class CaptureSourceStream : public S, public ICaptureSource
+{
+public:
+    typedef boost::intrusive_ptr<D> Sample;
+    typedef decltype(std::declval<const S&>().GetFormatCodec()) FormatCodecPtr;
+
+    CaptureSourceStream(boost::intrusive_ptr<S> source, int maxQueueSize, bool setDurations, bool usePauses)
+        : m_captureSource(source),
+          m_queue(maxQueueSize, setDurations),
+          m_usePauses(usePauses)
+    {
+        CheckSource();
+        m_captureSourceControl = dynamic_cast<ICaptureSource*>(m_captureSource.get());
+        if (!m_captureSourceControl)
+            BOOST_THROW_EXCEPTION(std::logic_error("CaptureSourceStream: the source is not a capture source"));
+    }
+
+    ~CaptureSourceStream() override { ShutdownThread(); }
+
+    long AddRef() const override { return m_refCount.AddRefImpl(); }
+    long GetRefCount() const override { return m_refCount.GetRefCountImpl(); }
+    long Release() const override
+    {
+        const long n = m_refCount.ReleaseImpl();
+        if (n == 0)
+            delete this;
+        return n;
+    }
+
+    // Stream side, read by the converter.
+    void Initialize(const Zolvex::Core::Property&) override {}
+    Zolvex::Core::Property GetSettings() const override { return Zolvex::Core::Property(""); }
+    long long GetDuration() const override
+    {
+        CheckSource();
+        return m_captureSource->GetDuration();
+    }
+    long long GetPosition() override
+    {
+        CheckSource();
+        return m_captureSource->GetPosition();
+    }
+    boost::intrusive_ptr<Zolvex::Proc::IData> ReadStream() override { return Read(); }
+    void RequestSeek(long long position, boost::intrusive_ptr<Zolvex::Proc::IStream> initiator) override
+    {
+        CheckSource();
+        m_captureSource->RequestSeek(position, initiator);
+    }
+    void DoSeek() override
+    {
+        CheckSource();
+        m_captureSource->DoSeek();
+    }
+    bool GetSeekResult() override
+    {
+        CheckSource();
+        return m_captureSource->GetSeekResult();
+    }
+    Zolvex::Core::Property GetStatistic() const override
+    {
+        Zolvex::Core::Property root = Zolvex::Core::GetRootItem();
+        root.Add(Zolvex::Core::MakeStatistics("GetStatistic", 0, 0));
+        return root;
+    }
+    void Terminate() override {}
+    bool IsTerminated() const override { return false; }
+    void ReleaseInternalData() override {}
+
+    // The next queued sample; null once the queue is released and drained.
+    Sample Read() override
+    {
+        CheckSource();
+        if (m_readFailed.load(std::memory_order_acquire))
+            ThrowFailure();
+        Sample sample;
+        try {
+            m_queue.WaitAndPop(sample);
+        } catch (const Zolvex::QueueReleasedException&) {
+            // A failure releases the queue too: the waiting reader must see
+            // the error, not a quiet end of the stream.
+            if (m_readFailed.load(std::memory_order_acquire))
+                ThrowFailure();
+            return Sample();
+        }
+        if (m_readFailed.load(std::memory_order_acquire))
+            ThrowFailure();
+        ++m_readCount;
+        return sample;
+    }
+
+    FormatCodecPtr GetFormatCodec() const override
+    {
+        CheckSource();
+        boost::lock_guard<boost::mutex> lock(m_mutex);
+        return m_captureSource->GetFormatCodec();
+    }
+
+    // Capture side, driven by the controller.
+    void StartCapture() override
+    {
+        CheckSource();
+        if (m_started)
+            BOOST_THROW_EXCEPTION(std::logic_error("Capturing has started already"));
+        if (m_usePauses && !GetTiming())
+            BOOST_THROW_EXCEPTION(std::logic_error("CaptureSourceStream: no timing to cut pauses with"));
+        m_queue.ResetState();
+        m_thread = new boost::thread(&CaptureSourceStream::Run, this);
+        try {
+            m_captureSourceControl->StartCapture();
+        } catch (...) {
+            ShutdownThread();
+            throw;
+        }
+        m_started = true;
+        m_capturing = 1;
+    }
+
+    void PauseCapture() override
+    {
+        CheckSource();
+        m_capturing = 0;
+        m_captureSourceControl->PauseCapture();
+    }
+
+    void ResumeCapture() override
+    {
+        CheckSource();
+        m_capturing = 1;
+        m_captureSourceControl->ResumeCapture();
+    }
+
+    // The source first, so that a read blocked in it returns; then the
+    // thread; then the readers get what is queued and the end of the stream.
+    void StopCapture() override
+    {
+        CheckSource();
+        if (!m_started)
+            return;
+        m_captureSourceControl->StopCapture();
+        ShutdownThread();
+        m_queue.ReleaseQueue();
+    }
+
+    bool IsCapturing() const override
+    {
+        CheckSource();
+        return m_capturing != 0;
+    }
+
+    Zolvex::Util::SteadyTime GetCaptureStartTime() const override
+    {
+        CheckSource();
+        boost::lock_guard<boost::mutex> lock(m_mutex);
+        return m_captureSourceControl->GetCaptureStartTime();
+    }
+
+    void SetCaptureStartTime(const Zolvex::Util::SteadyTime& time) override
+    {
+        CheckSource();
+        boost::lock_guard<boost::mutex> lock(m_mutex);
+        m_captureSourceControl->SetCaptureStartTime(time);
+    }
+
+    DeviceTypeId GetDeviceType() const override
+    {
+        CheckSource();
+        boost::lock_guard<boost::mutex> lock(m_mutex);
+        return m_captureSourceControl->GetDeviceType();
+    }
+
+    void SetSettings(const CaptureSettings& settings, const Provider& provider) override
+    {
+        CheckSource();
+        boost::lock_guard<boost::mutex> lock(m_mutex);
+        m_captureSourceControl->SetSettings(settings, provider);
+    }
+
+    // The source's own figure when it has one, else samples handed out per
+    // second of stream position; -1.0 before there is a position to divide by.
+    double GetAverageNumReadsPerSecond() const override
+    {
+        const double own = m_captureSourceControl->GetAverageNumReadsPerSecond();
+        if (own != -1.0)
+            return own;
+        const long long position = m_captureSource->GetPosition();
+        if (position <= 0)
+            return -1.0;
+        return static_cast<double>(m_readCount.load()) / (static_cast<double>(position) / 1000000.0);
+    }
+
+    void SetTiming(boost::shared_ptr<CaptureTiming> timing) override
+    {
+        ICaptureSource::SetTiming(timing);
+        m_captureSourceControl->SetTiming(timing);
+    }
+
+private:
+    void CheckSource() const
+    {
+        if (!m_captureSource)
+            BOOST_THROW_EXCEPTION(std::logic_error("CaptureSourceStream::m_captureSource == NULL"));
+    }
+
+    [[noreturn]] void ThrowFailure() const
+    {
+        std::string detail;
+        {
+            boost::lock_guard<boost::mutex> lock(m_failureMutex);
+            detail = m_failureText;
+        }
+        if (detail.empty()) {
+            BOOST_THROW_EXCEPTION(ReadException()
+                                  << Zolvex::TagDescription("Can't read audio or video data")
+                                  << Zolvex::TagCallStack(Zolvex::GetCallStack()));
+        }
+        BOOST_THROW_EXCEPTION(Exception() << Zolvex::TagDescription("Capture source failed: " + detail)
+                                          << Zolvex::TagCallStack(Zolvex::GetCallStack()));
+    }
+
+    // Latches the failure and wakes the readers; an empty text marks a read
+    // failure of the source.
+    void Fail(const std::string& text)
+    {
+        {
+            boost::lock_guard<boost::mutex> lock(m_failureMutex);
+            m_failureText = text;
+        }
+        m_readFailed.exchange(true, std::memory_order_acq_rel);
+        m_queue.ReleaseQueue();
+    }
+
+    void Run()
+    {
+        try {
+            while (!m_capturing)
+                boost::this_thread::sleep_for(boost::chrono::milliseconds(1));
+            Zolvex::Util::SteadyTime lastReport = Zolvex::Util::SteadyTime::Now();
+            for (;;) {
+                Sample sample;
+                {
+                    boost::lock_guard<boost::mutex> lock(m_mutex);
+                    boost::this_thread::interruption_point();
+                    sample = m_captureSource->Read();
+                }
+                if (!sample)
+                    return;
+                const boost::shared_ptr<CaptureTiming> timing = GetTiming();
+                if (m_usePauses && timing->IsInPause(sample->GetTimestamp())) {
+                    boost::this_thread::yield();
+                    continue;
+                }
+                long long t = sample->GetTimestamp();
+                if (m_usePauses)
+                    t -= timing->GetTotalPauseTime();
+                sample->SetTimestamp(t);
+                long long oldest = m_queue.Push(sample);
+                if (oldest == 0)
+                    oldest = t;
+                const Zolvex::Util::SteadyTime now = Zolvex::Util::SteadyTime::Now();
+                if ((now - lastReport).Microseconds() > 100000) {
+                    lastReport = now;
+                    boost::lock_guard<boost::mutex> lock(m_mutex);
+                    m_captureSourceControl->SetQueuedInterval(t - oldest);
+                }
+            }
+        } catch (const boost::thread_interrupted&) {
+            // StopCapture ends the thread this way.
+        } catch (const ReadException& e) {
+            LOG(ERROR) << "Capture source read failed: " << boost::diagnostic_information(e);
+            Fail(std::string());
+        } catch (const std::exception& e) {
+            // Any other failure stops the recording too, instead of leaving
+            // the converter waiting on a stream that no longer fills.
+            LOG(ERROR) << "Capture thread failed: " << boost::diagnostic_information(e);
+            const std::string* d = boost::get_error_info<Zolvex::TagDescription>(e);
+            Fail(d && !d->empty() ? *d : std::string(e.what()));
+        } catch (...) {
+            LOG(ERROR) << "Capture thread failed: " << boost::current_exception_diagnostic_information();
+            Fail("unknown error");
+        }
+    }
+
+    void ShutdownThread()
+    {
+        if (m_thread && m_thread->joinable()) {
+            m_thread->interrupt();
+            m_thread->join();
+        }
+        delete m_thread;
+        m_thread = nullptr;
+    }
+
+    Zolvex::RefCountImpl m_refCount;
+    boost::intrusive_ptr<S> m_captureSource;
+    boost::intrusive_ptr<ICaptureSource> m_captureSourceControl;
+    boost::thread* m_thread = nullptr;
+    bool m_started = false;
+    std::atomic<int> m_capturing{0};
+    mutable boost::mutex m_mutex;
+    Zolvex::ThreadSafeQueue<Sample> m_queue;
+    bool m_usePauses;
+    std::atomic<bool> m_readFailed{false};
+    std::atomic<uint64_t> m_readCount{0};
+    mutable boost::mutex m_failureMutex;
+    std::string m_failureText;
+};
+
+typedef CaptureSourceStream<Zolvex::Proc::IStreamVideo, Zolvex::Proc::IDataVideo> CaptureSourceStreamVideo;
+typedef CaptureSourceStream<Zolvex::Proc::IStreamAudio, Zolvex::Proc::IDataAudio> CaptureSourceStreamAudio;
+
+} // namespace Pindrel
+} // namespace Zolvex
