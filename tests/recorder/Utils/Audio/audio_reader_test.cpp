@@ -1,0 +1,183 @@
+#include "AudioTestSupport.h"
+#include "FakeAudioClock.h"
+#include "PulseTestSupport.h"
+
+#include "Utils/Audio/AudioDeviceManager.h"
+#include "Utils/Audio/AudioReader.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+using Zolvex::Util::AudioDeviceInfo;
+using Zolvex::Util::AudioDeviceManager;
+using Zolvex::Util::AudioReader;
+typedef boost::intrusive_ptr<Zolvex::Proc::IDataAudio> Sample;
+
+namespace {
+
+const double kTone = 1000.0;
+
+std::vector<double> LeftChannel(const Sample& sample)
+{
+    std::vector<double> left;
+    const int16_t* data = reinterpret_cast<const int16_t*>(sample->GetData());
+    const int channels = sample->GetSampleInfo().GetChannels();
+    for (int i = 0; i < sample->GetFrameCount(); ++i)
+        left.push_back(data[i * channels] / 32768.0);
+    return left;
+}
+
+bool IsSilent(const Sample& sample)
+{
+    const uint8_t* data = sample->GetData();
+    for (std::size_t i = 0; i < sample->GetDataSize(); ++i)
+        if (data[i])
+            return false;
+    return true;
+}
+
+class AudioReaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { AudioDeviceManager::Instance().LoadDevices(); }
+
+    ZvTest::PulseLock lock;
+};
+
+} // namespace
+
+TEST_F(AudioReaderTest, RecordsTheToneWithGapFreeTimeStamps)
+{
+    ZvTest::TonePlayer tone("zv_mic", kTone);
+    ASSERT_TRUE(tone.Started());
+    AudioReader reader(ZvTest::DeviceByUid("zv_mic"), Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
+    EXPECT_FALSE(reader.GetFirstPacketTime());
+    reader.Start();
+    EXPECT_TRUE(reader.IsRunning());
+    EXPECT_TRUE(reader.IsEnabled());
+    EXPECT_TRUE(reader.GetFirstPacketTime());
+    ZvTest::WakeSink("zv_mic");
+
+    std::vector<Sample> samples;
+    for (int i = 0; i < 4; ++i) {
+        Sample sample = reader.Read();
+        ASSERT_TRUE(sample);
+        samples.push_back(sample);
+    }
+    long long expected = 0;
+    for (const Sample& sample : samples) {
+        // A tenth of a second and one frame, 4 bytes a frame.
+        EXPECT_EQ(sample->GetFrameCount(), 4411);
+        EXPECT_EQ(sample->GetDataSize(), 17644u);
+        EXPECT_EQ(sample->GetTimestamp(), expected);
+        EXPECT_NEAR(sample->GetDuration(), 100022, 1);
+        expected = sample->GetTimestamp() + sample->GetDuration();
+    }
+    EXPECT_GE(reader.GetDuration(), expected);
+    EXPECT_NEAR(ZvTest::ToneLevel(LeftChannel(samples.back()), kTone, 44100), 0.25, 0.05);
+
+    reader.Stop();
+    EXPECT_FALSE(reader.IsRunning());
+    EXPECT_FALSE(reader.GetFirstPacketTime());
+    EXPECT_FALSE(reader.Read());
+}
+
+TEST_F(AudioReaderTest, ReadBeforeStartReturnsNullAtOnce)
+{
+    AudioReader reader(ZvTest::DeviceByUid("zv_mic"), Zolvex::Util::AUDIO_QUALITY_22050_MONO);
+    EXPECT_FALSE(reader.IsEnabled());
+    EXPECT_FALSE(reader.Read());
+    EXPECT_EQ(reader.GetDuration(), 0);
+    EXPECT_TRUE(AudioReader::CanRecord(reader.GetDeviceInfo()));
+    EXPECT_FALSE(AudioReader::CanRecord(AudioDeviceInfo::nullDevice));
+}
+
+TEST_F(AudioReaderTest, DisabledReaderDropsSoundAndLeavesNoGap)
+{
+    ZvTest::TonePlayer tone("zv_mic", kTone);
+    AudioReader reader(ZvTest::DeviceByUid("zv_mic"), Zolvex::Util::AUDIO_QUALITY_44100_MONO);
+    reader.Start();
+    ZvTest::WakeSink("zv_mic");
+    Sample first = reader.Read();
+    ASSERT_TRUE(first);
+
+    reader.SetEnabled(false);
+    EXPECT_FALSE(reader.IsEnabled());
+    const long long pushed = reader.GetDuration();
+    ASSERT_TRUE(tone.WaitForMore(44100 / 2)); // half a second plays meanwhile
+    EXPECT_EQ(reader.GetDuration(), pushed);
+
+    reader.SetEnabled(true);
+    Sample next = reader.Read();
+    ASSERT_TRUE(next);
+    // What was queued before the pause is gone; the time line goes on where
+    // the sound stopped.
+    EXPECT_EQ(next->GetTimestamp(), pushed);
+}
+
+TEST_F(AudioReaderTest, VanishedDeviceContinuesAsPacedSilence)
+{
+    ZvTest::PulseModule sink("module-null-sink sink_name=zv_probe_gone");
+    ASSERT_TRUE(sink.Loaded());
+    AudioDeviceManager::Instance().LoadDevices();
+    ZvTest::TonePlayer tone("zv_probe_gone", kTone);
+    auto clock = boost::make_shared<ZvTest::FakeAudioClock>();
+    AudioReader reader(ZvTest::DeviceByUid("zv_probe_gone"), Zolvex::Util::AUDIO_QUALITY_44100_STEREO, clock);
+    reader.Start();
+    ZvTest::WakeSink("zv_probe_gone");
+    Sample sound = reader.Read();
+    ASSERT_TRUE(sound);
+    EXPECT_FALSE(IsSilent(sound));
+
+    // Registered after the reader's own observer, so told after it.
+    ZvTest::RecordingObserver::Log log;
+    auto observer = boost::make_shared<ZvTest::RecordingObserver>("T", log);
+    AudioDeviceManager::Instance().AddHandler(observer);
+    sink.Unload();
+    ASSERT_TRUE(log.WaitFor("T:disconnected:zv_probe_gone"));
+    AudioDeviceManager::Instance().RemoveHandler(observer);
+
+    // What was recorded before comes first, then quarter seconds of silence.
+    long long end = sound->GetTimestamp() + sound->GetDuration();
+    int silent = 0;
+    for (int i = 0; i < 12 && silent < 3; ++i) {
+        Sample sample = reader.Read();
+        ASSERT_TRUE(sample);
+        EXPECT_EQ(sample->GetTimestamp(), end);
+        end = sample->GetTimestamp() + sample->GetDuration();
+        if (sample->GetFrameCount() != 4411) {
+            EXPECT_TRUE(IsSilent(sample));
+            EXPECT_GE(sample->GetDuration(), 249977);
+            ++silent;
+        }
+        // Never ahead of the clock.
+        EXPECT_LE(reader.GetDuration(), clock->Elapsed() + 4 * 100023);
+    }
+    EXPECT_EQ(silent, 3);
+    EXPECT_LE(reader.GetDuration(), clock->Elapsed());
+}
+
+TEST_F(AudioReaderTest, AnotherDeviceVanishingChangesNothing)
+{
+    ZvTest::PulseModule other("module-null-sink sink_name=zv_probe_other");
+    ASSERT_TRUE(other.Loaded());
+    ZvTest::TonePlayer tone("zv_mic", kTone);
+    AudioReader reader(ZvTest::DeviceByUid("zv_mic"), Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
+    reader.Start();
+    ZvTest::WakeSink("zv_mic");
+    ASSERT_TRUE(reader.Read());
+
+    ZvTest::RecordingObserver::Log log;
+    auto observer = boost::make_shared<ZvTest::RecordingObserver>("T", log);
+    AudioDeviceManager::Instance().AddHandler(observer);
+    other.Unload();
+    ASSERT_TRUE(log.WaitFor("T:disconnected:zv_probe_other"));
+    AudioDeviceManager::Instance().RemoveHandler(observer);
+
+    for (int i = 0; i < 3; ++i) {
+        Sample sample = reader.Read();
+        ASSERT_TRUE(sample);
+        EXPECT_EQ(sample->GetFrameCount(), 4411); // recorded, not supplied
+    }
+}
