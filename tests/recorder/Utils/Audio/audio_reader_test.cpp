@@ -9,6 +9,9 @@
 
 #include <boost/make_shared.hpp>
 
+#include <future>
+#include <thread>
+
 using Zolvex::Util::AudioDeviceInfo;
 using Zolvex::Util::AudioDeviceManager;
 using Zolvex::Util::AudioReader;
@@ -179,5 +182,46 @@ TEST_F(AudioReaderTest, AnotherDeviceVanishingChangesNothing)
         Sample sample = reader.Read();
         ASSERT_TRUE(sample);
         EXPECT_EQ(sample->GetFrameCount(), 4411); // recorded, not supplied
+    }
+}
+
+TEST_F(AudioReaderTest, StopWakesAReadThatWaitsForADeadDevice)
+{
+    // A device whose stream cannot start delivers nothing: a read waits
+    // until the reader is stopped.
+    AudioDeviceInfo missing(987654321, "zv_no_such_device", "Missing", 1);
+    AudioReader reader(missing, Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
+    reader.Start();
+    std::promise<bool> result;
+    std::thread reading([&] { result.set_value(static_cast<bool>(reader.Read())); });
+    reader.Stop();
+    EXPECT_FALSE(result.get_future().get());
+    reading.join();
+}
+
+TEST_F(AudioReaderTest, DeviceGoneBeforeItsFirstBufferFailsTheRead)
+{
+    ZvTest::RecordingObserver::Log log;
+    auto observer = boost::make_shared<ZvTest::RecordingObserver>("T", log);
+    AudioDeviceManager::Instance().AddHandler(observer);
+    ZvTest::PulseModule sink("module-null-sink sink_name=zv_probe_early");
+    ASSERT_TRUE(sink.Loaded());
+    ASSERT_TRUE(log.WaitFor("T:connected:zv_probe_early"));
+    AudioDeviceInfo device = ZvTest::DeviceByUid("zv_probe_early");
+    ASSERT_FALSE(device.uid.empty());
+    device.uid = "zv_no_such_device"; // its stream never delivers
+    AudioReader reader(device, Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
+    reader.Start();
+
+    sink.Unload();
+    ASSERT_TRUE(log.WaitFor("T:disconnected:zv_probe_early"));
+    AudioDeviceManager::Instance().RemoveHandler(observer);
+
+    // No sound ever arrived, so there is no time line to continue.
+    try {
+        reader.Read();
+        ADD_FAILURE() << "read did not fail";
+    } catch (const Zolvex::Exception& e) {
+        EXPECT_EQ(Zolvex::GetDescription(e), "Invalid time");
     }
 }
