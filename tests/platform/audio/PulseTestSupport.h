@@ -5,7 +5,10 @@
 
 #include <Platform/Audio/AudioSystem.h>
 
+#include <dirent.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <mutex>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,6 +77,31 @@ inline void WakeSink(const std::string& sink)
 {
     Pactl("suspend-sink " + sink + " 1");
     Pactl("suspend-sink " + sink + " 0");
+}
+
+// Cuts this process's connections to the sound server, as when the server
+// dies. Returns false when none was found.
+inline bool CutOwnConnection()
+{
+    const char* server = std::getenv("PULSE_SERVER");
+    if (!server || std::strncmp(server, "unix:", 5) != 0)
+        return false;
+    const std::string path = server + 5;
+    bool cut = false;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return false;
+    while (dirent* entry = ::readdir(fds)) {
+        const int fd = std::atoi(entry->d_name);
+        sockaddr_un peer{};
+        socklen_t length = sizeof peer;
+        if (fd <= 2 || ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0
+            || peer.sun_family != AF_UNIX || path != peer.sun_path)
+            continue;
+        cut = ::shutdown(fd, SHUT_RDWR) == 0 || cut;
+    }
+    ::closedir(fds);
+    return cut;
 }
 
 // Loads a module for the life of the object.

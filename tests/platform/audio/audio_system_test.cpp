@@ -308,3 +308,39 @@ TEST(AudioSystem, RecordingAVanishedDeviceEndsQuietly)
     std::lock_guard<std::mutex> guard(mutex);
     EXPECT_EQ(ends, 0);
 }
+
+TEST(AudioSystem, LosingTheServerEndsARecording)
+{
+    ZvTest::PulseLock lock;
+    ZvTest::TonePlayer tone("zv_mic", 440.0);
+    std::mutex mutex;
+    std::condition_variable condition;
+    int buffers = 0, ends = 0;
+    Audio::StreamFormat format;
+    Audio::InputStream input("zv_mic", format, 441, 3, [&](const void* data, unsigned frames, long long) {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (frames)
+            ++buffers;
+        else
+            ends += data == nullptr ? 1 : 100;
+        condition.notify_all();
+    });
+    ASSERT_EQ(input.Start(), Audio::kSuccess);
+    ZvTest::WakeSink("zv_mic");
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        ASSERT_TRUE(condition.wait_for(guard, 3s, [&] { return buffers > 0; }));
+    }
+    ASSERT_TRUE(ZvTest::CutOwnConnection());
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        ASSERT_TRUE(condition.wait_for(guard, 3s, [&] { return ends > 0; }));
+        EXPECT_EQ(ends, 1);
+    }
+    input.Stop();
+
+    // The next call connects again.
+    std::vector<Audio::DeviceDescription> devices;
+    EXPECT_EQ(Audio::GetDevices(devices), Audio::kSuccess);
+    EXPECT_NE(Find(devices, "zv_mic"), nullptr);
+}

@@ -178,3 +178,19 @@ TEST_F(AudioCaptureSourceTest, PauseDropsSoundWithoutAGap)
     // No half second of paused sound on the time line.
     EXPECT_LT(next->GetTimestamp(), first->GetTimestamp() + 4 * first->GetDuration());
 }
+
+TEST_F(AudioCaptureSourceTest, AnEndedDeviceFailsTheRead)
+{
+    ZvTest::TonePlayer tone("zv_mic", 1000.0);
+    boost::intrusive_ptr<AudioCaptureSource> source = StartSource(0);
+    ASSERT_TRUE(source->Read());
+    ASSERT_TRUE(ZvTest::CutOwnConnection());
+    try {
+        for (int i = 0; i < 10; ++i)
+            source->Read();
+        ADD_FAILURE() << "reads did not fail";
+    } catch (const Zolvex::Pindrel::ICaptureSource::ReadException& e) {
+        EXPECT_EQ(Zolvex::GetDescription(e), "Can't read audio data");
+        EXPECT_NE(boost::get_error_info<Zolvex::TagCallStack>(e), nullptr);
+    }
+}

@@ -225,3 +225,23 @@ TEST_F(AudioReaderTest, DeviceGoneBeforeItsFirstBufferFailsTheRead)
         EXPECT_EQ(Zolvex::GetDescription(e), "Invalid time");
     }
 }
+
+TEST_F(AudioReaderTest, EveryReadFailsOnceTheDeviceHasEnded)
+{
+    ZvTest::TonePlayer tone("zv_mic", kTone);
+    AudioReader reader(ZvTest::DeviceByUid("zv_mic"), Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
+    reader.Start();
+    ZvTest::WakeSink("zv_mic");
+    ASSERT_TRUE(reader.Read());
+
+    // Losing the sound server ends the device's stream, like an empty buffer.
+    ASSERT_TRUE(ZvTest::CutOwnConnection());
+    for (int i = 0; i < 3; ++i) {
+        try {
+            reader.Read();
+            ADD_FAILURE() << "read " << i << " did not fail";
+        } catch (const AudioReader::EmptyBufferException& e) {
+            EXPECT_EQ(Zolvex::GetDescription(e), "Can't read audio data");
+        }
+    }
+}
