@@ -10,6 +10,7 @@
 
 #include <glog/logging.h>
 
+#include <boost/thread/condition_variable.hpp>
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
 #include <boost/thread/thread.hpp>
@@ -69,10 +70,35 @@ public:
         }
         void OnAudioDeviceDisconnected(const AudioDeviceInfo& device) override
         {
-            if (device.id == m_id)
-                m_present.exchange(false);
+            if (device.id != m_id)
+                return;
+            m_present.exchange(false);
+            Wake(); // a read that waits for sound must go on with silence
         }
         bool IsPresent() const { return m_present.load(); }
+
+        // What a waiting read waits for: sound, the device's going, the
+        // reader's stop or end. Lives here, as the manager may still call
+        // this object while the reader goes away.
+        unsigned long long Generation()
+        {
+            boost::lock_guard<boost::mutex> lock(m_waitMutex);
+            return m_generation;
+        }
+        void Wake()
+        {
+            {
+                boost::lock_guard<boost::mutex> lock(m_waitMutex);
+                ++m_generation;
+            }
+            m_changed.notify_all();
+        }
+        void WaitForChange(unsigned long long seen)
+        {
+            boost::unique_lock<boost::mutex> lock(m_waitMutex);
+            while (m_generation == seen)
+                m_changed.wait(lock);
+        }
 
     private:
         long long m_id;
@@ -80,6 +106,9 @@ public:
         std::string m_name;
         uint32_t m_flags;
         std::atomic<bool> m_present{true};
+        boost::mutex m_waitMutex;
+        boost::condition_variable m_changed;
+        unsigned long long m_generation = 0;
     };
 
     // What the stream's thread touches.
@@ -129,6 +158,7 @@ AudioReader::Impl::Impl(const AudioDeviceInfo& device_, AudioQuality quality_, b
         context.channels = metrics.channels;
         context.sampleRate = metrics.sampleRate;
     }
+    observer.reset(new EventHandler(device));
     Audio::StreamFormat format;
     format.sampleType = Audio::SampleType::Int16;
     format.sampleRate = metrics.sampleRate;
@@ -137,7 +167,6 @@ AudioReader::Impl::Impl(const AudioDeviceInfo& device_, AudioQuality quality_, b
                                        [this](const void* data, unsigned frames, long long) {
                                            InputBufferHandler(data, frames);
                                        }));
-    observer.reset(new EventHandler(device));
     AudioDeviceManager::Instance().AddHandler(observer);
 }
 
@@ -153,6 +182,7 @@ void AudioReader::Impl::InputBufferHandler(const void* data, unsigned frames)
         // paused recording learns of it too.
         context.queue.ReleaseQueue();
         context.status = 1;
+        observer->Wake();
         return;
     }
     Zolvex::Conf::SampleFormats format;
@@ -182,6 +212,7 @@ void AudioReader::Impl::InputBufferHandler(const void* data, unsigned frames)
             context.pushedDuration = pushed + sample->GetDuration();
         }
         context.queue.Push(sample);
+        observer->Wake();
     } catch (const std::exception&) {
         // This buffer's sound is lost; the next one goes on.
     }
@@ -265,6 +296,7 @@ void AudioReader::Stop()
     d.context.queue.ReleaseQueue();
     d.input->Stop();
     d.running = false;
+    d.observer->Wake();
     boost::lock_guard<boost::mutex> lock(d.startMutex);
     d.startTime = SteadyTime();
 }
@@ -292,9 +324,17 @@ boost::intrusive_ptr<Zolvex::Proc::IDataAudio> AudioReader::Read() const
     Impl& d = *m_impl;
     if (!d.running)
         return AudioSample();
-    // A vanished device goes on as silence, enough for a pop to return at once.
-    while (!d.observer->IsPresent() && d.running && d.context.queue.Size() < 2)
-        d.PushSilence();
+    // Wait until a pop can return at once, or until the reader has been
+    // stopped or has ended (then the queue is released). A device that has
+    // gone, also while waiting, goes on as silence.
+    for (;;) {
+        const unsigned long long seen = d.observer->Generation();
+        while (!d.observer->IsPresent() && d.running && d.context.queue.Size() < 2)
+            d.PushSilence();
+        if (!d.running || d.context.status == 1 || d.context.queue.Size() >= 2)
+            break;
+        d.observer->WaitForChange(seen);
+    }
 
     AudioSample sample;
     try {

@@ -213,17 +213,56 @@ TEST_F(AudioReaderTest, DeviceGoneBeforeItsFirstBufferFailsTheRead)
     AudioReader reader(device, Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
     reader.Start();
 
+    // The read already waits when the device goes. No sound ever arrived,
+    // so there is no time line to continue.
+    std::promise<std::string> failure;
+    std::thread reading([&] {
+        try {
+            reader.Read();
+            failure.set_value("read did not fail");
+        } catch (const Zolvex::Exception& e) {
+            failure.set_value(Zolvex::GetDescription(e));
+        }
+    });
     sink.Unload();
-    ASSERT_TRUE(log.WaitFor("T:disconnected:zv_probe_early"));
+    EXPECT_EQ(failure.get_future().get(), "Invalid time");
+    reading.join();
+    AudioDeviceManager::Instance().RemoveHandler(observer);
+}
+
+TEST_F(AudioReaderTest, AWaitingReadGoesOnWithSilenceWhenTheDeviceGoes)
+{
+    ZvTest::RecordingObserver::Log log;
+    auto observer = boost::make_shared<ZvTest::RecordingObserver>("T", log);
+    AudioDeviceManager::Instance().AddHandler(observer);
+    ZvTest::PulseModule sink("module-null-sink sink_name=zv_probe_quiet");
+    ASSERT_TRUE(sink.Loaded());
+    ASSERT_TRUE(log.WaitFor("T:connected:zv_probe_quiet"));
     AudioDeviceManager::Instance().RemoveHandler(observer);
 
-    // No sound ever arrived, so there is no time line to continue.
-    try {
-        reader.Read();
-        ADD_FAILURE() << "read did not fail";
-    } catch (const Zolvex::Exception& e) {
-        EXPECT_EQ(Zolvex::GetDescription(e), "Invalid time");
-    }
+    ZvTest::TonePlayer tone("zv_probe_quiet", kTone);
+    auto clock = boost::make_shared<ZvTest::FakeAudioClock>();
+    AudioReader reader(ZvTest::DeviceByUid("zv_probe_quiet"), Zolvex::Util::AUDIO_QUALITY_44100_STEREO, clock);
+    reader.Start();
+    ZvTest::WakeSink("zv_probe_quiet");
+    ASSERT_TRUE(reader.Read()); // sound has arrived
+
+    // Drain what is queued, then wait in a read while the device goes.
+    reader.SetEnabled(false);
+    reader.SetEnabled(true);
+    std::promise<Sample> result;
+    std::thread reading([&] {
+        Sample sample;
+        for (int i = 0; i < 10 && (!sample || sample->GetFrameCount() == 4411); ++i)
+            sample = reader.Read();
+        result.set_value(sample);
+    });
+    sink.Unload();
+    Sample sample = result.get_future().get();
+    reading.join();
+    ASSERT_TRUE(sample);
+    EXPECT_TRUE(IsSilent(sample));
+    EXPECT_GE(sample->GetDuration(), 249977);
 }
 
 TEST_F(AudioReaderTest, EveryReadFailsOnceTheDeviceHasEnded)
