@@ -9,9 +9,10 @@
 // is the sink's or source's name, stable across reconnects; its `id` is
 // valid until the device goes away.
 //
-// Every call may block briefly on the sound server. None may be made from
-// inside a stream callback or a device-list listener of the same stream or
-// listener being torn down (see each class).
+// Every call may block briefly on the sound server; a lost connection is
+// made again by the next call. Callbacks and listeners run on threads of
+// this layer without any of its locks held, so they may call the rest of
+// the interface; they must not destroy the object that runs them.
 #pragma once
 
 #include <functional>
@@ -106,9 +107,11 @@ void RemoveDeviceListListener(ListenerId id);
 class InputStream
 {
 public:
-    // `frames` is framesPerBuffer, or 0 once: the stream ended because the
-    // connection to the sound server failed. A device that goes away simply
-    // stops delivering. `sampleTime` counts frames delivered since Start().
+    // `frames` is framesPerBuffer, or 0 once (data null): the stream ended
+    // because the connection to the sound server failed. A device that goes
+    // away simply stops delivering. `sampleTime` counts the frames delivered
+    // since Start(), the stream's own clock. Sound that arrives in bursts is
+    // kept (up to two seconds); beyond that a slow callback loses the newest.
     typedef std::function<void(const void* data, unsigned frames, long long sampleTime)> Callback;
 
     InputStream(const std::string& deviceUid, const StreamFormat& format,
@@ -140,7 +143,9 @@ class OutputStream
 {
 public:
     // Fill `frames` frames (at most framesPerBuffer) at `data`, zeroed
-    // beforehand. `sampleTime` counts frames requested since Start().
+    // beforehand. `sampleTime` counts the frames requested since Start().
+    // The server keeps about two buffers queued. A device that goes away
+    // ends the stream.
     typedef std::function<void(void* data, unsigned frames, long long sampleTime)> FillCallback;
 
     OutputStream(const std::string& deviceUid, const StreamFormat& format,
