@@ -126,7 +126,11 @@ GlobalEventListener::GlobalEventListener()
 
 GlobalEventListener::~GlobalEventListener()
 {
-    m_enabled = false;
+    StopListening();
+}
+
+void GlobalEventListener::StopListening()
+{
     m_monitor.reset();
 }
 
@@ -145,8 +149,6 @@ bool GlobalEventListener::CheckRightsToCatchKeyboard()
 
 void GlobalEventListener::Deliver(const Desktop::InputEvent& e)
 {
-    if (!m_enabled)
-        return;
     const SteadyTime time = SteadyTime::Now();
 
     Qt::KeyboardModifiers modifiers;

@@ -52,14 +52,17 @@ public:
     static int QtKeyForKeysym(uint32_t keysym);
 
 protected:
-    // For tests: the monitor behind the listener.
+    // Ends delivery; subclasses call it first in their destructors, so that
+    // no handler runs while they are taken apart. Any thread.
+    void StopListening();
+
+    // For tests: the monitor behind the listener; null once stopped.
     Desktop::InputMonitor* Monitor() const { return m_monitor.get(); }
 
 private:
     void Deliver(const Desktop::InputEvent& event);
 
     std::unique_ptr<Desktop::InputMonitor> m_monitor;
-    bool m_enabled = true;
 };
 
 } // namespace Util

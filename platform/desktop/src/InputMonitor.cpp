@@ -1,6 +1,8 @@
 #include "Desktop/InputMonitor.h"
 
+#include <QMetaObject>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <glog/logging.h>
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace Desktop {
@@ -128,7 +131,13 @@ bool HasXInput2(xcb_connection_t* c)
 
 struct InputMonitor::Impl
 {
+    ~Impl();
+
+    // Guards the handler: the monitor may be destroyed on another thread
+    // while this one delivers.
+    std::mutex handlerMutex;
     Handler handler;
+    QThread* thread = nullptr;
     xcb_connection_t* c = nullptr;
     uint8_t xiOpcode = 0;
     std::unique_ptr<QSocketNotifier> notifier;
@@ -330,13 +339,22 @@ void InputMonitor::Impl::Dispatch(xcb_generic_event_t* e)
     default:
         return;
     }
-    handler(event);
+    std::lock_guard<std::mutex> lock(handlerMutex);
+    if (handler)
+        handler(event);
+}
+
+InputMonitor::Impl::~Impl()
+{
+    retry.stop();
+    Disconnect();
 }
 
 InputMonitor::InputMonitor(Handler handler)
     : m_impl(std::make_unique<Impl>())
 {
     m_impl->handler = std::move(handler);
+    m_impl->thread = QThread::currentThread();
     m_impl->retry.setSingleShot(true);
     QObject::connect(&m_impl->retry, &QTimer::timeout, [impl = m_impl.get()] {
         if (!impl->Connect() && !impl->unsupported)
@@ -348,8 +366,16 @@ InputMonitor::InputMonitor(Handler handler)
 
 InputMonitor::~InputMonitor()
 {
-    m_impl->retry.stop();
-    m_impl->Disconnect();
+    if (QThread::currentThread() == m_impl->thread)
+        return;
+    // The notifier and the timer belong to the listening thread: stop the
+    // handler here and leave the rest to that thread.
+    {
+        std::lock_guard<std::mutex> lock(m_impl->handlerMutex);
+        m_impl->handler = nullptr;
+    }
+    Impl* impl = m_impl.release();
+    QMetaObject::invokeMethod(&impl->retry, [impl] { delete impl; }, Qt::QueuedConnection);
 }
 
 bool InputMonitor::Listening() const

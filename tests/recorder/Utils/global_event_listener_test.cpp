@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using Zolvex::Util::GlobalEventListener;
@@ -62,6 +63,7 @@ public:
     void OnKeyReleased(QKeyEvent* e, const SteadyTime& t) override { Key(e, t); }
 
     Desktop::InputMonitor* InputMonitor() const { return Monitor(); }
+    void Stop() { StopListening(); }
 
     std::vector<Seen> seen;
 
@@ -253,12 +255,18 @@ TEST_F(EventListenerTest, ListensAgainAfterTheConnectionBroke)
     EXPECT_EQ(listener->seen[0].button, Qt::MiddleButton);
 }
 
-TEST_F(EventListenerTest, DestroyedListenersHearNothing)
+TEST_F(EventListenerTest, ListenersStoppedOnAnotherThreadHearNothingMore)
 {
-    listener.reset();
     x->Button(1, true);
+    ASSERT_TRUE(Deliver(1, 1));
+    // Events already on their way must not reach a stopped listener.
     x->Button(1, false);
-    QCoreApplication::processEvents();
+    x->Button(3, true);
+    x->Button(3, false);
+    std::thread([&] { listener->Stop(); }).join();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(listener->seen.size(), 1u);
     EXPECT_TRUE(GlobalEventListener::CheckRightsToCatchKeyboard());
 }
 

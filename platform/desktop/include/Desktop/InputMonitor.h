@@ -44,7 +44,9 @@ struct InputEvent
 // handler is called there. Keys that only change modifiers are not reported;
 // they show in the modifiers of later events. When the server has no XInput 2
 // nothing is reported. A lost connection is opened again, and listening goes
-// on, as soon as the server answers.
+// on, as soon as the server answers. The monitor may be destroyed on any
+// thread, but not from inside its own handler; once the destructor returns
+// the handler is not called again.
 class InputMonitor
 {
 public:

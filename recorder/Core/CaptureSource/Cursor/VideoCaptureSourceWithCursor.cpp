@@ -92,7 +92,10 @@ VideoCaptureSourceWithCursor::GlobalEventListener::GlobalEventListener(VideoCapt
 {
 }
 
-VideoCaptureSourceWithCursor::GlobalEventListener::~GlobalEventListener() = default;
+VideoCaptureSourceWithCursor::GlobalEventListener::~GlobalEventListener()
+{
+    StopListening();
+}
 
 void VideoCaptureSourceWithCursor::GlobalEventListener::OnMousePressed(QMouseEvent* event,
                                                                        const SteadyTime& time)

@@ -37,6 +37,11 @@ struct BlendCase
     Pixel expected;
 };
 
+void PrintTo(const BlendCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class BlendRules : public ::testing::TestWithParam<BlendCase>
 {
 };

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 using namespace Zolvex::Pindrel;
@@ -419,6 +420,20 @@ TEST_F(CursorEffectsTest, AHighlightOfSizeZeroDrawsNothing)
     EXPECT_TRUE(Changed(FrameAt(fakeNs + 10 * kMs)).empty());
 }
 
+TEST_F(CursorEffectsTest, MayBeReleasedLastOnAnotherThread)
+{
+    Start();
+    auto frame = source->Read();
+    ASSERT_TRUE(frame);
+    std::thread([s = std::move(source)]() mutable { s.reset(); }).join();
+    fake.reset();
+    // The listener's X side is taken down on this thread.
+    x->Button(1, true);
+    x->Button(1, false);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 TEST_F(CursorEffectsTest, StopsAndNullFramesGiveNull)
 {
     Start();
@@ -433,7 +448,6 @@ TEST_F(CursorEffectsTest, InjectedClicksAndKeysAppearInCapturedFrames)
 {
     const QRect area(0, 0, 640, 480);
     const xcb_window_t w = x->CreateWindow(area, true);
-    x->Paint(w, QImage(area.size(), QImage::Format_RGB32)); // black once filled below
     QImage black(area.size(), QImage::Format_RGB32);
     black.fill(Qt::black);
     x->Paint(w, black);
