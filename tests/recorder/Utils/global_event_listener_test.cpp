@@ -235,6 +235,19 @@ TEST_F(EventListenerTest, KeysWithoutAQtKeyArriveAsUnknownWithTheirText)
     }
 }
 
+TEST_F(EventListenerTest, KeypadKeysArriveAsTheDigitsTheyBear)
+{
+    const uint8_t kp1 = x->Keycode(0xff9c); // KP_End, with KP_1 on its second level
+    ASSERT_NE(kp1, 0);
+    x->Key(kp1, true);
+    x->Key(kp1, false);
+    Key(0xff8d, true); // KP_Enter
+    Key(0xff8d, false);
+    ASSERT_TRUE(Deliver(4, 1));
+    EXPECT_EQ(listener->seen[0].key, Qt::Key_1);
+    EXPECT_EQ(listener->seen[2].key, Qt::Key_Enter);
+}
+
 TEST_F(EventListenerTest, ListensAgainAfterTheConnectionBroke)
 {
     listener->InputMonitor()->BreakConnectionForTesting();
