@@ -1,0 +1,61 @@
+#include "settings_fixture.h"
+
+#include "Settings/Capture/CaptureWindowRectProvider.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace SettingsTest {
+
+std::map<long long, QRect>& Windows()
+{
+    static std::map<long long, QRect> windows;
+    return windows;
+}
+
+void SettingsFixture::SetUp()
+{
+    ASSERT_TRUE(dir.isValid());
+    oldHome = qgetenv("HOME");
+    qputenv("HOME", dir.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("settings"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
+    app.reset(new Zolvex::App::Application(argc, argv));
+    MakeStores(false);
+    Windows().clear();
+}
+
+void SettingsFixture::TearDown()
+{
+    app.reset();
+    user.reset();
+    product.reset();
+    qputenv("HOME", oldHome);
+}
+
+void SettingsFixture::MakeStores(bool withProduct)
+{
+    ++storeGeneration;
+    user = boost::make_shared<Zolvex::App::SettingsManager>(
+        dir.filePath(QString("user%1.ini").arg(storeGeneration)), "Zolvex");
+    app->SetSettingsManager(user);
+    if (withProduct) {
+        product = boost::make_shared<Zolvex::App::SettingsManager>(
+            dir.filePath(QString("product%1.ini").arg(storeGeneration)), "Zolvex");
+        app->SetProductSettingsManager(product);
+    } else {
+        product.reset();
+        app->SetProductSettingsManager(boost::shared_ptr<Zolvex::App::ISettingsManager>());
+    }
+}
+
+} // namespace SettingsTest
+
+// The window system of these tests.
+QRect Zolvex::Pindrel::CaptureWindowRectProvider::GetCaptureRect() const
+{
+    auto it = SettingsTest::Windows().find(m_windowId);
+    return it == SettingsTest::Windows().end() ? QRect(0, 0, 0, 0) : it->second;
+}
