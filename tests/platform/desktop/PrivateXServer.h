@@ -1,0 +1,24 @@
+// An X server of the test's own, for changes the shared one must not see.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+class PrivateXServer
+{
+public:
+    // Starts Xvfb with one screen of the given size and points DISPLAY at it.
+    PrivateXServer(int width, int height);
+    // Stops the server and restores DISPLAY.
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    bool Ok() const { return !m_display.empty(); }
+    const std::string& Display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+    std::string m_previousDisplay;
+};
