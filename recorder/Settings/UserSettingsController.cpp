@@ -1,5 +1,6 @@
 #include "Settings/UserSettingsController.h"
 
+#include "Converter/ConvertationSettingsController.h"
 #include "Settings/GeneralSettingsController.h"
 
 namespace Zolvex {
@@ -7,6 +8,7 @@ namespace Pindrel {
 
 UserSettingsController::UserSettingsController()
 {
+    m_convertationSettingsController.reset(new ConvertationSettingsController());
     m_generalSettingsController.reset(new GeneralSettingsController());
 }
 

@@ -1,8 +1,11 @@
 #include "settings_fixture.h"
 
+#include "XClient.h"
+
 #include "Settings/Capture/ICaptureSourceSettingsProvider.h"
 #include "Settings/GeneralSettingsController.h"
 #include "Settings/UserSettingsController.h"
+#include "Converter/IConvertationSettingsController.h"
 
 #include <Zolvex/App/ISettingsManager.h>
 #include <Zolvex/Util/Utils.h>
@@ -318,18 +321,28 @@ TEST_F(GeneralSettings, ResetCursorEffectsKeepsKeystrokes)
 
 TEST_F(GeneralSettings, CaptureSettingsFrameSizes)
 {
-    struct Case { int sizeId; QRect monitor; long long window; QRect windowRect; int w; int h; };
+    XClient x;
+    ASSERT_TRUE(x.Ok());
+    const long long window = x.CreateWindow(QRect(10, 10, 801, 601), true);
+    x.Sync();
+    const long long gone = x.CreateWindow(QRect(0, 0, 50, 50), true);
+    x.Destroy(gone);
+    x.Sync();
+
+    struct Case { int sizeId; QRect monitor; long long window; int w; int h; };
     const QRect none;
     for (const Case& k : {
-             Case{0, QRect(0, 0, 1367, 769), 0, none, 1366, 768},
-             Case{1, QRect(0, 0, 1367, 769), 0, none, 682, 384},
-             Case{2, QRect(100, 50, 1920, 1080), 0, none, 480, 270},
-             Case{2, QRect(0, 0, 1366, 770), 0, none, 340, 192},
-             Case{5, QRect(0, 0, 1920, 1080), 0, none, 640, 480},
-             Case{0, none, 42, QRect(10, 10, 801, 601), 800, 600},
-             Case{1, none, 42, QRect(10, 10, 801, 601), 400, 300},
-             Case{0, QRect(0, 0, 1280, 720), 42, QRect(10, 10, 801, 601), 1280, 720},
-             Case{0, none, 0, none, 0, 0},
+             Case{0, QRect(0, 0, 1367, 769), 0, 1366, 768},
+             Case{1, QRect(0, 0, 1367, 769), 0, 682, 384},
+             Case{2, QRect(100, 50, 1920, 1080), 0, 480, 270},
+             Case{2, QRect(0, 0, 1366, 770), 0, 340, 192},
+             Case{5, QRect(0, 0, 1920, 1080), 0, 640, 480},
+             Case{9, none, window, 640, 480},
+             Case{0, none, window, 800, 600},
+             Case{1, none, window, 400, 300},
+             Case{0, QRect(0, 0, 1280, 720), window, 1280, 720},
+             Case{0, none, gone, 0, 0},
+             Case{0, none, 0, 0, 0},
          }) {
         MakeStores(false);
         user->SetInt("frame_size_id", k.sizeId);
@@ -348,11 +361,10 @@ TEST_F(GeneralSettings, CaptureSettingsFrameSizes)
             p.type = DEVICE_TYPE_WINDOW;
             p.id = k.window;
             targets->SetProvider(p);
-            SettingsTest::Windows()[k.window] = k.windowRect;
         }
         const CaptureSettings s = c.GetCaptureSettings(targets);
-        EXPECT_EQ(k.w, s.frameWidth) << "id " << k.sizeId;
-        EXPECT_EQ(k.h, s.frameHeight) << "id " << k.sizeId;
+        EXPECT_EQ(k.w, s.frameWidth) << "id " << k.sizeId << " window " << k.window;
+        EXPECT_EQ(k.h, s.frameHeight) << "id " << k.sizeId << " window " << k.window;
         EXPECT_EQ(k.sizeId, s.frameSizeId);
     }
 }
@@ -383,6 +395,8 @@ TEST_F(GeneralSettings, UserSettingsControllerSharesOneGeneralSettingsObject)
         UserSettingsController u;
         kept = u.GetGeneralSettingsController();
         EXPECT_EQ(kept.get(), u.GetGeneralSettingsController().get());
+        ASSERT_TRUE(u.GetConvertationSettingsController());
+        EXPECT_EQ(u.GetConvertationSettingsController().get(), u.GetConvertationSettingsController().get());
         u.GetGeneralSettingsController()->SetFrameRate(50);
     }
     EXPECT_EQ(50.0, kept->GetFrameRate());

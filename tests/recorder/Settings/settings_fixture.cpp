@@ -1,17 +1,9 @@
 #include "settings_fixture.h"
 
-#include "Settings/Capture/CaptureWindowRectProvider.h"
-
 #include <QSettings>
 #include <QStandardPaths>
 
 namespace SettingsTest {
-
-std::map<long long, QRect>& Windows()
-{
-    static std::map<long long, QRect> windows;
-    return windows;
-}
 
 void SettingsFixture::SetUp()
 {
@@ -24,7 +16,6 @@ void SettingsFixture::SetUp()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
     app.reset(new Zolvex::App::Application(argc, argv));
     MakeStores(false);
-    Windows().clear();
 }
 
 void SettingsFixture::TearDown()
@@ -53,9 +44,3 @@ void SettingsFixture::MakeStores(bool withProduct)
 
 } // namespace SettingsTest
 
-// The window system of these tests.
-QRect Zolvex::Pindrel::CaptureWindowRectProvider::GetCaptureRect() const
-{
-    auto it = SettingsTest::Windows().find(m_windowId);
-    return it == SettingsTest::Windows().end() ? QRect(0, 0, 0, 0) : it->second;
-}

@@ -14,9 +14,6 @@
 
 namespace SettingsTest {
 
-// Window frames by window number, standing in for the window system.
-std::map<long long, QRect>& Windows();
-
 class SettingsFixture : public ::testing::Test
 {
 protected:

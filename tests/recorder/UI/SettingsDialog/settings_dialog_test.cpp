@@ -10,12 +10,16 @@
 #include <Zolvex/App/AlertBox.h>
 #include <Zolvex/App/CodecPolicyController.h>
 #include <Zolvex/App/HotkeyRecordButton.h>
+#include <Zolvex/App/LookAndFeelManager.h>
 #include <Zolvex/Util/Utils.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -568,4 +572,80 @@ TEST(HardwareAcceleration, ThisMachineIsAskedNotAssumed)
     // Software implementations are always usable.
     const auto h264 = Zolvex::Proc::CodecPolicies::Instance().GetCodecImplementations()->GetDecoderImplementations("h264", true);
     EXPECT_NE(h264.end(), std::find(h264.begin(), h264.end(), "h264"));
+}
+
+TEST_F(Dialog, LanguageSwitchAppliesAtOnceAndRetranslationKeepsRows)
+{
+    QDir().mkpath(dir.filePath("res/resources/locales"));
+    QFile qm(dir.filePath("res/resources/locales/Pindrel_de_DE.qm"));
+    ASSERT_TRUE(qm.open(QIODevice::WriteOnly));
+    qm.close();
+    auto lookAndFeel = boost::make_shared<Zolvex::App::LookAndFeelManager>(
+        Zolvex::App::QStringToPath(dir.filePath("res")), "PindrelThemeName", std::vector<std::string>{"Pindrel"});
+    lookAndFeel->Start("en_US", "DarkPN");
+    app->SetLookAndFeelManager(lookAndFeel);
+
+    Make().show();
+    QComboBox* languages = W<QComboBox>("languageComboBox");
+    ASSERT_EQ(2, languages->count());
+    EXPECT_EQ(QString("en_US"), languages->currentData().toString());
+    const int german = languages->findData(QString("de_DE"));
+    ASSERT_GE(german, 0);
+    languages->setCurrentIndex(german);
+    EXPECT_EQ("de_DE", lookAndFeel->GetCurrentLocale());
+    EXPECT_EQ(std::string("de_DE"), user->GetString("locale", ""));
+    Cancel();
+    EXPECT_EQ(std::string("de_DE"), user->GetString("locale", ""));
+
+    dialog->show();
+    W<QComboBox>("frameSizeComboBox")->setCurrentIndex(5);
+    W<QComboBox>("audioQualityComboBox")->setCurrentIndex(1);
+    W<QLabel>("codecLabel")->setText("stale");
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(dialog.get(), &change);
+    EXPECT_EQ(QString("Codec:"), W<QLabel>("codecLabel")->text());
+    EXPECT_EQ(5, W<QComboBox>("frameSizeComboBox")->currentIndex());
+    EXPECT_EQ(1, W<QComboBox>("audioQualityComboBox")->currentIndex());
+    app->SetLookAndFeelManager(nullptr);
+}
+
+TEST_F(Dialog, ChoosingAFolderSelectsOrAppendsIt)
+{
+    Make().show();
+    QComboBox* results = W<QComboBox>("resultsDirectoryComboBox");
+    const QString chosen = dir.filePath("chosen");
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    // Answers the folder dialog with `folder`, or cancels it when empty.
+    auto answer = [this](const QString& folder) {
+        QTimer::singleShot(0, [this, folder] {
+            QFileDialog* fd = dialog->findChild<QFileDialog*>();
+            ASSERT_TRUE(fd);
+            if (folder.isEmpty()) {
+                fd->reject();
+                return;
+            }
+            fd->setDirectory(folder);
+            fd->selectFile(folder);
+            static_cast<QDialog*>(fd)->accept();
+        });
+    };
+    answer(QString());
+    W<QToolButton>("changeResultsDirectoryButton")->click();
+    EXPECT_EQ(1, results->count());
+
+    answer(chosen);
+    W<QToolButton>("changeResultsDirectoryButton")->click();
+    ASSERT_EQ(2, results->count());
+    EXPECT_EQ(1, results->currentIndex());
+    EXPECT_EQ(chosen + "/", results->currentData().toString());
+
+    // The same folder again selects its row.
+    results->setCurrentIndex(0);
+    answer(chosen);
+    W<QToolButton>("changeResultsDirectoryButton")->click();
+    EXPECT_EQ(2, results->count());
+    EXPECT_EQ(1, results->currentIndex());
+
+    Ok();
+    EXPECT_EQ(Zolvex::Util::QStringToUtf8(chosen + "/"), user->GetString("results_path", ""));
 }
