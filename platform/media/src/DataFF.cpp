@@ -117,6 +117,24 @@ boost::intrusive_ptr<AudioSample> MakeAudio(const Zolvex::Conf::SampleInfo& info
 
 } // namespace
 
+boost::intrusive_ptr<IDataVideo> DataVideoFF::Allocate(AVPixelFormat format, int width, int height,
+                                                       int aspectNum, int aspectDen)
+{
+    if (width <= 0 || height <= 0 || av_image_check_size(width, height, 0, nullptr) < 0)
+        Fail("Invalid video frame size");
+    if (!av_pix_fmt_desc_get(format))
+        Fail("Invalid pixel format");
+    boost::intrusive_ptr<VideoSample> s(new VideoSample());
+    AVFrame* f = s->GetFrame();
+    f->format = format;
+    f->width = width;
+    f->height = height;
+    f->sample_aspect_ratio = AVRational{aspectNum, aspectDen};
+    if (av_frame_get_buffer(f, 0) < 0)
+        Fail("Can't allocate video frame");
+    return s;
+}
+
 boost::intrusive_ptr<IDataVideo> DataVideoFF::Create(AVPixelFormat format, int width, int height,
                                                      int aspectNum, int aspectDen,
                                                      const uint8_t* const planes[4],

@@ -1,5 +1,7 @@
 #include <Zolvex/Conf/Preset>
 
+#include <Zolvex/Conf/FormatCodec>
+
 #include <boost/throw_exception.hpp>
 
 #include <algorithm>
@@ -11,7 +13,6 @@ namespace Conf {
 
 using Zolvex::Core::Property;
 
-const std::string IFormatFile::TAG_CONTAINER = "container";
 
 namespace CodecTags {
 const std::string TAG_CODEC_ID = "codecId";
@@ -310,6 +311,13 @@ FrameSize GetOutputFrameSize(const Property& resize, int sourceWidth, int source
         break;
     }
     return size;
+}
+
+Zolvex::Core::Property CreateDataHelper(const std::string& key, const std::string& codecId)
+{
+    Zolvex::Core::Property p(key);
+    p.SetChildT<std::string>(IFormatCodec::TAG_CODEC_ID, codecId);
+    return p;
 }
 
 } // namespace Conf

@@ -1,30 +1,96 @@
 #pragma once
 
-// The base that gives a record (and an add request) its identity in the
-// object-graph writers. Every serializable part of one object shares the
-// one virtual Serializer::Base, whose address is that object's identity.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
 
 namespace Message {
 namespace Details {
 namespace Serializer {
 
+// The one identity shared by every serializable part of an object: every
+// Serializable<T> derives from it virtually, so a class that combines several
+// serializable types still holds exactly one.
 class Base
 {
-public:
-    virtual ~Base() = default;
-
 protected:
     Base() = default;
-    Base(const Base&) = default;
-    Base& operator=(const Base&) = default;
+    Base(Base const&) = default;
+    Base& operator=(Base const&) = default;
+    ~Base() = default;
+};
+
+// An object's id within one resolver; 0 is the null pointer.
+typedef long long ObjectId;
+
+// The pointer type T const* under which one part of an object is known.
+typedef std::type_index TypeId;
+
+// An untyped address: the T const* registered for one (id, type) pair.
+typedef long long Pointer;
+
+// The name of a field, handed to a formatter before the field's value.
+struct Name
+{
+    explicit Name(std::string v) : value(std::move(v)) {}
+    std::string value;
+};
+
+// The type name of a record, the first thing its serialize member writes.
+struct Type
+{
+    explicit Type(std::string v) : value(std::move(v)) {}
+    std::string value;
+};
+
+template<class T>
+inline TypeId typeOf()
+{
+    return TypeId(typeid(T const*));
+}
+
+template<class T>
+inline Base const* baseOf(T const* p)
+{
+    return p; // null stays null
+}
+
+template<class T>
+inline Pointer addressOf(T const* p)
+{
+    return static_cast<Pointer>(reinterpret_cast<std::intptr_t>(static_cast<void const*>(p)));
+}
+
+template<class T>
+inline T const* fromAddress(Pointer a)
+{
+    return static_cast<T const*>(reinterpret_cast<void const*>(static_cast<std::intptr_t>(a)));
+}
+
+// A stored object graph that cannot be read: the read is abandoned.
+class Corrupt : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
 };
 
 } // namespace Serializer
 } // namespace Details
 
-template <class T>
+// Base of every record that can be dumped or stored.
+template<class T>
 class Serializable : public virtual Details::Serializer::Base
 {
+public:
+    virtual ~Serializable() = default;
+
+protected:
+    Serializable() = default;
+    Serializable(Serializable const&) = default;
+    Serializable& operator=(Serializable const&) = default;
 };
 
 } // namespace Message

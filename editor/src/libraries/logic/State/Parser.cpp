@@ -1,0 +1,177 @@
+#include "libraries/logic/State/Parser.h"
+
+#include <cstring>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QIODevice>
+#include <QPixmap>
+
+#include "libraries/logic/State/Formatter.h"
+
+namespace State {
+
+Parser::Parser(QDataStream* in)
+{
+    setStream(in);
+}
+
+Parser::~Parser() = default;
+
+void Parser::setStream(QDataStream* in)
+{
+    chunks.clear();
+    chunks.emplace_back();
+    chunks.back().stream = in;
+    if (in)
+        in->setVersion(streamVersion);
+    missDepth = 0;
+    pendingName = QString();
+}
+
+void Parser::read(Message::Details::Serializer::Name const& name)
+{
+    pendingName = QString::fromUtf8(name.value.data(), static_cast<int>(name.value.size()));
+}
+
+void Parser::read(Message::Details::Serializer::Type const&)
+{
+    QString ignored;
+    chunkRead(ignored);
+}
+
+void Parser::read(std::string& value)
+{
+    QString q;
+    chunkStart();
+    chunkRead(q);
+    chunkEnd();
+    value = q2s(q);
+}
+
+void Parser::read(::Types::String const*& value)
+{
+    QString q;
+    chunkStart();
+    chunkRead(q);
+    chunkEnd();
+    if (q.size() == 1 && q.at(0).unicode() == 0) {
+        value = nullptr;
+        return;
+    }
+    ::Types::String* s = allocateAt(strings);
+    *s = q;
+    value = s;
+}
+
+void Parser::read(::Types::Image const*& value)
+{
+    value = nullptr;
+    chunkStart();
+    if (missDepth == 0) {
+        QDataStream& s = stream();
+        qint32 present = 0;
+        s >> present;
+        if (present != 0 && s.device()) {
+            // The image follows in the stream form of QImage, which starts
+            // with the same marker.
+            s.device()->seek(s.device()->pos() - 4);
+            QImage image;
+            s >> image;
+            // A pixmap needs a GUI application; without one the image is dropped.
+            if (!image.isNull() && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+                images.push_back(std::make_unique<::Types::Image>(QPixmap::fromImage(image)));
+                value = images.back().get();
+            }
+        }
+    }
+    chunkEnd();
+}
+
+void Parser::chunkStart()
+{
+    QString wanted = pendingName;
+    pendingName = QString();
+    if (missDepth > 0) {
+        ++missDepth;
+        return;
+    }
+    Chunk& top = chunks.back();
+    if (wanted.isEmpty() && !top.unnamedAside.empty()) {
+        QByteArray body = top.unnamedAside.front();
+        top.unnamedAside.pop_front();
+        chunks.emplace_back();
+        chunks.back().body = body;
+        return;
+    }
+    auto aside = top.setAside.find(wanted);
+    if (aside != top.setAside.end()) {
+        QByteArray body = aside.value();
+        top.setAside.erase(aside);
+        chunks.emplace_back();
+        chunks.back().body = body;
+        return;
+    }
+    for (;;) {
+        QDataStream& s = stream();
+        if (s.atEnd()) {
+            ++missDepth;
+            return;
+        }
+        QString name;
+        QByteArray body;
+        s >> name >> body;
+        if (s.status() != QDataStream::Ok) {
+            // A pair cut short: nothing more can be found here.
+            ++missDepth;
+            return;
+        }
+        if (name == wanted) {
+            chunks.emplace_back();
+            chunks.back().body = body;
+            return;
+        }
+        if (name.isEmpty())
+            chunks.back().unnamedAside.push_back(body);
+        else
+            chunks.back().setAside.insert(name, body);
+    }
+}
+
+void Parser::chunkEnd()
+{
+    if (missDepth > 0) {
+        --missDepth;
+        return;
+    }
+    if (chunks.size() > 1)
+        chunks.pop_back();
+}
+
+bool Parser::exhausted()
+{
+    if (missDepth > 0)
+        return true;
+    if (pendingName.isEmpty() ? !chunks.back().unnamedAside.empty() : chunks.back().setAside.contains(pendingName))
+        return false;
+    return stream().atEnd();
+}
+
+std::string Parser::q2s(QString const& text)
+{
+    QByteArray utf8 = text.toUtf8();
+    return std::string(utf8.constData(), qstrnlen(utf8.constData(), utf8.size()));
+}
+
+QDataStream& Parser::stream()
+{
+    Chunk& top = chunks.back();
+    if (!top.stream) {
+        top.owned = std::make_unique<QDataStream>(top.body);
+        top.owned->setVersion(streamVersion);
+        top.stream = top.owned.get();
+    }
+    return *top.stream;
+}
+
+} // namespace State

@@ -1,0 +1,509 @@
+#include "Connection.h"
+#include "Devices.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace Zolvex {
+namespace Platform {
+namespace Audio {
+
+using detail::Connection;
+using detail::LoopLock;
+
+namespace {
+
+pa_sample_spec SampleSpec(const StreamFormat& format)
+{
+    pa_sample_spec spec;
+    spec.format = format.sampleType == SampleType::Int16 ? PA_SAMPLE_S16NE : PA_SAMPLE_FLOAT32NE;
+    spec.rate = static_cast<uint32_t>(format.sampleRate);
+    spec.channels = static_cast<uint8_t>(format.channels);
+    return spec;
+}
+
+// With the loop locked: waits until the stream is ready or has failed.
+Status WaitUntilReady(Connection& connection, pa_stream* stream, pa_context* context)
+{
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY)
+            return kSuccess;
+        if (!PA_STREAM_IS_GOOD(state)) {
+            const Status status = pa_context_errno(context);
+            return status ? status : PA_ERR_UNKNOWN;
+        }
+        connection.Wait();
+    }
+}
+
+void Release(pa_stream*& stream)
+{
+    if (!stream)
+        return;
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+    stream = nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- input
+
+struct InputStream::Impl
+{
+    std::string uid;
+    StreamFormat format;
+    unsigned framesPerBuffer;
+    unsigned bufferCount;
+    size_t bufferBytes;
+    size_t maxReady;
+    Callback callback;
+
+    pa_stream* stream = nullptr; // guarded by the loop lock
+    pa_context* context = nullptr;
+    bool wasReady = false;       // loop lock
+
+    mutable std::mutex mutex;
+    std::condition_variable condition;
+    bool running = false;
+    bool stopping = false;
+    bool ended = false;
+    std::vector<uint8_t> partial;
+    std::deque<std::vector<uint8_t>> ready;
+    std::vector<std::vector<uint8_t>> spare;
+    std::thread worker;
+    std::thread::id workerId;
+
+    void Append(const void* data, size_t bytes);
+    void Deliver();
+    void JoinWorker();
+    static void OnState(pa_stream* stream, void* self);
+    static void OnRead(pa_stream* stream, size_t bytes, void* self);
+};
+
+void InputStream::Impl::Append(const void* data, size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (stopping)
+        return;
+    const size_t offset = partial.size();
+    partial.resize(offset + bytes);
+    if (data)
+        std::memcpy(partial.data() + offset, data, bytes);
+    else
+        std::memset(partial.data() + offset, 0, bytes); // a hole in the stream
+    size_t used = 0;
+    while (partial.size() - used >= bufferBytes) {
+        // Some devices hand over their sound in bursts; beyond that, a
+        // reader that falls behind loses the newest sound, like a device
+        // whose buffers are all out.
+        if (ready.size() < maxReady) {
+            std::vector<uint8_t> buffer;
+            if (!spare.empty()) {
+                buffer.swap(spare.back());
+                spare.pop_back();
+            }
+            buffer.assign(partial.begin() + used, partial.begin() + used + bufferBytes);
+            ready.push_back(std::move(buffer));
+        }
+        used += bufferBytes;
+    }
+    partial.erase(partial.begin(), partial.begin() + used);
+    condition.notify_all();
+}
+
+void InputStream::Impl::OnRead(pa_stream* stream, size_t, void* self)
+{
+    Impl* impl = static_cast<Impl*>(self);
+    while (pa_stream_readable_size(stream) > 0) {
+        const void* data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+            break;
+        impl->Append(data, bytes);
+        pa_stream_drop(stream);
+    }
+}
+
+void InputStream::Impl::OnState(pa_stream* stream, void* self)
+{
+    Impl* impl = static_cast<Impl*>(self);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY)
+        impl->wasReady = true;
+    if (!PA_STREAM_IS_GOOD(state) && impl->wasReady) {
+        // A device that is removed takes its streams with it ("killed");
+        // that is no failure of the stream. Anything else ends it.
+        const Status status = pa_context_errno(impl->context);
+        if (status != PA_ERR_KILLED && status != PA_ERR_NOENTITY) {
+            std::lock_guard<std::mutex> lock(impl->mutex);
+            impl->ended = true;
+            impl->condition.notify_all();
+        }
+    }
+    Connection::Get().Signal();
+}
+
+void InputStream::Impl::Deliver()
+{
+    long long sampleTime = 0;
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        condition.wait(lock, [&] { return stopping || ended || !ready.empty(); });
+        if (stopping)
+            return;
+        if (!ready.empty()) {
+            std::vector<uint8_t> buffer;
+            buffer.swap(ready.front());
+            ready.pop_front();
+            const long long time = sampleTime;
+            sampleTime += framesPerBuffer;
+            lock.unlock();
+            callback(buffer.data(), framesPerBuffer, time);
+            lock.lock();
+            spare.push_back(std::move(buffer));
+            continue;
+        }
+        lock.unlock();
+        callback(nullptr, 0, sampleTime);
+        return;
+    }
+}
+
+void InputStream::Impl::JoinWorker()
+{
+    if (worker.joinable() && std::this_thread::get_id() != workerId)
+        worker.join();
+}
+
+InputStream::InputStream(const std::string& deviceUid, const StreamFormat& format,
+                         unsigned framesPerBuffer, unsigned bufferCount, Callback callback)
+    : m_impl(new Impl)
+{
+    m_impl->uid = deviceUid;
+    m_impl->format = format;
+    m_impl->framesPerBuffer = framesPerBuffer ? framesPerBuffer : 1;
+    m_impl->bufferCount = bufferCount ? bufferCount : 1;
+    m_impl->bufferBytes = static_cast<size_t>(m_impl->framesPerBuffer) * format.BytesPerFrame();
+    const size_t twoSeconds = 2 * static_cast<size_t>(format.sampleRate > 0 ? format.sampleRate : 1);
+    m_impl->maxReady = m_impl->bufferCount + twoSeconds / m_impl->framesPerBuffer;
+    m_impl->callback = std::move(callback);
+}
+
+InputStream::~InputStream()
+{
+    Stop();
+    m_impl->JoinWorker();
+    if (m_impl->worker.joinable())
+        m_impl->worker.detach(); // destroyed from its own callback: nothing left to wait for
+}
+
+Status InputStream::Start()
+{
+    Impl& d = *m_impl;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        if (d.running)
+            return kSuccess;
+    }
+    d.JoinWorker();
+    if (d.worker.joinable())
+        return PA_ERR_BADSTATE; // restarted from its own callback
+
+    Connection& connection = Connection::Get();
+    LoopLock loopLock(connection);
+    pa_context* context = nullptr;
+    Status status = connection.ReadyContext(context);
+    if (status != kSuccess)
+        return status;
+    detail::Snapshot snapshot;
+    status = snapshot.Load(context);
+    if (status != kSuccess)
+        return status;
+    const detail::DeviceRecord* source = snapshot.RecordSourceFor(d.uid);
+    if (!source)
+        return PA_ERR_NOENTITY;
+
+    const pa_sample_spec spec = SampleSpec(d.format);
+    if (!pa_sample_spec_valid(&spec))
+        return PA_ERR_INVALID;
+    pa_channel_map map;
+    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    d.stream = pa_stream_new(context, "Pindrel recording", &spec, &map);
+    if (!d.stream)
+        return pa_context_errno(context);
+    d.context = context;
+    d.wasReady = false;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        d.stopping = false;
+        d.ended = false;
+        d.partial.clear();
+        d.ready.clear();
+    }
+    pa_stream_set_state_callback(d.stream, &Impl::OnState, &d);
+    pa_stream_set_read_callback(d.stream, &Impl::OnRead, &d);
+
+    pa_buffer_attr attributes;
+    attributes.maxlength = static_cast<uint32_t>(-1);
+    attributes.tlength = static_cast<uint32_t>(-1);
+    attributes.prebuf = static_cast<uint32_t>(-1);
+    attributes.minreq = static_cast<uint32_t>(-1);
+    attributes.fragsize = static_cast<uint32_t>(d.bufferBytes);
+    // A device that goes away must not be replaced by another one under
+    // the recording.
+    const pa_stream_flags_t flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
+    if (pa_stream_connect_record(d.stream, source->name.c_str(), &attributes, flags) < 0) {
+        status = pa_context_errno(context);
+        Release(d.stream);
+        return status ? status : PA_ERR_UNKNOWN;
+    }
+    status = WaitUntilReady(connection, d.stream, context);
+    if (status != kSuccess) {
+        Release(d.stream);
+        return status;
+    }
+
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.running = true;
+    d.worker = std::thread(&Impl::Deliver, &d);
+    d.workerId = d.worker.get_id();
+    return kSuccess;
+}
+
+void InputStream::Stop()
+{
+    Impl& d = *m_impl;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        if (!d.running)
+            return;
+        d.running = false;
+        d.stopping = true;
+        d.ready.clear();
+        d.partial.clear();
+        d.condition.notify_all();
+    }
+    {
+        LoopLock loopLock(Connection::Get());
+        Release(d.stream);
+    }
+    d.JoinWorker();
+}
+
+bool InputStream::IsRunning() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->running;
+}
+
+const StreamFormat& InputStream::GetFormat() const
+{
+    return m_impl->format;
+}
+
+unsigned InputStream::GetFramesPerBuffer() const
+{
+    return m_impl->framesPerBuffer;
+}
+
+// ---------------------------------------------------------------- output
+
+struct OutputStream::Impl
+{
+    std::string uid;
+    StreamFormat format;
+    unsigned framesPerBuffer;
+    size_t bufferBytes;
+    FillCallback fill;
+
+    // Guarded by the loop lock.
+    pa_stream* stream = nullptr;
+    bool stopping = false;
+
+    std::mutex mutex; // running, worker
+    bool running = false;
+    std::thread worker;
+    std::thread::id workerId;
+
+    void Play();
+    void JoinWorker();
+    static void OnState(pa_stream* stream, void* self);
+    static void OnWrite(pa_stream* stream, size_t bytes, void* self);
+};
+
+void OutputStream::Impl::OnState(pa_stream*, void*)
+{
+    Connection::Get().Signal();
+}
+
+void OutputStream::Impl::OnWrite(pa_stream*, size_t, void*)
+{
+    Connection::Get().Signal();
+}
+
+void OutputStream::Impl::Play()
+{
+    Connection& connection = Connection::Get();
+    const size_t frameBytes = static_cast<size_t>(format.BytesPerFrame());
+    std::vector<uint8_t> buffer(bufferBytes);
+    long long sampleTime = 0;
+    for (;;) {
+        size_t frames = 0;
+        {
+            LoopLock lock(connection);
+            for (;;) {
+                if (stopping || !stream || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+                    return;
+                const size_t writable = pa_stream_writable_size(stream);
+                if (writable != static_cast<size_t>(-1) && writable >= frameBytes) {
+                    frames = std::min<size_t>(writable / frameBytes, framesPerBuffer);
+                    break;
+                }
+                connection.Wait();
+            }
+        }
+        // The fill runs unlocked, so it may use the rest of the interface.
+        std::memset(buffer.data(), 0, frames * frameBytes);
+        fill(buffer.data(), static_cast<unsigned>(frames), sampleTime);
+        sampleTime += static_cast<long long>(frames);
+
+        LoopLock lock(connection);
+        if (stopping || !stream)
+            return;
+        pa_stream_write(stream, buffer.data(), frames * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+    }
+}
+
+void OutputStream::Impl::JoinWorker()
+{
+    if (worker.joinable() && std::this_thread::get_id() != workerId)
+        worker.join();
+}
+
+OutputStream::OutputStream(const std::string& deviceUid, const StreamFormat& format,
+                           unsigned framesPerBuffer, FillCallback fill)
+    : m_impl(new Impl)
+{
+    m_impl->uid = deviceUid;
+    m_impl->format = format;
+    m_impl->framesPerBuffer = framesPerBuffer ? framesPerBuffer : 1;
+    m_impl->bufferBytes = static_cast<size_t>(m_impl->framesPerBuffer) * format.BytesPerFrame();
+    m_impl->fill = std::move(fill);
+}
+
+OutputStream::~OutputStream()
+{
+    Stop();
+    m_impl->JoinWorker();
+    if (m_impl->worker.joinable())
+        m_impl->worker.detach();
+}
+
+Status OutputStream::Start()
+{
+    Impl& d = *m_impl;
+    std::lock_guard<std::mutex> guard(d.mutex);
+    if (d.running)
+        return kSuccess;
+    d.JoinWorker();
+    if (d.worker.joinable())
+        return PA_ERR_BADSTATE;
+
+    Connection& connection = Connection::Get();
+    LoopLock loopLock(connection);
+    pa_context* context = nullptr;
+    Status status = connection.ReadyContext(context);
+    if (status != kSuccess)
+        return status;
+    detail::Snapshot snapshot;
+    status = snapshot.Load(context);
+    if (status != kSuccess)
+        return status;
+    bool found = false;
+    for (const detail::DeviceRecord& sink : snapshot.sinks)
+        found = found || sink.name == d.uid;
+    if (!found)
+        return PA_ERR_NOENTITY;
+
+    const pa_sample_spec spec = SampleSpec(d.format);
+    if (!pa_sample_spec_valid(&spec))
+        return PA_ERR_INVALID;
+    pa_channel_map map;
+    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    d.stream = pa_stream_new(context, "Pindrel playback", &spec, &map);
+    if (!d.stream)
+        return pa_context_errno(context);
+    d.stopping = false;
+    pa_stream_set_state_callback(d.stream, &Impl::OnState, &d);
+    pa_stream_set_write_callback(d.stream, &Impl::OnWrite, &d);
+
+    pa_buffer_attr attributes;
+    attributes.maxlength = static_cast<uint32_t>(-1);
+    attributes.tlength = static_cast<uint32_t>(d.bufferBytes * 2);
+    attributes.prebuf = static_cast<uint32_t>(-1);
+    attributes.minreq = static_cast<uint32_t>(d.bufferBytes);
+    attributes.fragsize = static_cast<uint32_t>(-1);
+    const pa_stream_flags_t flags =
+        pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
+    if (pa_stream_connect_playback(d.stream, d.uid.c_str(), &attributes, flags, nullptr, nullptr) < 0) {
+        status = pa_context_errno(context);
+        Release(d.stream);
+        return status ? status : PA_ERR_UNKNOWN;
+    }
+    status = WaitUntilReady(connection, d.stream, context);
+    if (status != kSuccess) {
+        Release(d.stream);
+        return status;
+    }
+    d.running = true;
+    d.worker = std::thread(&Impl::Play, &d);
+    d.workerId = d.worker.get_id();
+    return kSuccess;
+}
+
+void OutputStream::Stop()
+{
+    Impl& d = *m_impl;
+    {
+        std::lock_guard<std::mutex> guard(d.mutex);
+        if (!d.running)
+            return;
+        d.running = false;
+    }
+    {
+        Connection& connection = Connection::Get();
+        LoopLock loopLock(connection);
+        d.stopping = true;
+        Release(d.stream);
+        connection.Signal();
+    }
+    d.JoinWorker();
+}
+
+bool OutputStream::IsRunning() const
+{
+    std::lock_guard<std::mutex> guard(m_impl->mutex);
+    return m_impl->running;
+}
+
+const StreamFormat& OutputStream::GetFormat() const
+{
+    return m_impl->format;
+}
+
+unsigned OutputStream::GetFramesPerBuffer() const
+{
+    return m_impl->framesPerBuffer;
+}
+
+} // namespace Audio
+} // namespace Platform
+} // namespace Zolvex

@@ -1,0 +1,374 @@
+#include "Internal.h"
+
+#include <Zolvex/Proc/Converter>
+
+#include <glog/logging.h>
+
+#include <boost/exception/diagnostic_information.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Zolvex {
+namespace Proc {
+
+using Detail::Fail;
+
+namespace {
+
+// Encoded packets an input may get ahead of the others before its thread
+// waits for the writer.
+const std::size_t kMaxQueued = 512;
+
+class Converter : public IConverter, private Zolvex::RefCountImpl
+{
+public:
+    ZOLVEX_IMPLEMENT_REFCOUNT
+
+    ~Converter() override
+    {
+        // Threads hold a reference while they run, so they have all ended
+        // here; the last of them may be the one destroying us.
+        for (std::unique_ptr<Input>& in : m_inputs)
+            Release(in->thread);
+        Release(m_writer);
+    }
+
+    void SetEvents(IConverterEvents* events) override
+    {
+        RequireIdle("SetEvents");
+        m_events = events;
+    }
+
+    void SetMuxer(boost::intrusive_ptr<IMuxer> muxer) override
+    {
+        RequireIdle("SetMuxer");
+        m_muxer = muxer;
+    }
+
+    void AddInput(boost::intrusive_ptr<IEncoder> encoder) override
+    {
+        RequireIdle("AddInput");
+        if (!encoder)
+            Fail("Converter input is null");
+        m_inputs.emplace_back(new Input());
+        m_inputs.back()->encoder = encoder;
+    }
+
+    void Start() override
+    {
+        RequireIdle("Start");
+        if (!m_muxer)
+            Fail("Converter started without a muxer");
+        m_started = true;
+        m_startTime = std::chrono::steady_clock::now();
+        boost::intrusive_ptr<Converter> self(this);
+        m_writer = std::thread([self] { self->WriterMain(); });
+        for (std::size_t i = 0; i < m_inputs.size(); ++i)
+            m_inputs[i]->thread = std::thread([self, i] { self->ReaderMain(i); });
+    }
+
+    void Pause() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_started || m_paused)
+                return;
+            m_paused = true;
+        }
+        if (m_events)
+            m_events->OnPause(*this);
+    }
+
+    void Resume() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_paused)
+                return;
+            m_paused = false;
+        }
+        m_cv.notify_all();
+        if (m_events)
+            m_events->OnResume(*this);
+    }
+
+    void RequestStop() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopRequested = true;
+            m_paused = false;
+        }
+        m_cv.notify_all();
+    }
+
+    void Stop() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_paused = false;
+        }
+        m_cv.notify_all();
+        for (std::unique_ptr<Input>& in : m_inputs)
+            Join(in->thread);
+        Join(m_writer);
+    }
+
+    bool IsRunning() const override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_started && !m_writerDone;
+    }
+
+private:
+    struct Input
+    {
+        boost::intrusive_ptr<IEncoder> encoder;
+        std::deque<PacketPtr> queue;
+        bool ready = false; // opened, or ended without a sample
+        bool ended = false;
+        int stream = -1;
+        AVRational timeBase{1, 1000000};
+        std::thread thread;
+    };
+
+    void RequireIdle(const char* what) const
+    {
+        if (m_started)
+            Fail(std::string("Converter::") + what + " while it runs");
+    }
+
+    static void Join(std::thread& t)
+    {
+        if (t.joinable() && t.get_id() != std::this_thread::get_id())
+            t.join();
+    }
+
+    static void Release(std::thread& t)
+    {
+        if (!t.joinable())
+            return;
+        if (t.get_id() == std::this_thread::get_id())
+            t.detach();
+        else
+            t.join();
+    }
+
+    // The first failure of a run reaches the receiver; the run then winds
+    // down: readers stop reading, the file is completed with what came.
+    void Report(boost::exception_ptr error)
+    {
+        LOG(ERROR) << "Conversion failed: " << boost::diagnostic_information(error);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_abort = true;
+            m_paused = false;
+        }
+        m_cv.notify_all();
+        if (m_reported.exchange(true))
+            return;
+        if (m_events)
+            m_events->OnException(*this, error);
+    }
+
+    void Push(Input& in, Packets& packets)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        in.ready = in.ready || in.encoder->GetContext();
+        for (PacketPtr& p : packets) {
+            m_cv.wait(lock, [&] { return in.queue.size() < kMaxQueued || m_writerDone || !m_writing; });
+            if (m_writerDone)
+                break;
+            in.queue.push_back(std::move(p));
+            m_cv.notify_all();
+        }
+        packets.clear();
+        m_cv.notify_all();
+    }
+
+    void ReaderMain(std::size_t index)
+    {
+        Input& in = *m_inputs[index];
+        Packets packets;
+        try {
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    m_cv.wait(lock, [&] { return !m_paused || m_stopRequested || m_abort; });
+                    if (m_stopRequested || m_abort)
+                        break;
+                }
+                const bool more = in.encoder->ReadAndEncode(packets);
+                Push(in, packets);
+                if (!more)
+                    break;
+            }
+            in.encoder->Flush(packets);
+            Push(in, packets);
+        } catch (...) {
+            Report(boost::current_exception());
+            // What the encoder holds back is still good.
+            try {
+                in.encoder->Flush(packets);
+                Push(in, packets);
+            } catch (...) {
+                packets.clear();
+            }
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        in.ready = true;
+        in.ended = true;
+        m_cv.notify_all();
+    }
+
+    long long HeadTime(const Input& in) const
+    {
+        const AVPacket* p = in.queue.front().get();
+        const long long t = p->dts != AV_NOPTS_VALUE ? p->dts : p->pts;
+        return t == AV_NOPTS_VALUE ? 0 : av_rescale_q(t, in.timeBase, AVRational{1, 1000000});
+    }
+
+    void WriterMain()
+    {
+        if (m_events)
+            m_events->OnStart(*this);
+        long long position = 0;
+        std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
+        try {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_cv.wait(lock, [&] {
+                    for (const std::unique_ptr<Input>& in : m_inputs)
+                        if (!in->ready)
+                            return false;
+                    return true;
+                });
+            }
+            // Streams that never delivered a sample stay out of the file.
+            bool any = false;
+            for (std::unique_ptr<Input>& in : m_inputs) {
+                const AVCodecContext* ctx = in->encoder->GetContext();
+                if (!ctx) {
+                    LOG(WARNING) << "Converter input " << in->encoder->GetImplName() << " delivered nothing";
+                    continue;
+                }
+                in->stream = m_muxer->AddStream(ctx);
+                in->timeBase = in->encoder->GetTimeBase();
+                any = true;
+            }
+            if (any)
+                m_muxer->WriteHeader();
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_writing = true;
+            }
+            for (;;) {
+                PacketPtr packet;
+                Input* from = nullptr;
+                {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    bool done = false;
+                    m_cv.wait(lock, [&] {
+                        done = true;
+                        for (const std::unique_ptr<Input>& in : m_inputs) {
+                            if (in->queue.empty() && !in->ended)
+                                return false;
+                            if (!in->queue.empty())
+                                done = false;
+                        }
+                        return true;
+                    });
+                    if (done)
+                        break;
+                    // Interleave: the earliest head of all streams goes first.
+                    for (std::unique_ptr<Input>& in : m_inputs)
+                        if (!in->queue.empty() && (!from || HeadTime(*in) < HeadTime(*from)))
+                            from = in.get();
+                    packet = std::move(from->queue.front());
+                    from->queue.pop_front();
+                }
+                m_cv.notify_all();
+                if (from->stream < 0)
+                    continue;
+                const long long end =
+                    av_rescale_q(packet->pts + packet->duration, from->timeBase, AVRational{1, 1000000});
+                m_muxer->WritePacket(from->stream, packet.get(), from->timeBase);
+                position = std::max(position, end);
+                const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+                if (m_events && now - lastProgress >= std::chrono::seconds(1)) {
+                    lastProgress = now;
+                    ReportProgress(position, now);
+                }
+            }
+            m_muxer->Finish();
+        } catch (...) {
+            Report(boost::current_exception());
+            try {
+                m_muxer->Finish();
+            } catch (...) {
+                LOG(ERROR) << "Can't complete the media file after an error";
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_writerDone = true;
+            for (std::unique_ptr<Input>& in : m_inputs)
+                in->queue.clear();
+        }
+        m_cv.notify_all();
+        if (m_events && !m_reported)
+            m_events->OnStop(*this);
+    }
+
+    void ReportProgress(long long position, std::chrono::steady_clock::time_point now)
+    {
+        long long total = 0;
+        for (const std::unique_ptr<Input>& in : m_inputs) {
+            try {
+                total = std::max(total, in->encoder->GetInput()->GetDuration());
+            } catch (const std::exception&) {
+            }
+        }
+        const int elapsed =
+            static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(now - m_startTime).count());
+        int percent = 0, remaining = -1;
+        if (total > 0 && position > 0) {
+            percent = static_cast<int>(std::min<long long>(100, position * 100 / total));
+            remaining = static_cast<int>(elapsed * (total - std::min(total, position)) / position);
+        }
+        m_events->OnProgress(*this, percent, position, elapsed, remaining);
+    }
+
+    IConverterEvents* m_events = nullptr;
+    boost::intrusive_ptr<IMuxer> m_muxer;
+    std::vector<std::unique_ptr<Input>> m_inputs;
+    std::thread m_writer;
+    std::chrono::steady_clock::time_point m_startTime;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_started = false;
+    bool m_paused = false;
+    bool m_stopRequested = false;
+    bool m_abort = false;
+    bool m_writing = false;
+    bool m_writerDone = false;
+    std::atomic<bool> m_reported{false};
+};
+
+} // namespace
+
+boost::intrusive_ptr<IConverter> ConverterSimple::Create()
+{
+    return new Converter();
+}
+
+} // namespace Proc
+} // namespace Zolvex

@@ -1,0 +1,80 @@
+// Shared helpers of the processing implementations.
+#pragma once
+
+#include <Zolvex/Core/Statistics>
+#include <Zolvex/Exception>
+#include <Zolvex/Proc/Interfaces/Stream>
+#include <Zolvex/Proc/ProcessingError>
+#include <Zolvex/RefCount>
+
+#include <boost/throw_exception.hpp>
+#include <atomic>
+#include <string>
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+namespace Zolvex {
+namespace Proc {
+namespace Detail {
+
+typedef boost::error_info<struct TagFFmpegErrorTag, int> TagFFmpegError;
+
+[[noreturn]] inline void Fail(const std::string& what, int code = ProcessingError::ERROR_UNKNOWN,
+                              const std::string& codecId = std::string())
+{
+    BOOST_THROW_EXCEPTION(ProcessingException() << Zolvex::TagDescription(what)
+                                                << ProcessingError::TagErrorCode(code)
+                                                << ProcessingError::TagCodecId(codecId)
+                                                << Zolvex::TagCallStack(Zolvex::GetCallStack()));
+}
+
+inline std::string ErrorText(int code)
+{
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {0};
+    av_strerror(code, buf, sizeof(buf));
+    return buf;
+}
+
+[[noreturn]] inline void FailFF(const std::string& what, int code,
+                                int errorCode = ProcessingError::ERROR_UNKNOWN)
+{
+    BOOST_THROW_EXCEPTION(ProcessingException() << Zolvex::TagDescription(what + ": " + ErrorText(code))
+                                                << TagFFmpegError(code)
+                                                << ProcessingError::TagErrorCode(
+                                                       code == AVERROR(ENOMEM) ? ProcessingError::ERROR_OUT_OF_MEMORY
+                                                                               : errorCode)
+                                                << Zolvex::TagCallStack(Zolvex::GetCallStack()));
+}
+
+// The parts of a stream that filters implement alike: no seeking, no
+// settings of their own, termination as a flag.
+template <class Interface>
+class StreamBase : public Interface, private Zolvex::RefCountImpl
+{
+public:
+    ZOLVEX_IMPLEMENT_REFCOUNT
+
+    void Initialize(const Zolvex::Core::Property&) override {}
+    Zolvex::Core::Property GetSettings() const override { return Zolvex::Core::Property(""); }
+    void RequestSeek(long long, boost::intrusive_ptr<IStream>) override {}
+    void DoSeek() override {}
+    bool GetSeekResult() override { return false; }
+    Zolvex::Core::Property GetStatistic() const override
+    {
+        Zolvex::Core::Property root = Zolvex::Core::GetRootItem();
+        root.Add(Zolvex::Core::MakeStatistics("GetStatistic", 0, 0));
+        return root;
+    }
+    void Terminate() override { m_terminated = true; }
+    bool IsTerminated() const override { return m_terminated; }
+    void ReleaseInternalData() override {}
+
+protected:
+    std::atomic<bool> m_terminated{false};
+};
+
+} // namespace Detail
+} // namespace Proc
+} // namespace Zolvex

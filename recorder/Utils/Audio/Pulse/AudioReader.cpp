@@ -1,0 +1,392 @@
+// The audio reader on a sound-server record stream: the stream's own thread
+// plays the part of the input-queue callback.
+#include "Utils/Audio/AudioReader.h"
+#include "Utils/Audio/AudioDeviceManager.h"
+#include "Utils/Audio/IAudioTiming.h"
+#include "Utils/ThreadSafeQueue.h"
+
+#include <Platform/Audio/AudioSystem.h>
+#include <Zolvex/Proc/DataFF>
+
+#include <glog/logging.h>
+
+#include <boost/thread/condition_variable.hpp>
+#include <boost/thread/locks.hpp>
+#include <boost/thread/mutex.hpp>
+#include <boost/thread/thread.hpp>
+#include <boost/throw_exception.hpp>
+
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace Zolvex {
+namespace Util {
+
+namespace Audio = Zolvex::Platform::Audio;
+typedef boost::intrusive_ptr<Zolvex::Proc::IDataAudio> AudioSample;
+
+namespace {
+
+class SteadyClock : public AudioReader::Clock
+{
+public:
+    SteadyTime Now() override { return SteadyTime::Now(); }
+    void SleepMicroseconds(long long microseconds) override
+    {
+        boost::this_thread::sleep_for(boost::chrono::microseconds(microseconds));
+    }
+};
+
+// Each buffer holds a tenth of a second and one frame more: the tenth is
+// the single-precision one.
+unsigned FramesPerBuffer(int sampleRate)
+{
+    return static_cast<unsigned>(std::ceil(sampleRate * static_cast<double>(0.1f)));
+}
+
+const unsigned kBufferCount = 3;
+
+Zolvex::Conf::SampleInfo MakeSampleInfo(Zolvex::Conf::SampleFormats format, int rate, int channels)
+{
+    Zolvex::Conf::SampleInfo info;
+    info.Init(format, rate,
+              channels == 2 ? Zolvex::Conf::CHANNEL_LAYOUT_STEREO : Zolvex::Conf::CHANNEL_LAYOUT_MONO);
+    return info;
+}
+
+} // namespace
+
+class AudioReader::Impl
+{
+public:
+    // Tells the reader that its device is gone.
+    class EventHandler : public AudioDeviceManager::EventHandler
+    {
+    public:
+        explicit EventHandler(const AudioDeviceInfo& device)
+            : m_id(device.id), m_uid(device.uid), m_name(device.name), m_flags(device.flags)
+        {
+        }
+        void OnAudioDeviceDisconnected(const AudioDeviceInfo& device) override
+        {
+            if (device.id != m_id)
+                return;
+            m_present.exchange(false);
+            Wake(); // a read that waits for sound must go on with silence
+        }
+        bool IsPresent() const { return m_present.load(); }
+
+        // What a waiting read waits for: sound, the device's going, the
+        // reader's stop or end. Lives here, as the manager may still call
+        // this object while the reader goes away.
+        unsigned long long Generation()
+        {
+            boost::lock_guard<boost::mutex> lock(m_waitMutex);
+            return m_generation;
+        }
+        void Wake()
+        {
+            {
+                boost::lock_guard<boost::mutex> lock(m_waitMutex);
+                ++m_generation;
+            }
+            m_changed.notify_all();
+        }
+        void WaitForChange(unsigned long long seen)
+        {
+            boost::unique_lock<boost::mutex> lock(m_waitMutex);
+            while (m_generation == seen)
+                m_changed.wait(lock);
+        }
+
+    private:
+        long long m_id;
+        std::string m_uid;
+        std::string m_name;
+        uint32_t m_flags;
+        std::atomic<bool> m_present{true};
+        boost::mutex m_waitMutex;
+        boost::condition_variable m_changed;
+        unsigned long long m_generation = 0;
+    };
+
+    // What the stream's thread touches.
+    struct Context
+    {
+        Context() : queue(0, true) {}
+
+        Zolvex::ThreadSafeQueue<AudioSample> queue;
+        boost::mutex mutex; // guards everything below but the status
+        bool enabled = false;
+        Zolvex::Conf::SampleFormats format = Zolvex::Conf::SAMPLE_FMT_NONE;
+        int channels = 0;
+        int sampleRate = 0;
+        SteadyTime firstBufferTime;
+        long long pushedDuration = 0;
+        std::atomic<int> status{0};
+    };
+
+    Impl(const AudioDeviceInfo& device_, AudioQuality quality_, boost::shared_ptr<Clock> clock_);
+    ~Impl();
+
+    void InputBufferHandler(const void* data, unsigned frames);
+    void PushSilence();
+
+    std::atomic<bool> running{false};
+    AudioDeviceInfo device;
+    AudioQuality quality;
+    AudioMetrics metrics;
+    boost::shared_ptr<Clock> clock;
+    Context context;
+    std::unique_ptr<Audio::InputStream> input;
+    boost::shared_ptr<EventHandler> observer;
+    std::vector<uint8_t> silence; // only read, so it stays zero
+    boost::shared_ptr<IAudioTiming> timing;
+    mutable boost::mutex startMutex; // the start time
+    SteadyTime startTime;
+};
+
+AudioReader::Impl::Impl(const AudioDeviceInfo& device_, AudioQuality quality_, boost::shared_ptr<Clock> clock_)
+    : device(device_), quality(quality_), metrics(quality_), clock(clock_)
+{
+    if (!clock)
+        clock.reset(new SteadyClock);
+    {
+        boost::lock_guard<boost::mutex> lock(context.mutex);
+        context.format = metrics.format;
+        context.channels = metrics.channels;
+        context.sampleRate = metrics.sampleRate;
+    }
+    observer.reset(new EventHandler(device));
+    Audio::StreamFormat format;
+    format.sampleType = Audio::SampleType::Int16;
+    format.sampleRate = metrics.sampleRate;
+    format.channels = metrics.channels;
+    input.reset(new Audio::InputStream(device.uid, format, FramesPerBuffer(metrics.sampleRate), kBufferCount,
+                                       [this](const void* data, unsigned frames, long long) {
+                                           InputBufferHandler(data, frames);
+                                       }));
+    AudioDeviceManager::Instance().AddHandler(observer);
+}
+
+AudioReader::Impl::~Impl()
+{
+    AudioDeviceManager::Instance().RemoveHandler(observer);
+}
+
+void AudioReader::Impl::InputBufferHandler(const void* data, unsigned frames)
+{
+    if (frames == 0) {
+        // The device has ended. Latched even while disabled, so that a
+        // paused recording learns of it too.
+        context.queue.ReleaseQueue();
+        context.status = 1;
+        observer->Wake();
+        return;
+    }
+    Zolvex::Conf::SampleFormats format;
+    int channels, rate;
+    {
+        boost::lock_guard<boost::mutex> lock(context.mutex);
+        if (!context.enabled)
+            return; // recorded while paused: dropped
+        if (!context.firstBufferTime)
+            context.firstBufferTime = clock->Now();
+        format = context.format;
+        channels = context.channels;
+        rate = context.sampleRate;
+    }
+    try {
+        const Zolvex::Conf::SampleInfo info = MakeSampleInfo(format, rate, channels);
+        const std::size_t bytes = static_cast<std::size_t>(frames) * info.GetBytesPerFrame();
+        AudioSample sample = Zolvex::Proc::DataAudioFF::CreateByBuffer(info, data, bytes);
+        long long pushed;
+        {
+            boost::lock_guard<boost::mutex> lock(context.mutex);
+            pushed = context.pushedDuration;
+        }
+        sample->SetTimestamp(pushed);
+        {
+            boost::lock_guard<boost::mutex> lock(context.mutex);
+            context.pushedDuration = pushed + sample->GetDuration();
+        }
+        context.queue.Push(sample);
+        observer->Wake();
+    } catch (const std::exception&) {
+        // This buffer's sound is lost; the next one goes on.
+    }
+}
+
+void AudioReader::Impl::PushSilence()
+{
+    SteadyTime first;
+    long long pushed;
+    {
+        boost::lock_guard<boost::mutex> lock(context.mutex);
+        first = context.firstBufferTime;
+        pushed = context.pushedDuration;
+    }
+    // Blocks of at least a quarter second, never ahead of real time.
+    long long gap = (clock->Now() - first).Microseconds() - pushed;
+    if (gap <= 249999)
+        clock->SleepMicroseconds(250000 - gap);
+    gap = (clock->Now() - first).Microseconds() - pushed;
+    const std::size_t size = static_cast<std::size_t>(metrics.GetDataSizeForTime(gap).first);
+    if (silence.size() < size)
+        silence.assign(size, 0);
+
+    const Zolvex::Conf::SampleInfo info = MakeSampleInfo(metrics.format, metrics.sampleRate, metrics.channels);
+    AudioSample sample = Zolvex::Proc::DataAudioFF::CreateByBuffer(info, silence.data(), size);
+    sample->SetTimestamp(pushed);
+    {
+        boost::lock_guard<boost::mutex> lock(context.mutex);
+        context.pushedDuration = sample->GetTimestamp() + sample->GetDuration();
+    }
+    context.queue.Push(sample);
+}
+
+AudioReader::AudioReader(const AudioDeviceInfo& device, AudioQuality quality)
+    : m_impl(new Impl(device, quality, boost::shared_ptr<Clock>()))
+{
+}
+
+AudioReader::AudioReader(const AudioDeviceInfo& device, AudioQuality quality, boost::shared_ptr<Clock> clock)
+    : m_impl(new Impl(device, quality, clock))
+{
+}
+
+AudioReader::~AudioReader()
+{
+    Stop();
+    m_impl->input.reset();
+}
+
+void AudioReader::Start()
+{
+    Impl& d = *m_impl;
+    if (d.running)
+        return;
+    d.running = true;
+    {
+        boost::lock_guard<boost::mutex> lock(d.context.mutex);
+        d.context.enabled = true;
+        d.context.queue.ResetState();
+    }
+    {
+        boost::lock_guard<boost::mutex> lock(d.startMutex);
+        d.startTime = d.clock->Now();
+    }
+    // A stream that cannot start simply delivers nothing.
+    const Audio::Status status = d.input->Start();
+    if (status != Audio::kSuccess)
+        LOG(ERROR) << "Can't start recording from " << d.device.name << ", reason: " << Audio::StatusText(status);
+}
+
+void AudioReader::Stop()
+{
+    Impl& d = *m_impl;
+    if (!d.running)
+        return;
+    {
+        boost::lock_guard<boost::mutex> lock(d.context.mutex);
+        d.context.enabled = false;
+        d.context.queue.ResetState();
+    }
+    d.context.queue.ReleaseQueue();
+    d.input->Stop();
+    d.running = false;
+    d.observer->Wake();
+    boost::lock_guard<boost::mutex> lock(d.startMutex);
+    d.startTime = SteadyTime();
+}
+
+bool AudioReader::IsRunning() const
+{
+    return m_impl->running;
+}
+
+void AudioReader::SetEnabled(bool enabled)
+{
+    boost::lock_guard<boost::mutex> lock(m_impl->context.mutex);
+    m_impl->context.enabled = enabled;
+    m_impl->context.queue.ResetState();
+}
+
+bool AudioReader::IsEnabled() const
+{
+    boost::lock_guard<boost::mutex> lock(m_impl->context.mutex);
+    return m_impl->context.enabled;
+}
+
+boost::intrusive_ptr<Zolvex::Proc::IDataAudio> AudioReader::Read() const
+{
+    Impl& d = *m_impl;
+    if (!d.running)
+        return AudioSample();
+    // Wait until a pop can return at once, or until the reader has been
+    // stopped or has ended (then the queue is released). A device that has
+    // gone, also while waiting, goes on as silence.
+    for (;;) {
+        const unsigned long long seen = d.observer->Generation();
+        while (!d.observer->IsPresent() && d.running && d.context.queue.Size() < 2)
+            d.PushSilence();
+        if (!d.running || d.context.status == 1 || d.context.queue.Size() >= 2)
+            break;
+        d.observer->WaitForChange(seen);
+    }
+
+    AudioSample sample;
+    try {
+        d.context.queue.WaitAndPop(sample);
+    } catch (const Zolvex::QueueReleasedException&) {
+        sample.reset();
+    }
+    if (d.context.status == 1) {
+        // Also when the queue ran dry: once ended, every read fails.
+        LOG(ERROR) << "Can't read audio data";
+        BOOST_THROW_EXCEPTION(EmptyBufferException() << Zolvex::TagDescription("Can't read audio data")
+                                                     << Zolvex::TagCallStack(Zolvex::GetCallStack()));
+    }
+    return sample;
+}
+
+SteadyTime AudioReader::GetFirstPacketTime() const
+{
+    boost::lock_guard<boost::mutex> lock(m_impl->startMutex);
+    return m_impl->startTime;
+}
+
+long long AudioReader::GetDuration() const
+{
+    boost::lock_guard<boost::mutex> lock(m_impl->context.mutex);
+    return m_impl->context.pushedDuration;
+}
+
+AudioDeviceInfo AudioReader::GetDeviceInfo() const
+{
+    return m_impl->device;
+}
+
+AudioQuality AudioReader::GetAudioQuality() const
+{
+    return m_impl->quality;
+}
+
+const AudioMetrics& AudioReader::GetMetrics() const
+{
+    return m_impl->metrics;
+}
+
+void AudioReader::SetTiming(boost::shared_ptr<IAudioTiming> timing)
+{
+    m_impl->timing = timing;
+}
+
+bool AudioReader::CanRecord(const AudioDeviceInfo& device)
+{
+    return (device.flags & AudioDeviceInfo::FLAG_INPUT) != 0;
+}
+
+} // namespace Util
+} // namespace Zolvex

@@ -1,0 +1,200 @@
+// Helpers for tests that run against the private sound server of the test
+// run: one test at a time may change the server's state (defaults, volumes,
+// loaded devices, what plays on a sink), across test processes.
+#pragma once
+
+#include <Platform/Audio/AudioSystem.h>
+
+#include <dirent.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace ZvTest {
+
+class PulseLock
+{
+public:
+    PulseLock()
+    {
+        const char* dir = std::getenv("PULSE_RUNTIME_PATH");
+        const std::string path = std::string(dir ? dir : "/tmp") + "/zv-tests.lock";
+        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~PulseLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    PulseLock(const PulseLock&) = delete;
+    PulseLock& operator=(const PulseLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// Device events of the previous lock holder reach this process's listeners
+// a little later; tests that count notifications let them pass first.
+inline void SettleDeviceEvents()
+{
+    ::usleep(150000);
+}
+
+// Runs a pactl command; returns its first output line (e.g. a module index).
+inline std::string Pactl(const std::string& arguments)
+{
+    std::string output;
+    FILE* pipe = ::popen(("pactl " + arguments + " 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return output;
+    char line[256];
+    if (std::fgets(line, sizeof line, pipe))
+        output = line;
+    ::pclose(pipe);
+    while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
+        output.pop_back();
+    return output;
+}
+
+// A null sink that sat idle renders far ahead and starts a new recording
+// only when that block ends (up to 2 s). Suspending and resuming it, once
+// the streams of a test are connected, starts it afresh at their latency.
+inline void WakeSink(const std::string& sink)
+{
+    Pactl("suspend-sink " + sink + " 1");
+    Pactl("suspend-sink " + sink + " 0");
+}
+
+// Cuts this process's connections to the sound server, as when the server
+// dies. Returns false when none was found.
+inline bool CutOwnConnection()
+{
+    const char* server = std::getenv("PULSE_SERVER");
+    if (!server || std::strncmp(server, "unix:", 5) != 0)
+        return false;
+    const std::string path = server + 5;
+    bool cut = false;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return false;
+    while (dirent* entry = ::readdir(fds)) {
+        const int fd = std::atoi(entry->d_name);
+        sockaddr_un peer{};
+        socklen_t length = sizeof peer;
+        if (fd <= 2 || ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0
+            || peer.sun_family != AF_UNIX || path != peer.sun_path)
+            continue;
+        cut = ::shutdown(fd, SHUT_RDWR) == 0 || cut;
+    }
+    ::closedir(fds);
+    return cut;
+}
+
+// Loads a module for the life of the object.
+class PulseModule
+{
+public:
+    explicit PulseModule(const std::string& moduleAndArguments)
+        : m_index(Pactl("load-module " + moduleAndArguments)) {}
+    ~PulseModule() { Unload(); }
+    bool Loaded() const { return !m_index.empty(); }
+    void Unload()
+    {
+        if (!m_index.empty())
+            Pactl("unload-module " + m_index);
+        m_index.clear();
+    }
+
+private:
+    std::string m_index;
+};
+
+// The strength of one frequency in a mono signal (Goertzel), normalised so
+// that a full-scale sine of that frequency gives about 0.5.
+inline double ToneLevel(const std::vector<double>& samples, double frequency, double rate)
+{
+    if (samples.empty())
+        return 0.0;
+    const double w = 2.0 * M_PI * frequency / rate;
+    const double coefficient = 2.0 * std::cos(w);
+    double s1 = 0.0, s2 = 0.0;
+    for (double x : samples) {
+        const double s0 = x + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+    return std::sqrt(power) / samples.size();
+}
+
+// Plays a sine on a sink for its lifetime.
+class TonePlayer
+{
+public:
+    TonePlayer(const std::string& sinkUid, double frequency, float amplitude = 0.5f, int rate = 44100)
+        : m_stream(sinkUid, Format(rate), 1024,
+                   [=](void* data, unsigned frames, long long time) {
+                       float* out = static_cast<float*>(data);
+                       for (unsigned i = 0; i < frames; ++i) {
+                           const float v = amplitude
+                               * static_cast<float>(std::sin(2.0 * M_PI * frequency * double(time + i) / rate));
+                           out[2 * i] = v;
+                           out[2 * i + 1] = v;
+                       }
+                       std::lock_guard<std::mutex> lock(m_mutex);
+                       m_played = time + frames;
+                       m_condition.notify_all();
+                   })
+    {
+        m_started = m_stream.Start() == Zolvex::Platform::Audio::kSuccess;
+    }
+    ~TonePlayer() { m_stream.Stop(); }
+    bool Started() const { return m_started; }
+
+    // Waits until the sink has asked for `frames` more frames (at most 5 s).
+    bool WaitForMore(long long frames)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const long long target = m_played + frames;
+        return m_condition.wait_for(lock, std::chrono::seconds(5), [&] { return m_played >= target; });
+    }
+
+private:
+    static Zolvex::Platform::Audio::StreamFormat Format(int rate)
+    {
+        Zolvex::Platform::Audio::StreamFormat format;
+        format.sampleType = Zolvex::Platform::Audio::SampleType::Float32;
+        format.sampleRate = rate;
+        format.channels = 2;
+        return format;
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    long long m_played = 0;
+    Zolvex::Platform::Audio::OutputStream m_stream;
+    bool m_started = false;
+};
+
+inline double Rms(const std::vector<double>& samples)
+{
+    double sum = 0.0;
+    for (double x : samples)
+        sum += x * x;
+    return samples.empty() ? 0.0 : std::sqrt(sum / samples.size());
+}
+
+} // namespace ZvTest

@@ -1,0 +1,346 @@
+#include "PulseTestSupport.h"
+
+#include <Platform/Audio/AudioSystem.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace Audio = Zolvex::Platform::Audio;
+using namespace std::chrono_literals;
+
+namespace {
+
+const Audio::DeviceDescription* Find(const std::vector<Audio::DeviceDescription>& devices,
+                                     const std::string& uid)
+{
+    for (const auto& device : devices)
+        if (device.uid == uid)
+            return &device;
+    return nullptr;
+}
+
+Audio::DeviceDescription Device(const std::string& uid)
+{
+    std::vector<Audio::DeviceDescription> devices;
+    EXPECT_EQ(Audio::GetDevices(devices), Audio::kSuccess);
+    const Audio::DeviceDescription* device = Find(devices, uid);
+    return device ? *device : Audio::DeviceDescription();
+}
+
+// Counts listener calls and lets a test wait for the next one.
+class ListenerProbe
+{
+public:
+    ListenerProbe()
+        : m_id(Audio::AddDeviceListListener([this] {
+              std::lock_guard<std::mutex> lock(m_mutex);
+              ++m_calls;
+              m_condition.notify_all();
+          }))
+    {
+    }
+    ~ListenerProbe() { Audio::RemoveDeviceListListener(m_id); }
+
+    bool WaitForCalls(int calls)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_condition.wait_for(lock, 3s, [&] { return m_calls >= calls; });
+    }
+    int Calls()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_condition;
+    int m_calls = 0;
+    Audio::ListenerId m_id;
+};
+
+} // namespace
+
+TEST(AudioSystem, ListsSinksAsPlayableAndRecordableAndSourcesAsInputs)
+{
+    ZvTest::PulseLock lock;
+    ZvTest::PulseModule source("module-null-source source_name=zv_probe_source");
+    ASSERT_TRUE(source.Loaded());
+
+    std::vector<Audio::DeviceDescription> devices;
+    ASSERT_EQ(Audio::GetDevices(devices), Audio::kSuccess);
+
+    struct Expected { const char* uid; const char* name; bool input; bool output; };
+    const Expected table[] = {
+        {"zv_speakers", "Speakers", true, true},
+        {"zv_sonvik", "Zolvex Sonvik", true, true},
+        {"zv_mic", "Test Microphone", true, true},
+        {"zv_probe_source", nullptr, true, false},
+    };
+    for (const Expected& expected : table) {
+        SCOPED_TRACE(expected.uid);
+        const Audio::DeviceDescription* device = Find(devices, expected.uid);
+        ASSERT_NE(device, nullptr);
+        EXPECT_NE(device->id, 0);
+        if (expected.name)
+            EXPECT_EQ(device->name, expected.name);
+        EXPECT_EQ(device->hasInput, expected.input);
+        EXPECT_EQ(device->hasOutput, expected.output);
+    }
+    // Monitors are not devices of their own.
+    EXPECT_EQ(Find(devices, "zv_mic.monitor"), nullptr);
+    for (size_t i = 0; i < devices.size(); ++i)
+        for (size_t j = i + 1; j < devices.size(); ++j)
+            EXPECT_NE(devices[i].id, devices[j].id);
+}
+
+TEST(AudioSystem, DefaultsAreReadAndWritten)
+{
+    ZvTest::PulseLock lock;
+    const Audio::DeviceDescription speakers = Device("zv_speakers");
+    const Audio::DeviceDescription sonvik = Device("zv_sonvik");
+    const Audio::DeviceDescription mic = Device("zv_mic");
+
+    Audio::DeviceId id = 0;
+    ASSERT_EQ(Audio::GetDefaultDevice(Audio::Role::Output, id), Audio::kSuccess);
+    EXPECT_EQ(id, speakers.id);
+    ASSERT_EQ(Audio::GetDefaultDevice(Audio::Role::SystemOutput, id), Audio::kSuccess);
+    EXPECT_EQ(id, speakers.id);
+    ASSERT_EQ(Audio::GetDefaultDevice(Audio::Role::Input, id), Audio::kSuccess);
+    EXPECT_EQ(id, mic.id); // its monitor is the default source
+
+    ASSERT_EQ(Audio::SetDefaultDevice(Audio::Role::Output, sonvik.id), Audio::kSuccess);
+    ASSERT_EQ(Audio::GetDefaultDevice(Audio::Role::Output, id), Audio::kSuccess);
+    EXPECT_EQ(id, sonvik.id);
+    EXPECT_EQ(ZvTest::Pactl("get-default-sink"), "zv_sonvik");
+    ASSERT_EQ(Audio::SetDefaultDevice(Audio::Role::SystemOutput, speakers.id), Audio::kSuccess);
+    EXPECT_EQ(ZvTest::Pactl("get-default-sink"), "zv_speakers");
+
+    ASSERT_EQ(Audio::SetDefaultDevice(Audio::Role::Input, sonvik.id), Audio::kSuccess);
+    EXPECT_EQ(ZvTest::Pactl("get-default-source"), "zv_sonvik.monitor");
+    ASSERT_EQ(Audio::SetDefaultDevice(Audio::Role::Input, mic.id), Audio::kSuccess);
+    EXPECT_EQ(ZvTest::Pactl("get-default-source"), "zv_mic.monitor");
+
+    EXPECT_NE(Audio::SetDefaultDevice(Audio::Role::Output, 0), Audio::kSuccess);
+    EXPECT_NE(Audio::SetDefaultDevice(Audio::Role::Input, 123456789), Audio::kSuccess);
+}
+
+TEST(AudioSystem, InputOnlyDeviceCannotBecomeTheOutput)
+{
+    ZvTest::PulseLock lock;
+    ZvTest::PulseModule source("module-null-source source_name=zv_probe_source");
+    const Audio::DeviceDescription device = Device("zv_probe_source");
+    ASSERT_NE(device.id, 0);
+    EXPECT_NE(Audio::SetDefaultDevice(Audio::Role::Output, device.id), Audio::kSuccess);
+    EXPECT_EQ(ZvTest::Pactl("get-default-sink"), "zv_speakers");
+}
+
+TEST(AudioSystem, VolumeIsOverallLevelAndChannelBalance)
+{
+    ZvTest::PulseLock lock;
+    ZvTest::PulseModule sink("module-null-sink sink_name=zv_probe_volume");
+    ASSERT_TRUE(sink.Loaded());
+    ZvTest::Pactl("set-sink-volume zv_probe_volume 50% 80%");
+    ZvTest::Pactl("set-source-volume zv_probe_volume.monitor 60% 60%");
+    const Audio::DeviceDescription device = Device("zv_probe_volume");
+    ASSERT_NE(device.id, 0);
+
+    struct Case { Audio::Scope scope; unsigned element; float volume; };
+    const Case table[] = {
+        {Audio::Scope::Output, 0, 0.8f},
+        {Audio::Scope::Output, 1, 0.625f},
+        {Audio::Scope::Output, 2, 1.0f},
+        {Audio::Scope::Input, 0, 0.6f},
+        {Audio::Scope::Input, 1, 1.0f},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.element);
+        float volume = -1.0f;
+        ASSERT_EQ(Audio::GetVolume(device.id, c.scope, c.element, volume), Audio::kSuccess);
+        EXPECT_NEAR(volume, c.volume, 0.002f);
+    }
+    float volume = 0.0f;
+    EXPECT_NE(Audio::GetVolume(device.id, Audio::Scope::Output, 3, volume), Audio::kSuccess);
+    EXPECT_NE(Audio::GetVolume(0, Audio::Scope::Output, 0, volume), Audio::kSuccess);
+}
+
+TEST(AudioSystem, DeviceFormatNamesChannels)
+{
+    ZvTest::PulseLock lock;
+    ZvTest::PulseModule sink("module-null-sink sink_name=zv_probe_surround channels=6 "
+                             "channel_map=front-left,front-right,front-center,lfe,rear-left,rear-right");
+    ASSERT_TRUE(sink.Loaded());
+    const Audio::DeviceDescription device = Device("zv_probe_surround");
+    Audio::DeviceFormat format;
+    ASSERT_EQ(Audio::GetDeviceFormat(device.id, Audio::Scope::Output, format), Audio::kSuccess);
+    EXPECT_GT(format.sampleRate, 0);
+    const std::vector<Audio::ChannelPosition> expected = {
+        Audio::ChannelPosition::FrontLeft, Audio::ChannelPosition::FrontRight,
+        Audio::ChannelPosition::FrontCenter, Audio::ChannelPosition::LowFrequency,
+        Audio::ChannelPosition::RearLeft, Audio::ChannelPosition::RearRight};
+    EXPECT_EQ(format.channels, expected);
+}
+
+TEST(AudioSystem, ListenerHearsDevicesComeAndGo)
+{
+    ZvTest::PulseLock lock;
+    ZvTest::SettleDeviceEvents();
+    ListenerProbe probe;
+    ZvTest::PulseModule sink("module-null-sink sink_name=zv_probe_plug");
+    ASSERT_TRUE(sink.Loaded());
+    ASSERT_TRUE(probe.WaitForCalls(1));
+    EXPECT_NE(Device("zv_probe_plug").id, 0);
+
+    sink.Unload();
+    ASSERT_TRUE(probe.WaitForCalls(2));
+    EXPECT_EQ(Device("zv_probe_plug").id, 0);
+    // A burst of server events (sink, monitor, module) is one notification.
+    EXPECT_EQ(probe.Calls(), 2);
+}
+
+TEST(AudioSystem, RecordsWhatIsPlayedOnASink)
+{
+    ZvTest::PulseLock lock;
+    const double rate = 44100.0, frequency = 1000.0;
+
+    Audio::StreamFormat playFormat;
+    playFormat.sampleType = Audio::SampleType::Float32;
+    playFormat.sampleRate = 44100;
+    playFormat.channels = 2;
+    std::atomic<long long> played{0};
+    long long expectedTime = 0;
+    bool timesInOrder = true;
+    Audio::OutputStream tone("zv_mic", playFormat, 1024, [&](void* data, unsigned frames, long long time) {
+        timesInOrder = timesInOrder && time == expectedTime;
+        expectedTime = time + frames;
+        float* out = static_cast<float*>(data);
+        for (unsigned i = 0; i < frames; ++i) {
+            const float v = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * frequency * (time + i) / rate));
+            out[2 * i] = v;
+            out[2 * i + 1] = v;
+        }
+        played += frames;
+    });
+    ASSERT_EQ(tone.Start(), Audio::kSuccess);
+
+    Audio::StreamFormat recordFormat; // s16 stereo 44100
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::vector<long long> times;
+    std::vector<double> left;
+    bool badSize = false;
+    Audio::InputStream input("zv_mic", recordFormat, 4411, 3, [&](const void* data, unsigned frames, long long time) {
+        std::lock_guard<std::mutex> guard(mutex);
+        badSize = badSize || frames != 4411;
+        times.push_back(time);
+        const int16_t* samples = static_cast<const int16_t*>(data);
+        for (unsigned i = 0; i < frames; ++i)
+            left.push_back(samples[2 * i] / 32768.0);
+        condition.notify_all();
+    });
+    ASSERT_EQ(input.Start(), Audio::kSuccess);
+    EXPECT_TRUE(input.IsRunning());
+    ZvTest::WakeSink("zv_mic");
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        ASSERT_TRUE(condition.wait_for(guard, 3s, [&] { return times.size() >= 4; }));
+    }
+    input.Stop();
+    tone.Stop();
+    EXPECT_FALSE(input.IsRunning());
+
+    EXPECT_FALSE(badSize);
+    EXPECT_TRUE(timesInOrder);
+    EXPECT_GT(played.load(), 0);
+    for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_EQ(times[i], static_cast<long long>(i) * 4411);
+    // The last buffers are surely inside the tone (the first may hold the
+    // silence before it began).
+    const std::vector<double> tail(left.end() - 2 * 4411, left.end());
+    EXPECT_NEAR(ZvTest::ToneLevel(tail, frequency, rate), 0.25, 0.05);
+    EXPECT_LT(ZvTest::ToneLevel(tail, 1500.0, rate), 0.02);
+}
+
+TEST(AudioSystem, StreamsOnMissingDevicesDoNotStart)
+{
+    Audio::StreamFormat format;
+    Audio::InputStream input("zv_no_such_device", format, 441, 3, [](const void*, unsigned, long long) {});
+    EXPECT_NE(input.Start(), Audio::kSuccess);
+    EXPECT_FALSE(input.IsRunning());
+    Audio::OutputStream output("zv_no_such_device", format, 441, [](void*, unsigned, long long) {});
+    EXPECT_NE(output.Start(), Audio::kSuccess);
+    EXPECT_FALSE(output.IsRunning());
+    input.Stop(); // harmless when not running
+}
+
+TEST(AudioSystem, RecordingAVanishedDeviceEndsQuietly)
+{
+    ZvTest::PulseLock lock;
+    ZvTest::PulseModule sink("module-null-sink sink_name=zv_probe_gone");
+    ASSERT_TRUE(sink.Loaded());
+    ZvTest::TonePlayer tone("zv_probe_gone", 440.0);
+    ASSERT_TRUE(tone.Started());
+    std::mutex mutex;
+    std::condition_variable condition;
+    int buffers = 0, ends = 0;
+    Audio::StreamFormat format;
+    Audio::InputStream input("zv_probe_gone", format, 441, 3, [&](const void*, unsigned frames, long long) {
+        std::lock_guard<std::mutex> guard(mutex);
+        (frames ? buffers : ends)++;
+        condition.notify_all();
+    });
+    ASSERT_EQ(input.Start(), Audio::kSuccess);
+    ZvTest::WakeSink("zv_probe_gone");
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        ASSERT_TRUE(condition.wait_for(guard, 3s, [&] { return buffers > 0; }));
+    }
+    ListenerProbe probe;
+    sink.Unload();
+    // A device going away is not an error of the stream: no end mark. The
+    // stream hears of it before the device list changes.
+    ASSERT_TRUE(probe.WaitForCalls(1));
+    input.Stop();
+    std::lock_guard<std::mutex> guard(mutex);
+    EXPECT_EQ(ends, 0);
+}
+
+TEST(AudioSystem, LosingTheServerEndsARecording)
+{
+    ZvTest::PulseLock lock;
+    ZvTest::TonePlayer tone("zv_mic", 440.0);
+    std::mutex mutex;
+    std::condition_variable condition;
+    int buffers = 0, ends = 0;
+    Audio::StreamFormat format;
+    Audio::InputStream input("zv_mic", format, 441, 3, [&](const void* data, unsigned frames, long long) {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (frames)
+            ++buffers;
+        else
+            ends += data == nullptr ? 1 : 100;
+        condition.notify_all();
+    });
+    ASSERT_EQ(input.Start(), Audio::kSuccess);
+    ZvTest::WakeSink("zv_mic");
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        ASSERT_TRUE(condition.wait_for(guard, 3s, [&] { return buffers > 0; }));
+    }
+    ASSERT_TRUE(ZvTest::CutOwnConnection());
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        ASSERT_TRUE(condition.wait_for(guard, 3s, [&] { return ends > 0; }));
+        EXPECT_EQ(ends, 1);
+    }
+    input.Stop();
+
+    // The next call connects again.
+    std::vector<Audio::DeviceDescription> devices;
+    EXPECT_EQ(Audio::GetDevices(devices), Audio::kSuccess);
+    EXPECT_NE(Find(devices, "zv_mic"), nullptr);
+}

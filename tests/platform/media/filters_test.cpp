@@ -1,0 +1,188 @@
+#include "synthetic_streams.h"
+
+#include <Zolvex/Core/CoreManager>
+#include <Zolvex/Proc/Filters>
+
+#include <gtest/gtest.h>
+
+using namespace Zolvex;
+
+namespace {
+
+boost::intrusive_ptr<Synthetic::Audio> Constant(int16_t value, int channels, int block, long long durationUs = 100000)
+{
+    boost::intrusive_ptr<Synthetic::Audio> a(new Synthetic::Audio(8000, channels, durationUs, block));
+    a->constant = true;
+    a->value = value;
+    return a;
+}
+
+std::vector<int16_t> Samples(const boost::intrusive_ptr<Proc::IDataAudio>& s)
+{
+    const int16_t* p = reinterpret_cast<const int16_t*>(s->GetData());
+    return std::vector<int16_t>(p, p + s->GetDataSize() / 2);
+}
+
+} // namespace
+
+struct MixCase
+{
+    const char* name;
+    int16_t a, b;
+    int volumeA, volumeB;
+    int16_t expected;
+};
+
+class MixerTest : public ::testing::TestWithParam<MixCase>
+{
+};
+
+TEST_P(MixerTest, SumsEveryFrameOfInputsWithOtherBlockSizes)
+{
+    const MixCase c = GetParam();
+    boost::intrusive_ptr<Proc::IFilterAudioMixer> mixer =
+        Core::CoreManager::Instance().GetFilterFactory()->CreateFilterAudioMixer();
+    mixer->AddInput(Constant(c.a, 2, 160), c.volumeA);
+    mixer->AddInput(Constant(c.b, 2, 333), c.volumeB);
+    ASSERT_TRUE(mixer->GetFormatCodec());
+    EXPECT_EQ(mixer->GetFormatCodec()->GetSampleInfo().sampleRate, 8000);
+    long long expectedTs = 0;
+    int blocks = 0;
+    while (boost::intrusive_ptr<Proc::IDataAudio> s = mixer->Read()) {
+        EXPECT_EQ(s->GetTimestamp(), expectedTs);
+        expectedTs += s->GetDuration();
+        for (int16_t v : Samples(s))
+            ASSERT_EQ(v, c.expected) << "block " << blocks;
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 5); // 800 frames in blocks of 160: the first input paces
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MixerTest,
+                         ::testing::Values(MixCase{"Sum", 1000, 2000, 100, 100, 3000},
+                                           MixCase{"SaturatesHigh", 20000, 20000, 100, 100, 32767},
+                                           MixCase{"SaturatesLow", -20000, -20000, 100, 100, -32768},
+                                           MixCase{"HalfVolumes", 20000, 20000, 50, 50, 20000},
+                                           MixCase{"MutedInput", 1000, 3000, 100, 0, 1000}),
+                         [](const ::testing::TestParamInfo<MixCase>& i) { return std::string(i.param.name); });
+
+TEST(Mixer, ConvertsOtherFormatsAndEndsWithTheFirstInput)
+{
+    boost::intrusive_ptr<Proc::IFilterAudioMixer> mixer =
+        Core::CoreManager::Instance().GetFilterFactory()->CreateFilterAudioMixer();
+    EXPECT_FALSE(mixer->GetFormatCodec());
+    mixer->AddInput(Constant(1000, 2, 400), 100);
+    // Mono and a shorter life: its sound lands on both channels, then stops.
+    mixer->AddInput(Constant(500, 1, 100, 50000), 100);
+    std::vector<int16_t> all;
+    while (boost::intrusive_ptr<Proc::IDataAudio> s = mixer->Read()) {
+        EXPECT_EQ(s->GetSampleInfo().GetChannels(), 2);
+        const std::vector<int16_t> v = Samples(s);
+        all.insert(all.end(), v.begin(), v.end());
+    }
+    ASSERT_EQ(all.size(), 1600u);
+    EXPECT_EQ(all[0], 1500);
+    EXPECT_EQ(all[1], 1500);
+    EXPECT_EQ(all[2 * 300], 1500);
+    EXPECT_EQ(all[2 * 500], 1000);
+    EXPECT_EQ(all.back(), 1000);
+}
+
+TEST(VolumeFilter, FactorAppliesToSamplesReadAfterItIsSet)
+{
+    boost::intrusive_ptr<Proc::IFilterAudioVolume> volume =
+        Core::CoreManager::Instance().GetFilterFactory()->CreateFilterAudioVolume(Constant(10000, 1, 100));
+    EXPECT_EQ(Proc::IFilterAudioVolume::Property2Settings(volume->GetSettings()).volume, 1.0);
+    EXPECT_EQ(Samples(volume->Read()).front(), 10000);
+    Proc::SettingsFilterAudioVolume s = Proc::IFilterAudioVolume::Property2Settings(volume->GetSettings());
+    s.volume = 0.5;
+    volume->Initialize(Proc::IFilterAudioVolume::Settings2Property(s));
+    EXPECT_EQ(Samples(volume->Read()).front(), 5000);
+    s.volume = 4.0;
+    volume->Initialize(Proc::IFilterAudioVolume::Settings2Property(s));
+    EXPECT_EQ(Samples(volume->Read()).back(), 32767);
+    s.volume = 0.0;
+    volume->Initialize(Proc::IFilterAudioVolume::Settings2Property(s));
+    EXPECT_EQ(Samples(volume->Read()).back(), 0);
+}
+
+TEST(ResizeFilter, DeliversTheRequestedSizeInTheEncodersFormat)
+{
+    boost::intrusive_ptr<Synthetic::Video> video(new Synthetic::Video(400, 300, 30, 3, 0));
+    boost::intrusive_ptr<Proc::IFilterResize> resize =
+        Core::CoreManager::Instance().GetFilterFactory()->CreateFilterResize(video);
+    Proc::SettingsResizer s;
+    s.kind = 4;
+    s.width = 320;
+    s.height = 240;
+    resize->SetSettings(s);
+    resize->SetPreferredPixelFormat(AV_PIX_FMT_YUV420P);
+    const boost::intrusive_ptr<Conf::IFormatCodecVideo> codec = resize->GetFormatCodec();
+    EXPECT_EQ(codec->GetWidth(), 320);
+    EXPECT_EQ(codec->GetHeight(), 240);
+    EXPECT_EQ(codec->GetFrameRateNum(), 30);
+    EXPECT_EQ(codec->GetPixelFormat(), AV_PIX_FMT_YUV420P);
+    boost::intrusive_ptr<Proc::IDataVideo> first = resize->Read();
+    boost::intrusive_ptr<Proc::IDataVideo> second = resize->Read();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(second->GetWidth(), 320);
+    EXPECT_EQ(second->GetHeight(), 240);
+    EXPECT_EQ(second->GetPixelFormat(), AV_PIX_FMT_YUV420P);
+    // Time stamps and durations pass through.
+    EXPECT_EQ(first->GetTimestamp(), 0);
+    EXPECT_GT(first->GetDuration(), 0);
+    EXPECT_EQ(second->GetTimestamp(), first->GetTimestamp() + first->GetDuration());
+}
+
+TEST(ResizeFilter, LetterboxKeepsBarsBlack)
+{
+    // 400x300 into 320x120: the picture is 160 wide in the middle.
+    boost::intrusive_ptr<Synthetic::Video> video(new Synthetic::Video(400, 300, 30, 1, 0));
+    boost::intrusive_ptr<Proc::IFilterResize> resize =
+        Core::CoreManager::Instance().GetFilterFactory()->CreateFilterResize(video);
+    Proc::SettingsResizer s;
+    s.kind = 4;
+    s.method = 3;
+    s.width = 320;
+    s.height = 120;
+    resize->SetSettings(s);
+    boost::intrusive_ptr<Proc::IDataVideo> f = resize->Read();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->GetPixelFormat(), AV_PIX_FMT_BGRA);
+    const uint8_t* row = f->GetData() + 60 * f->GetRowLength() * 4;
+    EXPECT_EQ(row[4 * 10 + 2], 0);  // bar
+    EXPECT_EQ(row[4 * 160 + 2], 128); // picture (red channel of the gradient)
+}
+
+namespace {
+
+// Hands out the same block every time, keeping a reference to it.
+class RepeatingBlock : public Synthetic::StreamBase<Proc::IStreamAudio>
+{
+public:
+    RepeatingBlock()
+    {
+        Conf::SampleInfo info;
+        info.Init(Conf::SAMPLE_FMT_S16, 8000, Conf::CHANNEL_LAYOUT_MONO);
+        std::vector<int16_t> data(80, 1000);
+        block = Proc::DataAudioFF::CreateByBuffer(info, data.data(), data.size() * 2);
+    }
+    boost::intrusive_ptr<Proc::IDataAudio> block;
+    long long GetDuration() const override { return 0; }
+    boost::intrusive_ptr<Proc::IData> ReadStream() override { return Read(); }
+    boost::intrusive_ptr<Conf::IFormatCodecAudio> GetFormatCodec() const override { return nullptr; }
+    boost::intrusive_ptr<Proc::IDataAudio> Read() override { return block; }
+};
+
+} // namespace
+
+TEST(VolumeFilter, LeavesABlockOthersHoldUntouched)
+{
+    boost::intrusive_ptr<RepeatingBlock> source(new RepeatingBlock());
+    boost::intrusive_ptr<Proc::IFilterAudioVolume> volume =
+        Core::CoreManager::Instance().GetFilterFactory()->CreateFilterAudioVolume(source);
+    volume->Initialize(Proc::IFilterAudioVolume::Settings2Property(Proc::SettingsFilterAudioVolume{0.5}));
+    EXPECT_EQ(Samples(volume->Read()).front(), 500);
+    EXPECT_EQ(Samples(volume->Read()).front(), 500);
+    EXPECT_EQ(Samples(source->block).front(), 1000);
+}

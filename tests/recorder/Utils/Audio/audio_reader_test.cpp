@@ -1,0 +1,286 @@
+#include "AudioTestSupport.h"
+#include "FakeAudioClock.h"
+#include "PulseTestSupport.h"
+
+#include "Utils/Audio/AudioDeviceManager.h"
+#include "Utils/Audio/AudioReader.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include <future>
+#include <thread>
+
+using Zolvex::Util::AudioDeviceInfo;
+using Zolvex::Util::AudioDeviceManager;
+using Zolvex::Util::AudioReader;
+typedef boost::intrusive_ptr<Zolvex::Proc::IDataAudio> Sample;
+
+namespace {
+
+const double kTone = 1000.0;
+
+std::vector<double> LeftChannel(const Sample& sample)
+{
+    std::vector<double> left;
+    const int16_t* data = reinterpret_cast<const int16_t*>(sample->GetData());
+    const int channels = sample->GetSampleInfo().GetChannels();
+    for (int i = 0; i < sample->GetFrameCount(); ++i)
+        left.push_back(data[i * channels] / 32768.0);
+    return left;
+}
+
+bool IsSilent(const Sample& sample)
+{
+    const uint8_t* data = sample->GetData();
+    for (std::size_t i = 0; i < sample->GetDataSize(); ++i)
+        if (data[i])
+            return false;
+    return true;
+}
+
+class AudioReaderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { AudioDeviceManager::Instance().LoadDevices(); }
+
+    ZvTest::PulseLock lock;
+};
+
+} // namespace
+
+TEST_F(AudioReaderTest, RecordsTheToneWithGapFreeTimeStamps)
+{
+    ZvTest::TonePlayer tone("zv_mic", kTone);
+    ASSERT_TRUE(tone.Started());
+    AudioReader reader(ZvTest::DeviceByUid("zv_mic"), Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
+    EXPECT_FALSE(reader.GetFirstPacketTime());
+    reader.Start();
+    EXPECT_TRUE(reader.IsRunning());
+    EXPECT_TRUE(reader.IsEnabled());
+    EXPECT_TRUE(reader.GetFirstPacketTime());
+    ZvTest::WakeSink("zv_mic");
+
+    std::vector<Sample> samples;
+    for (int i = 0; i < 4; ++i) {
+        Sample sample = reader.Read();
+        ASSERT_TRUE(sample);
+        samples.push_back(sample);
+    }
+    long long expected = 0;
+    for (const Sample& sample : samples) {
+        // A tenth of a second and one frame, 4 bytes a frame.
+        EXPECT_EQ(sample->GetFrameCount(), 4411);
+        EXPECT_EQ(sample->GetDataSize(), 17644u);
+        EXPECT_EQ(sample->GetTimestamp(), expected);
+        EXPECT_NEAR(sample->GetDuration(), 100022, 1);
+        expected = sample->GetTimestamp() + sample->GetDuration();
+    }
+    EXPECT_GE(reader.GetDuration(), expected);
+    EXPECT_NEAR(ZvTest::ToneLevel(LeftChannel(samples.back()), kTone, 44100), 0.25, 0.05);
+
+    reader.Stop();
+    EXPECT_FALSE(reader.IsRunning());
+    EXPECT_FALSE(reader.GetFirstPacketTime());
+    EXPECT_FALSE(reader.Read());
+}
+
+TEST_F(AudioReaderTest, ReadBeforeStartReturnsNullAtOnce)
+{
+    AudioReader reader(ZvTest::DeviceByUid("zv_mic"), Zolvex::Util::AUDIO_QUALITY_22050_MONO);
+    EXPECT_FALSE(reader.IsEnabled());
+    EXPECT_FALSE(reader.Read());
+    EXPECT_EQ(reader.GetDuration(), 0);
+    EXPECT_TRUE(AudioReader::CanRecord(reader.GetDeviceInfo()));
+    EXPECT_FALSE(AudioReader::CanRecord(AudioDeviceInfo::nullDevice));
+}
+
+TEST_F(AudioReaderTest, DisabledReaderDropsSoundAndLeavesNoGap)
+{
+    ZvTest::TonePlayer tone("zv_mic", kTone);
+    AudioReader reader(ZvTest::DeviceByUid("zv_mic"), Zolvex::Util::AUDIO_QUALITY_44100_MONO);
+    reader.Start();
+    ZvTest::WakeSink("zv_mic");
+    Sample first = reader.Read();
+    ASSERT_TRUE(first);
+
+    reader.SetEnabled(false);
+    EXPECT_FALSE(reader.IsEnabled());
+    const long long pushed = reader.GetDuration();
+    ASSERT_TRUE(tone.WaitForMore(44100 / 2)); // half a second plays meanwhile
+    EXPECT_EQ(reader.GetDuration(), pushed);
+
+    reader.SetEnabled(true);
+    Sample next = reader.Read();
+    ASSERT_TRUE(next);
+    // What was queued before the pause is gone; the time line goes on where
+    // the sound stopped.
+    EXPECT_EQ(next->GetTimestamp(), pushed);
+}
+
+TEST_F(AudioReaderTest, VanishedDeviceContinuesAsPacedSilence)
+{
+    ZvTest::PulseModule sink("module-null-sink sink_name=zv_probe_gone");
+    ASSERT_TRUE(sink.Loaded());
+    AudioDeviceManager::Instance().LoadDevices();
+    ZvTest::TonePlayer tone("zv_probe_gone", kTone);
+    auto clock = boost::make_shared<ZvTest::FakeAudioClock>();
+    AudioReader reader(ZvTest::DeviceByUid("zv_probe_gone"), Zolvex::Util::AUDIO_QUALITY_44100_STEREO, clock);
+    reader.Start();
+    ZvTest::WakeSink("zv_probe_gone");
+    Sample sound = reader.Read();
+    ASSERT_TRUE(sound);
+    EXPECT_FALSE(IsSilent(sound));
+
+    // Registered after the reader's own observer, so told after it.
+    ZvTest::RecordingObserver::Log log;
+    auto observer = boost::make_shared<ZvTest::RecordingObserver>("T", log);
+    AudioDeviceManager::Instance().AddHandler(observer);
+    sink.Unload();
+    ASSERT_TRUE(log.WaitFor("T:disconnected:zv_probe_gone"));
+    AudioDeviceManager::Instance().RemoveHandler(observer);
+
+    // What was recorded before comes first, then quarter seconds of silence.
+    long long end = sound->GetTimestamp() + sound->GetDuration();
+    int silent = 0;
+    for (int i = 0; i < 12 && silent < 3; ++i) {
+        Sample sample = reader.Read();
+        ASSERT_TRUE(sample);
+        EXPECT_EQ(sample->GetTimestamp(), end);
+        end = sample->GetTimestamp() + sample->GetDuration();
+        if (sample->GetFrameCount() != 4411) {
+            EXPECT_TRUE(IsSilent(sample));
+            EXPECT_GE(sample->GetDuration(), 249977);
+            ++silent;
+        }
+        // Never ahead of the clock.
+        EXPECT_LE(reader.GetDuration(), clock->Elapsed() + 4 * 100023);
+    }
+    EXPECT_EQ(silent, 3);
+    EXPECT_LE(reader.GetDuration(), clock->Elapsed());
+}
+
+TEST_F(AudioReaderTest, AnotherDeviceVanishingChangesNothing)
+{
+    ZvTest::PulseModule other("module-null-sink sink_name=zv_probe_other");
+    ASSERT_TRUE(other.Loaded());
+    ZvTest::TonePlayer tone("zv_mic", kTone);
+    AudioReader reader(ZvTest::DeviceByUid("zv_mic"), Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
+    reader.Start();
+    ZvTest::WakeSink("zv_mic");
+    ASSERT_TRUE(reader.Read());
+
+    ZvTest::RecordingObserver::Log log;
+    auto observer = boost::make_shared<ZvTest::RecordingObserver>("T", log);
+    AudioDeviceManager::Instance().AddHandler(observer);
+    other.Unload();
+    ASSERT_TRUE(log.WaitFor("T:disconnected:zv_probe_other"));
+    AudioDeviceManager::Instance().RemoveHandler(observer);
+
+    for (int i = 0; i < 3; ++i) {
+        Sample sample = reader.Read();
+        ASSERT_TRUE(sample);
+        EXPECT_EQ(sample->GetFrameCount(), 4411); // recorded, not supplied
+    }
+}
+
+TEST_F(AudioReaderTest, StopWakesAReadThatWaitsForADeadDevice)
+{
+    // A device whose stream cannot start delivers nothing: a read waits
+    // until the reader is stopped.
+    AudioDeviceInfo missing(987654321, "zv_no_such_device", "Missing", 1);
+    AudioReader reader(missing, Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
+    reader.Start();
+    std::promise<bool> result;
+    std::thread reading([&] { result.set_value(static_cast<bool>(reader.Read())); });
+    reader.Stop();
+    EXPECT_FALSE(result.get_future().get());
+    reading.join();
+}
+
+TEST_F(AudioReaderTest, DeviceGoneBeforeItsFirstBufferFailsTheRead)
+{
+    ZvTest::RecordingObserver::Log log;
+    auto observer = boost::make_shared<ZvTest::RecordingObserver>("T", log);
+    AudioDeviceManager::Instance().AddHandler(observer);
+    ZvTest::PulseModule sink("module-null-sink sink_name=zv_probe_early");
+    ASSERT_TRUE(sink.Loaded());
+    ASSERT_TRUE(log.WaitFor("T:connected:zv_probe_early"));
+    AudioDeviceInfo device = ZvTest::DeviceByUid("zv_probe_early");
+    ASSERT_FALSE(device.uid.empty());
+    device.uid = "zv_no_such_device"; // its stream never delivers
+    AudioReader reader(device, Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
+    reader.Start();
+
+    // The read already waits when the device goes. No sound ever arrived,
+    // so there is no time line to continue.
+    std::promise<std::string> failure;
+    std::thread reading([&] {
+        try {
+            reader.Read();
+            failure.set_value("read did not fail");
+        } catch (const Zolvex::Exception& e) {
+            failure.set_value(Zolvex::GetDescription(e));
+        }
+    });
+    sink.Unload();
+    EXPECT_EQ(failure.get_future().get(), "Invalid time");
+    reading.join();
+    AudioDeviceManager::Instance().RemoveHandler(observer);
+}
+
+TEST_F(AudioReaderTest, AWaitingReadGoesOnWithSilenceWhenTheDeviceGoes)
+{
+    ZvTest::RecordingObserver::Log log;
+    auto observer = boost::make_shared<ZvTest::RecordingObserver>("T", log);
+    AudioDeviceManager::Instance().AddHandler(observer);
+    ZvTest::PulseModule sink("module-null-sink sink_name=zv_probe_quiet");
+    ASSERT_TRUE(sink.Loaded());
+    ASSERT_TRUE(log.WaitFor("T:connected:zv_probe_quiet"));
+    AudioDeviceManager::Instance().RemoveHandler(observer);
+
+    ZvTest::TonePlayer tone("zv_probe_quiet", kTone);
+    auto clock = boost::make_shared<ZvTest::FakeAudioClock>();
+    AudioReader reader(ZvTest::DeviceByUid("zv_probe_quiet"), Zolvex::Util::AUDIO_QUALITY_44100_STEREO, clock);
+    reader.Start();
+    ZvTest::WakeSink("zv_probe_quiet");
+    ASSERT_TRUE(reader.Read()); // sound has arrived
+
+    // Drain what is queued, then wait in a read while the device goes.
+    reader.SetEnabled(false);
+    reader.SetEnabled(true);
+    std::promise<Sample> result;
+    std::thread reading([&] {
+        Sample sample;
+        for (int i = 0; i < 10 && (!sample || sample->GetFrameCount() == 4411); ++i)
+            sample = reader.Read();
+        result.set_value(sample);
+    });
+    sink.Unload();
+    Sample sample = result.get_future().get();
+    reading.join();
+    ASSERT_TRUE(sample);
+    EXPECT_TRUE(IsSilent(sample));
+    EXPECT_GE(sample->GetDuration(), 249977);
+}
+
+TEST_F(AudioReaderTest, EveryReadFailsOnceTheDeviceHasEnded)
+{
+    ZvTest::TonePlayer tone("zv_mic", kTone);
+    AudioReader reader(ZvTest::DeviceByUid("zv_mic"), Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
+    reader.Start();
+    ZvTest::WakeSink("zv_mic");
+    ASSERT_TRUE(reader.Read());
+
+    // Losing the sound server ends the device's stream, like an empty buffer.
+    ASSERT_TRUE(ZvTest::CutOwnConnection());
+    for (int i = 0; i < 3; ++i) {
+        try {
+            reader.Read();
+            ADD_FAILURE() << "read " << i << " did not fail";
+        } catch (const AudioReader::EmptyBufferException& e) {
+            EXPECT_EQ(Zolvex::GetDescription(e), "Can't read audio data");
+        }
+    }
+}
