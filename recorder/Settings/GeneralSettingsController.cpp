@@ -2,6 +2,7 @@
 
 #include "Settings/Capture/CaptureWindowRectProvider.h"
 #include "Settings/Capture/ICaptureSourceSettingsProvider.h"
+#include "Utils/Audio/AudioDeviceManager.h"
 #include "Utils/ColorText.h"
 #include "Utils/Platform.h"
 
@@ -187,7 +188,7 @@ GeneralSettingsController::GeneralSettingsController()
 
     m_userSystemAudioEnabled = user->GetBool(keyUserSystemAudioEnabled, defaultUserSystemAudioEnabled);
     {
-        const bool canGrab = Probe() ? Probe()() : false;
+        const bool canGrab = Probe() ? Probe()() : Zolvex::Util::AudioDeviceManager::Instance().CanGrab();
         bool microphoneDefault = true;
         if (!canGrab)
             microphoneDefault = true;

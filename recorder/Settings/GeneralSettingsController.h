@@ -26,8 +26,8 @@ public:
     // The product store, or the user store when there is none.
     static boost::shared_ptr<Zolvex::App::ISettingsManager> GetProductSettingsManager();
 
-    // Whether system sound can be captured; it decides the microphone's
-    // first-start default. Set by the audio layer (and by tests).
+    // Whether system sound can be captured decides the microphone's
+    // first-start default; unset, the audio device manager answers.
     typedef std::function<bool()> SystemSoundProbe;
     static void SetSystemSoundProbe(SystemSoundProbe probe);
 

@@ -5,6 +5,7 @@
 #include "Settings/Capture/ICaptureSourceSettingsProvider.h"
 #include "Settings/GeneralSettingsController.h"
 #include "Settings/UserSettingsController.h"
+#include "Utils/Audio/AudioDeviceManager.h"
 #include "Converter/IConvertationSettingsController.h"
 
 #include <Zolvex/App/ISettingsManager.h>
@@ -137,7 +138,13 @@ TEST_F(GeneralSettings, MicrophoneDefaultFollowsSystemSoundCapture)
         GeneralSettingsController c;
         EXPECT_EQ(k.microphone, c.IsUserAudioDeviceEnabled()) << k.canGrab << k.systemAudio;
     }
+
+    // Unset, the audio device manager decides.
+    MakeStores(false);
     GeneralSettingsController::SetSystemSoundProbe(nullptr);
+    const bool canGrab = Zolvex::Util::AudioDeviceManager::Instance().CanGrab();
+    GeneralSettingsController c;
+    EXPECT_EQ(!canGrab, c.IsUserAudioDeviceEnabled());
 }
 
 TEST_F(GeneralSettings, CaptureAreaEncoding)

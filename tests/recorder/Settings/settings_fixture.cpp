@@ -1,5 +1,7 @@
 #include "settings_fixture.h"
 
+#include "Settings/GeneralSettingsController.h"
+
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -16,10 +18,13 @@ void SettingsFixture::SetUp()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.filePath("settings"));
     app.reset(new Zolvex::App::Application(argc, argv));
     MakeStores(false);
+    // The sound server is asked only where a test says so.
+    Zolvex::Pindrel::GeneralSettingsController::SetSystemSoundProbe([] { return false; });
 }
 
 void SettingsFixture::TearDown()
 {
+    Zolvex::Pindrel::GeneralSettingsController::SetSystemSoundProbe(nullptr);
     app.reset();
     user.reset();
     product.reset();
