@@ -266,6 +266,14 @@ TEST_F(Dialog, EditingASpinBoxSelectsCustomSize)
     Make().show();
     W<QSpinBox>("widthFrameSpinBox")->setValue(1000);
     EXPECT_EQ(9, W<QComboBox>("frameSizeComboBox")->currentIndex());
+
+    // Choosing a fixed size fills the spin boxes without falling back to "Custom size".
+    QComboBox* sizes = W<QComboBox>("frameSizeComboBox");
+    sizes->setCurrentIndex(6);
+    emit sizes->activated(6);
+    EXPECT_EQ(6, sizes->currentIndex());
+    EXPECT_EQ(640, W<QSpinBox>("widthFrameSpinBox")->value());
+    EXPECT_EQ(360, W<QSpinBox>("heightFrameSpinBox")->value());
 }
 
 TEST_F(Dialog, OkAppliesInOrder)
