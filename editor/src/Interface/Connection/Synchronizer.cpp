@@ -53,17 +53,10 @@ void Synchronizer::changeRequested(RawObject* p, RawObject* next)
 
 void Synchronizer::removeRequested(RawObject* p)
 {
-    // As the default owner does, with removals held back only while this
-    // record's own hooks run, not while others react to the notification.
-    owner.publish(Message::Types::Removed<RawObject>(p), Message::Levels<RawObject>::presence);
-    const RawObject none;
     propagateRemovals = false;
     currentRecord = p;
-    changed(p, p, &none);
-    removed(p);
+    MessageView::removeRequested(p);
     propagateRemovals = true;
-    records.erase(p);
-    owner.leave(p);
     // A record withdrawn before its turn in a running publication is gone
     // by then.
     pendingRecords.erase(p);
