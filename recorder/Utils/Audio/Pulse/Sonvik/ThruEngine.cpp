@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace Zolvex {
@@ -264,6 +265,10 @@ void ThruEngine::Start()
         m_outputState.exchange(Idle);
         return;
     }
+    // An idle capture device would hold the first recorded block back.
+    status = Audio::RestartDevice(m_inputDevice.id);
+    if (status != Audio::kSuccess)
+        LOG(WARNING) << "Can't restart the input device (device id: " << m_inputDevice.id << "): " << status;
     status = m_outputProc->Start();
     if (status != Audio::kSuccess) {
         LOG(ERROR) << "Can't start output procedure: " << status;
@@ -275,12 +280,19 @@ void ThruEngine::Start()
         return;
     }
 
+    // The same holds for the first blocks the output device asks for.
+    status = Audio::RestartDevice(m_outputDevice.id);
+    if (status != Audio::kSuccess)
+        LOG(WARNING) << "Can't restart the output device (device id: " << m_outputDevice.id << "): " << status;
+
     bool started = false;
-    for (int waited = 0; waited <= 2000000; waited += 1000) {
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);;) {
         if (m_inputState == Running && m_outputState == Running) {
             started = true;
             break;
         }
+        if (std::chrono::steady_clock::now() > deadline)
+            break;
         ::usleep(1000);
     }
     if (!started) {
@@ -310,11 +322,13 @@ bool ThruEngine::Stop()
     m_outputState.exchange(Stopping);
 
     bool stopped = false;
-    for (int waited = 0; waited <= 1000000; waited += 5000) {
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);;) {
         if (m_inputState == Idle && m_outputState == Idle) {
             stopped = true;
             break;
         }
+        if (std::chrono::steady_clock::now() > deadline)
+            break;
         ::usleep(5000);
     }
     if (!stopped) {
@@ -350,6 +364,25 @@ void ThruEngine::InputProc(const void* data, unsigned frames, long long sampleTi
     m_ring.Store(static_cast<const unsigned char*>(data), frames, sampleTime);
 }
 
+void ThruEngine::Resynchronize(long long outputTime, unsigned frames)
+{
+    // A stream's sample time counts the frames it delivered; the server may
+    // deliver a device's sound in bursts (an idle device up to two seconds
+    // at once), so the difference measured at the start can be off by that
+    // much. When the frames due lie outside the window of one to two
+    // latencies behind the newest recorded frame, measure it again.
+    const int latency = m_latency;
+    if (latency <= 0 || m_ring.IsEmpty())
+        return;
+    const long long frame = static_cast<long long>(outputTime - m_offset);
+    const long long after = m_ring.GetEndFrame() - (frame + frames);
+    if (after >= 0 && after <= 2LL * latency)
+        return;
+    const long long wanted = m_ring.GetEndFrame() - latency - frames;
+    m_inToOutSampleOffset = static_cast<double>(outputTime - wanted) - latency;
+    m_offset = latency + m_inToOutSampleOffset;
+}
+
 void ThruEngine::OutputProc(void* data, unsigned frames, long long sampleTime)
 {
     const unsigned state = m_outputState;
@@ -376,6 +409,7 @@ void ThruEngine::OutputProc(void* data, unsigned frames, long long sampleTime)
         return;
     {
         boost::lock_guard<boost::mutex> lock(m_ringMutex);
+        Resynchronize(sampleTime, count);
         bool fetched = false;
         m_ring.Fetch(m_workBuffer.data(), count, static_cast<long long>(sampleTime - m_offset), &fetched);
         // Frames not (or no longer) in the ring play as silence, never as

@@ -83,6 +83,7 @@ private:
     void InputProc(const void* data, unsigned frames, long long sampleTime);
     void OutputProc(void* data, unsigned frames, long long sampleTime);
     void RemoveProcs();
+    void Resynchronize(long long outputTime, unsigned frames);
 
     AudioDevice m_inputDevice;
     AudioDevice m_outputDevice;
