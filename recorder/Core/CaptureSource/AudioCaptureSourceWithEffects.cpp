@@ -3,10 +3,7 @@
 #include "Core/CaptureTiming.h"
 #include "Utils/Audio/AudioDeviceManager.h"
 
-#if __has_include("Utils/GlobalEventListener.h")
 #include "Utils/GlobalEventListener.h"
-#define ZV_HAVE_GLOBAL_EVENT_LISTENER 1
-#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -113,14 +110,11 @@ public:
 };
 
 class AudioCaptureSourceWithEffects::Impl::GlobalEventListener
-#ifdef ZV_HAVE_GLOBAL_EVENT_LISTENER
     : public Zolvex::Util::GlobalEventListener, public AudioCaptureSourceWithEffects::ClickListener
-#else
-    : public AudioCaptureSourceWithEffects::ClickListener
-#endif
 {
 public:
     explicit GlobalEventListener(Impl* impl) : m_impl(impl) {}
+    ~GlobalEventListener() override { StopListening(); }
 
     void OnMousePressed(QMouseEvent*, const SteadyTime& time) override { m_impl->OnClick(true, time); }
     void OnMouseReleased(QMouseEvent*, const SteadyTime& time) override { m_impl->OnClick(false, time); }

@@ -51,13 +51,17 @@ pid_t defaultAudioDeviceWatcherPid = 0;
 
 QString AudioDeviceWatcherPath()
 {
-    return QCoreApplication::applicationDirPath() + "/Zolvex Audio Device Watcher";
+    // Kept for the stop at process exit, when the application is gone.
+    static QString path;
+    if (QCoreApplication::instance())
+        path = QCoreApplication::applicationDirPath() + "/Zolvex Audio Device Watcher";
+    return path;
 }
 
 bool HasAudioDeviceWatcher()
 {
     const QByteArray path = AudioDeviceWatcherPath().toLocal8Bit();
-    return ::access(path.constData(), X_OK) == 0;
+    return !path.isEmpty() && ::access(path.constData(), X_OK) == 0;
 }
 
 void StartAudioDeviceWatcher(long long grabberId, long long outputId, long long systemOutputId)
