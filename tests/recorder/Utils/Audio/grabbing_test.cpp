@@ -210,3 +210,17 @@ TEST_F(GrabbingTest, StoppingReapsTheWatcher)
     EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
 }
+
+TEST_F(GrabbingTest, WithoutTheWatcherStoppingGivesTheOutputBackItself)
+{
+    // Grabs, reloads the list while the system-sound device is the default
+    // output, and stops: the user's output must come back all the same.
+    QProcess helper;
+    helper.start(QCoreApplication::applicationDirPath() + "/nowatcher/zv_grab_helper", QStringList() << "reload");
+    ASSERT_TRUE(helper.waitForFinished(10000));
+    EXPECT_EQ(helper.exitCode(), 0);
+    const QStringList lines = QString::fromLatin1(helper.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, (QStringList() << "grabbing" << "stopped"));
+    EXPECT_TRUE(QString::fromLatin1(helper.readAllStandardError()).contains("Can't find "));
+    EXPECT_EQ(ZvTest::Pactl("get-default-sink"), "zv_speakers");
+}
