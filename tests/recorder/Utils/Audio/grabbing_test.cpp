@@ -2,6 +2,7 @@
 #include "PulseTestSupport.h"
 
 #include "Utils/Audio/AudioDeviceManager.h"
+#include "Utils/Audio/Pulse/Sonvik/ThruEngine.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -223,4 +224,36 @@ TEST_F(GrabbingTest, WithoutTheWatcherStoppingGivesTheOutputBackItself)
     EXPECT_EQ(lines, (QStringList() << "grabbing" << "stopped"));
     EXPECT_TRUE(QString::fromLatin1(helper.readAllStandardError()).contains("Can't find "));
     EXPECT_EQ(ZvTest::Pactl("get-default-sink"), "zv_speakers");
+}
+
+TEST(ThruEngineTest, TakesTheOutputsChannelsAndRate)
+{
+    ZvTest::PulseLock lock;
+    ZvTest::PulseModule capture("module-null-sink sink_name=zv_probe_capture rate=48000");
+    ZvTest::PulseModule surround("module-null-sink sink_name=zv_probe_surround rate=44100 channels=6 "
+                                 "channel_map=front-left,front-right,front-center,lfe,rear-left,rear-right");
+    ASSERT_TRUE(capture.Loaded());
+    ASSERT_TRUE(surround.Loaded());
+    AudioDeviceManager& manager = AudioDeviceManager::Instance();
+    manager.LoadDevices();
+    const AudioDeviceInfo input = ZvTest::DeviceByUid("zv_probe_capture");
+    const AudioDeviceInfo output = ZvTest::DeviceByUid("zv_probe_surround");
+    ASSERT_NE(input.id, 0);
+    ASSERT_NE(output.id, 0);
+
+    Zolvex::Sonvik::ThruEngine engine;
+    EXPECT_FALSE(engine.Stop());
+    engine.SetDevices(static_cast<unsigned>(input.id), static_cast<unsigned>(output.id));
+    const int* map = engine.GetChannelMap();
+    EXPECT_EQ(std::vector<int>(map, map + 7), (std::vector<int>{1, 2, 3, 3, 1, 2, 0}));
+
+    engine.Start();
+    ASSERT_TRUE(engine.IsRunning());
+    EXPECT_EQ(engine.GetSampleRate(), 44100.0); // the capture side follows the output
+    EXPECT_GT(engine.GetLatency(), 0);
+    engine.Start(); // running: nothing happens
+    EXPECT_TRUE(engine.IsRunning());
+    EXPECT_TRUE(engine.Stop());
+    EXPECT_FALSE(engine.IsRunning());
+    EXPECT_FALSE(engine.Stop());
 }
