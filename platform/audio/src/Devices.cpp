@@ -366,6 +366,37 @@ Status GetDeviceFormat(DeviceId id, Scope scope, DeviceFormat& format)
     return kSuccess;
 }
 
+Status RestartDevice(DeviceId id)
+{
+    Connection& connection = Connection::Get();
+    LoopLock lock(connection);
+    pa_context* context = nullptr;
+    Status status = connection.ReadyContext(context);
+    if (status != kSuccess)
+        return status;
+    Snapshot snapshot;
+    status = snapshot.Load(context);
+    if (status != kSuccess)
+        return status;
+
+    const detail::DeviceRecord* sink = snapshot.Sink(id);
+    const detail::DeviceRecord* source = sink ? nullptr : snapshot.Source(id);
+    if (!sink && !source)
+        return PA_ERR_NOENTITY;
+    for (int suspend = 1; suspend >= 0; --suspend) {
+        detail::SuccessQuery query;
+        pa_operation* operation = sink
+            ? pa_context_suspend_sink_by_name(context, sink->name.c_str(), suspend, &detail::OnSuccess, &query)
+            : pa_context_suspend_source_by_name(context, source->name.c_str(), suspend, &detail::OnSuccess, &query);
+        status = connection.Wait(operation, context);
+        if (status == kSuccess && !query.success)
+            status = pa_context_errno(context) ? pa_context_errno(context) : PA_ERR_INVALID;
+        if (status != kSuccess)
+            return status;
+    }
+    return kSuccess;
+}
+
 ListenerId AddDeviceListListener(std::function<void()> listener)
 {
     return Connection::Get().AddListener(std::move(listener));
