@@ -9,6 +9,7 @@
 #include "Message/Publisher.h"
 #include "Message/Serializable.h"
 #include "Record/ViewBase.h"
+#include "Story/Object.h"
 #include "Types.h"
 
 namespace State {
