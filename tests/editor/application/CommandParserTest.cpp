@@ -134,6 +134,21 @@ TEST_F(HandoffTest, OnePathPerConnectionIsEmittedOnce)
     EXPECT_EQ(received(), (QStringList{a, b}));
 }
 
+TEST_F(HandoffTest, APeerThatWritesAndHangsUpAtOnceIsStillHeard)
+{
+    start();
+    QStringList sent;
+    for (int i = 0; i < 3; ++i) {
+        sent << makeFile(QString("quick%1.mov").arg(i));
+        QLocalSocket* client = connectClient();
+        send(client, wire(sent.last()));
+        client->disconnectFromServer();
+    }
+    ASSERT_TRUE(spinUntil([&] { return spy->count() >= 3; }));
+    QTest::qWait(20);
+    EXPECT_EQ(received(), sent);
+}
+
 TEST_F(HandoffTest, EveryPathOnAKeptConnectionIsEmittedInOrder)
 {
     start();

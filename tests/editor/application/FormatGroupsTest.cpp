@@ -1,6 +1,7 @@
 #include "application/util/FormatGroups.h"
 
 #include <Zolvex/Conf/FormatGroups>
+#include <Zolvex/Core/Localization>
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +57,16 @@ TEST_F(FormatGroupsTest, FilterEntriesAndDialogTexts)
     EXPECT_EQ(getExtFilterForDialog({IFormatFile::GROUP_ALL_AUDIO}), "Audio Files (*.mp3) (*.mp3);;All Files (*.*)");
     EXPECT_EQ(getExtFilterForDialog({IFormatFile::GROUP_ALL_VIDEO, IFormatFile::GROUP_ALL_IMAGES}),
         "Video Files (*.mp4;...) (*.mp4 *.MOV *.mp4);;Image Files (*.png *.Jpg);;All Files (*.*)");
+}
+
+TEST_F(FormatGroupsTest, GroupNamesAreTranslated)
+{
+    Zolvex::Core::GetLocalizationManagerForDomain("core")->AddTranslations({{"Image Files", "Bilder"}});
+    EXPECT_EQ(getGroupExtFilter(IFormatFile::GROUP_ALL_IMAGES), "Image Files (*.png *.Jpg)");
+    Zolvex::Core::GetLocalizationManager()->AddDomain("core");
+    Zolvex::Core::GetLocalizationManager()->AddDomain("core");
+    EXPECT_EQ(getGroupExtFilter(IFormatFile::GROUP_ALL_IMAGES), "Bilder (*.png *.Jpg)");
+    Zolvex::Core::GetLocalizationManagerForDomain("core")->AddTranslations({{"Image Files", "Image Files"}});
 }
 
 TEST_F(FormatGroupsTest, ChangesOfTheConfigurationShowAtTheNextCall)
