@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCodec>
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,19 @@ TEST_F(HandoffTest, TheProgramsArgumentsAreParsed)
     controller->parse(3, argv);
     emit controller->projectCreated();
     EXPECT_EQ(received(), QStringList{"/rec/two.zrec"});
+
+    // A path outside ASCII arrives in the locale's encoding.
+    QTextCodec* const previous = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    spy.reset();
+    controller.reset();
+    start();
+    char umlauts[] = "/rec/\xC3\x9C" "berblick \xE2\x9C\x93" ".zrec";
+    char* argv2[] = {a0, a1, umlauts, nullptr};
+    controller->parse(3, argv2);
+    emit controller->projectCreated();
+    QTextCodec::setCodecForLocale(previous);
+    EXPECT_EQ(received(), QStringList{QString::fromUtf8("/rec/Überblick ✓.zrec")});
 }
 
 } // namespace
