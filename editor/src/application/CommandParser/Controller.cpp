@@ -35,6 +35,10 @@ Controller::Controller(QObject* parent)
 
 Controller::~Controller()
 {
+    // Sockets still open die with the server; none may call back into a
+    // controller that is going away.
+    for (QLocalSocket* socket : server.findChildren<QLocalSocket*>())
+        socket->disconnect(this);
     server.close();
 }
 
