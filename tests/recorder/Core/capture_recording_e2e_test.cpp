@@ -10,6 +10,7 @@
 #include "Platforms/X11/CaptureSource/MacPindrelSource.h"
 #include "Utils/Audio/AudioDeviceManager.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ TEST_P(RecordingTest, PausedSecondIsCutOutAndBothStreamsEndTogether)
 
     CaptureSettings settings;
     settings.codecId = GetParam().codecId;
-    settings.frameRate = 15;
+    settings.frameRate = 25;
     settings.frameWidth = 160;
     settings.frameHeight = 120;
     settings.audioQuality = Zolvex::Util::AUDIO_QUALITY_44100_STEREO;
@@ -77,27 +78,38 @@ TEST_P(RecordingTest, PausedSecondIsCutOutAndBothStreamsEndTogether)
     EXPECT_EQ(controller.GetEncodersImplList().size(), 2u);
     EXPECT_EQ(controller.GetCurrentProject(), project);
 
+    // Woken now, not while recording: a suspended sink records nothing.
+    ZvTest::WakeSink("zv_mic");
+    QElapsedTimer wall;
+    wall.start();
     ASSERT_TRUE(controller.StartCapture());
     EXPECT_FALSE(controller.StartCapture());
-    ZvTest::WakeSink("zv_mic");
     const std::vector<boost::intrusive_ptr<ICaptureSource>> sources = controller.GetCaptureSources();
     ASSERT_EQ(sources.size(), 2u);
-    EXPECT_TRUE(sources[0]->GetCaptureStartTime());
-    EXPECT_EQ((sources[1]->GetCaptureStartTime() - sources[0]->GetCaptureStartTime()).Microseconds(), 0);
+    ASSERT_TRUE(sources[0]->GetCaptureStartTime());
+    // The sound keeps the recording's clock, which starts just before the screen.
+    EXPECT_LT(std::llabs((sources[1]->GetCaptureStartTime() - sources[0]->GetCaptureStartTime()).Microseconds()),
+              10000);
     controller.SetAudioVolume(50);
 
     QThread::msleep(1000);
     controller.PauseCapture();
     controller.PauseCapture();
     EXPECT_TRUE(controller.IsPaused());
+    QElapsedTimer paused;
+    paused.start();
     const long long atPause = controller.GetCaptureDuration().Milliseconds();
     QThread::msleep(1000);
     EXPECT_EQ(controller.GetCaptureDuration().Milliseconds(), atPause);
     controller.ResumeCapture();
+    const long long pausedMs = paused.elapsed();
     EXPECT_FALSE(controller.IsPaused());
     QThread::msleep(1000);
-    EXPECT_NEAR(controller.GetCaptureDuration().Milliseconds(), 2000, 300);
+    const long long recordedMs = controller.GetCaptureDuration().Milliseconds();
     controller.StopCapture();
+    const long long wallMs = wall.elapsed();
+    EXPECT_NEAR(recordedMs, wallMs - pausedMs, 100);
+    EXPECT_GE(recordedMs, 2000);
     EXPECT_FALSE(controller.IsCapturing());
     EXPECT_EQ(controller.GetCaptureDuration().Microseconds(), 0);
     EXPECT_TRUE(controller.GetCaptureSources().empty());
@@ -116,10 +128,12 @@ TEST_P(RecordingTest, PausedSecondIsCutOutAndBothStreamsEndTogether)
     EXPECT_EQ(audio.codec, AV_CODEC_ID_AAC);
     EXPECT_EQ(audio.sampleRate, 44100);
     EXPECT_EQ(audio.decodeErrors, 0);
-    // Two seconds recorded; the paused one is not in the file.
-    EXPECT_NEAR(file.durationUs, 2000000, 300000);
-    EXPECT_NEAR(video.endUs, 2000000, 300000);
-    EXPECT_LT(std::llabs(video.endUs - audio.endUs), 100000)
+    // What was recorded, without the paused second.
+    EXPECT_NEAR(file.durationUs, recordedMs * 1000, 150000);
+    EXPECT_NEAR(video.endUs, recordedMs * 1000, 150000);
+    // The sound is kept or dropped in whole device buffers of 100 ms at the
+    // pause, and the last frame lasts one frame period past the stop.
+    EXPECT_LT(std::llabs(video.endUs - audio.endUs), 150000)
         << "video ends at " << video.endUs << ", audio at " << audio.endUs;
     // Frames came at the asked rate, less the pause.
     EXPECT_GT(video.packets, 20);
