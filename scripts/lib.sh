@@ -23,6 +23,8 @@ zv_install_deps() {
 zv_build() {
     local dir=$1; shift
     export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/zv-ccache}
+    # Paths relative to the checkout, so a clone elsewhere reuses the cache.
+    export CCACHE_BASEDIR="$ZV_ROOT" CCACHE_NOHASHDIR=1
     cmake -S "$ZV_ROOT" -B "$dir" -G Ninja "$@"
     cmake --build "$dir" -j "${ZV_JOBS:-$(nproc)}"
 }

@@ -2,6 +2,7 @@
 
 #include "Core/CaptureSource/AudioCaptureSource.h"
 #include "Core/CaptureSource/AudioCaptureSourceMixer.h"
+#include "Core/CaptureSource/AudioCaptureSourceWithEffects.h"
 #include "Core/CaptureSource/CaptureSourceStream.h"
 #include "Platforms/X11/CaptureSource/MacPindrelSource.h"
 #include "Settings/Capture/CaptureWindowRectProvider.h"
@@ -26,9 +27,9 @@ typedef Zolvex::Conf::IFormatCodecVideo FCV;
 
 // ---- Effect wrappers -------------------------------------------------------
 // The cursor, click and keystroke overlays in front of the screen, and the
-// click sounds in front of the microphone. Until those sources exist the
-// samples pass through unchanged; each wrapper takes the recording's settings
-// through the pipeline's SetSettings like the source it wraps.
+// click sounds in front of the microphone; each takes the recording's
+// settings through the pipeline's SetSettings like the source it wraps.
+// Until the overlay source exists the screen's frames pass through unchanged.
 
 boost::intrusive_ptr<IVideoCaptureSource> WrapWithCursorEffects(boost::intrusive_ptr<IVideoCaptureSource> screen)
 {
@@ -37,7 +38,7 @@ boost::intrusive_ptr<IVideoCaptureSource> WrapWithCursorEffects(boost::intrusive
 
 boost::intrusive_ptr<IAudioCaptureSource> WrapWithClickSounds(boost::intrusive_ptr<IAudioCaptureSource> microphone)
 {
-    return microphone;
+    return new AudioCaptureSourceWithEffects(microphone);
 }
 
 // ----------------------------------------------------------------------------

@@ -236,9 +236,13 @@ std::string StatusText(Status status)
     return text ? text : "Unknown error";
 }
 
-Status GetDevices(std::vector<DeviceDescription>& devices)
+namespace {
+
+// Every device call: lock the loop, make sure the context is ready, read the
+// server's devices, then run `body(connection, context, snapshot)`.
+template <class Body>
+Status WithSnapshot(Body&& body)
 {
-    devices.clear();
     Connection& connection = Connection::Get();
     LoopLock lock(connection);
     pa_context* context = nullptr;
@@ -247,64 +251,17 @@ Status GetDevices(std::vector<DeviceDescription>& devices)
         return status;
     Snapshot snapshot;
     status = snapshot.Load(context);
-    if (status == kSuccess)
-        devices = snapshot.Devices();
-    return status;
+    if (status != kSuccess)
+        return status;
+    return body(connection, context, snapshot);
 }
 
-Status GetDefaultDevice(Role role, DeviceId& id)
+// Waits for an operation that reports success through detail::OnSuccess; a
+// refused operation gives the context's error (or PA_ERR_INVALID).
+Status WaitForSuccess(Connection& connection, pa_context* context, pa_operation* operation,
+                      const detail::SuccessQuery& query)
 {
-    id = 0;
-    Connection& connection = Connection::Get();
-    LoopLock lock(connection);
-    pa_context* context = nullptr;
-    Status status = connection.ReadyContext(context);
-    if (status != kSuccess)
-        return status;
-    detail::ServerQuery server;
-    status = connection.Wait(pa_context_get_server_info(context, &detail::OnServer, &server), context);
-    if (status != kSuccess)
-        return status;
-    Snapshot snapshot;
-    status = snapshot.Load(context);
-    if (status != kSuccess)
-        return status;
-
-    if (role == Role::Input) {
-        if (const detail::DeviceRecord* source = detail::FindByName(snapshot.sources, server.defaultSource)) {
-            if (source->related != PA_INVALID_INDEX && detail::FindByIndex(snapshot.sinks, source->related))
-                id = detail::SinkId(source->related);
-            else if (source->related == PA_INVALID_INDEX)
-                id = detail::SourceId(source->index);
-        }
-    } else if (const detail::DeviceRecord* sink = detail::FindByName(snapshot.sinks, server.defaultSink)) {
-        id = detail::SinkId(sink->index);
-    }
-    return kSuccess;
-}
-
-Status SetDefaultDevice(Role role, DeviceId id)
-{
-    Connection& connection = Connection::Get();
-    LoopLock lock(connection);
-    pa_context* context = nullptr;
-    Status status = connection.ReadyContext(context);
-    if (status != kSuccess)
-        return status;
-    Snapshot snapshot;
-    status = snapshot.Load(context);
-    if (status != kSuccess)
-        return status;
-
-    const detail::DeviceRecord* side =
-        role == Role::Input ? snapshot.InputSide(id) : snapshot.OutputSide(id);
-    if (!side)
-        return PA_ERR_NOENTITY;
-    detail::SuccessQuery query;
-    pa_operation* operation = role == Role::Input
-        ? pa_context_set_default_source(context, side->name.c_str(), &detail::OnSuccess, &query)
-        : pa_context_set_default_sink(context, side->name.c_str(), &detail::OnSuccess, &query);
-    status = connection.Wait(operation, context);
+    Status status = connection.Wait(operation, context);
     if (status == kSuccess && !query.success) {
         status = pa_context_errno(context);
         if (status == kSuccess)
@@ -313,57 +270,107 @@ Status SetDefaultDevice(Role role, DeviceId id)
     return status;
 }
 
+const detail::DeviceRecord* SideOf(const Snapshot& snapshot, DeviceId id, bool input)
+{
+    return input ? snapshot.InputSide(id) : snapshot.OutputSide(id);
+}
+
+} // namespace
+
+Status GetDevices(std::vector<DeviceDescription>& devices)
+{
+    devices.clear();
+    return WithSnapshot([&](Connection&, pa_context*, const Snapshot& snapshot) {
+        devices = snapshot.Devices();
+        return kSuccess;
+    });
+}
+
+Status GetDefaultDevice(Role role, DeviceId& id)
+{
+    id = 0;
+    return WithSnapshot([&](Connection& connection, pa_context* context, const Snapshot& snapshot) {
+        detail::ServerQuery server;
+        const Status status =
+            connection.Wait(pa_context_get_server_info(context, &detail::OnServer, &server), context);
+        if (status != kSuccess)
+            return status;
+        if (role == Role::Input) {
+            if (const detail::DeviceRecord* source = detail::FindByName(snapshot.sources, server.defaultSource)) {
+                if (source->related != PA_INVALID_INDEX && detail::FindByIndex(snapshot.sinks, source->related))
+                    id = detail::SinkId(source->related);
+                else if (source->related == PA_INVALID_INDEX)
+                    id = detail::SourceId(source->index);
+            }
+        } else if (const detail::DeviceRecord* sink = detail::FindByName(snapshot.sinks, server.defaultSink)) {
+            id = detail::SinkId(sink->index);
+        }
+        return kSuccess;
+    });
+}
+
+Status SetDefaultDevice(Role role, DeviceId id)
+{
+    return WithSnapshot([&](Connection& connection, pa_context* context, const Snapshot& snapshot) {
+        const detail::DeviceRecord* side = SideOf(snapshot, id, role == Role::Input);
+        if (!side)
+            return Status(PA_ERR_NOENTITY);
+        detail::SuccessQuery query;
+        pa_operation* operation = role == Role::Input
+            ? pa_context_set_default_source(context, side->name.c_str(), &detail::OnSuccess, &query)
+            : pa_context_set_default_sink(context, side->name.c_str(), &detail::OnSuccess, &query);
+        return WaitForSuccess(connection, context, operation, query);
+    });
+}
+
 Status GetVolume(DeviceId id, Scope scope, unsigned element, float& volume)
 {
     volume = 0.0f;
-    Connection& connection = Connection::Get();
-    LoopLock lock(connection);
-    pa_context* context = nullptr;
-    Status status = connection.ReadyContext(context);
-    if (status != kSuccess)
-        return status;
-    Snapshot snapshot;
-    status = snapshot.Load(context);
-    if (status != kSuccess)
-        return status;
-
-    const detail::DeviceRecord* side =
-        scope == Scope::Input ? snapshot.InputSide(id) : snapshot.OutputSide(id);
-    if (!side)
-        return PA_ERR_NOENTITY;
-    if (element > side->volume.channels)
-        return PA_ERR_NOENTITY;
-    const double loudest = pa_cvolume_max(&side->volume);
-    if (element == 0) {
-        volume = static_cast<float>(std::min(1.0, loudest / PA_VOLUME_NORM));
-    } else {
-        volume = loudest > 0 ? static_cast<float>(side->volume.values[element - 1] / loudest) : 0.0f;
-    }
-    return kSuccess;
+    return WithSnapshot([&](Connection&, pa_context*, const Snapshot& snapshot) {
+        const detail::DeviceRecord* side = SideOf(snapshot, id, scope == Scope::Input);
+        if (!side || element > side->volume.channels)
+            return Status(PA_ERR_NOENTITY);
+        const double loudest = pa_cvolume_max(&side->volume);
+        if (element == 0)
+            volume = static_cast<float>(std::min(1.0, loudest / PA_VOLUME_NORM));
+        else
+            volume = loudest > 0 ? static_cast<float>(side->volume.values[element - 1] / loudest) : 0.0f;
+        return kSuccess;
+    });
 }
 
 Status GetDeviceFormat(DeviceId id, Scope scope, DeviceFormat& format)
 {
     format = DeviceFormat();
-    Connection& connection = Connection::Get();
-    LoopLock lock(connection);
-    pa_context* context = nullptr;
-    Status status = connection.ReadyContext(context);
-    if (status != kSuccess)
-        return status;
-    Snapshot snapshot;
-    status = snapshot.Load(context);
-    if (status != kSuccess)
-        return status;
+    return WithSnapshot([&](Connection&, pa_context*, const Snapshot& snapshot) {
+        const detail::DeviceRecord* side = SideOf(snapshot, id, scope == Scope::Input);
+        if (!side)
+            return Status(PA_ERR_NOENTITY);
+        format.sampleRate = static_cast<int>(side->sampleRate);
+        for (unsigned i = 0; i < side->channelMap.channels; ++i)
+            format.channels.push_back(detail::FromPulse(side->channelMap.map[i]));
+        return kSuccess;
+    });
+}
 
-    const detail::DeviceRecord* side =
-        scope == Scope::Input ? snapshot.InputSide(id) : snapshot.OutputSide(id);
-    if (!side)
-        return PA_ERR_NOENTITY;
-    format.sampleRate = static_cast<int>(side->sampleRate);
-    for (unsigned i = 0; i < side->channelMap.channels; ++i)
-        format.channels.push_back(detail::FromPulse(side->channelMap.map[i]));
-    return kSuccess;
+Status RestartDevice(DeviceId id)
+{
+    return WithSnapshot([&](Connection& connection, pa_context* context, const Snapshot& snapshot) {
+        const detail::DeviceRecord* sink = snapshot.Sink(id);
+        const detail::DeviceRecord* source = sink ? nullptr : snapshot.Source(id);
+        if (!sink && !source)
+            return Status(PA_ERR_NOENTITY);
+        for (int suspend = 1; suspend >= 0; --suspend) {
+            detail::SuccessQuery query;
+            pa_operation* operation = sink
+                ? pa_context_suspend_sink_by_name(context, sink->name.c_str(), suspend, &detail::OnSuccess, &query)
+                : pa_context_suspend_source_by_name(context, source->name.c_str(), suspend, &detail::OnSuccess, &query);
+            const Status status = WaitForSuccess(connection, context, operation, query);
+            if (status != kSuccess)
+                return status;
+        }
+        return kSuccess;
+    });
 }
 
 ListenerId AddDeviceListListener(std::function<void()> listener)

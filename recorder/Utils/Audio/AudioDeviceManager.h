@@ -67,6 +67,14 @@ public:
     AudioDeviceInfo GetGrabber() const;
     bool CanGrab() const;
 
+    // Records system sound: makes the system-sound device the default
+    // output and passes what it receives on to the user's output, with the
+    // device watcher running beside the recorder. Stopping gives the user's
+    // devices back.
+    void StartGrabbing();
+    void StopGrabbing();
+    bool IsGrabbing() const;
+
     // 0..1; 0 for device id 0, 1 when nothing can be read.
     float GetInputAverageVolume(long long id) const;
     float GetOutputAverageVolume(long long id) const;
@@ -90,6 +98,7 @@ private:
     AudioDeviceInfo GetAt(Position position) const;
     void SetCurrent(Position position, const AudioDeviceInfo& device);
     float GetAverageVolume(long long id, bool input) const;
+    void StopAudioDeviceWatcher();
     void OnDeviceListChanged();
     void OnAudioDevicesChanged(const std::vector<AudioDeviceInfo>& previous);
 
@@ -98,6 +107,10 @@ private:
 
     std::vector<AudioDeviceInfo> m_devices;
     int m_positions[PositionCount];
+    // While grabbing: the user's output and system output from before, by
+    // uid; reloads keep them as the initial devices.
+    std::string m_grabbedFromOutput;
+    std::string m_grabbedFromSystemOutput;
     mutable boost::mutex m_deviceMutex;
 
     std::vector<boost::shared_ptr<EventHandler>> m_handlers;

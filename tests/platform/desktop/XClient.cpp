@@ -123,6 +123,40 @@ void XClient::MovePointer(const QPoint& rootPosition)
     Sync();
 }
 
+void XClient::Button(int button, bool press)
+{
+    xcb_test_fake_input(m_c, press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, uint8_t(button), XCB_CURRENT_TIME,
+                        XCB_NONE, 0, 0, XCB_NONE);
+    Sync();
+}
+
+void XClient::Key(uint8_t keycode, bool press)
+{
+    xcb_test_fake_input(m_c, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                        XCB_NONE);
+    Sync();
+}
+
+uint8_t XClient::Keycode(uint32_t keysym)
+{
+    const xcb_setup_t* setup = xcb_get_setup(m_c);
+    xcb_get_keyboard_mapping_reply_t* r = xcb_get_keyboard_mapping_reply(
+        m_c, xcb_get_keyboard_mapping(m_c, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1),
+        nullptr);
+    if (!r)
+        return 0;
+    uint8_t found = 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
+    const int count = xcb_get_keyboard_mapping_keysyms_length(r);
+    for (int i = 0; r->keysyms_per_keycode && i < count; i += r->keysyms_per_keycode)
+        if (syms[i] == keysym) {
+            found = uint8_t(setup->min_keycode + i / r->keysyms_per_keycode);
+            break;
+        }
+    std::free(r);
+    return found;
+}
+
 void XClient::SetArgbCursor(xcb_window_t w, const QImage& premultiplied, const QPoint& hotSpot)
 {
     xcb_render_query_pict_formats_reply_t* formats =

@@ -38,6 +38,12 @@ public:
     void Paint(xcb_window_t w, const QImage& image);
     // Moves the pointer through XTest to root coordinates.
     void MovePointer(const QPoint& rootPosition);
+    // Presses or releases a pointer button (1 left, 2 middle, 3 right) through XTest.
+    void Button(int button, bool press);
+    // Presses or releases a key through XTest.
+    void Key(uint8_t keycode, bool press);
+    // The first key whose unshifted symbol is the keysym; 0 when none is.
+    uint8_t Keycode(uint32_t keysym);
     // Gives the window a cursor made from premultiplied ARGB pixels.
     void SetArgbCursor(xcb_window_t w, const QImage& premultiplied, const QPoint& hotSpot);
     // Defines a RandR monitor over part of the screen; with the server's

@@ -9,7 +9,9 @@
 // a message about T is logged, so declare it beside the record's base, not
 // only in the logger's own sources.
 //
-// Until then, the plain form below is written: " { #<address> }", with the
+// Every record derived from Message::Serializable is dumped by the
+// object-graph logger (the specialisation is in Message/Serializable.h).
+// Any other type gets the plain form below: " { #<address> }", with the
 // record's own operator<< text before the closing brace when it has one.
 
 #include <ostream>

@@ -78,5 +78,17 @@ void fullDump(std::ostream& os, P const& p)
     s.formatter = nullptr;
 }
 
+// Dumps a record as the log last knows it: in full the first time, later
+// as its identity only.
+template<class T>
+void referenceDump(std::ostream& os, T const* p)
+{
+    Serializer<Formatter>& s = serializer();
+    Formatter f(&os);
+    s.formatter = &f;
+    s.save(p);
+    s.formatter = nullptr;
+}
+
 } // namespace Logger
 } // namespace Message

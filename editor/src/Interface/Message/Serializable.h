@@ -1,9 +1,13 @@
 #pragma once
 
+#include "Message/Dump.h"
+
 #include <cstdint>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <typeindex>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -93,4 +97,32 @@ protected:
     Serializable& operator=(Serializable const&) = default;
 };
 
+namespace Logger {
+
+// The log dump of every record: it lives here, beside the records' base, so
+// that no file can log a record with the plain dump while another logs it
+// with this one. The two writers are defined in Message/Logger.h, which
+// cannot be included here (the serializer's headers include this one);
+// Message/Types.h includes it, so they are defined wherever a message is
+// printed.
+
+// The record in full, whatever the log printed before.
+template<class P>
+void fullDump(std::ostream& os, P const& p);
+
+// The record's identity; its fields only if the log has not printed it yet.
+template<class T>
+void referenceDump(std::ostream& os, T const* p);
+
+template<class T>
+struct Dump<T, std::enable_if_t<std::is_base_of<Details::Serializer::Base, T>::value>>
+{
+    static_assert(std::is_base_of<Serializable<T>, T>::value,
+                  "a record logged as a record derives from Message::Serializable of its own type");
+
+    static void full(std::ostream& stream, T const* object) { Logger::fullDump(stream, object); }
+    static void reference(std::ostream& stream, T const* object) { Logger::referenceDump(stream, object); }
+};
+
+} // namespace Logger
 } // namespace Message

@@ -6,6 +6,10 @@
 // the publisher keeps one on its stack for a single publication.
 
 #include "Message/Dump.h"
+// Defines the log dump of records, which Serializable.h declares: every file
+// that can print a message about a record then has it. No cycle: the logger
+// and the serializer's headers do not include this one.
+#include "Message/Logger.h"
 #include "Message/Serializable.h"
 
 #include <ostream>

@@ -2,6 +2,7 @@
 // devices (Platform/Audio describes the mapping).
 #include "Utils/Audio/AudioDeviceManager.h"
 #include "Utils/Audio/AudioReader.h"
+#include "Utils/Audio/Pulse/Sonvik/ThruEngine.h"
 
 #include <Platform/Audio/AudioSystem.h>
 
@@ -10,7 +11,17 @@
 #include <boost/thread/locks.hpp>
 #include <boost/weak_ptr.hpp>
 
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <string>
 
 namespace Zolvex {
 namespace Util {
@@ -28,7 +39,71 @@ class AudioDeviceManager::Impl
 {
 public:
     Audio::ListenerId listener = 0;
+    bool grabbing = false;
+    mutable boost::mutex grabbingMutex;
+    Zolvex::Sonvik::ThruEngine engine;
 };
+
+namespace {
+
+// The running device watcher, 0 when none.
+pid_t defaultAudioDeviceWatcherPid = 0;
+
+QString AudioDeviceWatcherPath()
+{
+    // Kept for the stop at process exit, when the application is gone.
+    static QString path;
+    if (QCoreApplication::instance())
+        path = QCoreApplication::applicationDirPath() + "/Zolvex Audio Device Watcher";
+    return path;
+}
+
+bool HasAudioDeviceWatcher()
+{
+    const QByteArray path = AudioDeviceWatcherPath().toLocal8Bit();
+    return !path.isEmpty() && ::access(path.constData(), X_OK) == 0;
+}
+
+void StartAudioDeviceWatcher(long long grabberId, long long outputId, long long systemOutputId)
+{
+    const std::string path = AudioDeviceWatcherPath().toLocal8Bit().toStdString();
+    std::vector<std::string> arguments = {path, std::to_string(grabberId), std::to_string(outputId),
+                                          std::to_string(systemOutputId)};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+
+    // Everything the child needs is prepared: after fork it only execs.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid > 0)
+        defaultAudioDeviceWatcherPid = pid;
+}
+
+// Waits for the watcher to give the devices back and end; one that does not
+// end in time is killed. True when it ended by itself with success.
+bool ReapAudioDeviceWatcher(pid_t pid)
+{
+    int status = 0;
+    for (int waited = 0; waited < 2000; waited += 5) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0)
+            return false;
+        ::usleep(5000);
+    }
+    LOG(ERROR) << "The audio device watcher did not end; killing it";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return false;
+}
+
+} // namespace
 
 AudioDeviceManager& AudioDeviceManager::Instance()
 {
@@ -45,6 +120,7 @@ AudioDeviceManager::AudioDeviceManager() : m_impl(new Impl)
 
 AudioDeviceManager::~AudioDeviceManager()
 {
+    StopGrabbing();
     // No calls into a manager that is gone.
     Audio::RemoveDeviceListListener(m_impl->listener);
 }
@@ -130,6 +206,20 @@ void AudioDeviceManager::LoadDevices()
             m_positions[InitialSystemOutput] = m_positions[CurrentSystemOutput] = position;
         }
         m_devices.push_back(info);
+    }
+
+    // While grabbing, the system-sound device is the default output; the
+    // devices to give back are the ones from before.
+    if (!m_grabbedFromOutput.empty() || !m_grabbedFromSystemOutput.empty()) {
+        m_positions[InitialOutput] = m_positions[InitialSystemOutput] = -1;
+        for (size_t i = 0; i < m_devices.size(); ++i) {
+            if (!m_grabbedFromOutput.empty() && m_devices[i].uid == m_grabbedFromOutput
+                && m_positions[InitialOutput] < 0)
+                m_positions[InitialOutput] = static_cast<int>(i);
+            if (!m_grabbedFromSystemOutput.empty() && m_devices[i].uid == m_grabbedFromSystemOutput
+                && m_positions[InitialSystemOutput] < 0)
+                m_positions[InitialSystemOutput] = static_cast<int>(i);
+        }
     }
 }
 
@@ -267,6 +357,83 @@ AudioDeviceInfo AudioDeviceManager::GetGrabber() const
 bool AudioDeviceManager::CanGrab() const
 {
     return !GetGrabber().uid.empty();
+}
+
+bool AudioDeviceManager::IsGrabbing() const
+{
+    boost::lock_guard<boost::mutex> lock(m_impl->grabbingMutex);
+    return m_impl->grabbing;
+}
+
+void AudioDeviceManager::StopAudioDeviceWatcher()
+{
+    if (!HasAudioDeviceWatcher()) {
+        LOG(ERROR) << "Can't find " << AudioDeviceWatcherPath().toLocal8Bit().constData();
+        SetCurrentOutput(GetInitialOutput());
+        SetCurrentSystemOutput(GetInitialSystemOutput());
+        return;
+    }
+    bool restored = false;
+    if (defaultAudioDeviceWatcherPid != 0) {
+        ::kill(defaultAudioDeviceWatcherPid, SIGTERM);
+        restored = ReapAudioDeviceWatcher(defaultAudioDeviceWatcherPid);
+    }
+    defaultAudioDeviceWatcherPid = 0;
+    ::usleep(100000);
+    // A watcher that never ran, or failed, gave nothing back.
+    if (!restored && m_impl->grabbing) {
+        SetCurrentOutput(GetInitialOutput());
+        SetCurrentSystemOutput(GetInitialSystemOutput());
+    }
+}
+
+void AudioDeviceManager::StartGrabbing()
+{
+    boost::lock_guard<boost::mutex> lock(m_impl->grabbingMutex);
+    LoadDevices();
+    if (m_impl->grabbing)
+        return;
+    const AudioDeviceInfo grabber = GetGrabber();
+    if (grabber.uid.empty() || grabber.id == GetCurrentOutput().id)
+        return;
+
+    const AudioDeviceInfo initialOutput = GetInitialOutput();
+    const AudioDeviceInfo initialSystemOutput = GetInitialSystemOutput();
+
+    StopAudioDeviceWatcher();
+    {
+        boost::lock_guard<boost::mutex> devices(m_deviceMutex);
+        m_grabbedFromOutput = initialOutput.uid;
+        m_grabbedFromSystemOutput = initialSystemOutput.uid;
+    }
+    if (HasAudioDeviceWatcher())
+        StartAudioDeviceWatcher(grabber.id, initialOutput.id, initialSystemOutput.id);
+    else
+        LOG(ERROR) << "Can't find " << AudioDeviceWatcherPath().toLocal8Bit().constData();
+
+    SetCurrentOutput(grabber);
+    if (initialSystemOutput.id == initialOutput.id)
+        SetCurrentSystemOutput(grabber);
+
+    m_impl->engine.SetDevices(static_cast<unsigned>(grabber.id), static_cast<unsigned>(initialOutput.id));
+    m_impl->engine.Start();
+    m_impl->grabbing = true;
+}
+
+void AudioDeviceManager::StopGrabbing()
+{
+    boost::lock_guard<boost::mutex> lock(m_impl->grabbingMutex);
+    if (!m_impl->grabbing)
+        return;
+    m_impl->engine.Stop();
+    StopAudioDeviceWatcher();
+    m_impl->grabbing = false;
+    {
+        boost::lock_guard<boost::mutex> devices(m_deviceMutex);
+        m_grabbedFromOutput.clear();
+        m_grabbedFromSystemOutput.clear();
+    }
+    LoadDevices();
 }
 
 float AudioDeviceManager::GetAverageVolume(long long id, bool input) const

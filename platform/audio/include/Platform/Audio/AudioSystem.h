@@ -94,6 +94,11 @@ Status GetVolume(DeviceId id, Scope scope, unsigned element, float& volume);
 
 Status GetDeviceFormat(DeviceId id, Scope scope, DeviceFormat& format);
 
+// Starts the device's clock afresh. A device that sat idle may have produced
+// its sound up to two seconds ahead, so a recording of it would begin only
+// when that block ends; after a restart it begins at once.
+Status RestartDevice(DeviceId id);
+
 // The listener runs on one notification thread, after the set of devices
 // (ids, uids, names, sides) has changed; bursts of changes are merged.
 // Removing a listener waits for a call of it that is under way, unless it
