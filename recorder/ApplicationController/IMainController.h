@@ -1,14 +1,8 @@
-<<<<<<< HEAD
 // The recorder's application controller as its windows, dialogs and the
 // capture engine see it.
 #pragma once
 
 #include <QString>
-=======
-// The recorder's application controller as its windows and dialogs see it.
-#pragma once
-
->>>>>>> main
 #include <boost/shared_ptr.hpp>
 
 namespace Zolvex {
@@ -26,7 +20,6 @@ public:
     virtual boost::shared_ptr<IUserSettingsController> GetUserSettingsController() = 0;
     // Owned by the controller and valid for its whole life.
     virtual IGlobalHotkeyManager* GetGlobalHotkeyManager() = 0;
-<<<<<<< HEAD
     // May be called from any thread; returns at once. The recording is
     // stopped and its project deleted later on the GUI thread, which then
     // shows the message under "Capture error".
@@ -34,8 +27,6 @@ public:
     // The application bundle's folder: the executable's folder without its
     // last two components.
     virtual QString GetBundlePath() = 0;
-=======
->>>>>>> main
 };
 
 } // namespace Pindrel
