@@ -11,6 +11,7 @@
 #include <Zolvex/Core/Interfaces/Property>
 #include <Zolvex/Core/Statistics>
 #include <Zolvex/Exception>
+#include <Zolvex/Proc/DataFF>
 #include <Zolvex/Proc/Interfaces/Stream>
 #include <Zolvex/RefCount>
 
@@ -24,6 +25,8 @@
 #include <boost/thread/thread.hpp>
 #include <boost/throw_exception.hpp>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -172,6 +175,7 @@ public:
             return;
         m_captureSourceControl->StopCapture();
         ShutdownThread();
+        FillToCaptureEnd();
         m_queue.ReleaseQueue();
     }
 
@@ -287,6 +291,10 @@ private:
                 if (m_usePauses)
                     t -= timing->GetTotalPauseTime();
                 sample->SetTimestamp(t);
+                if constexpr (std::is_same<D, Zolvex::Proc::IDataAudio>::value) {
+                    m_lastSample = sample;
+                    m_lastEnd = t + sample->GetDuration();
+                }
                 long long oldest = m_queue.Push(sample);
                 if (oldest == 0)
                     oldest = t;
@@ -314,6 +322,39 @@ private:
         }
     }
 
+    // Sound still on its way from the device when capture stops (the block
+    // being filled and what the server holds back) never arrives; silence in
+    // its place keeps the sound as long as the picture.
+    void FillToCaptureEnd()
+    {
+        if constexpr (std::is_same<D, Zolvex::Proc::IDataAudio>::value) {
+            const boost::shared_ptr<CaptureTiming> timing = GetTiming();
+            if (m_usePauses || !timing || !m_lastSample || m_readFailed.load(std::memory_order_acquire))
+                return;
+            const Zolvex::Util::SteadyTime start = timing->GetStartTime();
+            const Zolvex::Util::SteadyTime stop = timing->GetStopTime();
+            if (!start || !stop)
+                return;
+            const long long stopAt = (stop - start).Microseconds();
+            long long end = stopAt - timing->GetTotalPauseTime();
+            // Stopped while paused: the open pause is not in the total.
+            for (const Range<long long>& pause : timing->GetPauses())
+                if (!pause.hasEnd && pause.begin < stopAt)
+                    end -= stopAt - pause.begin;
+            const long long gap = end - m_lastEnd;
+            if (gap <= 0 || gap > kMaxTailFill)
+                return;
+            const Zolvex::Conf::SampleInfo info = m_lastSample->GetSampleInfo();
+            const int frames = static_cast<int>(gap * info.sampleRate / 1000000);
+            if (frames < 1)
+                return;
+            Sample silence = Zolvex::Proc::DataAudioFF::CreateBySampleCount(info, frames);
+            std::memset(silence->GetData(), 0, silence->GetDataSize());
+            silence->SetTimestamp(m_lastEnd);
+            m_queue.Push(silence);
+        }
+    }
+
     void ShutdownThread()
     {
         if (m_thread && m_thread->joinable()) {
@@ -323,6 +364,9 @@ private:
         delete m_thread;
         m_thread = nullptr;
     }
+
+    // Longest silence put at the end of the sound.
+    static constexpr long long kMaxTailFill = 1000000;
 
     Zolvex::RefCountImpl m_refCount;
     boost::intrusive_ptr<S> m_captureSource;
@@ -337,6 +381,9 @@ private:
     std::atomic<uint64_t> m_readCount{0};
     mutable boost::mutex m_failureMutex;
     std::string m_failureText;
+    // Written by the capture thread; read once it has ended.
+    Sample m_lastSample;
+    long long m_lastEnd = 0;
 };
 
 typedef CaptureSourceStream<Zolvex::Proc::IStreamVideo, Zolvex::Proc::IDataVideo> CaptureSourceStreamVideo;

@@ -88,6 +88,7 @@ boost::intrusive_ptr<Zolvex::Proc::IDataVideo> MacPindrelSource::Read()
     // The GUI thread may stop capture while this runs: work on a copy taken
     // under the lock, and take the new grab time only while still capturing.
     std::function<void(long long)> sleep;
+    std::function<QRect()> rectFunction;
     Zolvex::Util::SteadyTime lastGrab;
     double frameRate;
     {
@@ -95,6 +96,7 @@ boost::intrusive_ptr<Zolvex::Proc::IDataVideo> MacPindrelSource::Read()
         if (!m_capturing)
             return nullptr;
         sleep = m_sleep;
+        rectFunction = m_rectFunction;
         lastGrab = m_lastGrabTime;
         frameRate = m_frameRate;
     }
@@ -107,6 +109,7 @@ boost::intrusive_ptr<Zolvex::Proc::IDataVideo> MacPindrelSource::Read()
     const double wait = period - double((Zolvex::Util::SteadyTime::Now() - lastGrab).Microseconds());
     if (wait > 0)
         sleep(static_cast<long long>(wait));
+    const QRect followed = rectFunction ? rectFunction() : QRect();
 
     QRect rect;
     uint32_t displayId;
@@ -117,6 +120,8 @@ boost::intrusive_ptr<Zolvex::Proc::IDataVideo> MacPindrelSource::Read()
             return nullptr;
         m_lastGrabTime = Zolvex::Util::SteadyTime::Now();
         position = PositionLocked();
+        if (!followed.isEmpty())
+            m_captureRect = followed;
         rect = m_captureRect;
         displayId = m_displayId;
     }
@@ -160,17 +165,28 @@ boost::intrusive_ptr<Zolvex::Conf::IFormatCodecVideo> MacPindrelSource::GetForma
 QRect MacPindrelSource::GetCapturingRect()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // A followed window: where the latest frame was taken.
+    if (m_rectFunction && m_capturing)
+        return m_captureRect;
     return m_provider.rect;
 }
 
 void MacPindrelSource::StartCapture()
 {
+    std::function<QRect()> rectFunction;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        rectFunction = m_rectFunction;
+    }
+    const QRect followed = rectFunction ? rectFunction() : QRect();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_capturing = true;
     m_captureStartTime = m_lastGrabTime = Zolvex::Util::SteadyTime::Now();
     m_grabCount = 0;
     const QRect& r = m_provider.rect;
     m_captureRect = QRect(r.left(), r.top(), r.right() - r.left() + 1, r.bottom() - r.top() + 1);
+    if (!followed.isEmpty())
+        m_captureRect = followed;
     m_displayId = static_cast<uint32_t>(m_provider.id & 0xFFFFFFFF);
 }
 
@@ -224,6 +240,12 @@ double MacPindrelSource::GetAverageNumReadsPerSecond() const
     if (position <= 0)
         return -1.0;
     return double(m_grabCount) / (double(position) / 1000000.0);
+}
+
+void MacPindrelSource::SetCaptureRectFunction(std::function<QRect()> rect)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_rectFunction = rect;
 }
 
 void MacPindrelSource::SetSleepFunction(std::function<void(long long)> sleep)

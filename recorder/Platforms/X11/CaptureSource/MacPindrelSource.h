@@ -57,6 +57,10 @@ public:
     // How the pacing waits, in microseconds; tests put in their own. By
     // default an interruption point of the capture thread.
     void SetSleepFunction(std::function<void(long long)> sleep);
+    // Where to grab, asked at the start and before every grab: a window that
+    // moves is followed. An empty answer keeps the last rectangle. Without
+    // it the provider's rectangle stays fixed for the whole recording.
+    void SetCaptureRectFunction(std::function<QRect()> rect);
 
     // One entry per active display (at most 20), the primary one first.
     static Provider::List GetAvaliableMonitors();
@@ -73,6 +77,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::function<void(long long)> m_sleep;
+    std::function<QRect()> m_rectFunction;
     Zolvex::Util::SteadyTime m_captureStartTime;
     Zolvex::Util::SteadyTime m_lastGrabTime;
     bool m_capturing = false;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -432,4 +434,51 @@ TEST(CaptureSourceStream, ForwardsSettingsAndStatistics)
     ASSERT_EQ(stats.Count(), 1u);
     EXPECT_EQ(stats.GetChildren().front().GetName(), "GetStatistic");
     EXPECT_FALSE(stream->GetFormatCodecBase());
+}
+
+// Sound still on its way from the device when capture stops becomes silence
+// up to the stop, less an open pause; nothing when the sound reaches it.
+TEST(CaptureSourceStream, SoundMissingAtTheStopIsFilledWithSilence)
+{
+    struct Case
+    {
+        long long pauseAt; // -1: none
+        long long stopAt;  // -1: the timing is not stopped
+        int silentFrames;  // 0: nothing added
+    } cases[] = {
+        {-1, 50000, 1920},
+        {20000, 50000, 480},
+        {-1, 5000, 0},
+        {-1, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAt);
+        boost::intrusive_ptr<FakeAudioSource> src(new FakeAudioSource);
+        boost::intrusive_ptr<CaptureSourceStreamAudio> stream(new CaptureSourceStreamAudio(src, 0, false, false));
+        ManualTiming clock;
+        stream->SetTiming(clock.timing);
+        src->Feed([] { return Block(0); });
+        stream->StartCapture();
+        WaitIdle(*src);
+        if (c.pauseAt >= 0) {
+            clock.At(c.pauseAt);
+            clock.timing->Pause();
+        }
+        if (c.stopAt >= 0) {
+            clock.At(c.stopAt);
+            clock.timing->Stop();
+        }
+        stream->StopCapture();
+        ASSERT_EQ(stream->Read()->GetFrameCount(), 480);
+        boost::intrusive_ptr<Zolvex::Proc::IDataAudio> tail = stream->Read();
+        if (c.silentFrames) {
+            ASSERT_TRUE(tail);
+            EXPECT_EQ(tail->GetTimestamp(), 10000);
+            EXPECT_EQ(tail->GetFrameCount(), c.silentFrames);
+            EXPECT_EQ(std::count(tail->GetData(), tail->GetData() + tail->GetDataSize(), 0),
+                      static_cast<long>(tail->GetDataSize()));
+            tail = stream->Read();
+        }
+        EXPECT_FALSE(tail);
+    }
 }

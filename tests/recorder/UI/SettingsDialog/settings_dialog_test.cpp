@@ -87,6 +87,8 @@ public:
     FakeMainController() : user(new UserSettingsController()), hotkeys(user->GetGeneralSettingsController()) {}
     boost::shared_ptr<IUserSettingsController> GetUserSettingsController() override { return user; }
     IGlobalHotkeyManager* GetGlobalHotkeyManager() override { return &hotkeys; }
+    void ForceStopCaptureWithError(const QString&) override {}
+    QString GetBundlePath() override { return QString(); }
 
     boost::shared_ptr<IUserSettingsController> user;
     FakeHotkeyManager hotkeys;

@@ -1,0 +1,246 @@
+// A whole recording the way the recorder makes one: a changing 1920x1080
+// screen at 30 fps with the microphone, H.264 and AAC into Matroska through
+// the capture controller; then `ffmpeg -f x11grab -f pulse` with the same
+// codec settings. Prints the CPU time each used and the frames delivered.
+//
+//   capture_recording_bench [seconds]      (default 20; needs DISPLAY and a
+//                                           sound server with a default source)
+#include "ApplicationController/IMainController.h"
+#include "CaptureProject/IProject.h"
+#include "Core/CaptureController.h"
+#include <Zolvex/Conf/FormatCodec>
+#include "Platforms/X11/CaptureSource/MacPindrelSource.h"
+#include "Utils/Audio/AudioDeviceManager.h"
+
+#include <Desktop/Desktop.h>
+
+#include <QCoreApplication>
+#include <boost/filesystem.hpp>
+#include <boost/make_shared.hpp>
+#include <xcb/xcb.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+using namespace Zolvex::Pindrel;
+
+namespace {
+
+const int kWidth = 1920, kHeight = 1080, kFps = 30;
+
+double Seconds(clockid_t clock)
+{
+    timespec t;
+    clock_gettime(clock, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+class Project : public IProject
+{
+public:
+    explicit Project(const std::string& dir) : m_dir(dir) { boost::filesystem::create_directories(dir); }
+    Zolvex::Core::Property GetVideoSources() const override { return Zolvex::Core::Property("video_files"); }
+    Zolvex::Core::Property GetAudioSources() const override { return Zolvex::Core::Property("audio_files"); }
+    Zolvex::Core::Property GetProjectInfo() const override { return Zolvex::Core::Property("project_info"); }
+    std::string GetProjectPath() const override { return m_dir + "/"; }
+    std::string GenerateVideoSourcePath(const std::string& extension) const override { return "video_1." + extension; }
+    std::string GenerateAudioSourcePath() const override { return "audio_1.aac"; }
+    void AddVideoSourcePath(const std::string&) override {}
+    void AddAudioSourcePath(const std::string&) override {}
+    std::string GetMetaDataFilePath() const override { return m_dir + "/metadata.json"; }
+    void DeleteProject() override {}
+
+private:
+    std::string m_dir;
+};
+
+class MainController : public IMainController
+{
+public:
+    boost::shared_ptr<IUserSettingsController> GetUserSettingsController() override { return {}; }
+    IGlobalHotkeyManager* GetGlobalHotkeyManager() override { return nullptr; }
+    void ForceStopCaptureWithError(const QString& message) override
+    {
+        std::fprintf(stderr, "capture error: %s\n", message.toUtf8().constData());
+    }
+    QString GetBundlePath() override { return QString(); }
+};
+
+// Repaints the whole screen with moving stripes, 30 times a second.
+class ScreenChanger
+{
+public:
+    ScreenChanger() : m_thread([this] { Run(); }) {}
+    ~ScreenChanger()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    void Run()
+    {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        const xcb_window_t w = xcb_generate_id(c);
+        const uint32_t values[] = {0, 1};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, kWidth, kHeight, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                          values);
+        xcb_map_window(c, w);
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, w, 0, nullptr);
+        for (int frame = 0; !m_stop; ++frame) {
+            for (int i = 0; i < 16; ++i) {
+                const uint32_t colour = ((frame * 7 + i * 40) & 0xff) << 16 | ((i * 16) & 0xff) << 8 | (frame & 0xff);
+                xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
+                const xcb_rectangle_t r = {static_cast<int16_t>((frame * 13 + i * 120) % kWidth), 0, 120, kHeight};
+                xcb_poly_fill_rectangle(c, w, gc, 1, &r);
+            }
+            xcb_flush(c);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
+        }
+        xcb_disconnect(c);
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+long CountVideoFrames(const std::string& path)
+{
+    AVFormatContext* ctx = nullptr;
+    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    avformat_find_stream_info(ctx, nullptr);
+    long frames = 0;
+    AVPacket* p = av_packet_alloc();
+    while (av_read_frame(ctx, p) >= 0) {
+        if (ctx->streams[p->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+            ++frames;
+        av_packet_unref(p);
+    }
+    av_packet_free(&p);
+    avformat_close_input(&ctx);
+    return frames;
+}
+
+struct Result
+{
+    double cpuSeconds = 0;
+    long frames = 0;
+};
+
+Result RecordWithController(const std::string& dir, double seconds)
+{
+    Zolvex::Util::AudioDeviceManager::Instance().LoadDevices();
+    Provider screen;
+    screen.type = DEVICE_TYPE_MONITOR;
+    screen.id = MacPindrelSource::GetCurrentDisplayID();
+    screen.rect = QRect(0, 0, kWidth, kHeight);
+    Provider mic;
+    mic.type = DEVICE_TYPE_MICROPHONE;
+    for (const Zolvex::Util::AudioDeviceInfo& d : Zolvex::Util::AudioDeviceManager::Instance().GetInputs())
+        if (d.flags & Zolvex::Util::AudioDeviceInfo::FLAG_DEFAULT_INPUT) {
+            mic.id = d.id;
+            mic.uid = d.uid;
+            mic.name = d.name;
+        }
+    CaptureSettings settings;
+    settings.codecId = 0;
+    settings.frameRate = kFps;
+    settings.frameWidth = kWidth;
+    settings.frameHeight = kHeight;
+    settings.audioQuality = Zolvex::Util::AUDIO_QUALITY_44100_STEREO;
+
+    MainController main;
+    auto project = boost::make_shared<Project>(dir);
+    CaptureController controller(&main);
+    Provider::List targets{screen};
+    if (!mic.uid.empty())
+        targets.push_back(mic);
+    else
+        std::fprintf(stderr, "no default sound input: recording the screen only\n");
+    controller.Initialize(project, settings, targets);
+    Result r;
+    const double cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    controller.StartCapture();
+    usleep(static_cast<useconds_t>(seconds * 1e6));
+    controller.StopCapture();
+    r.cpuSeconds = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    r.frames = CountVideoFrames(dir + "/video_1.zrec");
+    return r;
+}
+
+Result RecordWithFfmpeg(const std::string& dir, double seconds)
+{
+    Result r;
+    const std::string out = dir + "/ffmpeg.mkv";
+    const std::string duration = std::to_string(seconds);
+    const std::string rate = std::to_string(kFps);
+    // The recorder's video settings: three times the default bit rate of
+    // the media layer, x264 ultrafast, film, main, GOP 25, no B-frames.
+    const std::string bitrate = std::to_string(
+        3 * Zolvex::Conf::GetDefaultVideoBitrate(Zolvex::Conf::IFormatCodecVideo::CODEC_ID_H264, kWidth, kHeight, kFps, -1));
+    const char* display = std::getenv("DISPLAY");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "x11grab",
+               "-draw_mouse", "0", "-framerate", rate.c_str(), "-video_size", "1920x1080", "-i", display, "-f",
+               "pulse", "-ar", "44100", "-ac", "2", "-i", "default", "-t", duration.c_str(), "-c:v", "libx264",
+               "-preset", "ultrafast", "-tune", "film", "-profile:v", "main", "-b:v", bitrate.c_str(), "-g", "25",
+               "-bf", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "256k", out.c_str(),
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "ffmpeg failed\n");
+        return r;
+    }
+    r.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                   usage.ru_stime.tv_usec / 1e6;
+    r.frames = CountVideoFrames(out);
+    return r;
+}
+
+void Print(const char* who, double seconds, const Result& r)
+{
+    const double expected = seconds * kFps;
+    std::printf("%-10s %5ld of %5.0f frames (%5.1f%%), CPU %7.2f s (%5.1f%% of one core)\n", who, r.frames, expected,
+                100.0 * r.frames / expected, r.cpuSeconds, 100.0 * r.cpuSeconds / seconds);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
+    if (!std::getenv("DISPLAY") || Desktop::Monitors().empty()) {
+        std::fprintf(stderr, "needs an X server at DISPLAY\n");
+        return 1;
+    }
+    const std::string dir = (boost::filesystem::temp_directory_path() /
+                             boost::filesystem::unique_path("capture-bench-%%%%%%%%")).string();
+    {
+        ScreenChanger changer;
+        Print("recorder", seconds, RecordWithController(dir, seconds));
+        Print("ffmpeg", seconds, RecordWithFfmpeg(dir, seconds));
+    }
+    boost::filesystem::remove_all(dir);
+    return 0;
+}

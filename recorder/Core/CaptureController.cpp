@@ -1,0 +1,235 @@
+#include "Core/CaptureController.h"
+
+#include "ApplicationController/IMainController.h"
+#include "CaptureProject/IProject.h"
+#include "Core/CaptureGraphBuilder.h"
+#include "Core/CaptureSource/ICaptureSource.h"
+#include "Core/CaptureTiming.h"
+
+#include <Zolvex/Exception>
+
+#include <QCoreApplication>
+#include <boost/exception/diagnostic_information.hpp>
+#include <boost/make_shared.hpp>
+#include <boost/thread/locks.hpp>
+#include <boost/throw_exception.hpp>
+#include <glog/logging.h>
+
+#include <stdexcept>
+
+namespace Zolvex {
+namespace Pindrel {
+
+#define CC_LOG(severity) LOG(severity) << __PRETTY_FUNCTION__ << ": "
+
+CaptureController::CaptureController(IMainController* mainController)
+    : m_mainController(mainController)
+{
+}
+
+CaptureController::~CaptureController()
+{
+    boost::lock_guard<boost::mutex> lock(m_mutex);
+    ReleaseGraph();
+}
+
+void CaptureController::ReleaseGraph()
+{
+    m_sources.clear();
+    m_converters.clear();
+    m_volumeFilters.clear();
+}
+
+bool CaptureController::IsCapturing() const
+{
+    boost::lock_guard<boost::mutex> lock(m_mutex);
+    return m_capturing;
+}
+
+bool CaptureController::IsPaused() const
+{
+    boost::lock_guard<boost::mutex> lock(m_mutex);
+    return m_paused;
+}
+
+void CaptureController::Initialize(boost::shared_ptr<IProject> project, CaptureSettings settings,
+                                   Provider::List providers)
+{
+    LOG(INFO) << __PRETTY_FUNCTION__;
+    CC_LOG(INFO) << "project='" << (project ? project->GetProjectPath() : std::string()) << "'";
+    CC_LOG(INFO) << "Capture settings:"
+                 << "\n\taudio: qualitu=" << settings.audioQuality
+                 << "\n\teffects: showCursor=" << int(settings.showCursor)
+                 << ", hlClick=" << int(settings.highlightClicks) << ", hlCursor=" << int(settings.highlightCursor)
+                 << ", clickSound=" << int(settings.useClickSounds) << ", recKeys=" << int(settings.recordKeystrokes)
+                 << "\n\tgeneral: projectPath=" << settings.projectPath << "\n\tvideo: codecId=" << settings.codecId
+                 << ", frameRate=" << settings.frameRate << ", frameSize=" << settings.frameWidth << "x"
+                 << settings.frameHeight << ", frameSizeId=" << settings.frameSizeId;
+    CC_LOG(INFO) << "count providers=" << providers.size();
+    for (const Provider& p : providers)
+        CC_LOG(INFO) << "provider deviceId=" << p.id << ", name=" << p.name;
+
+    boost::lock_guard<boost::mutex> lock(m_mutex);
+    ReleaseGraph();
+    m_project = project;
+    if (!m_project)
+        BOOST_THROW_EXCEPTION(Zolvex::AddStack(std::logic_error("Initialize has been called without a project!")));
+    CaptureGraphBuilder builder(*m_project);
+    builder.BuildCaptureGraph(settings, providers, this);
+    builder.GetCaptureSourceList(m_sources);
+    builder.GetConverterList(m_converters);
+    builder.GetAudioVolumeFilterList(m_volumeFilters);
+    m_timing = boost::make_shared<CaptureTiming>();
+    for (const boost::intrusive_ptr<ICaptureSource>& source : m_sources)
+        source->SetTiming(m_timing);
+    m_encodersImplList = builder.GetEncodersImplList();
+}
+
+bool CaptureController::WaitForInitializationComplete(long long)
+{
+    return true;
+}
+
+bool CaptureController::StartCapture()
+{
+    LOG(INFO) << __PRETTY_FUNCTION__;
+    boost::lock_guard<boost::mutex> lock(m_mutex);
+    if (m_capturing) {
+        CC_LOG(INFO) << "already stareted";
+        return false;
+    }
+    if (m_sources.empty() || m_converters.empty()) {
+        CC_LOG(ERROR) << "not set capture sources or converters";
+        BOOST_THROW_EXCEPTION(std::logic_error("StartCapture has been called without Initialize call!"));
+    }
+    m_timing->Start();
+    Zolvex::Util::SteadyTime startTime;
+    for (const boost::intrusive_ptr<ICaptureSource>& source : m_sources) {
+        source->StartCapture();
+        if (startTime)
+            source->SetCaptureStartTime(startTime);
+        else
+            startTime = source->GetCaptureStartTime();
+    }
+    for (const boost::intrusive_ptr<Zolvex::Proc::IConverter>& converter : m_converters)
+        converter->Start();
+    m_capturing = true;
+    m_paused = false;
+    m_durationTimer.Restart(nullptr);
+    return true;
+}
+
+void CaptureController::PauseCapture()
+{
+    LOG(INFO) << __PRETTY_FUNCTION__;
+    boost::lock_guard<boost::mutex> lock(m_mutex);
+    if (m_paused)
+        return;
+    if (m_timing)
+        m_timing->Pause();
+    for (const boost::intrusive_ptr<ICaptureSource>& source : m_sources)
+        source->PauseCapture();
+    m_paused = true;
+    m_durationTimer.Pause();
+}
+
+void CaptureController::ResumeCapture()
+{
+    LOG(INFO) << __PRETTY_FUNCTION__;
+    boost::lock_guard<boost::mutex> lock(m_mutex);
+    if (!m_paused) {
+        CC_LOG(INFO) << "not paused";
+        return;
+    }
+    if (m_timing)
+        m_timing->Resume();
+    for (const boost::intrusive_ptr<ICaptureSource>& source : m_sources)
+        source->ResumeCapture();
+    m_paused = false;
+    m_durationTimer.Resume();
+}
+
+void CaptureController::StopCapture()
+{
+    LOG(INFO) << __PRETTY_FUNCTION__;
+    boost::lock_guard<boost::mutex> lock(m_mutex);
+    if (!m_capturing) {
+        CC_LOG(INFO) << "already stopped";
+        return;
+    }
+    m_timing->Stop();
+    // Sources first: the converters read their streams to the end.
+    for (const boost::intrusive_ptr<ICaptureSource>& source : m_sources)
+        source->StopCapture();
+    for (const boost::intrusive_ptr<Zolvex::Proc::IConverter>& converter : m_converters)
+        converter->Stop();
+    m_capturing = false;
+    m_paused = false;
+    ReleaseGraph();
+}
+
+void CaptureController::SetAudioVolume(int level)
+{
+    LOG(INFO) << __PRETTY_FUNCTION__;
+    CC_LOG(INFO) << "level=" << level;
+    boost::lock_guard<boost::mutex> lock(m_mutex);
+    for (const boost::intrusive_ptr<Zolvex::Proc::IFilterAudioVolume>& filter : m_volumeFilters) {
+        Zolvex::Proc::SettingsFilterAudioVolume s =
+            Zolvex::Proc::IFilterAudioVolume::Property2Settings(filter->GetSettings());
+        s.volume = level / 100.0;
+        filter->Initialize(Zolvex::Proc::IFilterAudioVolume::Settings2Property(s));
+    }
+}
+
+boost::shared_ptr<IProject> CaptureController::GetCurrentProject() const
+{
+    boost::lock_guard<boost::mutex> lock(m_mutex);
+    return m_project;
+}
+
+std::vector<boost::intrusive_ptr<ICaptureSource>> CaptureController::GetCaptureSources()
+{
+    boost::lock_guard<boost::mutex> lock(m_mutex);
+    return m_sources;
+}
+
+Zolvex::Util::SteadyTime::Duration CaptureController::GetCaptureDuration() const
+{
+    boost::lock_guard<boost::mutex> lock(m_mutex);
+    if (m_capturing)
+        return m_durationTimer.Elapsed();
+    return Zolvex::Util::SteadyTime::Duration();
+}
+
+std::vector<std::string> CaptureController::GetEncodersImplList() const
+{
+    return m_encodersImplList;
+}
+
+void CaptureController::OnException(Zolvex::Proc::IConverter&, boost::exception_ptr error)
+{
+    QString message = QCoreApplication::translate("QObject", "Capture error. No space is available on device(?)");
+    std::string diagnostic;
+    try {
+        boost::rethrow_exception(error);
+    } catch (const ICaptureSource::ReadException&) {
+        message = QCoreApplication::translate(
+            "QObject", "The selected audio device is not working properly. Try unplugging and reconnecting the "
+                       "device or use a different device for recording audio.");
+        diagnostic = boost::current_exception_diagnostic_information();
+    } catch (...) {
+        diagnostic = boost::current_exception_diagnostic_information();
+    }
+    CC_LOG(ERROR) << diagnostic;
+    if (m_mainController)
+        m_mainController->ForceStopCaptureWithError(message);
+}
+
+void CaptureController::OnProgress(Zolvex::Proc::IConverter&, int, long long, int, int) {}
+void CaptureController::OnStart(Zolvex::Proc::IConverter&) {}
+void CaptureController::OnPause(Zolvex::Proc::IConverter&) {}
+void CaptureController::OnResume(Zolvex::Proc::IConverter&) {}
+void CaptureController::OnStop(Zolvex::Proc::IConverter&) {}
+
+} // namespace Pindrel
+} // namespace Zolvex

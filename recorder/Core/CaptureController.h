@@ -1,0 +1,70 @@
+// The recording engine: builds a recording's graph, drives its sources and
+// converters, measures the recorded time and turns a failure on a converter
+// thread into an error stop through the main controller.
+#pragma once
+
+#include "Core/CaptureSource/ICaptureSource.h"
+#include "Core/ICaptureController.h"
+
+#include "Utils/SteadyTime.h"
+
+#include <Zolvex/Proc/Converter>
+#include <Zolvex/Proc/Filters>
+
+#include <boost/thread/mutex.hpp>
+
+namespace Zolvex {
+namespace Pindrel {
+
+class CaptureTiming;
+class IMainController;
+
+class CaptureController : virtual public ICaptureController, virtual public Zolvex::Proc::IConverterEvents
+{
+public:
+    explicit CaptureController(IMainController* mainController);
+    // Releases the graph; a running recording is not stopped.
+    ~CaptureController() override;
+
+    bool IsCapturing() const override;
+    bool IsPaused() const override;
+    bool StartCapture() override;
+    void PauseCapture() override;
+    void ResumeCapture() override;
+    void StopCapture() override;
+    void SetAudioVolume(int level) override;
+    void Initialize(boost::shared_ptr<IProject> project, CaptureSettings settings, Provider::List providers) override;
+    // The graph is complete when Initialize returns.
+    bool WaitForInitializationComplete(long long timeoutMs) override;
+    boost::shared_ptr<IProject> GetCurrentProject() const override;
+    std::vector<boost::intrusive_ptr<ICaptureSource>> GetCaptureSources() override;
+    Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const override;
+    std::vector<std::string> GetEncodersImplList() const override;
+
+    // Converter threads. Takes no lock.
+    void OnException(Zolvex::Proc::IConverter& converter, boost::exception_ptr error) override;
+    void OnProgress(Zolvex::Proc::IConverter& converter, int percent, long long position, int elapsed,
+                    int remaining) override;
+    void OnStart(Zolvex::Proc::IConverter& converter) override;
+    void OnPause(Zolvex::Proc::IConverter& converter) override;
+    void OnResume(Zolvex::Proc::IConverter& converter) override;
+    void OnStop(Zolvex::Proc::IConverter& converter) override;
+
+private:
+    void ReleaseGraph();
+
+    boost::shared_ptr<IProject> m_project;
+    std::vector<boost::intrusive_ptr<Zolvex::Proc::IConverter>> m_converters;
+    std::vector<boost::intrusive_ptr<ICaptureSource>> m_sources;
+    std::vector<boost::intrusive_ptr<Zolvex::Proc::IFilterAudioVolume>> m_volumeFilters;
+    bool m_capturing = false;
+    bool m_paused = false;
+    IMainController* m_mainController;
+    Zolvex::Util::SteadyTimerWithPause m_durationTimer;
+    mutable boost::mutex m_mutex;
+    std::vector<std::string> m_encodersImplList;
+    boost::shared_ptr<CaptureTiming> m_timing;
+};
+
+} // namespace Pindrel
+} // namespace Zolvex
