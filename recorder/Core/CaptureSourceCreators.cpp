@@ -3,6 +3,7 @@
 #include "Core/CaptureSource/AudioCaptureSource.h"
 #include "Core/CaptureSource/AudioCaptureSourceMixer.h"
 #include "Core/CaptureSource/AudioCaptureSourceWithEffects.h"
+#include "Core/CaptureSource/Cursor/VideoCaptureSourceWithCursor.h"
 #include "Core/CaptureSource/CaptureSourceStream.h"
 #include "Platforms/X11/CaptureSource/MacPindrelSource.h"
 #include "Settings/Capture/CaptureWindowRectProvider.h"
@@ -29,11 +30,10 @@ typedef Zolvex::Conf::IFormatCodecVideo FCV;
 // The cursor, click and keystroke overlays in front of the screen, and the
 // click sounds in front of the microphone; each takes the recording's
 // settings through the pipeline's SetSettings like the source it wraps.
-// Until the overlay source exists the screen's frames pass through unchanged.
 
 boost::intrusive_ptr<IVideoCaptureSource> WrapWithCursorEffects(boost::intrusive_ptr<IVideoCaptureSource> screen)
 {
-    return screen;
+    return new VideoCaptureSourceWithCursor(screen);
 }
 
 boost::intrusive_ptr<IAudioCaptureSource> WrapWithClickSounds(boost::intrusive_ptr<IAudioCaptureSource> microphone)

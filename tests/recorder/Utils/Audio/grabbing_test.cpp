@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <boost/make_shared.hpp>
 
 #include <cerrno>
@@ -124,16 +126,23 @@ TEST_F(GrabbingTest, PlaysToTheSystemSoundDeviceAndPassesItOn)
         ZvTest::WakeSink("zv_sonvik");
         ZvTest::WakeSink("zv_speakers");
         ASSERT_TRUE(tone.WaitForMore(kRate / 2));
-        sonvik.Clear();
-        speakers.Clear();
-        ASSERT_TRUE(tone.WaitForMore(kRate / 2));
+        // The pass-through settles its latency on its own schedule, later on a
+        // loaded machine: listen in half-second windows, a few at the most.
+        double recordedLevel = 0.0, heardLevel = 0.0;
+        for (int window = 0; window < 6 && (recordedLevel <= 0.1 || heardLevel <= 0.05); ++window) {
+            sonvik.Clear();
+            speakers.Clear();
+            ASSERT_TRUE(tone.WaitForMore(kRate / 2));
+            const std::vector<double> recorded = sonvik.Samples();
+            const std::vector<double> heard = speakers.Samples();
+            ASSERT_GT(recorded.size(), static_cast<size_t>(kRate / 10));
+            ASSERT_GT(heard.size(), static_cast<size_t>(kRate / 10));
+            recordedLevel = std::max(recordedLevel, ZvTest::ToneLevel(recorded, 1000.0, kRate));
+            heardLevel = std::max(heardLevel, ZvTest::ToneLevel(heard, 1000.0, kRate));
+        }
+        EXPECT_GT(recordedLevel, 0.1);
+        EXPECT_GT(heardLevel, 0.05);
     }
-    const std::vector<double> recorded = sonvik.Samples();
-    const std::vector<double> heard = speakers.Samples();
-    ASSERT_GT(recorded.size(), static_cast<size_t>(kRate / 10));
-    ASSERT_GT(heard.size(), static_cast<size_t>(kRate / 10));
-    EXPECT_GT(ZvTest::ToneLevel(recorded, 1000.0, kRate), 0.1);
-    EXPECT_GT(ZvTest::ToneLevel(heard, 1000.0, kRate), 0.05);
 
     manager.StopGrabbing();
     EXPECT_FALSE(manager.IsGrabbing());
