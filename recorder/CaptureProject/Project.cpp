@@ -1,43 +1,301 @@
 #include "CaptureProject/Project.h"
 
+#include <Zolvex/Core/DataIO>
+#include <Zolvex/Core/PropertySerializer>
+#include <Zolvex/Exception>
+#include <Zolvex/ioPath>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QString>
+#include <QTime>
+#include <boost/throw_exception.hpp>
 #include <glog/logging.h>
+
+#include <cstdio>
+#include <stdexcept>
 
 namespace Zolvex {
 namespace Pindrel {
 
+const std::string ProjectKeys::KEY_PROJECT = "pn_project";
+const std::string ProjectKeys::KEY_PROJECTINFO = "project_info";
+const std::string ProjectKeys::KEY_CREATION_TIME = "creation_time";
+const std::string ProjectKeys::KEY_VIDEOFILES = "video_files";
+const std::string ProjectKeys::KEY_AUDIOFILES = "audio_files";
+
+const std::string Project::ProjectExtention = ".zpnproj";
+const std::string Project::ProjectName = "PindrelProject%1.zpnproj/";
+const std::string Project::VideoSourceFileName = "video_%2.%1";
+const std::string Project::AudioSourceFileName = "audio_%1.aac";
+const std::string Project::ProjectSettingsFileNameJSON = "project.json";
+const std::string Project::ProjectSettingsFileNameZPNPROJ = "project.zpnproj";
+const std::string Project::MetaDataFileName = "metadata.json";
+
 namespace {
 
-bool DeleteTree(const QString& path)
+QString Q(const std::string& utf8)
 {
+    return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
+}
+
+std::string U(const QString& s)
+{
+    const QByteArray b = s.toUtf8();
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+// A trailing separator would make the file system follow a link at the end.
+QString WithoutTrailingSeparator(QString path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+// Also true for dangling links and for a plain file named like a project
+// path (which ends with a separator): a name taken by anything is taken.
+bool Exists(const std::string& path)
+{
+    const QFileInfo info(WithoutTrailingSeparator(Q(path)));
+    return info.exists() || info.isSymLink();
+}
+
+[[noreturn]] void Fail(const std::string& message)
+{
+    BOOST_THROW_EXCEPTION(Zolvex::AddStack(message));
+}
+
+// Removes a folder with all it holds. Links are removed as links and never
+// followed; a plain file at `path` is left alone and reported as failure.
+bool DeleteTree(const QString& folder)
+{
+    const QString path = WithoutTrailingSeparator(folder);
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir())
+        return false;
     QDir dir(path);
     const QFileInfoList entries = dir.entryInfoList(
         QDir::Files | QDir::AllDirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsFirst);
+    bool ok = true;
     for (const QFileInfo& e : entries) {
-        const bool ok = (e.isDir() && !e.isSymLink()) ? DeleteTree(e.absoluteFilePath())
-                                                      : QFile::remove(e.absoluteFilePath());
-        if (!ok)
-            return false;
+        if (e.isDir() && !e.isSymLink())
+            ok = DeleteTree(e.absoluteFilePath()) && ok;
+        else
+            ok = QFile::remove(e.absoluteFilePath()) && ok;
     }
-    return QDir().rmdir(path);
+    return QDir().rmdir(path) && ok;
+}
+
+// `pattern` with "%1" replaced by the first number above `start` whose path
+// names nothing on disk.
+std::string GeneratePathWithFormat(const std::string& pattern, int start)
+{
+    for (int n = start + 1;; ++n) {
+        const std::string path = U(Q(pattern).arg(n));
+        if (!Exists(path))
+            return path;
+    }
+}
+
+// Source names are joined to the project path, so they must stay inside it.
+void CheckFileName(const std::string& name, const char* what)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        Fail(std::string("Invalid ") + what + " '" + name + "' for a project file name!");
+}
+
+// `pattern` with `placeholder` replaced by the first number above `count`
+// that names no file in the project folder.
+std::string GenerateSourcePath(const std::string& projectPath, const std::string& pattern,
+                               const std::string& placeholder, std::size_t count)
+{
+    const std::size_t at = pattern.find(placeholder);
+    const std::string head = pattern.substr(0, at);
+    const std::string tail = pattern.substr(at + placeholder.size());
+    for (std::size_t n = count + 1;; ++n) {
+        const std::string name = head + std::to_string(n) + tail;
+        if (!Exists(projectPath + name))
+            return name;
+    }
 }
 
 } // namespace
 
+std::string Project::GenerateProjectPath(const std::string& folder, int start)
+{
+    return GeneratePathWithFormat(folder + ProjectName, start);
+}
+
+boost::shared_ptr<IProject> Project::CreateProject(const std::string& path)
+{
+    LOG(INFO) << "try create project '" << path << "'";
+    if (Exists(path)) {
+        LOG(INFO) << "project exist. Try replace it";
+        if (!DeleteTree(Q(path)))
+            Fail("Could not replace project file with path " + path + "!");
+    }
+    if (!QDir().mkpath(Q(path))) {
+        LOG(ERROR) << "can not create project path '" << path << "'";
+        Fail("Could not create project file with path " + path + "!");
+    }
+    LOG(INFO) << "project '" << path << "' created success";
+    return OpenProject(path);
+}
+
+boost::shared_ptr<IProject> Project::OpenProject(const std::string& path)
+{
+    LOG(INFO) << "try open project '" << path << "'";
+    if (!Exists(path)) {
+        LOG(INFO) << "project not exists '" << path << "'";
+        Fail("Project file " + path + " doesn't exists!");
+    }
+    boost::shared_ptr<IProject> project(new Project(path));
+    LOG(INFO) << "project '" << path << "' opened success";
+    return project;
+}
+
 void Project::RemoveProjectsInDirectory(const std::string& folder)
 {
-    LOG(INFO) << __PRETTY_FUNCTION__ << ": delete all projects in '" << folder << "'";
-    QDir dir(QString::fromUtf8(folder.c_str()));
-    dir.setNameFilters(QStringList() << QString("*") + PROJECT_EXTENSION);
-    const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    LOG(INFO) << "delete all projects in '" << folder << "'";
+    QDir dir(Q(folder));
+    dir.setNameFilters(QStringList() << QString("*") + Q(ProjectExtention));
+    const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QFileInfo& e : entries) {
         if (e.isSymLink())
             QFile::remove(e.absoluteFilePath());
         else
             DeleteTree(e.absoluteFilePath());
     }
+}
+
+Project::Project(const std::string& path)
+    // Every name is appended to the path, so it must end with a separator.
+    : m_path(!path.empty() && path.back() != '/' ? path + "/" : path)
+    , m_root(ProjectKeys::KEY_PROJECT)
+{
+    const std::string binary = m_path + ProjectSettingsFileNameZPNPROJ;
+    const std::string json = m_path + ProjectSettingsFileNameJSON;
+    if (QFileInfo(Q(binary)).isFile()) {
+        ParseProjectFile(binary);
+    } else if (QFileInfo(Q(json)).isFile()) {
+        ParseProjectFile(json);
+    } else {
+        Zolvex::Core::Property info(ProjectKeys::KEY_PROJECTINFO);
+        info.SetChildT<std::string>(ProjectKeys::KEY_CREATION_TIME,
+                                    U(QTime::currentTime().toString(QStringLiteral("hh:mm:ss"))));
+        m_root.Add(info);
+        m_root.Add(Zolvex::Core::Property(ProjectKeys::KEY_VIDEOFILES));
+        m_root.Add(Zolvex::Core::Property(ProjectKeys::KEY_AUDIOFILES));
+        WriteProjectSettingsToFile();
+    }
+}
+
+void Project::ParseProjectFile(const std::string& file)
+{
+    try {
+        Zolvex::Core::IDataInputPtr input = Zolvex::Core::DataInputFile::Create(Zolvex::ioPath(file));
+        Zolvex::Core::PropertySerializer::Deserialize(m_root, input, false);
+    } catch (const Zolvex::Exception& e) {
+        LOG(ERROR) << "can not read project file '" << file << "': " << Zolvex::GetDescription(e);
+        Fail("Could not read project file " + file + ": " + Zolvex::GetDescription(e));
+    }
+    // Lists must be groups: their entries are the recording files.
+    for (const std::string& key : {ProjectKeys::KEY_VIDEOFILES, ProjectKeys::KEY_AUDIOFILES}) {
+        const auto it = m_root.FindChild(key);
+        if (it != m_root.end() && !it->IsNode())
+            Fail("Could not read project file " + file + ": '" + key + "' is not a group");
+    }
+}
+
+void Project::WriteProjectSettingsToFile()
+{
+    // Written beside and renamed over the old file, so a failed write never
+    // leaves the project without its list of recordings.
+    const std::string target = m_path + ProjectSettingsFileNameZPNPROJ;
+    const std::string temporary = target + ".part";
+    try {
+        Zolvex::Core::IDataOutputPtr output = Zolvex::Core::DataOutputFile::Create(Zolvex::ioPath(temporary));
+        Zolvex::Core::PropertySerializer::Serialize(m_root, output, false);
+    } catch (const Zolvex::Exception& e) {
+        std::remove(temporary.c_str());
+        LOG(ERROR) << "can not write project file '" << target << "': " << Zolvex::GetDescription(e);
+        Fail("Could not write project file " + target + ": " + Zolvex::GetDescription(e));
+    }
+    if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        LOG(ERROR) << "can not write project file '" << target << "'";
+        Fail("Could not write project file " + target + "!");
+    }
+}
+
+Zolvex::Core::Property Project::Group(const std::string& key) const
+{
+    const auto it = m_root.FindChild(key);
+    return it != m_root.end() ? *it : Zolvex::Core::Property(key);
+}
+
+Zolvex::Core::Property Project::GetVideoSources() const
+{
+    return Group(ProjectKeys::KEY_VIDEOFILES);
+}
+
+Zolvex::Core::Property Project::GetAudioSources() const
+{
+    return Group(ProjectKeys::KEY_AUDIOFILES);
+}
+
+Zolvex::Core::Property Project::GetProjectInfo() const
+{
+    return Group(ProjectKeys::KEY_PROJECTINFO);
+}
+
+std::string Project::GetProjectPath() const
+{
+    return m_path;
+}
+
+std::string Project::GenerateVideoSourcePath(const std::string& extension) const
+{
+    CheckFileName("x." + extension, "extension");
+    std::string pattern = VideoSourceFileName;
+    pattern.replace(pattern.find("%1"), 2, extension);
+    return GenerateSourcePath(m_path, pattern, "%2", GetVideoSources().Count());
+}
+
+std::string Project::GenerateAudioSourcePath() const
+{
+    return GenerateSourcePath(m_path, AudioSourceFileName, "%1", GetAudioSources().Count());
+}
+
+void Project::AddSource(const std::string& key, const std::string& name)
+{
+    CheckFileName(name, "source name");
+    m_root[key].SetChildT<std::string>(name, name);
+    WriteProjectSettingsToFile();
+}
+
+void Project::AddVideoSourcePath(const std::string& name)
+{
+    AddSource(ProjectKeys::KEY_VIDEOFILES, name);
+}
+
+void Project::AddAudioSourcePath(const std::string& name)
+{
+    AddSource(ProjectKeys::KEY_AUDIOFILES, name);
+}
+
+std::string Project::GetMetaDataFilePath() const
+{
+    return m_path + MetaDataFileName;
+}
+
+void Project::DeleteProject()
+{
+    LOG(INFO) << "delete project '" << m_path << "'";
+    DeleteTree(Q(m_path));
 }
 
 } // namespace Pindrel

@@ -1,19 +1,71 @@
-// Recording project folders ("*.zpnproj").
+// Recording project folders ("PindrelProject<n>.zpnproj/").
 #pragma once
+
+#include "CaptureProject/IProject.h"
+
+#include <boost/shared_ptr.hpp>
 
 #include <string>
 
 namespace Zolvex {
 namespace Pindrel {
 
-class Project
+struct ProjectKeys
+{
+    static const std::string KEY_PROJECT;
+    static const std::string KEY_PROJECTINFO;
+    static const std::string KEY_CREATION_TIME;
+    static const std::string KEY_VIDEOFILES;
+    static const std::string KEY_AUDIOFILES;
+};
+
+class Project : public IProject
 {
 public:
-    static inline const char* const PROJECT_EXTENSION = ".zpnproj";
+    static const std::string ProjectExtention;
+    static const std::string ProjectName;
+    static const std::string VideoSourceFileName;
+    static const std::string AudioSourceFileName;
+    static const std::string ProjectSettingsFileNameJSON;
+    static const std::string ProjectSettingsFileNameZPNPROJ;
+    static const std::string MetaDataFileName;
 
+    // folder + "PindrelProject<n>.zpnproj/" with the first n above `start`
+    // naming nothing on disk. The folder must end with a separator.
+    static std::string GenerateProjectPath(const std::string& folder, int start);
+    // Creates the folder (an existing one is replaced) and opens it.
+    // Throws std::logic_error.
+    static boost::shared_ptr<IProject> CreateProject(const std::string& path);
+    // Opens an existing folder; throws std::logic_error when it is missing
+    // or its settings file cannot be read.
+    static boost::shared_ptr<IProject> OpenProject(const std::string& path);
     // Deletes every project folder directly inside the folder. Symbolic links
     // are removed as links; nothing outside the folder is touched through them.
     static void RemoveProjectsInDirectory(const std::string& folder);
+
+    // Loads the folder's settings file, or starts a new tree and writes it.
+    explicit Project(const std::string& path);
+
+    void ParseProjectFile(const std::string& file);
+    void WriteProjectSettingsToFile();
+
+    Zolvex::Core::Property GetVideoSources() const override;
+    Zolvex::Core::Property GetAudioSources() const override;
+    Zolvex::Core::Property GetProjectInfo() const override;
+    std::string GetProjectPath() const override;
+    std::string GenerateVideoSourcePath(const std::string& extension) const override;
+    std::string GenerateAudioSourcePath() const override;
+    void AddVideoSourcePath(const std::string& name) override;
+    void AddAudioSourcePath(const std::string& name) override;
+    std::string GetMetaDataFilePath() const override;
+    void DeleteProject() override;
+
+private:
+    Zolvex::Core::Property Group(const std::string& key) const;
+    void AddSource(const std::string& key, const std::string& name);
+
+    std::string m_path;
+    Zolvex::Core::Property m_root;
 };
 
 } // namespace Pindrel

@@ -1,0 +1,271 @@
+#include "CaptureProject/Project.h"
+
+#include <Zolvex/Core/DataIO>
+#include <Zolvex/Core/PropertySerializer>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using Zolvex::Core::Property;
+using Zolvex::Pindrel::IProject;
+using Zolvex::Pindrel::Project;
+
+namespace {
+
+class ProjectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    std::string Folder() const { return m_dir.path().toStdString() + "/"; }
+    std::string NewPath() const { return Project::GenerateProjectPath(Folder(), 0); }
+
+    static void WriteFile(const std::string& path, const QByteArray& bytes)
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    static QByteArray ReadBytes(const std::string& path)
+    {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static Property ReadTree(const std::string& file)
+    {
+        Property root;
+        Zolvex::Core::PropertySerializer::Deserialize(root, Zolvex::Core::DataInputFile::Create(file), false);
+        return root;
+    }
+    static std::vector<std::string> Names(const Property& p)
+    {
+        std::vector<std::string> names;
+        for (const Property& c : p)
+            names.push_back(c.GetName());
+        return names;
+    }
+    static std::vector<std::string> Entries(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        for (const QString& n : QDir(QString::fromStdString(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            names.push_back(n.toStdString());
+        return names;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ProjectTest, ProjectPathTakesTheFirstFreeNumber)
+{
+    EXPECT_EQ(Project::GenerateProjectPath(Folder(), 0), Folder() + "PindrelProject1.zpnproj/");
+
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Folder() + "PindrelProject1.zpnproj")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Folder() + "PindrelProject3.zpnproj")));
+    EXPECT_EQ(Project::GenerateProjectPath(Folder(), 0), Folder() + "PindrelProject2.zpnproj/");
+
+    // A plain file takes the name as well; counting starts above `start`.
+    WriteFile(Folder() + "PindrelProject2.zpnproj", "x");
+    EXPECT_EQ(Project::GenerateProjectPath(Folder(), 0), Folder() + "PindrelProject4.zpnproj/");
+    EXPECT_EQ(Project::GenerateProjectPath(Folder(), 5), Folder() + "PindrelProject6.zpnproj/");
+}
+
+TEST_F(ProjectTest, NewProjectHoldsOnlyItsSettingsFile)
+{
+    const std::string path = NewPath();
+    boost::shared_ptr<IProject> project = Project::CreateProject(path);
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->GetProjectPath(), path);
+    EXPECT_EQ(project->GetMetaDataFilePath(), path + "metadata.json");
+    EXPECT_EQ(Entries(path), std::vector<std::string>{"project.zpnproj"});
+
+    const Property root = ReadTree(path + "project.zpnproj");
+    EXPECT_EQ(root.GetName(), "pn_project");
+    EXPECT_EQ(Names(root), (std::vector<std::string>{"project_info", "video_files", "audio_files"}));
+    const Property& info = root["project_info"];
+    ASSERT_EQ(info.Count(), 1u);
+    const QString time = QString::fromStdString(info["creation_time"].GetString());
+    EXPECT_TRUE(QRegularExpression("^([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]$").match(time).hasMatch())
+        << time.toStdString();
+    EXPECT_EQ(root["video_files"].Count(), 0u);
+    EXPECT_TRUE(root["video_files"].IsNode());
+    EXPECT_EQ(root["audio_files"].Count(), 0u);
+    EXPECT_EQ(project->GetProjectInfo(), info);
+}
+
+TEST_F(ProjectTest, SourcesAreNamedAddedAndWrittenThrough)
+{
+    const std::string path = NewPath();
+    boost::shared_ptr<IProject> project = Project::CreateProject(path);
+
+    EXPECT_EQ(project->GenerateVideoSourcePath("zrec"), "video_1.zrec");
+    EXPECT_EQ(project->GenerateVideoSourcePath("zrec"), "video_1.zrec"); // nothing reserved
+    project->AddVideoSourcePath("video_1.zrec");
+    project->AddVideoSourcePath("video_1.zrec");
+    EXPECT_EQ(project->GetVideoSources().Count(), 1u);
+    EXPECT_EQ(project->GenerateVideoSourcePath("zrec"), "video_2.zrec");
+    // A file already on disk is never offered.
+    WriteFile(path + "video_2.zrec", "data");
+    EXPECT_EQ(project->GenerateVideoSourcePath("zrec"), "video_3.zrec");
+    EXPECT_EQ(project->GenerateVideoSourcePath("mkv"), "video_2.mkv");
+
+    EXPECT_EQ(project->GenerateAudioSourcePath(), "audio_1.aac");
+    project->AddAudioSourcePath("video_1.zrec");
+    EXPECT_EQ(project->GenerateAudioSourcePath(), "audio_2.aac");
+
+    // The file on disk matches the tree after every add.
+    const Property root = ReadTree(path + "project.zpnproj");
+    EXPECT_EQ(root["video_files"], project->GetVideoSources());
+    EXPECT_EQ(root["audio_files"], project->GetAudioSources());
+    EXPECT_EQ(root["video_files"]["video_1.zrec"].GetString(), "video_1.zrec");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path + "project.zpnproj.part")));
+
+    // Opening again reads the same tree and keeps the folder as it is.
+    boost::shared_ptr<IProject> reopened = Project::OpenProject(path);
+    EXPECT_EQ(reopened->GetVideoSources(), project->GetVideoSources());
+    EXPECT_EQ(reopened->GetAudioSources(), project->GetAudioSources());
+    EXPECT_EQ(reopened->GetProjectInfo(), project->GetProjectInfo());
+    project->AddVideoSourcePath("video_3.zrec");
+    reopened = Project::OpenProject(path);
+    EXPECT_EQ(Names(reopened->GetVideoSources()), (std::vector<std::string>{"video_1.zrec", "video_3.zrec"}));
+}
+
+TEST_F(ProjectTest, CreateReplacesAnExistingFolder)
+{
+    const std::string path = NewPath();
+    Project::CreateProject(path)->AddVideoSourcePath("video_1.zrec");
+    WriteFile(path + "video_1.zrec", "old");
+
+    boost::shared_ptr<IProject> project = Project::CreateProject(path);
+    EXPECT_EQ(project->GetVideoSources().Count(), 0u);
+    EXPECT_EQ(Entries(path), std::vector<std::string>{"project.zpnproj"});
+}
+
+TEST_F(ProjectTest, JsonSettingsAreReadAndReplacedAtTheFirstAdd)
+{
+    const std::string path = Folder() + "Saved.zpnproj/";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path)));
+    WriteFile(path + "project.json", R"({"pn_project": {"project_info": {"creation_time": "09:08:07"},
+        "video_files": {"video_1.zrec": "video_1.zrec"}, "audio_files": {}}})");
+
+    boost::shared_ptr<IProject> project = Project::OpenProject(path);
+    EXPECT_EQ(project->GetProjectInfo()["creation_time"].GetString(), "09:08:07");
+    EXPECT_EQ(Names(project->GetVideoSources()), std::vector<std::string>{"video_1.zrec"});
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path + "project.zpnproj")));
+
+    project->AddVideoSourcePath(project->GenerateVideoSourcePath("zrec"));
+    const Property root = ReadTree(path + "project.zpnproj");
+    EXPECT_EQ(Names(root["video_files"]), (std::vector<std::string>{"video_1.zrec", "video_2.zrec"}));
+    EXPECT_EQ(root["project_info"]["creation_time"].GetString(), "09:08:07");
+}
+
+TEST_F(ProjectTest, FolderWithoutTrailingSeparatorStillJoinsNames)
+{
+    const std::string path = Folder() + "Chosen.zpnproj";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path)));
+    boost::shared_ptr<IProject> project = Project::OpenProject(path);
+    EXPECT_EQ(project->GetProjectPath(), path + "/");
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(path + "/project.zpnproj")));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path + "project.zpnproj")));
+}
+
+TEST_F(ProjectTest, OpeningAMissingFolderThrows)
+{
+    const std::string path = Folder() + "Missing.zpnproj/";
+    try {
+        Project::OpenProject(path);
+        FAIL() << "no exception";
+    } catch (const std::logic_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Project file " + path + " doesn't exists!", 0), 0u) << e.what();
+    }
+    EXPECT_FALSE(QDir(QString::fromStdString(path)).exists());
+}
+
+TEST_F(ProjectTest, UnreadableSettingsFileGivesAClearErrorAndStaysAsItWas)
+{
+    const std::string good = NewPath();
+    Project::CreateProject(good)->AddVideoSourcePath("video_1.zrec");
+    const QByteArray valid = ReadBytes(good + "project.zpnproj");
+    ASSERT_GT(valid.size(), 8);
+
+    struct Case
+    {
+        const char* label;
+        const char* file;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "project.zpnproj", QByteArray()},
+        {"garbage", "project.zpnproj", QByteArray("\x01\x02\x03 not a project")},
+        {"truncated", "project.zpnproj", valid.left(valid.size() - 5)},
+        {"trailing bytes", "project.zpnproj", valid + "xx"},
+        {"broken json", "project.json", R"({"pn_project": {"video_files": )"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = Folder() + "Bad" + std::to_string(++n) + ".zpnproj/";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path)));
+        WriteFile(path + c.file, c.bytes);
+        try {
+            Project::OpenProject(path);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::logic_error& e) {
+            EXPECT_NE(std::string(e.what()).find("Could not read project file " + path + c.file), std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(ReadBytes(path + c.file), c.bytes);
+        EXPECT_EQ(Entries(path), std::vector<std::string>{c.file});
+    }
+}
+
+TEST_F(ProjectTest, SourceNamesMustStayInsideTheFolder)
+{
+    const std::string path = NewPath();
+    boost::shared_ptr<IProject> project = Project::CreateProject(path);
+    const QByteArray before = ReadBytes(path + "project.zpnproj");
+    for (const std::string& name : {std::string(), std::string(".."), std::string("../video_1.zrec"),
+                                    std::string("sub/video_1.zrec"), std::string("/tmp/x")}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(project->AddVideoSourcePath(name), std::logic_error);
+        EXPECT_THROW(project->AddAudioSourcePath(name), std::logic_error);
+    }
+    EXPECT_THROW(project->GenerateVideoSourcePath("zrec/../../x"), std::logic_error);
+    EXPECT_EQ(project->GetVideoSources().Count(), 0u);
+    EXPECT_EQ(ReadBytes(path + "project.zpnproj"), before);
+}
+
+TEST_F(ProjectTest, DeleteRemovesTheFolderButNothingBehindLinks)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    WriteFile(outside.path().toStdString() + "/kept.txt", "keep");
+
+    const std::string path = NewPath();
+    boost::shared_ptr<IProject> project = Project::CreateProject(path);
+    project->AddVideoSourcePath("video_1.zrec");
+    WriteFile(path + "video_1.zrec", "data");
+    ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(path + "link")));
+
+    project->DeleteProject();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
+    EXPECT_TRUE(QFile::exists(outside.path() + "/kept.txt"));
+    EXPECT_EQ(project->GetVideoSources().Count(), 1u);
+    // A new project may take the freed name.
+    EXPECT_EQ(NewPath(), path);
+
+    // A project path that is itself a link is neither emptied nor replaced.
+    ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(path).chopped(1)));
+    Project(path).DeleteProject();
+    EXPECT_THROW(Project::CreateProject(path), std::logic_error);
+    EXPECT_TRUE(QFile::exists(outside.path() + "/kept.txt"));
+}
+
+} // namespace
