@@ -1,10 +1,12 @@
 #include "ApplicationController/ActionController.h"
 #include "ApplicationController/MainMenuBar.h"
 
+#include <glog/logging.h>
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -341,4 +343,51 @@ TEST(ActionController, DestroyingTheControllerLeavesEntriesAsTheyWere)
         bar.calls.clear();
     }
     EXPECT_TRUE(bar.calls.empty());
+}
+
+namespace {
+
+class LogCapture : public google::LogSink
+{
+public:
+    LogCapture() { google::AddLogSink(this); }
+    ~LogCapture() override { google::RemoveLogSink(this); }
+
+    void send(google::LogSeverity, const char*, const char*, int, const struct ::tm*, const char* message,
+              size_t length) override
+    {
+        lines.push_back(std::string(message, length));
+    }
+    // A line that starts with the function's name and ends with `tail`.
+    bool Has(const std::string& function, const std::string& tail) const
+    {
+        for (const std::string& line : lines)
+            if (line.find(function) != std::string::npos && line.size() >= tail.size()
+                && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+                return true;
+        return false;
+    }
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+TEST(ActionController, LogsGuardsAndBlockTraces)
+{
+    const int verbosity = FLAGS_v;
+    FLAGS_v = 31;
+    FakeMenuBar bar;
+    ActionController c(&bar);
+    c.SetStateCapture();
+    {
+        LogCapture log;
+        c.CreateModalBlockGuard().reset();
+        c.BlockHidePNM(false);
+        EXPECT_TRUE(log.Has("StateGuard", ": create state guard OldState=1, newState=4"));
+        EXPECT_TRUE(log.Has("~StateGuard", ": resore state 1"));
+        EXPECT_TRUE(log.Has("SetStateModalBlock", "SetStateModalBlock()"));
+        EXPECT_TRUE(log.Has("BlockHidePNM", ": block=1"));
+        EXPECT_TRUE(log.Has("BlockHidePNM", ": block=0"));
+    }
+    FLAGS_v = verbosity;
 }
