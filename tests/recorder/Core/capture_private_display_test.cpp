@@ -103,7 +103,15 @@ TEST_F(PrivateDisplayRecordingTest, MonitorGoneStopsTheRecordingWithTheCaptureEr
     main.onErrorStop = [&] { controller.StopCapture(); };
     controller.Initialize(project, settings, {monitor});
     ASSERT_TRUE(controller.StartCapture());
-    QThread::msleep(700);
+    // Let a few frames reach the file first; on a loaded machine that takes
+    // longer than the frame period suggests.
+    const std::string path = project->GetProjectPath() + "video_1.zrec";
+    for (int wait = 0; wait < 50; ++wait) {
+        QThread::msleep(100);
+        const ProbedFile partial = ProbeMediaFile(path);
+        if (wait >= 6 && partial.opened && !partial.streams.empty() && partial.streams[0].decodedFrames > 5)
+            break;
+    }
     ASSERT_TRUE(x->DeleteMonitor(x->Atom("ZVGONE")));
     x->Sync();
 
