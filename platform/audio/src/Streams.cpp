@@ -18,11 +18,11 @@ namespace {
 
 pa_sample_spec SampleSpec(const StreamFormat& format)
 {
-    pa_sample_spec spec;
-    spec.format = format.sampleType == SampleType::Int16 ? PA_SAMPLE_S16NE : PA_SAMPLE_FLOAT32NE;
-    spec.rate = static_cast<uint32_t>(format.sampleRate);
-    spec.channels = static_cast<uint8_t>(format.channels);
-    return spec;
+    pa_sample_spec sampleFormat;
+    sampleFormat.format = format.sampleType == SampleType::Int16 ? PA_SAMPLE_S16NE : PA_SAMPLE_FLOAT32NE;
+    sampleFormat.rate = static_cast<uint32_t>(format.sampleRate);
+    sampleFormat.channels = static_cast<uint8_t>(format.channels);
+    return sampleFormat;
 }
 
 // With the loop locked: waits until the stream is ready or has failed.
@@ -231,12 +231,12 @@ Status InputStream::Start()
     if (!source)
         return PA_ERR_NOENTITY;
 
-    const pa_sample_spec spec = SampleSpec(d.format);
-    if (!pa_sample_spec_valid(&spec))
+    const pa_sample_spec sampleFormat = SampleSpec(d.format);
+    if (!pa_sample_spec_valid(&sampleFormat))
         return PA_ERR_INVALID;
     pa_channel_map map;
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    d.stream = pa_stream_new(context, "Pindrel recording", &spec, &map);
+    pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
+    d.stream = pa_stream_new(context, "Pindrel recording", &sampleFormat, &map);
     if (!d.stream)
         return pa_context_errno(context);
     d.context = context;
@@ -433,12 +433,12 @@ Status OutputStream::Start()
     if (!found)
         return PA_ERR_NOENTITY;
 
-    const pa_sample_spec spec = SampleSpec(d.format);
-    if (!pa_sample_spec_valid(&spec))
+    const pa_sample_spec sampleFormat = SampleSpec(d.format);
+    if (!pa_sample_spec_valid(&sampleFormat))
         return PA_ERR_INVALID;
     pa_channel_map map;
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    d.stream = pa_stream_new(context, "Pindrel playback", &spec, &map);
+    pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
+    d.stream = pa_stream_new(context, "Pindrel playback", &sampleFormat, &map);
     if (!d.stream)
         return pa_context_errno(context);
     d.stopping = false;

@@ -66,15 +66,15 @@ class RecordingTest : public ::testing::TestWithParam<CodecCase>
 TEST_P(RecordingTest, ResizedMixedRecordingReadsBackAsRequested)
 {
     TempDir dir;
-    RecordingGraph::Spec spec;
-    spec.path = dir.File("video_1.zrec");
-    spec.videoCodec = GetParam().codec;
-    boost::intrusive_ptr<Synthetic::Video> video(new Synthetic::Video(400, 300, spec.fps, 45));
+    RecordingGraph::Setup setup;
+    setup.path = dir.File("video_1.zrec");
+    setup.videoCodec = GetParam().codec;
+    boost::intrusive_ptr<Synthetic::Video> video(new Synthetic::Video(400, 300, setup.fps, 45));
     boost::intrusive_ptr<Synthetic::Audio> mic(new Synthetic::Audio(44100, 2, video->InputDuration(), 4411));
     boost::intrusive_ptr<Synthetic::Audio> second(new Synthetic::Audio(44100, 2, video->InputDuration(), 1000));
     second->frequency = 660;
     CountingEvents events;
-    RecordingGraph::Graph g = RecordingGraph::Build(spec, video, {mic, second}, &events);
+    RecordingGraph::Graph g = RecordingGraph::Build(setup, video, {mic, second}, &events);
     g.volume->Initialize(Proc::IFilterAudioVolume::Settings2Property(Proc::SettingsFilterAudioVolume{0.8}));
     ASSERT_EQ(g.encoderNames.size(), 2u);
     EXPECT_EQ(g.encoderNames[0], GetParam().encoderName);
@@ -86,7 +86,7 @@ TEST_P(RecordingTest, ResizedMixedRecordingReadsBackAsRequested)
     EXPECT_EQ(events.starts, 1);
     EXPECT_EQ(events.stops, 1);
 
-    const ProbedFile file = ProbeMediaFile(spec.path);
+    const ProbedFile file = ProbeMediaFile(setup.path);
     ASSERT_TRUE(file.opened);
     ASSERT_EQ(file.streams.size(), 2u);
     const ProbedStream& v = file.streams[0];
@@ -106,7 +106,7 @@ TEST_P(RecordingTest, ResizedMixedRecordingReadsBackAsRequested)
     EXPECT_EQ(a.bitRate, 256000);
     EXPECT_EQ(a.decodeErrors, 0);
 
-    const long long frame = 1000000 / spec.fps;
+    const long long frame = 1000000 / setup.fps;
     EXPECT_NEAR(v.endUs, video->InputDuration(), frame);
     EXPECT_NEAR(a.endUs, mic->GetDuration(), frame);
     EXPECT_NEAR(file.durationUs, video->InputDuration(), frame);
@@ -121,15 +121,15 @@ TEST(Recording, AacKeepsItsBitRateOnRealSound)
 {
     // A longer tone with noise: the encoder spends about what it was given.
     TempDir dir;
-    RecordingGraph::Spec spec;
-    spec.path = dir.File("audio.zrec");
+    RecordingGraph::Setup setup;
+    setup.path = dir.File("audio.zrec");
     boost::intrusive_ptr<Synthetic::Audio> mic(new Synthetic::Audio(44100, 2, 2000000, 4411));
     mic->amplitude = 8000;
     CountingEvents events;
-    RecordingGraph::Graph g = RecordingGraph::Build(spec, nullptr, {mic}, &events);
+    RecordingGraph::Graph g = RecordingGraph::Build(setup, nullptr, {mic}, &events);
     g.converter->Start();
     g.converter->Stop();
-    const ProbedFile file = ProbeMediaFile(spec.path, false);
+    const ProbedFile file = ProbeMediaFile(setup.path, false);
     ASSERT_EQ(file.streams.size(), 1u);
     const double measured = file.streams[0].payloadBytes * 8.0 / (file.streams[0].endUs / 1e6);
     EXPECT_GT(measured, 256000 * 0.7);
@@ -150,21 +150,21 @@ class RecordingFailureTest : public ::testing::TestWithParam<FailureCase>
 TEST_P(RecordingFailureTest, OneExceptionAndAFinishedFileOfWhatCameBefore)
 {
     TempDir dir;
-    RecordingGraph::Spec spec;
-    spec.path = dir.File("video_1.zrec");
-    boost::intrusive_ptr<Synthetic::Video> video(new Synthetic::Video(320, 240, spec.fps, 60, 0));
+    RecordingGraph::Setup setup;
+    setup.path = dir.File("video_1.zrec");
+    boost::intrusive_ptr<Synthetic::Video> video(new Synthetic::Video(320, 240, setup.fps, 60, 0));
     video->failAt = GetParam().videoFailAt;
     boost::intrusive_ptr<Synthetic::Audio> mic(new Synthetic::Audio(44100, 1, video->InputDuration(), 4411));
     mic->failAt = GetParam().audioFailAt;
     CountingEvents events;
-    RecordingGraph::Graph g = RecordingGraph::Build(spec, video, {mic}, &events);
+    RecordingGraph::Graph g = RecordingGraph::Build(setup, video, {mic}, &events);
     g.converter->Start();
     g.converter->Stop();
     EXPECT_EQ(events.exceptions, 1);
     EXPECT_EQ(events.stops, 0);
     EXPECT_NE(events.lastError.find("Synthetic"), std::string::npos) << events.lastError;
 
-    const ProbedFile file = ProbeMediaFile(spec.path);
+    const ProbedFile file = ProbeMediaFile(setup.path);
     ASSERT_TRUE(file.opened);
     ASSERT_EQ(file.streams.size(), 2u);
     // Completed: the container knows its duration.

@@ -26,9 +26,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s output.mkv\n", argv[0]);
         return 2;
     }
-    RecordingGraph::Spec spec;
-    spec.path = argv[1];
-    boost::intrusive_ptr<Synthetic::Video> video(new Synthetic::Video(320, 240, spec.fps, spec.fps * 60));
+    RecordingGraph::Setup setup;
+    setup.path = argv[1];
+    boost::intrusive_ptr<Synthetic::Video> video(new Synthetic::Video(320, 240, setup.fps, setup.fps * 60));
     video->realTime = true;
     video->onFrame = [](long long ts) {
         std::printf("%lld\n", ts);
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     boost::intrusive_ptr<Synthetic::Audio> mic(new Synthetic::Audio(44100, 2, video->InputDuration(), 4411));
     mic->realTime = true;
     NoEvents events;
-    RecordingGraph::Graph g = RecordingGraph::Build(spec, video, {mic}, &events);
+    RecordingGraph::Graph g = RecordingGraph::Build(setup, video, {mic}, &events);
     g.converter->Start();
     g.converter->Stop();
     return 0;

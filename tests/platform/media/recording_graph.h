@@ -18,7 +18,7 @@ namespace RecordingGraph {
 
 using namespace Zolvex;
 
-struct Spec
+struct Setup
 {
     std::string path;
     std::string videoCodec = Conf::IFormatCodecVideo::CODEC_ID_H264;
@@ -27,16 +27,16 @@ struct Spec
     int fps = 30;
 };
 
-inline Core::Property VideoCodec(const Spec& spec, bool globalHeader)
+inline Core::Property VideoCodec(const Setup& setup, bool globalHeader)
 {
     typedef Conf::IFormatCodec FC;
     typedef Conf::IFormatCodecVideo FCV;
-    const long long bitrate = Conf::GetDefaultVideoBitrate(spec.videoCodec, spec.width, spec.height, spec.fps, -1);
-    Core::Property p = Conf::CreateDataHelper(Conf::IPreset::KEY_FILTER_VIDEO_CODEC, spec.videoCodec);
+    const long long bitrate = Conf::GetDefaultVideoBitrate(setup.videoCodec, setup.width, setup.height, setup.fps, -1);
+    Core::Property p = Conf::CreateDataHelper(Conf::IPreset::KEY_FILTER_VIDEO_CODEC, setup.videoCodec);
     p[FC::TAG_BITRATE_MODE] = FC::TAG_BITRATE_MODE_CBR;
     p[FC::TAG_BITRATE] = 3 * bitrate;
     p[FC::TAG_GLOBAL_HEADER] = globalHeader;
-    if (spec.videoCodec == FCV::CODEC_ID_H264) {
+    if (setup.videoCodec == FCV::CODEC_ID_H264) {
         Core::Property& o = p[FC::TAG_CODEC_OPTIONS_ENCODE];
         o[FC::TAG_PRESET] = FCV::TAG_X264_PRESET_ULTRAFAST;
         o[FCV::TAG_X264_TUNE] = FCV::TAG_X264_TUNE_FILM;
@@ -71,7 +71,7 @@ struct Graph
 };
 
 // Null video or an empty audio list leave that stream out.
-inline Graph Build(const Spec& spec, boost::intrusive_ptr<Proc::IStreamVideo> video,
+inline Graph Build(const Setup& setup, boost::intrusive_ptr<Proc::IStreamVideo> video,
                    const std::vector<boost::intrusive_ptr<Proc::IStreamAudio>>& audio,
                    Proc::IConverterEvents* events)
 {
@@ -82,7 +82,7 @@ inline Graph Build(const Spec& spec, boost::intrusive_ptr<Proc::IStreamVideo> vi
     boost::intrusive_ptr<Conf::IFormatFile> format = Conf::IFormatFile::Create();
     (*format)[Conf::IFormatFile::TAG_CONTAINER] = "matroska";
     boost::intrusive_ptr<Proc::IMuxer> muxer =
-        core.GetMuxerFactory()->CreateMuxer(format, Core::DataOutputFF::Create(ioPath(spec.path)));
+        core.GetMuxerFactory()->CreateMuxer(format, Core::DataOutputFF::Create(ioPath(setup.path)));
     g.converter->SetMuxer(muxer);
     const bool globalHeader = muxer->IsGlobalHeaderNeeded();
     if (video) {
@@ -91,12 +91,12 @@ inline Graph Build(const Spec& spec, boost::intrusive_ptr<Proc::IStreamVideo> vi
         Proc::SettingsResizer s;
         s.kind = 4;
         s.method = 0;
-        s.width = spec.width;
-        s.height = spec.height;
+        s.width = setup.width;
+        s.height = setup.height;
         s.aspectNum = s.aspectDen = 1;
         resize->SetSettings(s);
         boost::intrusive_ptr<Proc::IEncoder> enc =
-            core.GetCodecFactory()->CreateVideoEncoder(resize, VideoCodec(spec, globalHeader));
+            core.GetCodecFactory()->CreateVideoEncoder(resize, VideoCodec(setup, globalHeader));
         g.encoderNames.push_back(enc->GetImplName());
         g.converter->AddInput(enc);
     }
