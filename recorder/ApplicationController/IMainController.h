@@ -14,7 +14,27 @@ class IUserSettingsController;
 class IMainController
 {
 public:
+    // Who asked for a recording command.
+    enum ActionSender
+    {
+        Bar = 1,
+        Menu = 2,
+        Hotkey = 3,
+        Tray = 4,
+        UserTimer = 6,
+        AppQuit = 7
+    };
+
     virtual ~IMainController() {}
+
+    // Recording commands; each decides itself whether it is allowed now.
+    virtual bool IsCapturing() const = 0;
+    virtual bool IsPaused() const = 0;
+    virtual void StartCapture(ActionSender sender) = 0;
+    virtual void PauseCapture(ActionSender sender) = 0;
+    virtual void ResumeCapture(ActionSender sender) = 0;
+    virtual void StopCapture(bool deleteProject, ActionSender sender) = 0;
+    virtual void TakeScreenshot(ActionSender sender) = 0;
 
     // Created before any window; the route to every settings object.
     virtual boost::shared_ptr<IUserSettingsController> GetUserSettingsController() = 0;

@@ -87,6 +87,13 @@ public:
     boost::shared_ptr<Zolvex::Pindrel::IUserSettingsController> GetUserSettingsController() override { return {}; }
     Zolvex::Pindrel::IGlobalHotkeyManager* GetGlobalHotkeyManager() override { return nullptr; }
     QString GetBundlePath() override { return QString(); }
+    bool IsCapturing() const override { return false; }
+    bool IsPaused() const override { return false; }
+    void StartCapture(ActionSender) override {}
+    void PauseCapture(ActionSender) override {}
+    void ResumeCapture(ActionSender) override {}
+    void StopCapture(bool, ActionSender) override {}
+    void TakeScreenshot(ActionSender) override {}
 
     void ForceStopCaptureWithError(const QString& errorMessage) override
     {

@@ -89,6 +89,13 @@ public:
     IGlobalHotkeyManager* GetGlobalHotkeyManager() override { return &hotkeys; }
     void ForceStopCaptureWithError(const QString&) override {}
     QString GetBundlePath() override { return QString(); }
+    bool IsCapturing() const override { return false; }
+    bool IsPaused() const override { return false; }
+    void StartCapture(ActionSender) override {}
+    void PauseCapture(ActionSender) override {}
+    void ResumeCapture(ActionSender) override {}
+    void StopCapture(bool, ActionSender) override {}
+    void TakeScreenshot(ActionSender) override {}
 
     boost::shared_ptr<IUserSettingsController> user;
     FakeHotkeyManager hotkeys;
