@@ -367,6 +367,33 @@ TEST_F(TaskControllerTest, AnIdleThreadIsKeptAndServesTheNextPool)
     starter.remove(decoder);
 }
 
+TEST_F(TaskControllerTest, WithTheSpareSetFullAnIdleThreadIsStopped)
+{
+    // Spare set bounded by the decoding limit (2): of three idle threads
+    // one is stopped and goes.
+    std::vector<std::shared_ptr<Probe>> probes;
+    std::vector<const Task::Object*> tasks;
+    for (int i = 0; i < 3; ++i) {
+        probes.push_back(std::make_shared<Probe>());
+        tasks.push_back(starter.add(executor(probes.back(), {true}), Task::Object::fileOpener));
+    }
+    EXPECT_EQ(controller.findChildren<QThread*>().size(), 3);
+    for (auto& probe : probes)
+        probe->gate.release();
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(spinUntil([&] { return controller.findChildren<QThread*>().size() == 2; }));
+    for (const Task::Object* task : tasks)
+        starter.remove(task);
+}
+
+TEST(TaskController, IsAQObjectNamedAfterItsClassThatAnswersForItsView)
+{
+    Task::Controller controller(1, 1);
+    EXPECT_STREQ(controller.metaObject()->className(), "Task::Controller");
+    EXPECT_EQ(controller.qt_metacast("Task::View"), static_cast<Task::View*>(&controller));
+    EXPECT_EQ(controller.metaObject()->methodCount() - QObject::staticMetaObject.methodCount(), 2);
+}
+
 TEST(TaskController, DefaultDecodingPoolFollowsTheIdealThreadCount)
 {
     // Two started decoding tasks more than the ideal count still all run.
