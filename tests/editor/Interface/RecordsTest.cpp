@@ -262,35 +262,10 @@ TEST(Records, ExportStateSignificance)
         });
 }
 
-// A stream object that only counts references.
-class CountedStream : public Zolvex::Proc::IStreamVideo
-{
-public:
-    mutable long references = 0;
-    long AddRef() const override { return ++references; }
-    long Release() const override { return --references; }
-    long GetRefCount() const override { return references; }
-
-    void Initialize(const Zolvex::Core::Property&) override {}
-    Zolvex::Core::Property GetSettings() const override { return Zolvex::Core::Property(); }
-    long long GetDuration() const override { return 0; }
-    long long GetPosition() override { return 0; }
-    boost::intrusive_ptr<Zolvex::Proc::IData> ReadStream() override { return nullptr; }
-    void RequestSeek(long long, boost::intrusive_ptr<Zolvex::Proc::IStream>) override {}
-    void DoSeek() override {}
-    bool GetSeekResult() override { return true; }
-    Zolvex::Core::Property GetStatistic() const override { return Zolvex::Core::Property(); }
-    void Terminate() override {}
-    bool IsTerminated() const override { return false; }
-    void ReleaseInternalData() override {}
-    boost::intrusive_ptr<Zolvex::Proc::IDataVideo> Read() override { return nullptr; }
-    boost::intrusive_ptr<Zolvex::Conf::IFormatCodecVideo> GetFormatCodec() const override { return nullptr; }
-};
-
 TEST(Records, StreamSignificance)
 {
     static Media::Video source;
-    static CountedStream stream;
+    static ModelTest::CountedStream stream;
     expectSignificance<Stream::VideoObject>(Stream::VideoObject(),
         {
             {"source", [](auto& s) { s.source = &source; }, true},
@@ -308,7 +283,7 @@ TEST(Records, StreamSignificance)
 
 TEST(Records, StreamCopiesHoldTheirOwnReferences)
 {
-    CountedStream stream;
+    ModelTest::CountedStream stream;
     {
         Stream::VideoObject record;
         record.impl = &stream;

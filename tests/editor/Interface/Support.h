@@ -5,6 +5,8 @@
 
 #include "Message/Logger.h"
 
+#include <Zolvex/Proc/Interfaces/Stream>
+
 #include <glog/logging.h>
 
 #include <cstdint>
@@ -80,6 +82,31 @@ public:
         resolver.bases.clear();
         resolver.objects.clear();
     }
+};
+
+// A stream object that only counts references.
+class CountedStream : public Zolvex::Proc::IStreamVideo
+{
+public:
+    mutable long references = 0;
+    long AddRef() const override { return ++references; }
+    long Release() const override { return --references; }
+    long GetRefCount() const override { return references; }
+
+    void Initialize(const Zolvex::Core::Property&) override {}
+    Zolvex::Core::Property GetSettings() const override { return Zolvex::Core::Property(); }
+    long long GetDuration() const override { return 0; }
+    long long GetPosition() override { return 0; }
+    boost::intrusive_ptr<Zolvex::Proc::IData> ReadStream() override { return nullptr; }
+    void RequestSeek(long long, boost::intrusive_ptr<Zolvex::Proc::IStream>) override {}
+    void DoSeek() override {}
+    bool GetSeekResult() override { return true; }
+    Zolvex::Core::Property GetStatistic() const override { return Zolvex::Core::Property(); }
+    void Terminate() override {}
+    bool IsTerminated() const override { return false; }
+    void ReleaseInternalData() override {}
+    boost::intrusive_ptr<Zolvex::Proc::IDataVideo> Read() override { return nullptr; }
+    boost::intrusive_ptr<Zolvex::Conf::IFormatCodecVideo> GetFormatCodec() const override { return nullptr; }
 };
 
 } // namespace ModelTest
