@@ -26,5 +26,8 @@ zv_build() {
     # Paths relative to the checkout, so a clone elsewhere reuses the cache.
     export CCACHE_BASEDIR="$ZV_ROOT" CCACHE_NOHASHDIR=1
     cmake -S "$ZV_ROOT" -B "$dir" -G Ninja "$@"
-    cmake --build "$dir" -j "${ZV_JOBS:-$(nproc)}"
+    # ZV_TARGETS (space-separated) builds only those targets, for quick rounds.
+    local targets=()
+    [[ -n "${ZV_TARGETS:-}" ]] && read -r -a targets <<<"--target $ZV_TARGETS"
+    cmake --build "$dir" -j "${ZV_JOBS:-$(nproc)}" "${targets[@]}"
 }
