@@ -47,21 +47,31 @@ QString Controller::serverName() const
     return server.isListening() ? server.fullServerName() : QString();
 }
 
-void Controller::parse(int argc, char** argv)
+QStringList Controller::arguments(int argc, char** argv)
 {
     QStringList arguments;
     // Paths are in the locale's encoding, not necessarily ASCII.
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    parse(arguments);
+    return arguments;
+}
+
+QString Controller::inputFile(const QStringList& arguments)
+{
+    const int at = arguments.indexOf(INPUT_FILE);
+    if (at < 0 || at + 1 >= arguments.size())
+        return QString();
+    return arguments.at(at + 1);
+}
+
+void Controller::parse(int argc, char** argv)
+{
+    parse(arguments(argc, argv));
 }
 
 void Controller::parse(const QStringList& arguments)
 {
-    const int at = arguments.indexOf(INPUT_FILE);
-    if (at < 0 || at + 1 >= arguments.size())
-        return;
-    const QString path = arguments.at(at + 1);
+    const QString path = inputFile(arguments);
     if (path.isEmpty())
         return;
     // The story to add the file to exists once the first project is ready.

@@ -26,6 +26,11 @@ public:
     void parse(int argc, char** argv);
     void parse(const QStringList& arguments);
 
+    // The arguments as text, and the path after the first "input_file"
+    // (empty when there is none).
+    static QStringList arguments(int argc, char** argv);
+    static QString inputFile(const QStringList& arguments);
+
     void notify(const State::SaveLoad<Story::Object>& message) override;
 
     // The full name the hand-off socket listens on; empty when not listening.

@@ -1,5 +1,6 @@
 #include "App/Oromel/Linux/DorunCommunication.h"
 
+#include "App/EditorProcesses.h"
 #include "App/HandoffIdentity.h"
 
 #include <QByteArray>
@@ -28,47 +29,14 @@ namespace {
 
 typedef std::chrono::steady_clock Clock;
 
-// The editor path as the kernel shows it in /proc/<pid>/exe.
-QByteArray ResolvedPath(const QString& path)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    char resolved[PATH_MAX];
-    if (::realpath(encoded.constData(), resolved))
-        return QByteArray(resolved);
-    return QFile::encodeName(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
-}
-
 bool AnyProcessRuns(const QByteArray& executable)
 {
-    static const QByteArray deletedSuffix(" (deleted)");
-    DIR* proc = ::opendir("/proc");
-    if (!proc)
-        return false;
+    const QList<pid_t> running = Handoff::ProcessesRunning(executable);
     const pid_t self = ::getpid();
-    bool found = false;
-    while (const dirent* entry = ::readdir(proc))
-    {
-        const char* name = entry->d_name;
-        if (!std::isdigit(static_cast<unsigned char>(name[0])) || std::atol(name) == self)
-            continue;
-        char target[PATH_MAX];
-        const QByteArray link = QByteArray("/proc/") + name + "/exe";
-        // Other users' processes and zombies give no link: they do not count.
-        const ssize_t n = ::readlink(link.constData(), target, sizeof(target) - 1);
-        if (n <= 0)
-            continue;
-        QByteArray exe(target, static_cast<int>(n));
-        // An editor whose file was replaced while it ran is still an editor.
-        if (exe.endsWith(deletedSuffix))
-            exe.chop(deletedSuffix.size());
-        if (exe == executable)
-        {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(proc);
-    return found;
+    for (pid_t pid : running)
+        if (pid != self)
+            return true;
+    return false;
 }
 
 template <class Duration>
@@ -191,7 +159,7 @@ void DorunCommunication::StopWatcher()
 
 bool DorunCommunication::IsDorunExist() const
 {
-    return AnyProcessRuns(ResolvedPath(m_editorPath));
+    return AnyProcessRuns(Handoff::ResolvedExecutable(m_editorPath));
 }
 
 void DorunCommunication::Watch()

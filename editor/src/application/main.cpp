@@ -1,0 +1,86 @@
+// The editor's entry point: the application object, the single-instance
+// step, the open-files limit, the model's controllers in their fixed order,
+// the main window and the hand-off receiver, the event loop; afterwards
+// everything goes in reverse order.
+
+#include "application/Application/Application.h"
+#include "application/CommandParser/Controller.h"
+#include "application/CommandParser/Handover.h"
+#include "application/MainWindow/MainWindow.h"
+#include "application/SingleInstance/OtherInstancesHandler.h"
+#include "application/util/Workaround.h"
+#include "libraries/logic/Statistics/Controller.h"
+#include "libraries/logic/Task/Controller.h"
+
+#include "Connection/Synchronizer.h"
+
+#include <Zolvex/App/SingleInstance.h>
+
+#include <glog/logging.h>
+
+namespace {
+
+// Waits for a running editor to go, or lets the user stop it or switch to
+// it; false when this start-up gives way.
+bool takeOverFromOtherInstance(Zolvex::App::SingleInstance& singleInstance, const Application& application)
+{
+    OtherInstancesHandler handler(application.singleInstanceId());
+    if (singleInstance.waitForOtherInstance(2000))
+        return true;
+    handler.processInstances();
+    if (handler.switchChosen())
+        return false;
+    return singleInstance.waitForOtherInstance(100000);
+}
+
+template <class C>
+void connectBusyIdle(C& controller, Application& application)
+{
+    QObject::connect(&controller, &C::isBusy, &application, &Application::senderIsBusy);
+    QObject::connect(&controller, &C::isIdle, &application, &Application::senderIsIdle);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    google::InitGoogleLogging(argv[0]);
+
+    Application application(argc, argv);
+
+    Zolvex::App::SingleInstance singleInstance(application.singleInstanceId());
+    if (singleInstance.isRunning() && !takeOverFromOtherInstance(singleInstance, application)) {
+        // The running editor gets the file this one was started with.
+        const QString file = CommandParser::Controller::inputFile(CommandParser::Controller::arguments(argc, argv));
+        if (!file.isEmpty())
+            CommandParser::handToRunningEditor(file);
+        return 1;
+    }
+
+    Workaround::System::apply();
+
+    Connection::Synchronizer synchronizer;
+    // Core::ExecutorFactory comes here, handed to the media and playback
+    // controllers.
+    Task::Controller taskController;
+    // Then Device::Controller, Media::Controller, Playback::Controller,
+    // Composition::Controller, Story::Controller and State::Controller (given
+    // the most recent project and the projects folder), as they are built.
+    Statistics::Controller statisticsController;
+    // TransitionPreview::Controller comes last.
+
+    connectBusyIdle(taskController, application);
+    // The media and playback controllers' busy and idle signals follow.
+
+    MainWindow* window = new MainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+
+    CommandParser::Controller commandParser;
+    QObject::connect(&commandParser, &CommandParser::Controller::fileAddRequested, window, &MainWindow::addFile);
+    commandParser.parse(argc, argv);
+
+    window->setVisible(true);
+    window->init();
+
+    return application.exec();
+}

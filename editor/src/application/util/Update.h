@@ -1,0 +1,16 @@
+#pragma once
+
+// Update checks through the application layer, which only reads the update
+// feed and tells the user; nothing is downloaded or run.
+
+class QWidget;
+
+namespace Update {
+
+// Arms the one automatic check for the window: it runs when the application
+// asks for it, and not at all once the window is gone.
+void autoCheck(QWidget* window);
+// The user's check, at once.
+void check(QWidget* window);
+
+} // namespace Update

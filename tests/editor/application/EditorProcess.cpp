@@ -1,0 +1,222 @@
+#include "EditorProcess.h"
+
+#include "XClient.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <xcb/xproto.h>
+
+EditorHome::EditorHome()
+{
+    if (!dir.isValid())
+        return;
+    for (const char* name : {"config", "data", "cache", "tmp", "runtime"})
+        QDir().mkpath(dir.filePath(name));
+    QFile::setPermissions(dir.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+namespace {
+
+QList<QPair<QByteArray, QByteArray>> Variables(const EditorHome& home, const QString& logDir)
+{
+    return {
+        {"HOME", home.path("").toUtf8()},
+        {"XDG_CONFIG_HOME", home.path("config").toUtf8()},
+        {"XDG_DATA_HOME", home.path("data").toUtf8()},
+        {"XDG_CACHE_HOME", home.path("cache").toUtf8()},
+        {"XDG_RUNTIME_DIR", home.path("runtime").toUtf8()},
+        {"TMPDIR", home.path("tmp").toUtf8()},
+        {"QT_QPA_PLATFORM", "xcb"},
+        {"GLOG_log_dir", logDir.toUtf8()},
+        {"GLOG_logtostderr", "0"},
+        {"GLOG_v", "2"},
+        {"GLOG_logbufsecs", "0"},
+        {"LC_ALL", "C.UTF-8"},
+    };
+}
+
+} // namespace
+
+QProcessEnvironment EditorHome::environment(const QString& logDir) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& v : Variables(*this, logDir))
+        env.insert(QString::fromUtf8(v.first), QString::fromUtf8(v.second));
+    return env;
+}
+
+void EditorHome::apply(const QString& logDir)
+{
+    for (const auto& v : Variables(*this, logDir)) {
+        saved.append({v.first, qgetenv(v.first.constData())});
+        qputenv(v.first.constData(), v.second);
+    }
+}
+
+void EditorHome::restore()
+{
+    for (const auto& v : saved)
+        qputenv(v.first.constData(), v.second);
+    saved.clear();
+}
+
+QString ReadEditorLog(const QString& logDir, qint64* pid)
+{
+    const QStringList files = QDir(logDir).entryList({"*.log.INFO.*"}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        return QString();
+    if (pid)
+        *pid = files.first().section('.', -1).toLongLong();
+    QFile file(QDir(logDir).filePath(files.first()));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+bool WaitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return done();
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+int CountLines(const QString& log, const QString& part)
+{
+    int n = 0;
+    for (const QString& line : log.split('\n'))
+        if (line.contains(part))
+            ++n;
+    return n;
+}
+
+::testing::AssertionResult InOrder(const QString& log, const QStringList& parts)
+{
+    const QStringList lines = log.split('\n');
+    int at = -1;
+    for (const QString& part : parts) {
+        int found = -1;
+        for (int i = at + 1; i < lines.size(); ++i)
+            if (lines[i].contains(part)) {
+                found = i;
+                break;
+            }
+        if (found < 0)
+            return ::testing::AssertionFailure() << "\"" << part.toStdString() << "\" not found after line "
+                                                 << at << " of the log:\n" << log.toStdString();
+        at = found;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+Screen::Screen()
+    : x(new XClient)
+{
+}
+
+Screen::~Screen() = default;
+
+bool Screen::ok() const
+{
+    return x->Ok();
+}
+
+namespace {
+
+QByteArray Property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type)
+{
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, 1024), nullptr);
+    if (!reply)
+        return QByteArray();
+    const QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    free(reply);
+    return value;
+}
+
+} // namespace
+
+xcb_window_t Screen::findWindow(qint64 pid, const QString& title, int ms)
+{
+    xcb_connection_t* c = x->Connection();
+    const xcb_atom_t pidAtom = x->Atom("_NET_WM_PID");
+    const xcb_atom_t nameAtom = x->Atom("_NET_WM_NAME");
+    const xcb_atom_t utf8 = x->Atom("UTF8_STRING");
+    xcb_window_t found = XCB_WINDOW_NONE;
+    WaitUntil(
+        [&]() {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, x->Root()), nullptr);
+            if (!tree)
+                return false;
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+                const xcb_window_t w = children[i];
+                const QByteArray p = Property(c, w, pidAtom, XCB_ATOM_CARDINAL);
+                if (p.size() != 4 || *reinterpret_cast<const uint32_t*>(p.constData()) != uint32_t(pid))
+                    continue;
+                xcb_get_window_attributes_reply_t* a =
+                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+                const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+                free(a);
+                if (viewable && QString::fromUtf8(Property(c, w, nameAtom, utf8)).contains(title))
+                    found = w;
+            }
+            free(tree);
+            return found != XCB_WINDOW_NONE;
+        },
+        ms);
+    return found;
+}
+
+QRect Screen::geometry(xcb_window_t window)
+{
+    xcb_connection_t* c = x->Connection();
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (!g)
+        return QRect();
+    xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, x->Root(), 0, 0), nullptr);
+    const QRect rect(t ? t->dst_x : g->x, t ? t->dst_y : g->y, g->width, g->height);
+    free(t);
+    free(g);
+    return rect;
+}
+
+bool Screen::focus(xcb_window_t window, int ms)
+{
+    xcb_connection_t* c = x->Connection();
+    const QRect rect = geometry(window);
+    x->MovePointer(QPoint(rect.center().x(), rect.top() + rect.height() * 3 / 4));
+    x->Button(1, true);
+    x->Button(1, false);
+    x->Sync();
+    return WaitUntil(
+        [&]() {
+            xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+            const bool focused = f && f->focus == window;
+            free(f);
+            return focused;
+        },
+        ms);
+}
+
+void Screen::keys(const QList<uint32_t>& keysyms)
+{
+    QList<uint8_t> codes;
+    for (uint32_t sym : keysyms)
+        codes << x->Keycode(sym);
+    for (uint8_t code : codes)
+        x->Key(code, true);
+    for (int i = codes.size() - 1; i >= 0; --i)
+        x->Key(codes[i], false);
+    x->Sync();
+}

@@ -1,0 +1,71 @@
+// Runs the real editor program from the build tree under the test run's X
+// server, in a private home, and drives it through X input only.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+class XClient;
+
+// The private folders one editor user has: home, settings, data, the
+// hand-off socket's runtime folder, temporary files.
+class EditorHome
+{
+public:
+    EditorHome();
+    bool ok() const { return dir.isValid(); }
+    QString path(const QString& name) const { return dir.filePath(name); }
+    // The environment an editor of this user runs in (X11, verbose log in `logDir`).
+    QProcessEnvironment environment(const QString& logDir) const;
+    // Puts the same variables into this process (the recorder's library
+    // starts the editor with this process's environment); undone by restore().
+    void apply(const QString& logDir);
+    void restore();
+
+private:
+    QTemporaryDir dir;
+    QList<QPair<QByteArray, QByteArray>> saved;
+};
+
+// The editor's log in a folder: glog writes one file per process there.
+QString ReadEditorLog(const QString& logDir, qint64* pid = nullptr);
+
+// Polls until `done` holds or the deadline passes.
+bool WaitUntil(const std::function<bool()>& done, int ms);
+
+// Lines of `log` that contain `part`.
+int CountLines(const QString& log, const QString& part);
+// The parts appear in this order, each on a later line than the one before.
+::testing::AssertionResult InOrder(const QString& log, const QStringList& parts);
+
+// X11 side.
+class Screen
+{
+public:
+    Screen();
+    ~Screen();
+    bool ok() const;
+    // A mapped top-level window of the process whose title contains `title`.
+    xcb_window_t findWindow(qint64 pid, const QString& title, int ms = 20000);
+    QRect geometry(xcb_window_t window);
+    // Clicks into the window (away from its menu bar) and waits until it has
+    // the keyboard focus.
+    bool focus(xcb_window_t window, int ms = 10000);
+    // Presses and releases the keys (X keysyms), first pressed first.
+    void keys(const QList<uint32_t>& keysyms);
+
+private:
+    std::unique_ptr<XClient> x;
+};
