@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTimer>
 

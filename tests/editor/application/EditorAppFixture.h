@@ -4,6 +4,8 @@
 
 #include "application/Application/Application.h"
 
+#include <Zolvex/App/ISettingsManager.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QSettings>

@@ -5,14 +5,30 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <xcb/xproto.h>
 
-EditorHome::EditorHome()
+EditorHome::EditorHome(const QString& editor)
+    : dir(QStringLiteral(ZV_TEST_TMP_DIR "/editor-home-XXXXXX"))
 {
     if (!dir.isValid())
         return;
+    const QFileInfo built(editor);
+    const QString contents = dir.filePath("Pindrel.app/Contents");
+    QDir().mkpath(contents + "/MacOS");
+    const QString linked = contents + "/MacOS/" + built.fileName();
+    // A second name for the same file: the kernel shows this path as the
+    // process's program.
+    if (::link(QFile::encodeName(built.absoluteFilePath()).constData(), QFile::encodeName(linked).constData()) == 0
+        || QFile::copy(built.absoluteFilePath(), linked))
+        program = linked;
+    QFile::link(built.absoluteDir().absoluteFilePath("../Resources"), contents + "/Resources");
     for (const char* name : {"config", "data", "cache", "tmp", "runtime"})
         QDir().mkpath(dir.filePath(name));
     QFile::setPermissions(dir.filePath("runtime"),
@@ -23,7 +39,12 @@ namespace {
 
 QList<QPair<QByteArray, QByteArray>> Variables(const EditorHome& home, const QString& logDir)
 {
+    // libxkbcommon reads keymap names with strndup over buffers that are not
+    // terminated, which strict string checks report in every X11 client.
+    QByteArray asan = qgetenv("ASAN_OPTIONS");
+    asan.replace("strict_string_checks=1", "strict_string_checks=0");
     return {
+        {"ASAN_OPTIONS", asan},
         {"HOME", home.path("").toUtf8()},
         {"XDG_CONFIG_HOME", home.path("config").toUtf8()},
         {"XDG_DATA_HOME", home.path("data").toUtf8()},
@@ -117,6 +138,19 @@ int CountLines(const QString& log, const QString& part)
     return ::testing::AssertionSuccess();
 }
 
+XInputLock::XInputLock()
+    : fd(::open(ZV_TEST_TMP_DIR "/x-input.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+{
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX);
+}
+
+XInputLock::~XInputLock()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
 Screen::Screen()
     : x(new XClient)
 {
@@ -194,6 +228,8 @@ QRect Screen::geometry(xcb_window_t window)
 bool Screen::focus(xcb_window_t window, int ms)
 {
     xcb_connection_t* c = x->Connection();
+    x->Raise(window);
+    x->Sync();
     const QRect rect = geometry(window);
     x->MovePointer(QPoint(rect.center().x(), rect.top() + rect.height() * 3 / 4));
     x->Button(1, true);

@@ -24,8 +24,12 @@ class XClient;
 class EditorHome
 {
 public:
-    EditorHome();
-    bool ok() const { return dir.isValid(); }
+    // `editor`: the program in the build tree. The home holds a bundle of
+    // its own with the same program under another path, so that no other
+    // test's editors count as copies of this one.
+    explicit EditorHome(const QString& editor);
+    bool ok() const { return dir.isValid() && !program.isEmpty(); }
+    QString editor() const { return program; }
     QString path(const QString& name) const { return dir.filePath(name); }
     // The environment an editor of this user runs in (X11, verbose log in `logDir`).
     QProcessEnvironment environment(const QString& logDir) const;
@@ -36,6 +40,7 @@ public:
 
 private:
     QTemporaryDir dir;
+    QString program;
     QList<QPair<QByteArray, QByteArray>> saved;
 };
 
@@ -50,6 +55,19 @@ int CountLines(const QString& log, const QString& part);
 // The parts appear in this order, each on a later line than the one before.
 ::testing::AssertionResult InOrder(const QString& log, const QStringList& parts);
 
+// Keeps the X input of this test's editors from interleaving with that of
+// other tests of this kind running at the same time (their windows open at
+// the same place).
+class XInputLock
+{
+public:
+    XInputLock();
+    ~XInputLock();
+
+private:
+    int fd = -1;
+};
+
 // X11 side.
 class Screen
 {
@@ -60,8 +78,8 @@ public:
     // A mapped top-level window of the process whose title contains `title`.
     xcb_window_t findWindow(qint64 pid, const QString& title, int ms = 20000);
     QRect geometry(xcb_window_t window);
-    // Clicks into the window (away from its menu bar) and waits until it has
-    // the keyboard focus.
+    // Raises the window, clicks into it (away from its menu bar) and waits
+    // until it has the keyboard focus.
     bool focus(xcb_window_t window, int ms = 10000);
     // Presses and releases the keys (X keysyms), first pressed first.
     void keys(const QList<uint32_t>& keysyms);

@@ -24,6 +24,11 @@ const QString editorBinary = QStringLiteral(DORUN_BINARY);
 class EditorProgramTest : public ::testing::Test
 {
 protected:
+    EditorProgramTest()
+        : home(editorBinary)
+    {
+    }
+
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -48,7 +53,7 @@ protected:
         QProcess* p = processes.back().get();
         p->setProcessEnvironment(home.environment(logDir));
         p->setProcessChannelMode(QProcess::ForwardedChannels);
-        p->start(editorBinary, arguments);
+        p->start(home.editor(), arguments);
         EXPECT_TRUE(p->waitForStarted(10000));
         return p;
     }
@@ -58,6 +63,7 @@ protected:
     {
         const xcb_window_t window = screen.findWindow(pid, "Zolvex Dorun");
         ASSERT_NE(XCB_WINDOW_NONE, window);
+        XInputLock lock;
         ASSERT_TRUE(screen.focus(window));
         screen.keys({XK_Control_L, XK_q});
     }
@@ -103,7 +109,7 @@ TEST_F(EditorProgramTest, FilesFromTheRecordersLibraryArriveAfterTheFirstProject
     const QString first = makeFile("recording one.zrec");
     const QString second = makeFile("recording two.zrec");
 
-    Zolvex::App::DorunCommunication link(editorBinary.toStdString());
+    Zolvex::App::DorunCommunication link(home.editor().toStdString());
     std::string error;
     ASSERT_TRUE(link.AddFile(first.toStdString(), &error));
     qint64 pid = 0;
@@ -145,8 +151,11 @@ TEST_F(EditorProgramTest, ASecondEditorHandsItsFileToTheFirstAndExitsWithOne)
     // After its wait the second editor asks; the user switches to the first.
     const xcb_window_t alert = screen.findWindow(second->processId(), "Attention", 30000);
     ASSERT_NE(XCB_WINDOW_NONE, alert);
-    ASSERT_TRUE(screen.focus(alert));
-    screen.keys({XK_Escape});
+    {
+        XInputLock lock;
+        ASSERT_TRUE(screen.focus(alert));
+        screen.keys({XK_Escape});
+    }
     ASSERT_TRUE(second->waitForFinished(30000));
     EXPECT_EQ(QProcess::NormalExit, second->exitStatus());
     EXPECT_EQ(1, second->exitCode());
@@ -194,7 +203,7 @@ TEST_F(EditorProgramTest, UsageEventsOfEachRunAndNoneWithoutConsent)
         if (run == 0)
             EXPECT_EQ(expected, events);
         else if (run == 1)
-            EXPECT_EQ(expected + QStringList{"start", "APP_EVERY_START", "stop"}, events);
+            EXPECT_EQ(expected + QStringList({"start", "APP_EVERY_START", "stop"}), events);
         else
             EXPECT_EQ(7, events.size()) << events.join(", ").toStdString();
 

@@ -14,6 +14,7 @@
 #include <Zolvex/Gui/FileInfoDialog.h>
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>

@@ -5,11 +5,20 @@
 
 #include "Composition/Object.h"
 
+#include <Zolvex/App/LookAndFeelManager.h>
 #include <Zolvex/RefCount>
 
 #include <QCoreApplication>
 
 namespace {
+
+// Lets the zero-interval schedulers run: one pass delivers the request,
+// the next fires its timer.
+void settle()
+{
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+}
 
 typedef Zolvex::Tracking::EventParameters Parameters;
 typedef std::pair<std::string, Parameters> Event;
@@ -87,7 +96,7 @@ protected:
             ++requested;
             return t;
         });
-        QCoreApplication::processEvents();
+        settle();
         return c;
     }
 
@@ -123,7 +132,7 @@ TEST_F(StatisticsTest, NoConsentAtStartMeansNoTrackerForTheWholeRun)
     auto c = controller();
     Settings::setSendStatistics(true);
     Settings::setCheckForUpdates(false);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_EQ(0, requested);
     EXPECT_TRUE(tracker->events.empty());
     EXPECT_TRUE(tracker->starts.empty());
@@ -137,16 +146,16 @@ TEST_F(StatisticsTest, PreferenceChangesAreSentOncePerRealChange)
     // Toggled back within one pass: no change at all.
     Settings::setCheckForUpdates(false);
     Settings::setCheckForUpdates(true);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_TRUE(tracker->events.empty());
 
     // Other settings are not watched.
     Settings::setLastUsedVideoWidth(640);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_TRUE(tracker->events.empty());
 
     Settings::setCheckForUpdates(false);
-    QCoreApplication::processEvents();
+    settle();
     const Parameters expected{{"APP_LANGUAGE", language()}, {"UPDATE_CHECKING", "NO"}, {"SHOW_NEW_PROJECT", "YES"}};
     ASSERT_EQ(1u, tracker->events.size());
     EXPECT_EQ(Event("PREF_CHANGED", expected), tracker->events[0]);
@@ -163,14 +172,14 @@ TEST_F(StatisticsTest, WithdrawnConsentStopsEveryEventAtOnce)
     // Before the event loop has run again, nothing more goes out.
     Settings::setCheckForUpdates(false);
     document.send(&story, State::SaveLoad<Story::Object>::ready);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_TRUE(tracker->events.empty());
     EXPECT_EQ(1, tracker->stops);
 
     // A consent given again waits for the next start.
     Settings::setSendStatistics(true);
     document.send(&story, State::SaveLoad<Story::Object>::ready);
-    QCoreApplication::processEvents();
+    settle();
     EXPECT_TRUE(tracker->events.empty());
 }
 

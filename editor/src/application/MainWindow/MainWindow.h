@@ -9,6 +9,7 @@
 
 #include "Message/Commands.h"
 #include "Message/Publisher.h"
+#include "Story/Object.h"
 
 #include <QMainWindow>
 #include <QString>
