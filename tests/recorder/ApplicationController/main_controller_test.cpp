@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFileOpenEvent>
+#include <QTabWidget>
 #include <QTimer>
 #include <boost/weak_ptr.hpp>
 
