@@ -5,6 +5,7 @@
 #include "Core/CaptureGraphBuilder.h"
 #include "Core/CaptureSource/ICaptureSource.h"
 #include "Core/CaptureTiming.h"
+#include "Core/CaptureErrorText.h"
 
 #include <Zolvex/Exception>
 
@@ -83,6 +84,9 @@ void CaptureController::Initialize(boost::shared_ptr<IProject> project, CaptureS
     for (const boost::intrusive_ptr<ICaptureSource>& source : m_sources)
         source->SetTiming(m_timing);
     m_encodersImplList = builder.GetEncodersImplList();
+    m_inputNames.clear();
+    for (const Provider& p : providers)
+        m_inputNames.push_back(p.name.empty() ? std::to_string(p.id) : p.name);
 }
 
 bool CaptureController::WaitForInitializationComplete(long long)
@@ -104,12 +108,28 @@ bool CaptureController::StartCapture()
     }
     m_timing->Start();
     Zolvex::Util::SteadyTime startTime;
-    for (const boost::intrusive_ptr<ICaptureSource>& source : m_sources) {
-        source->StartCapture();
-        if (startTime)
-            source->SetCaptureStartTime(startTime);
-        else
-            startTime = source->GetCaptureStartTime();
+    std::size_t started = 0;
+    try {
+        for (const boost::intrusive_ptr<ICaptureSource>& source : m_sources) {
+            source->StartCapture();
+            ++started;
+            if (startTime)
+                source->SetCaptureStartTime(startTime);
+            else
+                startTime = source->GetCaptureStartTime();
+        }
+    } catch (...) {
+        // Nothing is left running; the caller reports why the start failed.
+        CC_LOG(ERROR) << "a capture source did not start: " << boost::current_exception_diagnostic_information();
+        for (std::size_t i = 0; i < started; ++i) {
+            try {
+                m_sources[i]->StopCapture();
+            } catch (...) {
+                CC_LOG(ERROR) << boost::current_exception_diagnostic_information();
+            }
+        }
+        m_timing->Stop();
+        throw;
     }
     for (const boost::intrusive_ptr<Zolvex::Proc::IConverter>& converter : m_converters)
         converter->Start();
@@ -208,19 +228,8 @@ std::vector<std::string> CaptureController::GetEncodersImplList() const
 
 void CaptureController::OnException(Zolvex::Proc::IConverter&, boost::exception_ptr error)
 {
-    QString message = QCoreApplication::translate("QObject", "Capture error. No space is available on device(?)");
-    std::string diagnostic;
-    try {
-        boost::rethrow_exception(error);
-    } catch (const ICaptureSource::ReadException&) {
-        message = QCoreApplication::translate(
-            "QObject", "The selected audio device is not working properly. Try unplugging and reconnecting the "
-                       "device or use a different device for recording audio.");
-        diagnostic = boost::current_exception_diagnostic_information();
-    } catch (...) {
-        diagnostic = boost::current_exception_diagnostic_information();
-    }
-    CC_LOG(ERROR) << diagnostic;
+    const QString message = DescribeCaptureError(error, m_inputNames);
+    CC_LOG(ERROR) << boost::diagnostic_information(error);
     if (m_mainController)
         m_mainController->ForceStopCaptureWithError(message);
 }
@@ -230,6 +239,29 @@ void CaptureController::OnStart(Zolvex::Proc::IConverter&) {}
 void CaptureController::OnPause(Zolvex::Proc::IConverter&) {}
 void CaptureController::OnResume(Zolvex::Proc::IConverter&) {}
 void CaptureController::OnStop(Zolvex::Proc::IConverter&) {}
+
+void CaptureController::SetWarningHandler(WarningHandler handler)
+{
+    boost::lock_guard<boost::mutex> lock(m_warningMutex);
+    m_warningHandler = handler;
+}
+
+void CaptureController::OnInputDropped(Zolvex::Proc::IConverter&, std::size_t input, const std::string& encoderName)
+{
+    // Written before the start, read on the converter's thread afterwards.
+    const std::string name = input < m_inputNames.size() ? m_inputNames[input] : encoderName;
+    const QString text = QCoreApplication::translate("QObject", "No sound came from \"%1\". The recording goes on "
+                                                                "without it.")
+                             .arg(QString::fromStdString(name));
+    CC_LOG(WARNING) << text.toStdString();
+    WarningHandler handler;
+    {
+        boost::lock_guard<boost::mutex> lock(m_warningMutex);
+        handler = m_warningHandler;
+    }
+    if (handler)
+        handler(text);
+}
 
 } // namespace Pindrel
 } // namespace Zolvex

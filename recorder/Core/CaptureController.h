@@ -40,6 +40,7 @@ public:
     std::vector<boost::intrusive_ptr<ICaptureSource>> GetCaptureSources() override;
     Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const override;
     std::vector<std::string> GetEncodersImplList() const override;
+    void SetWarningHandler(WarningHandler handler) override;
 
     // Converter threads. Takes no lock.
     void OnException(Zolvex::Proc::IConverter& converter, boost::exception_ptr error) override;
@@ -49,6 +50,12 @@ public:
     void OnPause(Zolvex::Proc::IConverter& converter) override;
     void OnResume(Zolvex::Proc::IConverter& converter) override;
     void OnStop(Zolvex::Proc::IConverter& converter) override;
+    void OnInputDropped(Zolvex::Proc::IConverter& converter, std::size_t input,
+                        const std::string& encoderName) override;
+
+    // How long after the first stream has started the file waits for the
+    // others before going on without them.
+    static constexpr int kStartBoundMs = 2000;
 
 private:
     void ReleaseGraph();
@@ -64,6 +71,10 @@ private:
     mutable boost::mutex m_mutex;
     std::vector<std::string> m_encodersImplList;
     boost::shared_ptr<CaptureTiming> m_timing;
+    // The targets' names, in the converter's input order.
+    std::vector<std::string> m_inputNames;
+    mutable boost::mutex m_warningMutex;
+    WarningHandler m_warningHandler;
 };
 
 } // namespace Pindrel

@@ -5,8 +5,11 @@
 #include "Core/Provider.h"
 #include "Utils/SteadyTime.h"
 
+#include <QString>
+
 #include <boost/intrusive_ptr.hpp>
 #include <boost/shared_ptr.hpp>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,11 @@ public:
     virtual std::vector<boost::intrusive_ptr<ICaptureSource>> GetCaptureSources() = 0;
     virtual Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const = 0;
     virtual std::vector<std::string> GetEncodersImplList() const = 0;
+
+    // Problems a recording goes on with (a sound input left out); called
+    // on a converter thread, the receiver shows the text to the user.
+    typedef std::function<void(const QString&)> WarningHandler;
+    virtual void SetWarningHandler(WarningHandler handler) { (void)handler; }
 };
 
 } // namespace Pindrel

@@ -410,7 +410,8 @@ private:
             for (const std::unique_ptr<Input>& in : m_inputs)
                 names += (names.empty() ? "" : ", ") + in->encoder->GetImplName();
             Fail("No input delivered anything within " +
-                 std::to_string(kNothingStartedFactor * m_startBound.count()) + " ms (" + names + ")");
+                     std::to_string(kNothingStartedFactor * m_startBound.count()) + " ms (" + names + ")",
+                 ProcessingError::ERROR_NO_INPUT_DATA);
         }
         std::vector<std::size_t> dropped;
         for (std::size_t i = 0; i < m_inputs.size(); ++i) {

@@ -277,10 +277,22 @@ void AudioReader::Start()
         boost::lock_guard<boost::mutex> lock(d.startMutex);
         d.startTime = d.clock->Now();
     }
-    // A stream that cannot start simply delivers nothing.
+    // A stream that cannot start would deliver nothing: the caller must
+    // hear of it, not record silence.
     const Audio::Status status = d.input->Start();
-    if (status != Audio::kSuccess)
-        LOG(ERROR) << "Can't start recording from " << d.device.name << ", reason: " << Audio::StatusText(status);
+    if (status != Audio::kSuccess) {
+        const std::string text = "Can't start recording from \"" + d.device.name + "\": " + Audio::StatusText(status);
+        LOG(ERROR) << text;
+        {
+            boost::lock_guard<boost::mutex> lock(d.context.mutex);
+            d.context.enabled = false;
+        }
+        d.context.queue.ReleaseQueue();
+        d.input->Stop();
+        d.running = false;
+        BOOST_THROW_EXCEPTION(Exception() << Zolvex::TagDescription(text)
+                                          << Zolvex::TagCallStack(Zolvex::GetCallStack()));
+    }
 }
 
 void AudioReader::Stop()
