@@ -28,6 +28,7 @@ pa_sample_spec SampleSpec(const StreamFormat& format)
 // With the loop locked: waits until the stream is ready or has failed.
 Status WaitUntilReady(Connection& connection, pa_stream* stream, pa_context* context)
 {
+    const auto deadline = std::chrono::steady_clock::now() + Connection::ServerTimeout();
     for (;;) {
         const pa_stream_state_t state = pa_stream_get_state(stream);
         if (state == PA_STREAM_READY)
@@ -36,7 +37,8 @@ Status WaitUntilReady(Connection& connection, pa_stream* stream, pa_context* con
             const Status status = pa_context_errno(context);
             return status ? status : PA_ERR_UNKNOWN;
         }
-        connection.Wait();
+        if (!connection.WaitUntil(deadline))
+            return PA_ERR_TIMEOUT;
     }
 }
 
