@@ -79,6 +79,8 @@ struct InputStream::Impl
     bool ended = false;
     std::vector<uint8_t> partial;
     std::deque<std::vector<uint8_t>> ready;
+    std::deque<long long> readyTimes; // each ready buffer's first frame
+    long long recordedFrames = 0;      // every frame recorded, delivered or lost
     std::vector<std::vector<uint8_t>> spare;
     std::thread worker;
     std::thread::id workerId;
@@ -114,7 +116,11 @@ void InputStream::Impl::Append(const void* data, size_t bytes)
             }
             buffer.assign(partial.begin() + used, partial.begin() + used + bufferBytes);
             ready.push_back(std::move(buffer));
+            readyTimes.push_back(recordedFrames);
         }
+        // Lost buffers still take their time: the next one's sample time
+        // tells the reader how much sound is missing.
+        recordedFrames += framesPerBuffer;
         used += bufferBytes;
     }
     partial.erase(partial.begin(), partial.begin() + used);
@@ -165,8 +171,9 @@ void InputStream::Impl::Deliver()
             std::vector<uint8_t> buffer;
             buffer.swap(ready.front());
             ready.pop_front();
-            const long long time = sampleTime;
-            sampleTime += framesPerBuffer;
+            const long long time = readyTimes.front();
+            readyTimes.pop_front();
+            sampleTime = time + framesPerBuffer;
             lock.unlock();
             callback(buffer.data(), framesPerBuffer, time);
             lock.lock();
@@ -249,6 +256,8 @@ Status InputStream::Start()
         d.ended = false;
         d.partial.clear();
         d.ready.clear();
+        d.readyTimes.clear();
+        d.recordedFrames = 0;
     }
     pa_stream_set_state_callback(d.stream, &Impl::OnState, &d);
     pa_stream_set_read_callback(d.stream, &Impl::OnRead, &d);
@@ -290,6 +299,7 @@ void InputStream::Stop()
         d.running = false;
         d.stopping = true;
         d.ready.clear();
+        d.readyTimes.clear();
         d.partial.clear();
         d.condition.notify_all();
     }
