@@ -30,8 +30,32 @@ CaptureController::CaptureController(IMainController* mainController)
 
 CaptureController::~CaptureController()
 {
+    // The converters report to us until the stop has finished.
+    JoinStopWorker();
     boost::lock_guard<boost::mutex> lock(m_mutex);
     ReleaseGraph();
+}
+
+void CaptureController::JoinStopWorker()
+{
+    if (m_stopWorker.joinable() && m_stopWorker.get_id() != boost::this_thread::get_id())
+        m_stopWorker.join();
+}
+
+bool CaptureController::StopJob::WaitFor(long long ms)
+{
+    boost::unique_lock<boost::mutex> lock(mutex);
+    return done.wait_for(lock, boost::chrono::milliseconds(ms), [this] { return finished; });
+}
+
+bool CaptureController::WaitForStopComplete(long long timeoutMs)
+{
+    boost::shared_ptr<StopJob> job;
+    {
+        boost::lock_guard<boost::mutex> lock(m_mutex);
+        job = m_stopJob;
+    }
+    return !job || job->WaitFor(timeoutMs);
 }
 
 void CaptureController::ReleaseGraph()
@@ -70,6 +94,8 @@ void CaptureController::Initialize(boost::shared_ptr<IProject> project, CaptureS
     for (const Provider& p : providers)
         CC_LOG(INFO) << "provider deviceId=" << p.id << ", name=" << p.name;
 
+    // A file still being completed is finished before the next is made.
+    JoinStopWorker();
     boost::lock_guard<boost::mutex> lock(m_mutex);
     ReleaseGraph();
     m_project = project;
@@ -178,14 +204,33 @@ void CaptureController::StopCapture()
         return;
     }
     m_timing->Stop();
-    // Sources first: the converters read their streams to the end.
-    for (const boost::intrusive_ptr<ICaptureSource>& source : m_sources)
-        source->StopCapture();
-    for (const boost::intrusive_ptr<Zolvex::Proc::IConverter>& converter : m_converters)
-        converter->Stop();
+    const std::vector<boost::intrusive_ptr<ICaptureSource>> sources = m_sources;
+    const std::vector<boost::intrusive_ptr<Zolvex::Proc::IConverter>> converters = m_converters;
     m_capturing = false;
     m_paused = false;
     ReleaseGraph();
+    // The GUI waits for the stop only so long: a device or sound server that
+    // hangs leaves the rest to the worker.
+    JoinStopWorker();
+    const boost::shared_ptr<StopJob> job = boost::make_shared<StopJob>();
+    m_stopJob = job;
+    m_stopWorker = boost::thread([sources, converters, job] {
+        // Sources first: the converters read their streams to the end.
+        for (const boost::intrusive_ptr<ICaptureSource>& source : sources) {
+            try {
+                source->StopCapture();
+            } catch (...) {
+                LOG(ERROR) << "Stopping a capture source failed: " << boost::current_exception_diagnostic_information();
+            }
+        }
+        for (const boost::intrusive_ptr<Zolvex::Proc::IConverter>& converter : converters)
+            converter->Stop();
+        boost::lock_guard<boost::mutex> lock(job->mutex);
+        job->finished = true;
+        job->done.notify_all();
+    });
+    if (!job->WaitFor(kStopBoundMs))
+        CC_LOG(WARNING) << "the recording is still being completed";
 }
 
 void CaptureController::SetAudioVolume(int level)

@@ -11,7 +11,10 @@
 #include <Zolvex/Proc/Converter>
 #include <Zolvex/Proc/Filters>
 
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/condition_variable.hpp>
 #include <boost/thread/mutex.hpp>
+#include <boost/thread/thread.hpp>
 
 namespace Zolvex {
 namespace Pindrel {
@@ -32,6 +35,7 @@ public:
     void PauseCapture() override;
     void ResumeCapture() override;
     void StopCapture() override;
+    bool WaitForStopComplete(long long timeoutMs) override;
     void SetAudioVolume(int level) override;
     void Initialize(boost::shared_ptr<IProject> project, CaptureSettings settings, Provider::List providers) override;
     // The graph is complete when Initialize returns.
@@ -56,9 +60,20 @@ public:
     // How long after the first stream has started the file waits for the
     // others before going on without them.
     static constexpr int kStartBoundMs = 2000;
+    // How long StopCapture waits for the sources and converters.
+    static constexpr int kStopBoundMs = 800;
 
 private:
     void ReleaseGraph();
+    void JoinStopWorker();
+
+    struct StopJob
+    {
+        boost::mutex mutex;
+        boost::condition_variable done;
+        bool finished = false;
+        bool WaitFor(long long ms);
+    };
 
     boost::shared_ptr<IProject> m_project;
     std::vector<boost::intrusive_ptr<Zolvex::Proc::IConverter>> m_converters;
@@ -75,6 +90,9 @@ private:
     std::vector<std::string> m_inputNames;
     mutable boost::mutex m_warningMutex;
     WarningHandler m_warningHandler;
+    // The last stop's sources and converters wind down here.
+    boost::thread m_stopWorker;
+    boost::shared_ptr<StopJob> m_stopJob;
 };
 
 } // namespace Pindrel

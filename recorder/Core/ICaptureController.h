@@ -30,7 +30,16 @@ public:
     virtual bool StartCapture() = 0;
     virtual void PauseCapture() = 0;
     virtual void ResumeCapture() = 0;
+    // Returns within a second; a stop that takes longer (a device or sound
+    // server that hangs) finishes in the background.
     virtual void StopCapture() = 0;
+    // True once the last stop has completed the file; waits at most
+    // `timeoutMs`.
+    virtual bool WaitForStopComplete(long long timeoutMs)
+    {
+        (void)timeoutMs;
+        return true;
+    }
     // Percent; 100 leaves the sound unchanged.
     virtual void SetAudioVolume(int level) = 0;
     virtual void Initialize(boost::shared_ptr<IProject> project, CaptureSettings settings,

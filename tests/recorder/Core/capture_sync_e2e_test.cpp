@@ -13,6 +13,11 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
+#include <signal.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -46,7 +51,81 @@ Zolvex::Util::AudioDeviceInfo WaitForDevice(const std::string& uid)
     }
 }
 
+// The private sound server of this test run, found by its socket.
+pid_t SoundServerPid()
+{
+    const char* dir = std::getenv("PULSE_RUNTIME_PATH");
+    if (!dir)
+        return 0;
+    const QByteArray socket = QByteArray(dir) + "/native";
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        QFile cmdline("/proc/" + entry + "/cmdline");
+        if (!number || !cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = cmdline.readAll();
+        if (text.startsWith("pulseaudio") && text.contains(socket))
+            return pid;
+    }
+    return 0;
+}
+
+// Stops the process while it lives.
+class Frozen
+{
+public:
+    explicit Frozen(pid_t pid) : m_pid(pid) { ::kill(m_pid, SIGSTOP); }
+    ~Frozen() { ::kill(m_pid, SIGCONT); }
+
+private:
+    pid_t m_pid;
+};
+
 } // namespace
+
+// A sound server that hangs does not hang the GUI: the stop returns within a
+// second and the file is completed once the server answers again.
+TEST_F(SyncTest, StopReturnsPromptlyWhileTheSoundServerHangs)
+{
+    const pid_t server = SoundServerPid();
+    ASSERT_NE(server, 0);
+    Zolvex::Util::AudioDeviceManager::Instance().LoadDevices();
+    const Zolvex::Util::AudioDeviceInfo device = ZvTest::DeviceByUid("zv_mic");
+    ASSERT_FALSE(device.uid.empty());
+    ZvTest::TonePlayer tone("zv_mic", 440.0);
+    ZvTest::WakeSink("zv_mic");
+    ZvTest::FakeMainController main;
+    auto project = boost::make_shared<ZvTest::FakeProject>();
+    CaptureController controller(&main);
+    CaptureSettings settings;
+    settings.codecId = 1;
+    settings.frameRate = 10;
+    settings.frameWidth = 160;
+    settings.frameHeight = 120;
+    Provider screen;
+    screen.type = DEVICE_TYPE_MONITOR;
+    screen.id = MacPindrelSource::GetCurrentDisplayID();
+    screen.rect = QRect(0, 0, 160, 120);
+    Provider mic;
+    mic.type = DEVICE_TYPE_MICROPHONE;
+    mic.id = device.id;
+    mic.uid = device.uid;
+    mic.name = device.name;
+    controller.Initialize(project, settings, {screen, mic});
+    ASSERT_TRUE(controller.StartCapture());
+    QThread::msleep(1500);
+    {
+        Frozen frozen(server);
+        const auto start = std::chrono::steady_clock::now();
+        controller.StopCapture();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    ASSERT_TRUE(controller.WaitForStopComplete(30000));
+    const ProbedFile file = ProbeMediaFile(project->GetProjectPath() + "video_1.zrec", false);
+    ASSERT_TRUE(file.opened);
+    EXPECT_EQ(file.streams.size(), 2u);
+}
 
 TEST_P(SyncTest, FifteenSecondsEndTogether)
 {
@@ -87,6 +166,7 @@ TEST_P(SyncTest, FifteenSecondsEndTogether)
     // The recording's length is the stimulus, not a wait for a result.
     QThread::msleep(15000);
     controller.StopCapture();
+    ASSERT_TRUE(controller.WaitForStopComplete(30000));
     EXPECT_TRUE(main.Messages().empty());
 
     const ProbedFile file = ProbeMediaFile(project->GetProjectPath() + "video_1.zrec", false);
