@@ -44,6 +44,20 @@ public:
         Record(deleteProject ? "stop+delete" : "stop", s);
     }
     void TakeScreenshot(ActionSender s) override { Record("screenshot", s); }
+    void Quit() override {}
+    void CheckForUpdates(bool) override {}
+    void ShowAboutDialog() override {}
+    void ShowSettingsDialog(int) override {}
+    MainWindow* GetMainWindow() override { return nullptr; }
+    void StartSelectCaptureArea() const override {}
+    Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const override { return {}; }
+    void NotifyBeforeCloseProject() override {}
+    void LoadProject(const std::string&) override {}
+    void SetCaptureVolume(int) override {}
+    StatisticsHandler& GetStatisticsHandler() override { throw std::logic_error("no statistics here"); }
+    ActionController& GetActionController() override { throw std::logic_error("no action controller here"); }
+    bool SetEnabledRecordKeystrokes(bool) override { return false; }
+    bool IsEnabledRecordKeystrokes() const override { return false; }
 
     void Record(const std::string& what, ActionSender s)
     {

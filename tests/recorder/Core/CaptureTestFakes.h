@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ApplicationController/IMainController.h"
+#include <stdexcept>
 #include "CaptureProject/IProject.h"
 
 #include <Zolvex/Util/FunctorExecutionForwarder.h>
@@ -94,6 +95,23 @@ public:
     void ResumeCapture(ActionSender) override {}
     void StopCapture(bool, ActionSender) override {}
     void TakeScreenshot(ActionSender) override {}
+    void Quit() override {}
+    void CheckForUpdates(bool) override {}
+    void ShowAboutDialog() override {}
+    void ShowSettingsDialog(int) override {}
+    Zolvex::Pindrel::MainWindow* GetMainWindow() override { return nullptr; }
+    void StartSelectCaptureArea() const override {}
+    Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const override { return {}; }
+    void NotifyBeforeCloseProject() override {}
+    void LoadProject(const std::string&) override {}
+    void SetCaptureVolume(int) override {}
+    Zolvex::Pindrel::StatisticsHandler& GetStatisticsHandler() override { throw std::logic_error("no statistics here"); }
+    Zolvex::Pindrel::ActionController& GetActionController() override
+    {
+        throw std::logic_error("no action controller here");
+    }
+    bool SetEnabledRecordKeystrokes(bool) override { return false; }
+    bool IsEnabledRecordKeystrokes() const override { return false; }
 
     void ForceStopCaptureWithError(const QString& errorMessage) override
     {
