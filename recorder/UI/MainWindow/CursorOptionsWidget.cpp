@@ -5,7 +5,9 @@
 #include "UI/MainWindow/CursorHighlightPreviewWidget.h"
 #include "Utils/SignalBlocker.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>

@@ -5,6 +5,7 @@
 
 #include "ApplicationController/IMainController.h"
 #include "Core/AudioDeviceInfoEx.h"
+#include "Utils/Audio/AudioDeviceManager.h"
 #include "Settings/Capture/ICaptureSourceSettingsProvider.h"
 
 #include <Zolvex/App/ISettingsManager.h>

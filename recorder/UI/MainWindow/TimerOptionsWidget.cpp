@@ -1,6 +1,7 @@
 #include "UI/MainWindow/TimerOptionsWidget.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -132,3 +132,7 @@ inline Zolvex::Util::AudioDeviceInfo Device(int64_t id, const std::string& uid, 
 }
 
 } // namespace PanelTest
+
+// Readable failures for Qt texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os) { *os << '[' << list.join(", ").toStdString() << ']'; }

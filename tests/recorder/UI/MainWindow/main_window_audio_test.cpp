@@ -123,7 +123,7 @@ TEST_F(MainWindowAudioTest, SavedChoiceAndTheUsersPick)
         {{"gone"}, "Microphone A", {"mic-a"}}, // nothing matches: the first device
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.saved.join(","));
+        SCOPED_TRACE(row.saved.join(",").toStdString());
         Settings()->SetUserAudioDeviceUids(row.saved);
         MakePanel();
         EXPECT_EQ(Combo()->currentText(), row.shown);

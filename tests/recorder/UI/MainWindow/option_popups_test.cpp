@@ -111,6 +111,7 @@ TEST_F(PopupTest, CursorOptionsWidget_AddingChoosingAndRemovingSounds)
     EXPECT_EQ(sounds->currentIndex(), 1);
 
     changed.clear();
+    popup.findChild<QCheckBox*>("clickSoundsCheckBox")->click(); // the remove button works with sounds on
     remove->click();
     EXPECT_EQ(Texts(sounds), (QStringList{"Default", "", "Add sound..."}));
     EXPECT_EQ(sounds->currentIndex(), 0);
