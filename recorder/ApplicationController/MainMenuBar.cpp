@@ -2,6 +2,7 @@
 
 #include "ApplicationController/ActionController.h"
 #include "ApplicationController/IMainController.h"
+#include "ApplicationController/LinksManager.h"
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
 #include "UI/MainWindow/MainWindow.h"
@@ -9,15 +10,14 @@
 
 #include <Zolvex/App/Application.h>
 #include <Zolvex/App/ILinksManager.h>
+#include <Zolvex/Util/MacWindowHelpers.h>
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QUrl>
 #include <QWidget>
 #include <glog/logging.h>
 
@@ -160,33 +160,27 @@ void MainMenuBar::CreateMenu()
     connect(e[6], &QAction::toggled, this, &MainMenuBar::onHighlightCursor);
 }
 
-void MainMenuBar::OpenLink(const std::string& key)
+void MainMenuBar::OpenLink(const QString& url)
 {
-    Zolvex::App::Application* app = Zolvex::App::Application::Instance();
-    if (!app)
-        return;
-    const QString url = QString::fromUtf8(app->GetUrl(key, Zolvex::App::ILinksManager::URL_SRC_MENU).c_str());
-    if (!url.isEmpty())
-        QDesktopServices::openUrl(QUrl(url));
+    if (LinksManager* links = m_controller->GetLinksManager())
+        links->OpenUrl(url);
+}
+
+QString MainMenuBar::Link(QString (LinksManager::*getter)(const std::string&) const) const
+{
+    LinksManager* links = m_controller->GetLinksManager();
+    return links ? (links->*getter)(Zolvex::App::ILinksManager::URL_SRC_MENU) : QString();
 }
 
 void MainMenuBar::onAbout() { m_controller->ShowAboutDialog(); }
 void MainMenuBar::onPreferences() { m_controller->ShowSettingsDialog(-1); }
-void MainMenuBar::onFAQ() { OpenLink(Zolvex::App::ILinksManager::URL_FAQ); }
-void MainMenuBar::onGetMoreZolvexSoftware() { OpenLink("GET_MORE_SOFTWARE_URL"); }
+void MainMenuBar::onFAQ() { OpenLink(Link(&LinksManager::GetFaqURL)); }
+void MainMenuBar::onGetMoreZolvexSoftware() { OpenLink(Link(&LinksManager::GetMoreZolvexSoftwareURL)); }
 void MainMenuBar::onCheckUpdate() { m_controller->CheckForUpdates(false); }
 
-void MainMenuBar::onHideItself()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && top->isWindow() && !(top->windowFlags() & Qt::Popup))
-            top->showMinimized();
-}
+void MainMenuBar::onHideItself() { Zolvex::Util::hide(); }
 
-void MainMenuBar::onHideOthers()
-{
-    LOG(INFO) << "void Zolvex::Pindrel::MainMenuBar::onHideOthers(): other applications keep their windows here";
-}
+void MainMenuBar::onHideOthers() { Zolvex::Util::hideOtherApplications(); }
 
 void MainMenuBar::onQuit() { m_controller->Quit(); }
 void MainMenuBar::onSelectCaptureArea() { m_controller->StartSelectCaptureArea(); }
@@ -253,19 +247,11 @@ void MainMenuBar::onZoom()
     }
 }
 
-void MainMenuBar::onBringAllToFront()
-{
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && canManipulateWithWidget(top)) {
-            top->raise();
-            top->activateWindow();
-        }
-    }
-}
+void MainMenuBar::onBringAllToFront() { Zolvex::Util::activateIgnoringOtherApps(); }
 
-void MainMenuBar::onHelp() { OpenLink(Zolvex::App::ILinksManager::URL_HELP); }
-void MainMenuBar::onZolvexForum() { OpenLink(Zolvex::App::ILinksManager::URL_FORUM); }
-void MainMenuBar::onContactSupport() { OpenLink(Zolvex::App::ILinksManager::URL_CONTACT_SUPPORT); }
+void MainMenuBar::onHelp() { OpenLink(Link(&LinksManager::GetHelpURL)); }
+void MainMenuBar::onZolvexForum() { OpenLink(Link(&LinksManager::GetForumURL)); }
+void MainMenuBar::onContactSupport() { OpenLink(Link(&LinksManager::GetContactSupportUrl)); }
 
 void MainMenuBar::onUpdateMenuInfo()
 {

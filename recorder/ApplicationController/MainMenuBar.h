@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <string>
 
 class QAction;
 class QMenu;
@@ -18,6 +19,7 @@ namespace Zolvex {
 namespace Pindrel {
 
 class IMainController;
+class LinksManager;
 
 class MainMenuBar : public QObject, public IMenuBarController
 {
@@ -76,7 +78,8 @@ private:
     QAction* Item(MainItem menu, int item) const;
     // The active window when it is one of ours, else null.
     QWidget* OurActiveWindow() const;
-    void OpenLink(const std::string& key);
+    QString Link(QString (LinksManager::*getter)(const std::string&) const) const;
+    void OpenLink(const QString& url);
 
     QMenuBar* m_bar;
     IMainController* m_controller;

@@ -7,7 +7,9 @@
 #include "UI/MainWindow/CursorOptionsWidget.h"
 #include "UI/MainWindow/MainWindowForm.h"
 #include "UI/MainWindow/TimerOptionsWidget.h"
+#include "Utils/TimeText.h"
 #include "Utils/WidgetStyle.h"
+#include <Zolvex/Util/MacWindowHelpers.h>
 
 #include <Zolvex/App/AlertBox.h>
 #include <Zolvex/App/Application.h>
@@ -15,7 +17,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,16 +40,6 @@ namespace {
 const char* const kSubStyle = "SubStyle";
 
 Zolvex::App::Application* App() { return Zolvex::App::Application::Instance(); }
-
-// "hh:mm:ss" of a duration.
-QString DurationText(long long ms)
-{
-    const long long seconds = ms / 1000;
-    return QString("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
 
 } // namespace
 
@@ -85,6 +76,7 @@ MainWindow::MainWindow(boost::shared_ptr<ICaptureSourceSettingsProvider> provide
 
     setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::WindowSystemMenuHint);
     setWindowOpacity(1.0);
+    Zolvex::Util::disableWidgetZoomButton(static_cast<long>(winId()));
 
     SetMainWindowMode(Idle);
 
@@ -136,6 +128,7 @@ boost::shared_ptr<IGeneralSettingsController> MainWindow::Settings() const
     return m_controller->GetUserSettingsController()->GetGeneralSettingsController();
 }
 
+// The panel's own pictures; the theme's style sheet replaces those it has its own of.
 void MainWindow::ApplyIcons()
 {
     const struct
@@ -160,9 +153,6 @@ void MainWindow::ApplyIcons()
         icon.button->setIconSize(QSize(icon.size, icon.size));
     }
     m_ui->labelVolumeIcon_1->setPixmap(QIcon(":/panel/volume.svg").pixmap(16, 16));
-    QFile sheet(":/panel/panel.qss");
-    if (sheet.open(QIODevice::ReadOnly))
-        setStyleSheet(QString::fromUtf8(sheet.readAll()));
 }
 
 void MainWindow::SetMainWindowMode(MainWindowMode mode)
@@ -180,11 +170,12 @@ void MainWindow::SetMainWindowMode(MainWindowMode mode)
         m_ui->capturingMainWidget->show();
         m_ui->defaultMainWidget->hide();
         Zolvex::Util::ApplyWidgetStyle(this, "Recording", kSubStyle);
+        // The theme's picture, when it has one, wins at the re-polish.
+        m_ui->pauseCapturingPushButton->setIcon(QIcon(":/panel/pause.svg"));
         Zolvex::Util::ApplyWidgetStyle(m_ui->pauseCapturingPushButton, "Pause", kSubStyle);
         m_ui->pauseCapturingPushButton->setText(tr("Pause"));
-        m_ui->pauseCapturingPushButton->setIcon(QIcon(":/panel/pause.svg"));
         m_ui->durationValue->setText("00:00:00");
-        SetStatusBarText("00:00:00");
+        // plug-in: the status-bar menu's SetText("00:00:00").
         break;
     case Recording:
         m_ui->capturingMainWidget->show();
@@ -202,18 +193,12 @@ void MainWindow::SetMainWindowMode(MainWindowMode mode)
     }
 }
 
-void MainWindow::SetStatusBarText(const QString& text)
-{
-    // The status-bar menu shows the same text once it exists.
-    (void)text;
-}
-
 void MainWindow::timerEvent(QTimerEvent* event)
 {
     const long long ms = m_controller->GetCaptureDuration().Milliseconds();
-    const QString text = DurationText(ms);
+    const QString text = msecsToString(int(ms), true, false);
     m_ui->durationValue->setText(text);
-    SetStatusBarText(text);
+    // plug-in: the status-bar menu's SetText(text as UTF-8).
     if (m_timerOptionsWidget->IsDurationLimitEnabled() && ms / 60000 >= m_timerOptionsWidget->GetDurationLimit())
         m_controller->StopCapture(false, IMainController::UserTimer);
     if (!m_controller->IsCapturing() || m_controller->IsPaused() || m_mode != Recording)
@@ -222,18 +207,18 @@ void MainWindow::timerEvent(QTimerEvent* event)
 
 void MainWindow::OnPause()
 {
+    m_ui->pauseCapturingPushButton->setIcon(QIcon(":/panel/resume.svg"));
     Zolvex::Util::ApplyWidgetStyle(m_ui->pauseCapturingPushButton, "Resume", kSubStyle);
     m_ui->pauseCapturingPushButton->setText(tr("Resume"));
     m_ui->pauseCapturingPushButton->setToolTip(tr("Continue capturing"));
-    m_ui->pauseCapturingPushButton->setIcon(QIcon(":/panel/resume.svg"));
 }
 
 void MainWindow::OnResume()
 {
+    m_ui->pauseCapturingPushButton->setIcon(QIcon(":/panel/pause.svg"));
     Zolvex::Util::ApplyWidgetStyle(m_ui->pauseCapturingPushButton, "Pause", kSubStyle);
     m_ui->pauseCapturingPushButton->setText(tr("Pause"));
     m_ui->pauseCapturingPushButton->setToolTip(tr("Pause recording"));
-    m_ui->pauseCapturingPushButton->setIcon(QIcon(":/panel/pause.svg"));
     startTimer(500);
 }
 
@@ -327,6 +312,7 @@ void MainWindow::SetStayOnTop(bool stay)
 {
     setWindowFlags((windowFlags() & ~Qt::WindowMaximizeButtonHint) | Qt::WindowSystemMenuHint);
     setWindowOpacity(stay ? 1.0 : m_idleOpacity);
+    Zolvex::Util::disableWidgetZoomButton(static_cast<long>(winId()));
 }
 
 void MainWindow::UpdateWindowTitle()

@@ -140,7 +140,6 @@ private:
     void UpdateToolButtons();
     void ApplyIcons();
     void SetupOptionPopups();
-    void SetStatusBarText(const QString& text);
 
     // Sound sources.
     QVector<AudioDeviceInfoEx> LoadAudioDevices();
@@ -155,6 +154,7 @@ private:
     void SaveEnabledAudioDevice(bool enabled);
     QStringList LoadSelectedAudioDevicesUids() const;
     void SaveSelectedAudioDevicesUids(const QStringList& uids);
+    QString SystemSoundHelpUrl() const;
     void OpenSystemSoundHelp();
 
     Ui_MainWindow* m_ui;

@@ -2,14 +2,13 @@
 // chosen device and the recording volume.
 #include "UI/MainWindow/MainWindow.h"
 
+#include "ApplicationController/LinksManager.h"
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
 #include "UI/MainWindow/AudioDeviceSource.h"
 #include "UI/MainWindow/MainWindowForm.h"
 
 #include <Zolvex/App/AlertBox.h>
-#include <Zolvex/App/Application.h>
-#include <Zolvex/App/ILinksManager.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -31,15 +30,6 @@ namespace {
 // System sound is captured through the sound server's own monitor here, so
 // the platform itself never rules it out; the driver device decides.
 bool PlatformCanGrab() { return true; }
-
-QString SystemSoundHelpUrl()
-{
-    Zolvex::App::Application* app = Zolvex::App::Application::Instance();
-    if (!app)
-        return QString();
-    return QString::fromUtf8(
-        app->GetUrl(Zolvex::App::ILinksManager::URL_SONVIK, Zolvex::App::ILinksManager::URL_SRC_OTHER).c_str());
-}
 
 } // namespace
 
@@ -217,6 +207,12 @@ void MainWindow::OnAudioComboBoxChanged(int index)
     SaveSelectedAudioDevices();
     UpdateAudioDevicesSettings();
     UpdateAudioDevicesComboBox();
+}
+
+QString MainWindow::SystemSoundHelpUrl() const
+{
+    LinksManager* links = m_controller->GetLinksManager();
+    return links ? links->GetSonvikHelpURL() : QString();
 }
 
 void MainWindow::OpenSystemSoundHelp()

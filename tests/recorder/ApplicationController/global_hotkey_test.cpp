@@ -2,6 +2,7 @@
 
 #include "ApplicationController/GlobalHotkeyManager.h"
 #include "ApplicationController/IMainController.h"
+#include "../NullMainController.h"
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/UserSettingsController.h"
 
@@ -25,7 +26,7 @@ const uint32_t kAltL = 0xffe9;
 const uint32_t kShiftL = 0xffe1;
 
 // Records the recording commands it gets; the recording state is set by the test.
-class FakeMainController : public IMainController
+class FakeMainController : public ZvTest::NullMainController
 {
 public:
     FakeMainController() : user(new UserSettingsController()) {}
@@ -44,20 +45,6 @@ public:
         Record(deleteProject ? "stop+delete" : "stop", s);
     }
     void TakeScreenshot(ActionSender s) override { Record("screenshot", s); }
-    void Quit() override {}
-    void CheckForUpdates(bool) override {}
-    void ShowAboutDialog() override {}
-    void ShowSettingsDialog(int) override {}
-    MainWindow* GetMainWindow() override { return nullptr; }
-    void StartSelectCaptureArea() const override {}
-    Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const override { return {}; }
-    void NotifyBeforeCloseProject() override {}
-    void LoadProject(const std::string&) override {}
-    void SetCaptureVolume(int) override {}
-    StatisticsHandler& GetStatisticsHandler() override { throw std::logic_error("no statistics here"); }
-    ActionController& GetActionController() override { throw std::logic_error("no action controller here"); }
-    bool SetEnabledRecordKeystrokes(bool) override { return false; }
-    bool IsEnabledRecordKeystrokes() const override { return false; }
 
     void Record(const std::string& what, ActionSender s)
     {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ApplicationController/IMainController.h"
-#include <stdexcept>
+#include "../NullMainController.h"
 #include "CaptureProject/IProject.h"
 
 #include <Zolvex/Util/FunctorExecutionForwarder.h>
@@ -80,7 +80,7 @@ private:
 
 // Hands error stops to the thread that made it, as the recorder's main
 // controller does, and runs `onErrorStop` there.
-class FakeMainController : public Zolvex::Pindrel::IMainController
+class FakeMainController : public NullMainController
 {
 public:
     boost::function<void()> onErrorStop;
@@ -95,23 +95,6 @@ public:
     void ResumeCapture(ActionSender) override {}
     void StopCapture(bool, ActionSender) override {}
     void TakeScreenshot(ActionSender) override {}
-    void Quit() override {}
-    void CheckForUpdates(bool) override {}
-    void ShowAboutDialog() override {}
-    void ShowSettingsDialog(int) override {}
-    Zolvex::Pindrel::MainWindow* GetMainWindow() override { return nullptr; }
-    void StartSelectCaptureArea() const override {}
-    Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const override { return {}; }
-    void NotifyBeforeCloseProject() override {}
-    void LoadProject(const std::string&) override {}
-    void SetCaptureVolume(int) override {}
-    Zolvex::Pindrel::StatisticsHandler& GetStatisticsHandler() override { throw std::logic_error("no statistics here"); }
-    Zolvex::Pindrel::ActionController& GetActionController() override
-    {
-        throw std::logic_error("no action controller here");
-    }
-    bool SetEnabledRecordKeystrokes(bool) override { return false; }
-    bool IsEnabledRecordKeystrokes() const override { return false; }
 
     void ForceStopCaptureWithError(const QString& errorMessage) override
     {

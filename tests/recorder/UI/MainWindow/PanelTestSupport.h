@@ -4,6 +4,8 @@
 
 #include "settings_fixture.h"
 
+#include "../../NullMainController.h"
+
 #include "ApplicationController/ActionController.h"
 #include "ApplicationController/IMainController.h"
 #include "Settings/Capture/CaptureSourceSettingsProvider.h"
@@ -23,7 +25,7 @@ namespace PanelTest {
 
 using namespace Zolvex::Pindrel;
 
-class FakeController : public IMainController
+class FakeController : public ZvTest::NullMainController
 {
 public:
     FakeController() : user(new UserSettingsController()) { statistics.SetGeneralSettingsController(Settings()); }
@@ -53,6 +55,7 @@ public:
         return Zolvex::Util::SteadyTime::Duration::FromMilliseconds(durationMs);
     }
     void NotifyBeforeCloseProject() override { Record("before-close"); }
+    using ZvTest::NullMainController::LoadProject;
     void LoadProject(const std::string& path) override { Record("load:" + path); }
     void TakeScreenshot(ActionSender s) override { Record("screenshot", s); }
     void SetCaptureVolume(int volume) override { volumes.push_back(volume); }
@@ -64,9 +67,6 @@ public:
             throw std::logic_error("Not initialized main menu bar controller");
         return *actions;
     }
-    IGlobalHotkeyManager* GetGlobalHotkeyManager() override { return nullptr; }
-    void ForceStopCaptureWithError(const QString&) override {}
-    QString GetBundlePath() override { return QString(); }
     bool SetEnabledRecordKeystrokes(bool enabled) override
     {
         Record(enabled ? "keystrokes:on" : "keystrokes:off");

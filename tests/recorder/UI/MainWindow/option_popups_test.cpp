@@ -111,7 +111,9 @@ TEST_F(PopupTest, CursorOptionsWidget_AddingChoosingAndRemovingSounds)
     EXPECT_EQ(sounds->currentIndex(), 1);
 
     changed.clear();
-    popup.findChild<QCheckBox*>("clickSoundsCheckBox")->click(); // the remove button works with sounds on
+    // The remove button works with the cursor shown and click sounds on.
+    popup.findChild<QCheckBox*>("cursorEnabledCheckBox")->click();
+    popup.findChild<QCheckBox*>("clickSoundsCheckBox")->click();
     remove->click();
     EXPECT_EQ(Texts(sounds), (QStringList{"Default", "", "Add sound..."}));
     EXPECT_EQ(sounds->currentIndex(), 0);

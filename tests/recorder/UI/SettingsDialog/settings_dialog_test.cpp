@@ -1,8 +1,8 @@
-#include <stdexcept>
 #include "settings_fixture.h"
 
 #include "ApplicationController/IGlobalHotkeyManager.h"
 #include "ApplicationController/IMainController.h"
+#include "../../NullMainController.h"
 #include "Settings/GeneralSettingsController.h"
 #include "Settings/UserSettingsController.h"
 #include "UI/SettingsDialog/HardwareAcceleration.h"
@@ -82,7 +82,7 @@ private:
     boost::shared_ptr<IGeneralSettingsController> m_settings;
 };
 
-class FakeMainController : public IMainController
+class FakeMainController : public ZvTest::NullMainController
 {
 public:
     FakeMainController() : user(new UserSettingsController()), hotkeys(user->GetGeneralSettingsController()) {}
@@ -97,20 +97,6 @@ public:
     void ResumeCapture(ActionSender) override {}
     void StopCapture(bool, ActionSender) override {}
     void TakeScreenshot(ActionSender) override {}
-    void Quit() override {}
-    void CheckForUpdates(bool) override {}
-    void ShowAboutDialog() override {}
-    void ShowSettingsDialog(int) override {}
-    MainWindow* GetMainWindow() override { return nullptr; }
-    void StartSelectCaptureArea() const override {}
-    Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const override { return {}; }
-    void NotifyBeforeCloseProject() override {}
-    void LoadProject(const std::string&) override {}
-    void SetCaptureVolume(int) override {}
-    StatisticsHandler& GetStatisticsHandler() override { throw std::logic_error("no statistics here"); }
-    ActionController& GetActionController() override { throw std::logic_error("no action controller here"); }
-    bool SetEnabledRecordKeystrokes(bool) override { return false; }
-    bool IsEnabledRecordKeystrokes() const override { return false; }
 
     boost::shared_ptr<IUserSettingsController> user;
     FakeHotkeyManager hotkeys;
