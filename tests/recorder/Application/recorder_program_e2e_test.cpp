@@ -112,6 +112,10 @@ protected:
         env.insert("XDG_DATA_HOME", home.filePath("data"));
         env.insert("XDG_RUNTIME_DIR", runtime);
         env.remove("GLOG_log_dir");
+        // libxkbcommon-x11 (the xcb platform's keymap) reads strings with
+        // strndup beyond their end, which only the strict check reports.
+        if (env.contains("ASAN_OPTIONS"))
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":strict_string_checks=0");
     }
 
     // The program's mapped top-level windows (its _NET_WM_PID), waiting up to `ms` for one.
@@ -206,6 +210,26 @@ protected:
 #endif
     }
 
+    // Answers what the recorder asks on its way out (the feedback prompt of
+    // the run) with Return, as a user would, until it has ended.
+    int AnswerUntilExit(Recorder& recorder, const QString& shotName)
+    {
+        int answered = 0;
+        QElapsedTimer t;
+        t.start();
+        while (!recorder.WaitForExit(100) && t.elapsed() < 30000) {
+            const std::vector<xcb_window_t> windows = WindowsOf(recorder.Pid(), 0);
+            if (windows.empty())
+                continue;
+            if (answered == 0)
+                Screenshot(shotName);
+            PressInto(windows.front(), {}, kReturn);
+            ++answered;
+            QThread::msleep(200);
+        }
+        return answered;
+    }
+
     static const int kStartMs = 60000;
 
     PrivateXServer server{1280, 800};
@@ -242,14 +266,16 @@ TEST_F(RecorderProgram, StartsRefusesASecondCopyAndQuitsCleanly)
     EXPECT_FALSE(first.Log().contains("Leave main application loop"));
 
     Quit(first);
-    ASSERT_TRUE(first.WaitForExit(30000)) << first.Log().toStdString();
+    // A first run asks for feedback on quitting; the user answers it.
+    EXPECT_EQ(1, AnswerUntilExit(first, "pindrel-feedback-prompt"));
+    ASSERT_TRUE(first.WaitForExit(1000)) << first.Log().toStdString();
     EXPECT_EQ(QProcess::NormalExit, first.ExitStatus());
     EXPECT_EQ(0, first.ExitCode()) << first.Log().toStdString();
     EXPECT_TRUE(first.InOrder({"Application started: module=Pindrel, product=pindrel/Zolvex Pindrel, version=1.0",
                                "Initializing the core...", "Core initialized",
                                "Current theme=DarkPN, current locale=", "Application controoler created",
                                "Enter to main application loop", "MainController::Quit()",
-                               "Leave main application loop", "Exit code 0"}));
+                               "Feedback prompt first_feedback", "Leave main application loop", "Exit code 0"}));
 }
 
 TEST_F(RecorderProgram, LockOfACopyThatDiedDoesNotBlock)
@@ -267,6 +293,7 @@ TEST_F(RecorderProgram, LockOfACopyThatDiedDoesNotBlock)
     ASSERT_TRUE(next.WaitForLog("Enter to main application loop", kStartMs)) << next.Log().toStdString();
     EXPECT_FALSE(next.Log().contains("is being executed already"));
     Quit(next);
-    ASSERT_TRUE(next.WaitForExit(30000));
+    EXPECT_EQ(0, AnswerUntilExit(next, "pindrel-unexpected")) << "the second run asks nothing on quitting";
+    ASSERT_TRUE(next.WaitForExit(1000));
     EXPECT_EQ(0, next.ExitCode()) << next.Log().toStdString();
 }

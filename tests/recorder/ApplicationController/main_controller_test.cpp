@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QApplication>
 #include <QFileOpenEvent>
+#include <QTabWidget>
 #include <QTimer>
 #include <boost/weak_ptr.hpp>
 
@@ -295,4 +296,32 @@ TEST_F(MainControllerTest, AtMostOneFeedbackPromptPerRun)
         if (c.prompt)
             EXPECT_TRUE(alerts.front().contains(c.prompt)) << alerts.front().toStdString();
     }
+}
+
+TEST_F(MainControllerTest, AboutBoxAndUpdateChecksTellTheUser)
+{
+    MainController controller;
+    controller.ShowAboutDialog();
+    ASSERT_EQ(1u, alerts.size());
+    EXPECT_TRUE(alerts.back().contains(app->GetFullApplicationName())) << alerts.back().toStdString();
+
+    // An automatic check with automatic checks off asks nothing at all.
+    controller.GetUserSettingsController()->GetGeneralSettingsController()->SetAutoUpdateCheckEnabled(false);
+    controller.CheckForUpdates(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(1u, alerts.size());
+    // Asked for by the user, a check without an update feed says so.
+    controller.CheckForUpdates(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(2u, alerts.size());
+}
+
+TEST_F(MainControllerTest, WindowCommandsWithoutAWindowDoNothing)
+{
+    MainController controller;
+    controller.ShowMainWindow();
+    controller.ShowActiveWindow();
+    controller.ShowMinimizedActiveWindow();
+    EXPECT_EQ(nullptr, controller.GetActiveWindow());
+    EXPECT_TRUE(controller.GetActionController().IsStartCaptureEnabled());
 }
