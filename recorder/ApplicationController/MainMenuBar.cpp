@@ -116,6 +116,9 @@ void MainMenuBar::CreateMenu()
     a[8]->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     a[9]->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H));
     a[11]->setShortcut(QKeySequence::Quit);
+    // The menus live in the window here: the quit key answers in any of our
+    // windows, also when no control in them has the keyboard focus.
+    a[11]->setShortcutContext(Qt::WindowShortcut);
 
     QMenu* window = Menu(WindowMenu);
     connect(window, &QMenu::aboutToShow, this, &MainMenuBar::onUpdateMenuInfo);

@@ -7,6 +7,7 @@
 #include "Settings/IUserSettingsController.h"
 #include "UI/MainWindow/AudioDeviceSource.h"
 #include "UI/MainWindow/MainWindowForm.h"
+#include "Utils/Platform.h"
 
 #include <Zolvex/App/AlertBox.h>
 
@@ -27,9 +28,7 @@ namespace Pindrel {
 
 namespace {
 
-// System sound is captured through the sound server's own monitor here, so
-// the platform itself never rules it out; the driver device decides.
-bool PlatformCanGrab() { return true; }
+bool PlatformCanGrab() { return IsMac() || IsWinVistaOrNewer(); }
 
 } // namespace
 

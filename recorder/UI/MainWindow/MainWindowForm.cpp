@@ -127,7 +127,7 @@ void Ui_MainWindow::setupRecordingFace()
     durationGrid->addWidget(durationLabel, 0, 0);
     durationGrid->addWidget(durationValue, 1, 0);
     durationGrid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 2, 0);
-    row->addWidget(durationFrame);
+    row->addWidget(durationFrame, 0, Qt::AlignVCenter);
 
     audioVolumeFrame = new QFrame(capturingMainWidget);
     audioVolumeFrame->setObjectName(QStringLiteral("audioVolumeFrame"));
@@ -143,7 +143,7 @@ void Ui_MainWindow::setupRecordingFace()
     volumeGrid->addWidget(labelVolumeIcon_1, 1, 0);
     volumeGrid->addWidget(capturingVolumeSlider, 1, 1);
     volumeGrid->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 2, 0);
-    row->addWidget(audioVolumeFrame);
+    row->addWidget(audioVolumeFrame, 0, Qt::AlignVCenter);
 
     deleteVideoPushButton = MakeToolButton(capturingMainWidget, "deleteVideoPushButton");
     QFont font = deleteVideoPushButton->font();
@@ -151,9 +151,9 @@ void Ui_MainWindow::setupRecordingFace()
     deleteVideoPushButton->setFont(font);
     pauseCapturingPushButton = MakeToolButton(capturingMainWidget, "pauseCapturingPushButton");
     stopCapturingPushButton = MakeToolButton(capturingMainWidget, "stopCapturingPushButton");
-    row->addWidget(deleteVideoPushButton);
-    row->addWidget(pauseCapturingPushButton);
-    row->addWidget(stopCapturingPushButton);
+    row->addWidget(deleteVideoPushButton, 0, Qt::AlignVCenter);
+    row->addWidget(pauseCapturingPushButton, 0, Qt::AlignVCenter);
+    row->addWidget(stopCapturingPushButton, 0, Qt::AlignVCenter);
     row->addStretch(1);
 }
 
@@ -192,7 +192,7 @@ void Ui_MainWindow::setupIdleFace()
     areaGrid->addWidget(widthSpinBox, 3, 1);
     areaGrid->addWidget(xLabel, 3, 2);
     areaGrid->addWidget(heightSpinBox, 3, 3);
-    row->addWidget(captureAreaFrame);
+    row->addWidget(captureAreaFrame, 0, Qt::AlignVCenter);
 
     recordingSourceFrame = new QFrame(defaultMainWidget);
     recordingSourceFrame->setObjectName(QStringLiteral("recordingSourceFrame"));
@@ -216,7 +216,7 @@ void Ui_MainWindow::setupIdleFace()
     sourceGrid->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 6);
     sourceGrid->addWidget(systemAudioLabel, 2, 0, 1, 3);
     sourceGrid->addWidget(audioDevicesComboBox, 2, 4, 1, 3);
-    row->addWidget(recordingSourceFrame);
+    row->addWidget(recordingSourceFrame, 0, Qt::AlignVCenter);
 
     recordingOptionsFrame = new QFrame(defaultMainWidget);
     recordingOptionsFrame->setObjectName(QStringLiteral("recordingOptionsFrame"));
@@ -230,11 +230,11 @@ void Ui_MainWindow::setupIdleFace()
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         optionsColumn->addWidget(b);
     }
-    row->addWidget(recordingOptionsFrame);
+    row->addWidget(recordingOptionsFrame, 0, Qt::AlignVCenter);
 
     startRecordingPushButton = MakeToolButton(defaultMainWidget, "startRecordingPushButton");
     startRecordingPushButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    row->addWidget(startRecordingPushButton);
+    row->addWidget(startRecordingPushButton, 0, Qt::AlignVCenter);
     row->addStretch(1);
 }
 

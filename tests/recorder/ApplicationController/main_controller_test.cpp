@@ -316,12 +316,14 @@ TEST_F(MainControllerTest, AboutBoxAndUpdateChecksTellTheUser)
     EXPECT_EQ(2u, alerts.size());
 }
 
-TEST_F(MainControllerTest, WindowCommandsWithoutAWindowDoNothing)
+TEST_F(MainControllerTest, WindowCommandsShowThePanel)
 {
     MainController controller;
     controller.ShowMainWindow();
-    controller.ShowActiveWindow();
+    EXPECT_EQ(static_cast<QWidget*>(controller.GetMainWindow()), controller.GetActiveWindow());
+    EXPECT_TRUE(controller.GetMainWindow()->isVisible());
     controller.ShowMinimizedActiveWindow();
-    EXPECT_EQ(nullptr, controller.GetActiveWindow());
+    controller.ShowActiveWindow();
+    EXPECT_TRUE(controller.GetMainWindow()->isVisible());
     EXPECT_TRUE(controller.GetActionController().IsStartCaptureEnabled());
 }
