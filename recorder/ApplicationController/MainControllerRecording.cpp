@@ -80,7 +80,8 @@ void MainController::ForceStopCaptureWithError(const QString& errorMessage)
     const QString message = errorMessage;
     m_forwarder.Forward([this, message]() {
         LOG(ERROR) << "Capture error: " << message.toStdString();
-        StopCapture(true, AppQuit);
+        if (m_captureController && m_captureController->IsCapturing())
+            m_captureController->StopCapture();
     });
 }
 

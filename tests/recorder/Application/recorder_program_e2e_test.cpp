@@ -16,6 +16,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -195,6 +196,16 @@ protected:
         client->Sync();
     }
 
+    // The recorder's own windows while it idles (the capture panel, once it is built).
+    std::vector<xcb_window_t> IdleWindows(Recorder& recorder)
+    {
+#ifdef ZV_RECORDER_HAS_PANEL
+        return WindowsOf(recorder.Pid(), 20000);
+#else
+        return WindowsOf(recorder.Pid(), 0);
+#endif
+    }
+
     // The user's quit command.
     void Quit(Recorder& recorder)
     {
@@ -211,20 +222,25 @@ protected:
     }
 
     // Answers what the recorder asks on its way out (the feedback prompt of
-    // the run) with Return, as a user would, until it has ended.
-    int AnswerUntilExit(Recorder& recorder, const QString& shotName)
+    // the run) with Return, as a user would, until it has ended. Windows it
+    // showed before the quit command (the panel) are not answered.
+    int AnswerUntilExit(Recorder& recorder, const std::vector<xcb_window_t>& before, const QString& shotName)
     {
         int answered = 0;
         QElapsedTimer t;
         t.start();
         while (!recorder.WaitForExit(100) && t.elapsed() < 30000) {
-            const std::vector<xcb_window_t> windows = WindowsOf(recorder.Pid(), 0);
+            std::vector<xcb_window_t> windows = WindowsOf(recorder.Pid(), 0);
+            windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                         [&](xcb_window_t w) {
+                                             return std::find(before.begin(), before.end(), w) != before.end();
+                                         }),
+                          windows.end());
             if (windows.empty())
                 continue;
             if (answered == 0)
                 Screenshot(shotName);
-            // The question is the topmost of the recorder's windows (the
-            // tree lists them bottom to top); the panel lies below it.
+            // The newest window is on top of the stack.
             PressInto(windows.back(), {}, kReturn);
             ++answered;
             QThread::msleep(200);
@@ -267,9 +283,10 @@ TEST_F(RecorderProgram, StartsRefusesASecondCopyAndQuitsCleanly)
     EXPECT_TRUE(first.Running());
     EXPECT_FALSE(first.Log().contains("Leave main application loop"));
 
+    const std::vector<xcb_window_t> shown = IdleWindows(first);
     Quit(first);
     // A first run asks for feedback on quitting; the user answers it.
-    EXPECT_EQ(1, AnswerUntilExit(first, "pindrel-feedback-prompt"));
+    EXPECT_EQ(1, AnswerUntilExit(first, shown, "pindrel-feedback-prompt"));
     ASSERT_TRUE(first.WaitForExit(1000)) << first.Log().toStdString();
     EXPECT_EQ(QProcess::NormalExit, first.ExitStatus());
     EXPECT_EQ(0, first.ExitCode()) << first.Log().toStdString();
@@ -294,10 +311,9 @@ TEST_F(RecorderProgram, LockOfACopyThatDiedDoesNotBlock)
     Recorder next(env);
     ASSERT_TRUE(next.WaitForLog("Enter to main application loop", kStartMs)) << next.Log().toStdString();
     EXPECT_FALSE(next.Log().contains("is being executed already"));
+    const std::vector<xcb_window_t> shown = IdleWindows(next);
     Quit(next);
-    // Whether the killed copy's turn of the feedback question reached the
-    // store before the kill is a matter of timing: at most that one question.
-    EXPECT_LE(AnswerUntilExit(next, "pindrel-unexpected"), 1) << "the second run asks at most the feedback question";
+    EXPECT_EQ(0, AnswerUntilExit(next, shown, "pindrel-unexpected")) << "the second run asks nothing on quitting";
     ASSERT_TRUE(next.WaitForExit(1000));
     EXPECT_EQ(0, next.ExitCode()) << next.Log().toStdString();
 }
@@ -348,9 +364,10 @@ TEST_F(RecorderProgram, CapturePanelIsShownAndItsRecordButtonAnswersAClick)
     client->Sync();
     EXPECT_TRUE(recorder.WaitForLog("MainController::StartCapture", 20000)) << recorder.Log().toStdString();
 
+    const std::vector<xcb_window_t> shown = IdleWindows(recorder);
     Quit(recorder);
     // The first run of a user asks for feedback once on its way out.
-    EXPECT_EQ(1, AnswerUntilExit(recorder, "pindrel-panel-feedback"));
+    EXPECT_EQ(1, AnswerUntilExit(recorder, shown, "pindrel-panel-feedback"));
     ASSERT_TRUE(recorder.WaitForExit(1000));
     EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
 }

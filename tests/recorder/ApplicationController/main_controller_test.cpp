@@ -11,6 +11,9 @@
 #include "UI/MainWindow/MainWindow.h"
 #include "UI/SettingsDialog/SettingsDialog.h"
 
+#include "PrivateXServer.h"
+#include "XClient.h"
+
 #include <Zolvex/App/AlertBox.h>
 #include <Zolvex/App/PromptManager.h>
 
@@ -21,6 +24,7 @@
 #include <QTimer>
 #include <boost/weak_ptr.hpp>
 
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -326,4 +330,42 @@ TEST_F(MainControllerTest, WindowCommandsShowThePanel)
     controller.ShowActiveWindow();
     EXPECT_TRUE(controller.GetMainWindow()->isVisible());
     EXPECT_TRUE(controller.GetActionController().IsStartCaptureEnabled());
+}
+
+// Whether another X client may take Ctrl+Alt+<key> (no one else holds it).
+static bool OthersMayGrab(XClient& client, uint32_t keysym)
+{
+    const uint8_t keycode = client.Keycode(keysym);
+    const uint16_t modifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    xcb_generic_error_t* error = xcb_request_check(
+        client.Connection(), xcb_grab_key_checked(client.Connection(), 0, client.Root(), modifiers, keycode,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    const bool free = error == nullptr;
+    std::free(error);
+    if (free)
+        xcb_ungrab_key(client.Connection(), keycode, client.Root(), modifiers);
+    client.Sync();
+    return free;
+}
+
+TEST_F(MainControllerTest, HotkeysAreOffWhileThePreferencesAreOpen)
+{
+    // An X server of this test's own: other tests' recorders grab the same keys.
+    PrivateXServer server(640, 480);
+    ASSERT_TRUE(server.Ok());
+    XClient client;
+    ASSERT_TRUE(client.Ok());
+    const uint32_t key2 = 0x32; // Ctrl+Alt+2 starts and stops a recording
+    MainController controller;
+    ASSERT_FALSE(OthersMayGrab(client, key2)) << "the recorder holds its hotkey";
+
+    bool freeWhileOpen = false;
+    QTimer::singleShot(0, [&] {
+        freeWhileOpen = OthersMayGrab(client, key2);
+        if (QWidget* modal = QApplication::activeModalWidget())
+            static_cast<QDialog*>(modal)->reject();
+    });
+    controller.ShowSettingsDialog(-1);
+    EXPECT_TRUE(freeWhileOpen);
+    EXPECT_FALSE(OthersMayGrab(client, key2)) << "and takes it back afterwards";
 }
