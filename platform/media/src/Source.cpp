@@ -169,10 +169,13 @@ public:
             m_type = MEDIA_TYPE_AUDIO;
         m_image = m_type == MEDIA_TYPE_VIDEO && (IsImageDemuxer(ctx) || m_stream->nb_frames == 1);
         m_startPts = av_rescale_q(m_demuxer->StartUs(), AVRational{1, AV_TIME_BASE}, m_stream->time_base);
-        if (m_stream->duration != AV_NOPTS_VALUE && m_stream->duration > 0)
-            m_duration = av_rescale_q(m_stream->duration, m_stream->time_base, AVRational{1, 1000000});
-        else if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0)
+        // Tracks of one file last as long as the file, so that streams of
+        // its picture and sound line up; a track's own length only counts
+        // when the file states none.
+        if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0)
             m_duration = ctx->duration;
+        else if (m_stream->duration != AV_NOPTS_VALUE && m_stream->duration > 0)
+            m_duration = av_rescale_q(m_stream->duration, m_stream->time_base, AVRational{1, 1000000});
         m_codec = Describe(ctx);
     }
 

@@ -144,7 +144,8 @@ TEST_F(SourceTest, PixelAspectComesFromTheFile)
 TEST_F(SourceTest, DecodesEveryFrameInOrderThenEnds)
 {
     boost::intrusive_ptr<Proc::IStreamVideo> video = Video("av.mp4", 0);
-    EXPECT_NEAR(2000000, video->GetDuration(), 1000);
+    // The file lasts as long as its longer track (the sound, by its delay).
+    EXPECT_NEAR(2000000, video->GetDuration(), 30000);
     for (int i = 0; i < 50; ++i) {
         boost::intrusive_ptr<Proc::IDataVideo> f = video->Read();
         ASSERT_TRUE(f) << "frame " << i;
