@@ -88,6 +88,12 @@ public:
         Message::View<Stream::VideoObject>::doAdd(r, false);
         return r;
     }
+    void setUsing(const Stream::VideoObject* r, bool using_)
+    {
+        Stream::VideoObject next(*r);
+        next.isUsing = using_;
+        Message::View<Stream::VideoObject>::doChange(r, &next);
+    }
 };
 
 // Real video decoders, or ones that fail as a broken track does.
@@ -276,6 +282,28 @@ TEST_F(MediaControllerTest, UsingRequestsGetStreamsOfTheirOwnAndPreviews)
     }
     delete third;
     EXPECT_TRUE(spinUntil([this] { return idle == 1; }));
+}
+
+TEST_F(MediaControllerTest, AReleasedStreamServesTheNextRequestWithoutNewTasks)
+{
+    const Media::File* file = open(Path("av.mp4"));
+    ASSERT_TRUE(file->isOpened);
+    Stream::VideoObject* first = client.request(file->videoTracks[0], true, 500);
+    ASSERT_TRUE(spinUntil([first] { return first->isAvailable && first->preview; }));
+    const boost::intrusive_ptr<Zolvex::Proc::IStreamVideo> stream = first->impl;
+    client.setUsing(first, false);
+    const auto taskCount = [this] { return std::count(journal.begin(), journal.end(), "Added<Task>"); };
+    const long tasksBefore = taskCount();
+    Stream::VideoObject* second = client.request(file->videoTracks[0], true, 500);
+    EXPECT_TRUE(second->isAvailable);
+    EXPECT_EQ(stream, second->impl);
+    EXPECT_EQ(first->preview, second->preview);
+    EXPECT_EQ(tasksBefore, taskCount());
+    for (Stream::VideoObject* r : {first, second}) {
+        client.Message::View<Stream::VideoObject>::doRemove(r);
+        delete r;
+    }
+    client.removeFile(file);
 }
 
 TEST_F(MediaControllerTest, AFailedDecodeIsNeverOfferedAndFailsTheFile)
