@@ -53,6 +53,7 @@ public:
     // For checks and benchmarks.
     Zolvex::Player::VideoPlaybackOpenglWidget* GetVideoWidget() const { return m_videoWidget; }
     Zolvex::Player::PlayerStatistics GetStatistics() const { return m_playerSystem->GetStatistics(); }
+    boost::intrusive_ptr<Zolvex::Proc::IStreamVideo> GetVideoDecoderStream() const { return m_videoDecoderStream; }
     // How long UnloadFile waits for the engine to let go of the streams.
     void SetUnloadTimeout(int milliseconds) { m_unloadTimeoutMs = milliseconds; }
 

@@ -9,6 +9,7 @@
 #include <ZSliderThumb.h>
 
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
 
@@ -131,4 +132,34 @@ TEST(PlayerControlTrim, VolumeSliderSetsThePlayerVolume)
     const QPoint button = bar.control->GetForm().volumeSliderControlButton->mapToGlobal(QPoint(0, 0));
     EXPECT_EQ(popup->pos().x(), button.x() - 4);
     EXPECT_EQ(popup->pos().y() + popup->height(), bar.control->mapToGlobal(QPoint(0, 0)).y());
+}
+
+TEST(PlayerControlTrim, BarFollowsThePlayer)
+{
+    Bar bar(100000);
+    PlayerWidget& player = *bar.window.GetPlayerWidget();
+    Ui_PlayerControlWidget& ui = bar.control->GetForm();
+    player.SeekToTime(65000000); // the window relays PositionChanged to the bar
+    EXPECT_EQ(ui.currentTimeLabel->text(), "01:05");
+    EXPECT_EQ(ui.playButton->property("SubStyle").toString(), "Play");
+    player.HandleStatusChange(Zolvex::Player::IPlayerControl::STATUS_PLAYING);
+    bar.control->UpdateUiFromGuiThreadSlot();
+    EXPECT_EQ(ui.playButton->property("SubStyle").toString(), "Pause");
+    // Nothing loaded: the slider's span follows the player's length, 0.
+    EXPECT_EQ(ui.estimatedTimeLabel->text(), "00:00");
+}
+
+TEST(PlayerControlTrim, SliderMovesSeekOnlyUnderTheUsersHand)
+{
+    // No button held and the pointer elsewhere: the slider's own following
+    // of playback never seeks.
+    Bar bar(100000);
+    bar.window.show();
+    bar.window.activateWindow();
+    QTest::qWaitForWindowActive(&bar.window);
+    PlayerWidget& player = *bar.window.GetPlayerWidget();
+    QSignalSpy positions(&player, SIGNAL(PositionChanged(qint64)));
+    bar.control->OnSeekSliderTimeChanged(42000);
+    EXPECT_EQ(player.GetCurrentPlayTime(), 0);
+    EXPECT_EQ(positions.count(), 0);
 }
