@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QStyle>
 
 #include <cstdlib>
 
@@ -252,6 +253,8 @@ void PlayerControlWidget::UpdateUiFromGuiThreadSlot()
         look = "Pause";
     if (!look.isEmpty() && Zolvex::Util::GetWidgetStyle(m_form->playButton, "SubStyle") != look) {
         Zolvex::Util::ApplyWidgetStyle(m_form->playButton, look, "SubStyle");
+        m_form->playButton->setIcon(
+            style()->standardIcon(look == "Play" ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
         m_form->playButton->update();
     }
 }

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 #include <QWidget>
 
@@ -80,6 +81,17 @@ public:
         volumeSlider->setValue(100);
         horizontalLayout_2->addWidget(volumeSlider);
         horizontalLayout->addWidget(volumeSliderFrame);
+
+        // Plain glyphs until a theme's style sheet gives the buttons its own.
+        QStyle* style = bar->style();
+        playButton->setIcon(style->standardIcon(QStyle::SP_MediaPlay));
+        prevFrameButton->setIcon(style->standardIcon(QStyle::SP_MediaSeekBackward));
+        nextFrameButton->setIcon(style->standardIcon(QStyle::SP_MediaSeekForward));
+        volumeSliderControlButton->setIcon(style->standardIcon(QStyle::SP_MediaVolume));
+        for (QToolButton* button : {playButton, prevFrameButton, nextFrameButton, volumeSliderControlButton}) {
+            button->setAutoRaise(true);
+            button->setIconSize(button->size());
+        }
 
         retranslateUi(bar);
     }
