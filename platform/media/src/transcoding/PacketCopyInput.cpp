@@ -35,27 +35,28 @@ class PacketCopyInput : public IEncoder, private Zolvex::RefCountImpl
 public:
     ZOLVEX_IMPLEMENT_REFCOUNT
 
-    PacketCopyInput(boost::intrusive_ptr<PacketSource> source, int stream, long long start, long long end,
-                    long long duration)
-        : m_source(source), m_stream(stream), m_span(new Span(duration)), m_codec("")
+    PacketCopyInput(boost::intrusive_ptr<IStreamRaw> track, long long start, long long end, long long duration)
+        : m_track(track), m_span(new Span(duration)), m_codec("")
     {
-        const AVStream& st = source->Stream(stream);
-        m_timeBase = st.time_base;
-        m_start = av_rescale_q(start, AVRational{1, AV_TIME_BASE}, m_timeBase);
-        m_end = end < 0 ? -1 : av_rescale_q(end, AVRational{1, AV_TIME_BASE}, m_timeBase);
+        const AVCodecParameters* par = track->GetCodecParameters();
+        m_timeBase = track->GetTimeBase();
+        // Packet times are counted from the source's start.
+        m_start = track->GetStartPts() + av_rescale_q(start, AVRational{1, AV_TIME_BASE}, m_timeBase);
+        m_end = end < 0 ? -1 : track->GetStartPts() + av_rescale_q(end, AVRational{1, AV_TIME_BASE}, m_timeBase);
         m_context.reset(avcodec_alloc_context3(nullptr));
         if (!m_context)
             throw std::bad_alloc();
-        const int rc = avcodec_parameters_to_context(m_context.get(), st.codecpar);
+        const int rc = avcodec_parameters_to_context(m_context.get(), par);
         if (rc < 0)
             FailFF("Can't describe a copied stream", rc);
         // The output container picks its own tag for the codec.
         m_context->codec_tag = 0;
         m_context->time_base = m_timeBase;
-        if (st.avg_frame_rate.num > 0)
-            m_context->framerate = st.avg_frame_rate;
-        m_codec.SetChildT<std::string>(Zolvex::Conf::IFormatCodec::TAG_CODEC_ID, avcodec_get_name(st.codecpar->codec_id));
-        source->Select(stream);
+        boost::intrusive_ptr<Zolvex::Conf::IFormatCodecVideo> video(
+            dynamic_cast<Zolvex::Conf::IFormatCodecVideo*>(track->GetFormatCodec().get()));
+        if (video && video->GetFrameRateNum() > 0 && video->GetFrameRateDen() > 0)
+            m_context->framerate = AVRational{video->GetFrameRateNum(), video->GetFrameRateDen()};
+        m_codec.SetChildT<std::string>(Zolvex::Conf::IFormatCodec::TAG_CODEC_ID, avcodec_get_name(par->codec_id));
     }
 
     std::string GetImplName() const override { return "copy"; }
@@ -70,7 +71,7 @@ public:
     bool ReadAndEncode(Packets& out) override
     {
         while (!m_done) {
-            PacketPtr p = m_source->Next(m_stream);
+            PacketPtr p = m_track->ReadPacket();
             if (!p) {
                 m_done = true;
                 break;
@@ -100,8 +101,7 @@ public:
     }
 
 private:
-    boost::intrusive_ptr<PacketSource> m_source;
-    int m_stream;
+    boost::intrusive_ptr<IStreamRaw> m_track;
     boost::intrusive_ptr<IStream> m_span;
     Zolvex::Core::Property m_codec;
     std::unique_ptr<AVCodecContext, ContextDeleter> m_context;
@@ -114,12 +114,12 @@ private:
 
 } // namespace
 
-boost::intrusive_ptr<IEncoder> CreatePacketCopyInput(boost::intrusive_ptr<PacketSource> source, int stream,
-                                                    long long start, long long end, long long duration)
+boost::intrusive_ptr<IEncoder> CreatePacketCopyInput(boost::intrusive_ptr<IStreamRaw> track, long long start,
+                                                    long long end, long long duration)
 {
-    if (!source)
-        Fail("Stream copy without a source");
-    return new PacketCopyInput(source, stream, start, end, duration);
+    if (!track)
+        Fail("Stream copy without a source track");
+    return new PacketCopyInput(track, start, end, duration);
 }
 
 } // namespace Transcoding

@@ -1,7 +1,6 @@
 #include "../Internal.h"
 #include "PacketCopyInput.h"
-#include "PacketSource.h"
-#include "SourceDecoding.h"
+#include "SourceReading.h"
 #include "TranscodingPlan.h"
 
 #include <Zolvex/Conf/FormatFile>
@@ -342,7 +341,12 @@ private:
     boost::intrusive_ptr<IConverter> Build(const Transcoding::Plan& plan)
     {
         Zolvex::Core::CoreManager& core = Zolvex::Core::CoreManager::Instance();
-        boost::intrusive_ptr<Transcoding::PacketSource> source(new Transcoding::PacketSource(plan.source));
+        boost::intrusive_ptr<ISource> source = ClientAPI::OpenSource(Zolvex::ioPath(plan.source));
+        std::vector<boost::intrusive_ptr<IStreamRaw>> tracks;
+        for (const Transcoding::PlannedStream& s : plan.streams)
+            tracks.push_back(source->GetStream(s.sourceIndex));
+        Transcoding::PositionTracks(tracks, plan.start);
+
         boost::intrusive_ptr<Zolvex::Conf::IFormatFile> format = Zolvex::Conf::IFormatFile::Create();
         (*format)[Zolvex::Conf::IFormatFile::TAG_CONTAINER] = plan.muxer;
         boost::intrusive_ptr<IConverter> converter = ConverterSimple::Create();
@@ -354,23 +358,18 @@ private:
             boost::intrusive_ptr<IMuxer> muxer = core.GetMuxerFactory()->CreateMuxer(format, output);
             converter->SetMuxer(muxer);
             const bool globalHeader = muxer->IsGlobalHeaderNeeded();
-            Transcoding::DecodeRange range;
+            Transcoding::CutRange range;
             range.start = plan.start;
             range.end = plan.end;
             range.duration = plan.duration;
-            for (const Transcoding::PlannedStream& s : plan.streams) {
-                if (s.copy) {
-                    converter->AddInput(Transcoding::CreatePacketCopyInput(source, s.sourceIndex, plan.start, plan.end,
-                                                                           plan.duration));
-                } else if (s.mediaType == 1) {
-                    converter->AddInput(VideoInput(source, s, range, globalHeader));
-                } else {
-                    boost::intrusive_ptr<IStreamAudio> audio = Transcoding::CreateDecodedAudio(
-                        source, s.sourceIndex, range, s.target.sampleRate, s.target.channels);
-                    const Property codec = Transcoding::MakeEncoderSettings(
-                        s.presetStream[Zolvex::Conf::IPreset::KEY_FILTER_AUDIO_CODEC], 2, globalHeader);
-                    converter->AddInput(core.GetCodecFactory()->CreateAudioEncoder(audio, codec));
-                }
+            for (std::size_t i = 0; i < plan.streams.size(); ++i) {
+                const Transcoding::PlannedStream& s = plan.streams[i];
+                if (s.copy)
+                    converter->AddInput(Transcoding::CreatePacketCopyInput(tracks[i], plan.start, plan.end, plan.duration));
+                else if (s.mediaType == 1)
+                    converter->AddInput(VideoInput(tracks[i], s, range, globalHeader));
+                else
+                    converter->AddInput(AudioInput(tracks[i], s, range, globalHeader));
             }
         } catch (...) {
             if (created)
@@ -380,16 +379,33 @@ private:
         return converter;
     }
 
-    boost::intrusive_ptr<IEncoder> VideoInput(boost::intrusive_ptr<Transcoding::PacketSource> source,
-                                             const Transcoding::PlannedStream& s, const Transcoding::DecodeRange& range,
-                                             bool globalHeader)
+    boost::intrusive_ptr<IEncoder> AudioInput(boost::intrusive_ptr<IStreamRaw> track, const Transcoding::PlannedStream& s,
+                                             const Transcoding::CutRange& range, bool globalHeader)
+    {
+        Zolvex::Core::CoreManager& core = Zolvex::Core::CoreManager::Instance();
+        boost::intrusive_ptr<IFilterAudioConvert> convert =
+            core.GetFilterFactory()->CreateFilterAudioConvert(core.GetCodecFactory()->CreateAudioDecoder(track));
+        // 16-bit sound at the preset's rate and up to two channels.
+        Zolvex::Conf::SampleInfo info;
+        const int channels = std::max(1, std::min(2, s.target.channels > 0 ? s.target.channels : 2));
+        info.Init(Zolvex::Conf::SAMPLE_FMT_S16, s.target.sampleRate, static_cast<Zolvex::Conf::ChannelLayout>(channels));
+        if (info.sampleRate <= 0)
+            Fail("The sound track has no sample rate", ProcessingError::ERROR_INPUT_CORRUPTED);
+        convert->SetOutput(info);
+        const Property codec =
+            Transcoding::MakeEncoderSettings(s.presetStream[Zolvex::Conf::IPreset::KEY_FILTER_AUDIO_CODEC], 2, globalHeader);
+        return core.GetCodecFactory()->CreateAudioEncoder(Transcoding::CreateCutAudio(convert, range), codec);
+    }
+
+    boost::intrusive_ptr<IEncoder> VideoInput(boost::intrusive_ptr<IStreamRaw> track, const Transcoding::PlannedStream& s,
+                                             const Transcoding::CutRange& range, bool globalHeader)
     {
         Zolvex::Core::CoreManager& core = Zolvex::Core::CoreManager::Instance();
         const ClientAPI::ResolvedStream& t = s.target;
-        boost::intrusive_ptr<IStreamVideo> video = Transcoding::CreateDecodedVideo(
-            source, s.sourceIndex, range, t.fpsNum > 0 ? t.fpsNum : 0, t.fpsDen);
+        boost::intrusive_ptr<IStreamVideo> video = Transcoding::CreateCutVideo(
+            core.GetCodecFactory()->CreateVideoDecoder(track), range, t.fpsNum > 0 ? t.fpsNum : 0, t.fpsDen);
         boost::intrusive_ptr<Zolvex::Conf::IFormatCodecVideo> in = video->GetFormatCodec();
-        if (t.width > 0 && t.height > 0 && (in->GetWidth() != t.width || in->GetHeight() != t.height)) {
+        if (t.width > 0 && t.height > 0 && (!in || in->GetWidth() != t.width || in->GetHeight() != t.height)) {
             boost::intrusive_ptr<IFilterResize> resize = core.GetFilterFactory()->CreateFilterResize(video);
             SettingsResizer settings;
             settings.kind = 4;

@@ -1,7 +1,7 @@
 #include "TranscodingPlan.h"
 
 #include "../Internal.h"
-#include "PacketSource.h"
+#include "SourceReading.h"
 
 #include <Zolvex/ClientAPI/MediaSourceInfo>
 #include <Zolvex/Conf/FormatCodec>
@@ -257,8 +257,7 @@ public:
         const long long begin = std::max(0LL, interval.begin);
         plan.start = copiedVideo >= 0 ? Proc::Transcoding::FindKeyFrameAtOrBefore(plan.source, copiedVideo, begin) : begin;
         plan.end = interval.end > begin ? interval.end : -1;
-        Proc::Transcoding::PacketSource probe(plan.source);
-        const long long sourceEnd = probe.Duration();
+        const long long sourceEnd = OpenSource(ioPath(plan.source))->GetDuration();
         const long long end = plan.end >= 0 && (sourceEnd <= 0 || plan.end < sourceEnd) ? plan.end : sourceEnd;
         plan.duration = std::max(0LL, end - plan.start);
         duration = plan.duration;
