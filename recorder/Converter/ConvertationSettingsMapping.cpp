@@ -18,10 +18,10 @@ namespace Filters = Conf::FilterTags;
 
 namespace {
 
-std::string Path(std::initializer_list<std::string> pieces)
+std::string Path(std::initializer_list<std::string> steps)
 {
     std::string path;
-    for (const std::string& p : pieces)
+    for (const std::string& p : steps)
         path += (path.empty() ? "" : Property::SEPARATOR) + p;
     return path;
 }
@@ -36,19 +36,19 @@ const Property* Child(const Property& p, const std::string& name)
 
 const Property* Walk(const Property& tree, const std::string& path)
 {
-    std::vector<std::string> pieces;
-    boost::algorithm::split(pieces, path, [](char c) { return Property::SEPARATOR.find(c) != std::string::npos; });
+    std::vector<std::string> steps;
+    boost::algorithm::split(steps, path, [](char c) { return Property::SEPARATOR.find(c) != std::string::npos; });
     const Property* node = &tree;
-    for (const std::string& piece : pieces) {
-        if (piece.empty())
+    for (const std::string& step : steps) {
+        if (step.empty())
             continue;
-        const std::size_t colon = piece.find(':');
-        node = Child(*node, piece.substr(0, colon));
+        const std::size_t colon = step.find(':');
+        node = Child(*node, step.substr(0, colon));
         if (!node)
             return nullptr;
         if (colon == std::string::npos)
             continue;
-        const std::string type = piece.substr(colon + 1);
+        const std::string type = step.substr(colon + 1);
         const Property* found = nullptr;
         for (const Property& entry : *node) {
             const Property* t = Child(entry, Conf::IPreset::KEY_TYPE_ID);

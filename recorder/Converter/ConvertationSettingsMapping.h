@@ -19,8 +19,8 @@ enum SettingsValueKind
     SettingsValueText = 2,
 };
 
-// Path inside a stream's tree, pieces joined by Core::Property::SEPARATOR;
-// a piece "name:type" goes to the first entry of `name` whose
+// Path inside a stream's tree, steps joined by Core::Property::SEPARATOR;
+// a step "name:type" goes to the first entry of `name` whose
 // IPreset::KEY_TYPE_ID is `type`.
 typedef std::map<std::string, std::pair<std::string, SettingsValueKind> > SettingsMappingTable;
 

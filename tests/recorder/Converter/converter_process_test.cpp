@@ -157,7 +157,7 @@ TEST(ConvertationSettingsMappingTest, MonoLayoutGivesOneChannelAnyOtherTwo)
     EXPECT_EQ(50, mono["format_id"].GetInt64());
 }
 
-TEST(ConvertationSettingsMappingTest, TypedPiecesPickTheStreamOfThatType)
+TEST(ConvertationSettingsMappingTest, TypedStepsPickTheStreamOfThatType)
 {
     const Property& tree = Presets().GetPreset("mp4_h264_720p")->GetProperty();
     Pindrel::SettingsMappingTable table{
