@@ -1,14 +1,15 @@
 #include "Utils/FormatInfo.h"
 
+#include <Zolvex/Conf/FormatFile>
 #include <Zolvex/Conf/Preset>
 
 namespace Zolvex {
 namespace Pindrel {
 
 // FFmpeg's muxer names, which the format descriptions carry as the container.
-const std::string FORMAT_MP4 = "mp4";
-const std::string FORMAT_MPEG = "mpeg";
-const std::string FORMAT_MP3 = "mp3";
+const std::string FORMAT_MP4 = Conf::IFormatFile::FORMAT_MP4;
+const std::string FORMAT_MPEG = Conf::IFormatFile::FORMAT_MPEG;
+const std::string FORMAT_MP3 = Conf::IFormatFile::FORMAT_MP3;
 
 FormatInfo FormatInfoFromNewCoreID(const std::string& container)
 {
