@@ -66,9 +66,17 @@ private:
     std::string m_dir;
 };
 
+// The benchmark drives the capture itself; only the error path reaches here.
 class MainController : public IMainController
 {
 public:
+    bool IsCapturing() const override { return false; }
+    bool IsPaused() const override { return false; }
+    void StartCapture(ActionSender) override {}
+    void PauseCapture(ActionSender) override {}
+    void ResumeCapture(ActionSender) override {}
+    void StopCapture(bool, ActionSender) override {}
+    void TakeScreenshot(ActionSender) override {}
     boost::shared_ptr<IUserSettingsController> GetUserSettingsController() override { return {}; }
     IGlobalHotkeyManager* GetGlobalHotkeyManager() override { return nullptr; }
     void ForceStopCaptureWithError(const QString& message) override
