@@ -1,8 +1,9 @@
 # Build-time measures, applied once every area has defined its targets:
-# lld as the linker, and precompiled third-party headers per area library and
-# one shared set for the tests. -DZV_PCH=OFF gives the plain form, e.g. to
-# check that every file includes what it uses.
-option(ZV_PCH "Precompile the third-party headers" ON)
+# lld as the linker and, on request (-DZV_PCH=ON), precompiled third-party
+# headers per area library and one shared set for the tests. Measured with
+# the sanitizer flags, loading the precompiled headers (over 100 MB) costs
+# more system time than the parsing it saves, so they are off by default.
+option(ZV_PCH "Precompile the third-party headers" OFF)
 
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld ZV_HAVE_LLD)
