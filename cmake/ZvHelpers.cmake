@@ -1,3 +1,24 @@
+# ZV_TEST_CXX_FLAGS: extra compile flags for test code only (scripts/test
+# compiles the tests' own files with -O0: they run briefly, while the
+# libraries they drive keep the build type's optimisation).
+set(ZV_TEST_CXX_FLAGS "" CACHE STRING "Extra compile flags for the test executables' own sources")
+
+# Compile settings every test executable shares: the test flags, the
+# precompiled test headers. (No unity batches: test files freely reuse
+# fixture and helper names in their anonymous namespaces.)
+function(zv_test_build_settings target)
+  if(ZV_TEST_CXX_FLAGS)
+    separate_arguments(flags UNIX_COMMAND "${ZV_TEST_CXX_FLAGS}")
+    target_compile_options(${target} PRIVATE ${flags})
+  endif()
+  if(ZV_PCH AND TARGET zv_test_pch)
+    # The shared headers include Qt's, so every test takes Qt's usage
+    # requirements (the .gch is only used with the same definitions).
+    target_link_libraries(${target} PRIVATE Qt5::Widgets)
+    target_precompile_headers(${target} REUSE_FROM zv_test_pch)
+  endif()
+endfunction()
+
 # zv_add_gtest(<name> SOURCES ... [LIBS ...] [QT] [ENV var=value ...] [LABELS ...])
 #   Builds one GoogleTest executable and registers its cases with CTest.
 #   QT: the executable's main creates a QApplication (offscreen unless the
@@ -11,6 +32,7 @@ function(zv_add_gtest name)
     target_link_libraries(${name} PRIVATE zv_test_main)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  zv_test_build_settings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
   set(props TIMEOUT 120)
   if(ARG_ENV)

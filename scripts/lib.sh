@@ -25,6 +25,9 @@ zv_build() {
     export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/zv-ccache}
     # Paths relative to the checkout, so a clone elsewhere reuses the cache.
     export CCACHE_BASEDIR="$ZV_ROOT" CCACHE_NOHASHDIR=1
+    # Lets ccache cache files compiled with a precompiled header, and the
+    # headers themselves (their .gch is newer than the compile's start).
+    export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
     cmake -S "$ZV_ROOT" -B "$dir" -G Ninja "$@"
     # ZV_TARGETS (space-separated) builds only those targets, for quick rounds.
     local targets=()
