@@ -1,0 +1,282 @@
+// The playback engine on synthetic streams: frames shown while stopped,
+// frame steps, play to the end with events on the engine's thread, control
+// calls from inside callbacks, and letting go of the streams.
+#include "synthetic_streams.h"
+
+#include <Zolvex/Player/Player.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace Zolvex;
+using namespace Zolvex::Player;
+
+namespace {
+
+class RecordingRenderer : public IVideoRenderer, private RefCountImpl
+{
+public:
+    ZOLVEX_IMPLEMENT_REFCOUNT
+    void RenderFrame(boost::intrusive_ptr<Proc::IDataVideo> frame) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stamps.push_back(frame->GetTimestamp());
+    }
+    void Clear() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++clears;
+    }
+    std::vector<long long> Stamps()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stamps;
+    }
+    std::mutex mutex;
+    std::vector<long long> stamps;
+    int clears = 0;
+};
+
+// Collects the engine's events; can run a control call from inside a callback.
+class Observer : public IPlayerEventObserver
+{
+public:
+    void HandlePosChange(long long position) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        positions.push_back(position);
+        threads.push_back(std::this_thread::get_id());
+        changed.notify_all();
+    }
+    void HandleStatusChange(IPlayerControl::Statuses status) override
+    {
+        std::function<void()> action;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            statuses.push_back(status);
+            threads.push_back(std::this_thread::get_id());
+            if (status == IPlayerControl::STATUS_END_OF_STREAM)
+                action = onEnd;
+        }
+        if (action)
+            action();
+        std::lock_guard<std::mutex> lock(mutex);
+        changed.notify_all();
+    }
+    template <class Pred> bool WaitFor(Pred pred, int ms = 10000)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::milliseconds(ms), [&] { return pred(); });
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<long long> positions;
+    std::vector<IPlayerControl::Statuses> statuses;
+    std::vector<std::thread::id> threads;
+    std::function<void()> onEnd;
+};
+
+struct Engine
+{
+    Engine()
+    {
+        system = CreatePlayerSystem();
+        renderer = new RecordingRenderer;
+        system->GetSetup()->SetVideoRenderer(renderer);
+        system->GetEventSender()->AttachObserver(&observer);
+    }
+    ~Engine() { system->GetEventSender()->DetachObserver(&observer); }
+    boost::intrusive_ptr<IPlayerSystem> system;
+    boost::intrusive_ptr<RecordingRenderer> renderer;
+    Observer observer;
+};
+
+// 30 fps without thinned frames: frame i at about i * 33333 us.
+boost::intrusive_ptr<Synthetic::Video> Clip(int frames)
+{
+    return new Synthetic::Video(64, 48, 30, frames, 0);
+}
+
+// Frame i at i * 40 ms; a seek goes to the key frame (every tenth) at or
+// before the position, as a decoder's does.
+class SeekableVideo : public Synthetic::StreamBase<Proc::IStreamVideo>
+{
+public:
+    explicit SeekableVideo(int frames) : m_frames(frames) {}
+    long long GetDuration() const override { return m_frames * 40000LL; }
+    boost::intrusive_ptr<Proc::IData> ReadStream() override { return Read(); }
+    boost::intrusive_ptr<Conf::IFormatCodecVideo> GetFormatCodec() const override { return nullptr; }
+    boost::intrusive_ptr<Proc::IDataVideo> Read() override
+    {
+        if (m_next >= m_frames)
+            return nullptr;
+        boost::intrusive_ptr<Proc::IDataVideo> f = Proc::DataVideoFF::Allocate(AV_PIX_FMT_BGRA, 16, 16, 1, 1);
+        f->SetTimestamp(m_next * 40000LL);
+        f->SetDuration(40000);
+        ++m_next;
+        return f;
+    }
+    void RequestSeek(long long position, boost::intrusive_ptr<Proc::IStream>) override { m_seek = position; }
+    void DoSeek() override
+    {
+        const int frame = static_cast<int>(std::min<long long>(m_seek / 40000, m_frames - 1));
+        m_next = frame - frame % 10;
+        ++seeks;
+    }
+    int seeks = 0;
+
+private:
+    int m_frames;
+    int m_next = 0;
+    long long m_seek = 0;
+};
+
+} // namespace
+
+TEST(PlayerEngine, ShowsTheFrameAtAPositionWhileStopped)
+{
+    Engine e;
+    boost::intrusive_ptr<Synthetic::Video> video = Clip(30);
+    e.system->GetSetup()->SetStreamsSync(video, nullptr);
+    boost::intrusive_ptr<IPlayerControl> control = e.system->GetControl();
+    control->SetPositionSync(0);
+    control->CompletePositioningSync();
+    ASSERT_EQ(e.renderer->Stamps().size(), 1u);
+    EXPECT_EQ(e.renderer->Stamps().back(), 0);
+    EXPECT_EQ(control->GetPlayPosition(), 0);
+    ASSERT_TRUE(control->GetCurrentImage());
+    EXPECT_EQ(control->GetCurrentImage()->GetTimestamp(), 0);
+    EXPECT_NE(control->GetStatus(), IPlayerControl::STATUS_PLAYING);
+}
+
+TEST(PlayerEngine, PositionsAndFrameStepsShowTheRightFrame)
+{
+    Engine e;
+    boost::intrusive_ptr<SeekableVideo> video(new SeekableVideo(100)); // 4 s
+    e.system->GetSetup()->SetStreamsSync(video, nullptr);
+    boost::intrusive_ptr<IPlayerControl> control = e.system->GetControl();
+    enum Op { Position, Next, Prev };
+    const struct
+    {
+        Op op;
+        long long argument;
+        long long shown;    // time stamp of the frame on show
+        long long position; // what the engine reports
+    } steps[] = {
+        {Position, 0, 0, 0},
+        {Next, 0, 40000, 40000},
+        {Next, 0, 80000, 80000},
+        {Prev, 0, 40000, 40000},
+        {Position, 1234567, 1200000, 1234567}, // inside a frame: that frame
+        {Prev, 0, 1160000, 1160000},          // back across a key frame
+        {Prev, 0, 1120000, 1120000},
+        {Position, 3990000, 3960000, 3990000},
+        {Next, 0, 3960000, 3990000},        // at the end: stays
+        {Position, 9000000, 3960000, 3960000}, // past the end: the last frame
+        {Position, 0, 0, 0},
+        {Prev, 0, 0, 0}, // at the start: stays
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.op << " " << s.argument);
+        if (s.op == Position)
+            control->SetPositionSync(s.argument);
+        else if (s.op == Next)
+            control->GoToNextFrameSync();
+        else
+            control->GoToPrevFrameSync();
+        ASSERT_TRUE(control->GetCurrentImage());
+        EXPECT_EQ(control->GetCurrentImage()->GetTimestamp(), s.shown);
+        EXPECT_EQ(control->GetPlayPosition(), s.position);
+    }
+    EXPECT_GT(video->seeks, 0);
+}
+
+TEST(PlayerEngine, PlaysToTheEndOnItsOwnThreadAndAcceptsCallsFromTheCallback)
+{
+    Engine e;
+    boost::intrusive_ptr<Synthetic::Video> video = Clip(15); // half a second
+    e.system->GetSetup()->SetStreamsSync(video, nullptr);
+    boost::intrusive_ptr<IPlayerControl> control = e.system->GetControl();
+    control->SetPositionSync(0);
+    // From inside the end-of-stream callback, as the review player does.
+    e.observer.onEnd = [&] {
+        control->SetPositionSync(0);
+        control->CompletePositioningSync();
+    };
+    const auto started = std::chrono::steady_clock::now();
+    control->StartSync();
+    ASSERT_TRUE(e.observer.WaitFor([&] {
+        for (IPlayerControl::Statuses s : e.observer.statuses)
+            if (s == IPlayerControl::STATUS_END_OF_STREAM)
+                return true;
+        return false;
+    }));
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    // Paced by the clock: not faster than the clip.
+    EXPECT_GE(elapsed, std::chrono::milliseconds(400));
+    EXPECT_EQ(e.observer.statuses.front(), IPlayerControl::STATUS_PLAYING);
+    // The queued positioning ran after the callback.
+    ASSERT_TRUE(e.observer.WaitFor([&] { return e.observer.positions.back() == 0; }));
+    EXPECT_EQ(control->GetPlayPosition(), 0);
+    std::lock_guard<std::mutex> lock(e.observer.mutex);
+    for (std::thread::id id : e.observer.threads)
+        EXPECT_NE(id, std::this_thread::get_id());
+    // Positions while playing rise frame by frame.
+    EXPECT_GE(e.renderer->Stamps().size(), 14u);
+    EXPECT_EQ(e.system->GetStatistics().framesDropped, 0);
+}
+
+TEST(PlayerEngine, StopKeepsThePositionAndStartResumesThere)
+{
+    Engine e;
+    boost::intrusive_ptr<Synthetic::Video> video = Clip(300);
+    e.system->GetSetup()->SetStreamsSync(video, nullptr);
+    boost::intrusive_ptr<IPlayerControl> control = e.system->GetControl();
+    control->SetPositionSync(0);
+    control->StartSync();
+    ASSERT_TRUE(e.observer.WaitFor([&] { return !e.observer.positions.empty() && e.observer.positions.back() > 200000; }));
+    control->StopSync();
+    const long long stoppedAt = control->GetPlayPosition();
+    EXPECT_EQ(control->GetStatus(), IPlayerControl::STATUS_STOPPED);
+    const size_t shown = e.renderer->Stamps().size();
+    control->StartSync();
+    ASSERT_TRUE(e.observer.WaitFor([&] { return e.observer.positions.back() > stoppedAt + 100000; }));
+    control->StopSync();
+    const std::vector<long long> stamps = e.renderer->Stamps();
+    // Resumed with the frame after the one on show, not from the start.
+    ASSERT_GT(stamps.size(), shown);
+    EXPECT_GT(stamps[shown], stoppedAt);
+    EXPECT_LT(stamps[shown], stoppedAt + 100000);
+}
+
+TEST(PlayerEngine, LetsGoOfTheStreamsBeforeSettingThemReturns)
+{
+    Engine e;
+    boost::intrusive_ptr<Synthetic::Video> video = Clip(30);
+    boost::intrusive_ptr<Synthetic::Audio> audio(new Synthetic::Audio(48000, 2, 1000000, 1024));
+    e.system->GetSetup()->SetStreamsSync(video, audio);
+    e.system->GetControl()->SetPositionSync(0);
+    EXPECT_GT(video->GetRefCount(), 1);
+    e.system->GetSetup()->SetStreamsSync(nullptr, nullptr);
+    EXPECT_EQ(video->GetRefCount(), 1);
+    EXPECT_EQ(audio->GetRefCount(), 1);
+    EXPECT_FALSE(e.system->GetControl()->GetCurrentImage());
+    EXPECT_GE(e.renderer->clears, 1);
+}
+
+TEST(PlayerEngine, DetachedObserverHearsNothingMore)
+{
+    Engine e;
+    boost::intrusive_ptr<Synthetic::Video> video = Clip(30);
+    e.system->GetSetup()->SetStreamsSync(video, nullptr);
+    e.system->GetEventSender()->DetachObserver(&e.observer);
+    e.system->GetControl()->SetPositionSync(0);
+    e.system->GetControl()->GoToNextFrameSync();
+    std::lock_guard<std::mutex> lock(e.observer.mutex);
+    EXPECT_TRUE(e.observer.positions.empty());
+}

@@ -1,0 +1,202 @@
+// A Matroska recording (H.264 + AAC, made here with the recorder's
+// converter) in the review window: first frame on screen, playback with
+// sound on the speakers, the end reported once, the pause barrier at the
+// right cut, and an unload that does not hang on a stuck engine.
+#include "PulseTestSupport.h"
+#include "recording_graph.h"
+#include "synthetic_streams.h"
+
+#include "UI/ProjectEditor/EditorWindow.h"
+#include "UI/ProjectEditor/PlayerControlWidget.h"
+#include "UI/ProjectEditor/PlayerControlWidgetUi.h"
+#include "UI/ProjectEditor/PlayerWidget.h"
+
+#include <ZSliderThumb.h>
+
+#include <QSignalSpy>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <chrono>
+#include <cstdlib>
+
+using namespace Zolvex::Pindrel;
+
+// libxkbcommon-x11 strndup()s a fixed-size field of a server reply that
+// is not zero-terminated; the copy is bounded, but the address sanitizer's
+// strndup check reads on to a terminator. The xcb platform needs it.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_strndup=0";
+}
+
+namespace {
+
+class NoEvents : public Zolvex::Proc::IConverterEvents
+{
+public:
+    void OnException(Zolvex::Proc::IConverter&, boost::exception_ptr) override { failed = true; }
+    void OnProgress(Zolvex::Proc::IConverter&, int, long long, int, int) override {}
+    void OnStart(Zolvex::Proc::IConverter&) override {}
+    void OnPause(Zolvex::Proc::IConverter&) override {}
+    void OnResume(Zolvex::Proc::IConverter&) override {}
+    void OnStop(Zolvex::Proc::IConverter&) override {}
+    bool failed = false;
+};
+
+// A 2 s recording: the synthetic pattern (a cyan square top left over a
+// grey-ish gradient in the first frame) and a 440 Hz tone.
+class ClipTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("zv-review-%%%%%%");
+        boost::filesystem::create_directories(s_dir);
+        RecordingGraph::Setup setup;
+        setup.path = (s_dir / "recording.zrec").string();
+        boost::intrusive_ptr<Synthetic::Video> video(new Synthetic::Video(320, 240, setup.fps, 60, 0));
+        boost::intrusive_ptr<Synthetic::Audio> tone(new Synthetic::Audio(44100, 2, video->InputDuration(), 4411));
+        tone->amplitude = 16000;
+        NoEvents events;
+        RecordingGraph::Graph g = RecordingGraph::Build(setup, video, {tone}, &events);
+        g.converter->Start();
+        g.converter->Stop();
+        ASSERT_FALSE(events.failed);
+        s_path = setup.path;
+    }
+    static void TearDownTestSuite() { boost::filesystem::remove_all(s_dir); }
+
+    void SetUp() override
+    {
+        window.resize(640, 420);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.OpenRecording(s_path);
+    }
+
+    PlayerWidget& Player() { return *window.GetPlayerWidget(); }
+
+    static boost::filesystem::path s_dir;
+    static std::string s_path;
+    EditorWindow window;
+};
+
+boost::filesystem::path ClipTest::s_dir;
+std::string ClipTest::s_path;
+
+bool Near(const QColor& c, int r, int g, int b, int tolerance = 24)
+{
+    return std::abs(c.red() - r) <= tolerance && std::abs(c.green() - g) <= tolerance &&
+           std::abs(c.blue() - b) <= tolerance;
+}
+
+} // namespace
+
+TEST_F(ClipTest, ShowsTheFirstFrameStoppedAtZero)
+{
+    EXPECT_EQ(Player().GetState(), 1);
+    EXPECT_EQ(Player().GetCurrentPlayTime(), 0);
+    EXPECT_NEAR(Player().GetTotalTime(), 2000000, 100000);
+    Zolvex::Player::VideoPlaybackOpenglWidget* video = Player().GetVideoWidget();
+    QTRY_VERIFY(!video->GetCurrentPicture().isNull());
+    // The picture is fitted (4:3) and centred; find it in what is on screen.
+    const QImage shot = video->grab().toImage();
+    const QSize picture = QSize(320, 240).scaled(video->size(), Qt::KeepAspectRatio);
+    const QPoint origin((video->width() - picture.width()) / 2, (video->height() - picture.height()) / 2);
+    auto at = [&](double fx, double fy) {
+        return shot.pixelColor(origin.x() + int(fx * picture.width()), origin.y() + int(fy * picture.height()));
+    };
+    // Top left: the square (B 255, G 255, R 0); middle: R 128, G and B about half.
+    EXPECT_TRUE(Near(at(0.05, 0.05), 0, 255, 255)) << at(0.05, 0.05).name().toStdString();
+    EXPECT_TRUE(Near(at(0.5, 0.5), 128, 128, 128)) << at(0.5, 0.5).name().toStdString();
+    EXPECT_TRUE(Near(at(0.9, 0.5), 128, 128, 229)) << at(0.9, 0.5).name().toStdString();
+
+    if (const char* shotPath = std::getenv("ZV_REVIEW_SCREENSHOT"))
+        window.grab().save(shotPath);
+}
+
+TEST_F(ClipTest, PlaysWithSoundToTheEndAndTellsTheWindowOnce)
+{
+    ZvTest::PulseLock lock;
+    Zolvex::Platform::Audio::StreamFormat format;
+    std::mutex mutex;
+    std::vector<double> left;
+    Zolvex::Platform::Audio::InputStream input("zv_speakers", format, 4410, 3,
+                                               [&](const void* data, unsigned frames, long long) {
+                                                   std::lock_guard<std::mutex> guard(mutex);
+                                                   const int16_t* s = static_cast<const int16_t*>(data);
+                                                   for (unsigned i = 0; i < frames; ++i)
+                                                       left.push_back(s[2 * i] / 32768.0);
+                                               });
+    ASSERT_EQ(input.Start(), Zolvex::Platform::Audio::kSuccess);
+
+    QSignalSpy finished(&window, SIGNAL(PlaybackFinished()));
+    QSignalSpy ends(&Player(), SIGNAL(PlaybackEndedOnEOS()));
+    QSignalSpy states(&Player(), SIGNAL(StateChanged(int)));
+    window.GetPlayerControlWidget()->GetForm().playButton->click();
+    ZvTest::WakeSink("zv_speakers");
+    QTRY_COMPARE_WITH_TIMEOUT(Player().GetState(), 0, 3000);
+    ASSERT_TRUE(finished.wait(10000));
+    input.Stop();
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(ends.count(), 1);
+    EXPECT_EQ(Player().GetState(), 1);
+    EXPECT_EQ(Player().GetCurrentPlayTime(), 0);
+    // Every frame was either shown or, on a slow machine, skipped for the clock.
+    const Zolvex::Player::PlayerStatistics stats = Player().GetStatistics();
+    EXPECT_GE(stats.framesShown + stats.framesDropped, 60);
+    EXPECT_GT(stats.framesShown, 20);
+    std::lock_guard<std::mutex> guard(mutex);
+    EXPECT_GT(ZvTest::ToneLevel(left, 440.0, 44100.0), 0.02);
+}
+
+TEST_F(ClipTest, PausesAtTheRightCut)
+{
+    PlayerControlWidget& control = *window.GetPlayerControlWidget();
+    control.GetRightCutThumb()->setValue(500); // 1 s of 2 s
+    ASSERT_TRUE(control.HasPauseBarrier());
+    QSignalSpy ends(&Player(), SIGNAL(PlaybackEndedOnEOS()));
+    control.GetForm().playButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(Player().GetState(), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(Player().GetState(), 1, 5000);
+    EXPECT_GE(Player().GetCurrentPlayTime(), 1000000);
+    EXPECT_LT(Player().GetCurrentPlayTime(), 1300000);
+    EXPECT_EQ(ends.count(), 0);
+}
+
+TEST_F(ClipTest, FrameStepsAndSeeksMoveThePicture)
+{
+    PlayerWidget& player = Player();
+    player.SeekToTime(1000000);
+    EXPECT_EQ(player.GetCurrentPlayTime(), 1000000);
+    QSignalSpy positions(&player, SIGNAL(PositionChanged(qint64)));
+    player.NextFrame(false);
+    QTRY_VERIFY(positions.count() >= 1);
+    EXPECT_GT(player.GetCurrentPlayTime(), 1000000);
+    EXPECT_LT(player.GetCurrentPlayTime(), 1070000);
+    // A preview leaves the play time alone.
+    QSignalSpy previews(&player, SIGNAL(PreviewPositionChanged(qint64)));
+    const qint64 before = player.GetCurrentPlayTime();
+    player.PreviewFrame(300000);
+    QTRY_VERIFY(previews.count() >= 1);
+    EXPECT_EQ(player.GetCurrentPlayTime(), before);
+}
+
+TEST_F(ClipTest, UnloadDoesNotHangOnAStreamHeldElsewhere)
+{
+    PlayerWidget& player = Player();
+    boost::intrusive_ptr<Zolvex::Proc::IStreamVideo> held = player.GetVideoDecoderStream();
+    ASSERT_TRUE(held);
+    player.SetUnloadTimeout(200);
+    const auto started = std::chrono::steady_clock::now();
+    player.UnloadFile();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_FALSE(player.GetVideoDecoderStream());
+    EXPECT_EQ(player.GetTotalTime(), 0);
+    EXPECT_EQ(held->GetRefCount(), 1);
+}
