@@ -1,4 +1,5 @@
 #include "CaptureProject/Project.h"
+#include "Utils/PathFormat.h"
 
 #include <Zolvex/Core/DataIO>
 #include <Zolvex/Core/PropertySerializer>
@@ -88,17 +89,6 @@ bool DeleteTree(const QString& folder)
     return QDir().rmdir(path) && ok;
 }
 
-// `pattern` with "%1" replaced by the first number above `start` whose path
-// names nothing on disk.
-std::string GeneratePathWithFormat(const std::string& pattern, int start)
-{
-    for (int n = start + 1;; ++n) {
-        const std::string path = U(Q(pattern).arg(n));
-        if (!Exists(path))
-            return path;
-    }
-}
-
 // Source names are joined to the project path, so they must stay inside it.
 void CheckFileName(const std::string& name, const char* what)
 {
@@ -126,7 +116,7 @@ std::string GenerateSourcePath(const std::string& projectPath, const std::string
 
 std::string Project::GenerateProjectPath(const std::string& folder, int start)
 {
-    return GeneratePathWithFormat(folder + ProjectName, start);
+    return GeneratePathWithFormat(Q(folder + ProjectName), start);
 }
 
 boost::shared_ptr<IProject> Project::CreateProject(const std::string& path)

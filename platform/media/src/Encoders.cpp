@@ -1,4 +1,5 @@
 #include "AudioConvert.h"
+#include "FrameClockEncoder.h"
 #include "Internal.h"
 
 #include <Zolvex/Proc/Source>
@@ -498,6 +499,8 @@ public:
     boost::intrusive_ptr<IEncoder> CreateVideoEncoder(boost::intrusive_ptr<IStreamVideo> input,
                                                      const Property& codec) override
     {
+        if (Detail::NeedsFrameClock(codec))
+            return Detail::CreateFrameClockVideoEncoder(input, codec);
         return new VideoEncoder(input, codec);
     }
     boost::intrusive_ptr<IEncoder> CreateAudioEncoder(boost::intrusive_ptr<IStreamAudio> input,

@@ -60,7 +60,7 @@ class SourceInfo : public MediaSourceInfo, private Zolvex::RefCountImpl
 public:
     ZOLVEX_IMPLEMENT_REFCOUNT
 
-    explicit SourceInfo(const ioPath& file) : m_format("format")
+    explicit SourceInfo(const ioPath& file) : m_file(file), m_format("format")
     {
         AVFormatContext* context = nullptr;
         const int opened = avformat_open_input(&context, file.utf8string().c_str(), nullptr, nullptr);
@@ -83,6 +83,11 @@ public:
     const Property& GetFormat() const override { return m_format; }
     const std::vector<Property>& GetStreamDescriptions() const override { return m_streams; }
     int GetStreamMediaType(std::size_t index) const override { return m_types.at(index); }
+    boost::intrusive_ptr<StreamInfoBase> GetStreamInfo(std::size_t index, int mode,
+                                                       const Property& effects) const override
+    {
+        return StreamInfoBase::Create(m_file, index, m_types.at(index), m_streams.at(index), mode, effects);
+    }
 
 private:
     [[noreturn]] static void Throw(const std::string& description)
@@ -128,6 +133,7 @@ private:
         m_types.push_back(type);
     }
 
+    ioPath m_file;
     Property m_format;
     std::vector<Property> m_streams;
     std::vector<int> m_types;

@@ -1,0 +1,41 @@
+// Reading the source of a conversion through the media source layer
+// (Zolvex/Proc/Source): positioning every track read together, and cutting
+// decoded streams to [start, end) with `start` moved to 0.
+#pragma once
+
+#include <Zolvex/Proc/Interfaces/Stream>
+#include <Zolvex/Proc/Source>
+
+#include <string>
+#include <vector>
+
+namespace Zolvex {
+namespace Proc {
+namespace Transcoding {
+
+struct CutRange
+{
+    long long start = 0; // microseconds from the source's start
+    long long end = -1;  // microseconds, < 0: the stream's end
+    long long duration = 0;
+};
+
+// Makes every track of `tracks` read from the last video key frame at or
+// before `us` (all tracks are read together from then on).
+void PositionTracks(const std::vector<boost::intrusive_ptr<IStreamRaw>>& tracks, long long us);
+
+// The time of the last key frame of the track at or before `us`
+// (microseconds from the source's start); `us` when there is none.
+long long FindKeyFrameAtOrBefore(const std::string& path, int track, long long us);
+
+// Frames of `input` (decoded, microseconds from the source's start) that
+// show inside the range, restamped from 0. With fpsNum > 0 the frames come
+// at that fixed rate (repeated or dropped).
+boost::intrusive_ptr<IStreamVideo> CreateCutVideo(boost::intrusive_ptr<IStreamVideo> input, const CutRange& range,
+                                                  long long fpsNum, long long fpsDen);
+// Sound of `input` inside the range, to the sample, restamped from 0.
+boost::intrusive_ptr<IStreamAudio> CreateCutAudio(boost::intrusive_ptr<IStreamAudio> input, const CutRange& range);
+
+} // namespace Transcoding
+} // namespace Proc
+} // namespace Zolvex

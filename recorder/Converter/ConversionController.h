@@ -1,0 +1,90 @@
+// Converts the recording on show in the review window to a preset, or
+// losslessly without one, through the media SDK's transcoding controller,
+// and relays its status and progress as Qt signals.
+#pragma once
+
+#include "Converter/AccelerateChecker.h"
+#include "Converter/CutInterval.h"
+
+#include <Zolvex/Conf/Preset>
+#include <Zolvex/Proc/ConverterController>
+#include <Zolvex/RefCount>
+#include <Zolvex/ioPath>
+
+#include <QObject>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include <atomic>
+
+namespace Zolvex {
+namespace Pindrel {
+
+class ConversionController : public QObject,
+                             public virtual Zolvex::IRefCountable,
+                             private virtual Zolvex::Proc::IConverterControllerStatusEvents,
+                             private virtual Zolvex::Proc::IConverterControllerProgressEvents
+{
+    Q_OBJECT
+
+public:
+    struct Settings
+    {
+        Zolvex::ioPath sourceFile;
+        Zolvex::ioPath outputFile;
+        // Empty: the recording's own codecs, streams copied.
+        boost::intrusive_ptr<const Zolvex::Conf::IPreset> preset;
+        CutInterval cutInterval;
+        bool allowSuperSpeed = false;
+    };
+
+    static boost::intrusive_ptr<ConversionController> Create();
+    ~ConversionController() override;
+
+    long AddRef() const override;
+    long GetRefCount() const override;
+    long Release() const override;
+
+    // Builds and loads the conversion; starts nothing. SDK failures pass
+    // to the caller.
+    void Initialize(const Settings& settings);
+    void Start();
+    void Pause();
+    void Stop();
+    AccelerateType GetAccelerateType() const { return m_accelerateType; }
+
+    // The description the last Initialize loaded, for tests.
+    boost::intrusive_ptr<Zolvex::ClientAPI::TranscodingDescription> GetLastDescription() const { return m_description; }
+
+signals:
+    // 3 when the converter stopped (finished or stopped on request), 4 on an error.
+    void ConversionStatusChanged(int status);
+    void ConversionProgressChanged(int progressPercent, int elapsedSeconds, int remainedSeconds);
+
+private:
+    ConversionController();
+
+    void InitializeWithPreset(const Settings& settings);
+    void InitializeWithoutPreset(const Settings& settings);
+
+    void OnError(Zolvex::Proc::IConverterController& controller, const Zolvex::Proc::ProcessingError& error,
+                 const std::string& text) override;
+    void OnCompositionCreated(Zolvex::Proc::IConverterController& controller) override;
+    void OnStart(Zolvex::Proc::IConverterController& controller) override;
+    void OnPause(Zolvex::Proc::IConverterController& controller) override;
+    void OnResume(Zolvex::Proc::IConverterController& controller) override;
+    void OnStop(Zolvex::Proc::IConverterController& controller, const std::string& text) override;
+    void OnProgressSource(Zolvex::Proc::IConverterController& controller, int sourceIndex, int percent) override;
+    void OnProgressTotal(Zolvex::Proc::IConverterController& controller, int percent, long long position, int elapsed,
+                         int remaining, const std::string& text) override;
+
+    Zolvex::RefCountImpl m_refCount;
+    Zolvex::Proc::IConverterControllerPtr m_controller;
+    boost::intrusive_ptr<Zolvex::ClientAPI::TranscodingDescription> m_description;
+    AccelerateType m_accelerateType = AccelerateNone;
+    // Set by an error: the run has ended, a later stop is not a success.
+    std::atomic<bool> m_failed{false};
+};
+
+} // namespace Pindrel
+} // namespace Zolvex

@@ -1,0 +1,103 @@
+#include "Converter/MacConverterWrapper.h"
+
+#include "Converter/ConvertationSettingsMapping.h"
+#include "Utils/PathFormat.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace Zolvex {
+namespace Pindrel {
+
+using Core::Property;
+
+namespace {
+std::string Text(const Property& settings, const char* name)
+{
+    const Property::const_iterator it = settings.FindChild(name);
+    return it != settings.end() && it->HasValue() ? it->GetString() : std::string();
+}
+} // namespace
+
+MacConverterWrapper::MacConverterWrapper(const std::string& programPath)
+    : QObject(nullptr), m_converter(new MacConverter(programPath))
+{
+    m_converter->SetConvertationNotificationHandler(this);
+    m_state = 0;
+}
+
+MacConverterWrapper::~MacConverterWrapper()
+{
+    m_converter->SetConvertationNotificationHandler(nullptr);
+    m_converter->StopConvertation();
+    m_converter->Join();
+}
+
+void MacConverterWrapper::StartConvertation(const Property& fileSettings,
+                                            const boost::intrusive_ptr<Conf::IPreset>& preset)
+{
+    Property arguments("arguments");
+    Property fileData("fileData");
+    fileData.SetChildT<std::string>("videoFileName", Text(fileSettings, "videoFileName"));
+    fileData.SetChildT<std::string>("audioFileName", Text(fileSettings, "audioFileName"));
+    arguments.Add(fileData);
+
+    QString path = QString::fromUtf8(Text(fileSettings, "outputPath").c_str());
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+        // The number goes before the extension, or at the end without one.
+        const int dot = path.lastIndexOf('.');
+        const int slash = path.lastIndexOf('/');
+        QString format = path;
+        if (dot > slash)
+            format.insert(dot, "_%1");
+        else
+            format += "_%1";
+        path = QString::fromUtf8(GeneratePathWithFormat(format, 0).c_str());
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_pathMutex);
+        m_outputFilePath = path;
+    }
+    Property settings = preset ? CreateConvertationSettingsDictionary(*preset) : Property("convertationSettings");
+    settings.SetName("convertationSettings");
+    settings.SetChildT<std::string>("outputfile", QFile::encodeName(path).toStdString());
+    arguments.Add(settings);
+
+    m_state = 1;
+    m_converter->StartConvertation(arguments);
+}
+
+void MacConverterWrapper::StopConvertation()
+{
+    m_state = 0;
+    m_converter->StopConvertation();
+}
+
+bool MacConverterWrapper::IsConverting()
+{
+    return m_state == 1;
+}
+
+std::string MacConverterWrapper::GetOutputFilePath() const
+{
+    std::lock_guard<std::mutex> lock(m_pathMutex);
+    return m_outputFilePath.toUtf8().toStdString();
+}
+
+void MacConverterWrapper::HandleStatusNotification(int status)
+{
+    if (status == 4) {
+        std::lock_guard<std::mutex> lock(m_pathMutex);
+        QFile::remove(m_outputFilePath);
+    }
+    m_state = status;
+    emit ProcessConvertationStatus(status);
+}
+
+void MacConverterWrapper::HandleProgressNotification(int progress)
+{
+    emit ProcessConvertationProgress(progress);
+}
+
+} // namespace Pindrel
+} // namespace Zolvex

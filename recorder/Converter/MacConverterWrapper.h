@@ -1,0 +1,52 @@
+// Converts a recording to a preset in the converter process (MacConverter)
+// and relays its status and progress as Qt signals. Signals come from the
+// worker thread; receivers elsewhere get them queued.
+#pragma once
+
+#include "Converter/IFileConverter.h"
+#include "Converter/MacConverter.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace Zolvex {
+namespace Pindrel {
+
+class MacConverterWrapper : public QObject, public IFileConverter, public IConvertationNotificationHandler
+{
+    Q_OBJECT
+
+public:
+    explicit MacConverterWrapper(const std::string& programPath = MacConverter::DefaultProgramPath());
+    // Stops a running conversion and waits for the worker and the child.
+    ~MacConverterWrapper() override;
+
+    // An existing output file is not replaced: "_1", "_2", ... go before
+    // the extension. Returns at once.
+    void StartConvertation(const Zolvex::Core::Property& fileSettings,
+                           const boost::intrusive_ptr<Zolvex::Conf::IPreset>& preset) override;
+    void StopConvertation() override;
+    bool IsConverting() override;
+    // UTF-8.
+    std::string GetOutputFilePath() const override;
+
+    void HandleStatusNotification(int status) override;
+    void HandleProgressNotification(int progress) override;
+
+signals:
+    void ProcessConvertationStatus(int convertationStatus);
+    void ProcessConvertationProgress(int convertationProgress);
+
+private:
+    std::unique_ptr<MacConverter> m_converter;
+    std::atomic<int> m_state{0};
+    mutable std::mutex m_pathMutex;
+    QString m_outputFilePath;
+};
+
+} // namespace Pindrel
+} // namespace Zolvex

@@ -1,0 +1,544 @@
+#include "media_file_probe.h"
+#include "transcoding_clips.h"
+
+#include <Zolvex/ClientAPI/MediaSourceInfo>
+#include <Zolvex/ClientAPI/PresetStorage>
+#include <Zolvex/ClientAPI/TranscodingDescription>
+#include <Zolvex/Conf/Preset>
+#include <Zolvex/Proc/ConverterController>
+#include <Zolvex/Proc/FilterCut>
+
+#include <boost/exception/diagnostic_information.hpp>
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+
+using namespace Zolvex;
+using TranscodingClips::MakeRecording;
+using TranscodingClips::Packet;
+using TranscodingClips::ReadPackets;
+
+namespace {
+
+namespace fs = boost::filesystem;
+typedef Core::Property Property;
+
+// ------------------------------------------------------------ presets
+
+struct StreamSpec
+{
+    std::string type; // "video" / "audio"
+    std::string codec;
+    int width = 0, height = 0; // resize to, 0: keep
+    int resizeMethod = 1;
+    int fps = 0;               // 0: keep
+    int sampleRate = -1;
+    std::string layout = "unknown";
+};
+
+Property MakePresetTree(const std::string& id, const std::string& container, const std::vector<StreamSpec>& streams)
+{
+    Property root("preset");
+    root.SetChildT<std::string>(Conf::IPreset::KEY_ID, id);
+    root.SetChildT<std::string>(Conf::IPreset::KEY_NAME, id);
+    Property format(Conf::IFormatFile::TAG_CONTAINER);
+    format.SetChildT<std::string>(Conf::IFormatFile::TAG_CONTAINER, container);
+    Property list(Conf::IPreset::KEY_STREAMS);
+    list.SetArrayType();
+    for (const StreamSpec& s : streams) {
+        Property node("");
+        node.SetChildT<std::string>(Conf::IPreset::KEY_TYPE_ID, s.type);
+        Property codec(s.type == "video" ? Conf::IPreset::KEY_FILTER_VIDEO_CODEC : Conf::IPreset::KEY_FILTER_AUDIO_CODEC);
+        codec.SetChildT<std::string>(Conf::CodecTags::TAG_CODEC_ID, s.codec);
+        codec.SetChildT<std::string>(Conf::CodecTags::TAG_BITRATE_MODE, "vbr");
+        codec.SetChildT<long long>(Conf::CodecTags::TAG_BITRATE, s.type == "video" ? 1000000 : 128000);
+        Property options(Conf::CodecTags::TAG_CODEC_OPTIONS_ENCODE);
+        if (s.codec == "h264")
+            options.SetChildT<std::string>("preset", "ultrafast");
+        codec.Add(options);
+        if (s.type == "video") {
+            Property resize(Conf::FilterTags::CLASS_ID_RESIZE);
+            resize.SetChildT<long long>(Conf::FilterTags::TAG_RESIZE_KIND, s.width ? 4 : 0);
+            resize.SetChildT<long long>(Conf::FilterTags::TAG_RESIZE_METHOD, s.resizeMethod);
+            resize.SetChildT<long long>(Conf::CodecTags::TAG_WIDTH, s.width);
+            resize.SetChildT<long long>(Conf::CodecTags::TAG_HEIGHT, s.height);
+            node.Add(resize);
+            Property rate(Conf::FilterTags::CLASS_ID_FRAMERATE);
+            rate.SetChildT<Property::Rational>(Conf::CodecTags::TAG_FPS,
+                                               s.fps ? Property::Rational(s.fps, 1) : Property::Rational(-1, 1));
+            node.Add(rate);
+        } else {
+            Property filter(Conf::FilterTags::CLASS_ID_FILTER_RESAMPLE);
+            Property resample(Conf::FilterTags::CLASS_ID_RESAMPLE);
+            resample.SetChildT<long long>(Conf::CodecTags::TAG_SAMPLE_RATE, s.sampleRate);
+            resample.SetChildT<std::string>(Conf::CodecTags::TAG_LAYOUT, s.layout);
+            filter.Add(resample);
+            node.Add(filter);
+        }
+        node.Add(codec);
+        list.Add(node);
+    }
+    format.Add(list);
+    root.Add(format);
+    return root;
+}
+
+Conf::IPresetConstPtr MakePreset(const std::string& container, const std::vector<StreamSpec>& streams)
+{
+    return Conf::Preset::Create(MakePresetTree("test_" + container, container, streams));
+}
+
+StreamSpec Video(const std::string& codec, int width = 0, int height = 0, int fps = 0)
+{
+    StreamSpec s;
+    s.type = "video";
+    s.codec = codec;
+    s.width = width;
+    s.height = height;
+    s.fps = fps;
+    return s;
+}
+
+StreamSpec Audio(const std::string& codec, int rate = -1, const std::string& layout = "unknown")
+{
+    StreamSpec s;
+    s.type = "audio";
+    s.codec = codec;
+    s.sampleRate = rate;
+    s.layout = layout;
+    return s;
+}
+
+// ------------------------------------------------------------ running
+
+class Listener : public Proc::IConverterControllerStatusEvents, public Proc::IConverterControllerProgressEvents
+{
+public:
+    void OnError(Proc::IConverterController&, const Proc::ProcessingError& e, const std::string&) override
+    {
+        Add("error", true, e.GetErrorCode());
+    }
+    void OnCompositionCreated(Proc::IConverterController&) override { Add("created"); }
+    void OnStart(Proc::IConverterController& c) override
+    {
+        Add("start");
+        if (stopOnStart) {
+            Proc::IConverterController::Command stop = c.Stop();
+            if (stop)
+                stop();
+        }
+    }
+    void OnPause(Proc::IConverterController&) override { Add("pause"); }
+    void OnResume(Proc::IConverterController&) override { Add("resume"); }
+    void OnStop(Proc::IConverterController&, const std::string& text) override { Add("stop:" + text, true); }
+    void OnProgressSource(Proc::IConverterController&, int, int) override {}
+    void OnProgressTotal(Proc::IConverterController&, int percent, long long, int, int, const std::string&) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        percents.push_back(percent);
+        if (percent == 100)
+            events.push_back("100");
+    }
+
+    // Waits for the end of the run (or a minute).
+    bool WaitEnd()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cv.wait_for(lock, std::chrono::seconds(100), [&] { return m_ends > 0; });
+    }
+
+    std::vector<std::string> Events()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::string> r;
+        for (const std::string& e : events)
+            if (e != "progress")
+                r.push_back(e);
+        return r;
+    }
+
+    bool stopOnStart = false;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::vector<std::string> events;
+    std::vector<int> percents;
+    int errorCode = 0;
+    int m_ends = 0;
+
+private:
+    void Add(const std::string& e, bool end = false, int code = 0)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        events.push_back(e);
+        if (code)
+            errorCode = code;
+        if (end)
+            ++m_ends;
+        m_cv.notify_all();
+    }
+};
+
+ClientAPI::TranscodingDescriptionPtr Describe(Conf::IPresetConstPtr preset, const std::string& source, int mode,
+                                              long long begin = 0, long long end = -1)
+{
+    ClientAPI::MediaSourceInfoPtr info = ClientAPI::MediaSourceInfo::Create(ioPath(source), Property(""));
+    ClientAPI::TranscodingDescriptionPtr d = ClientAPI::TranscodingDescription::Create(preset);
+    Property cut = Proc::IFilterCutController::MakeEmptySettings();
+    Proc::IFilterCutController::AddInterval(cut, Proc::IFilterCutController::MakeInterval(begin, end, false));
+    const std::size_t n = d->GetFilterSettings().size();
+    d->GetFilterSettings().push_back(cut);
+    for (std::size_t i = 0; i < info->GetStreamDescriptions().size(); ++i) {
+        ClientAPI::StreamInfoBasePtr s = info->GetStreamInfo(i, mode, ClientAPI::StreamInfoBase::s_efxEmpty);
+        s->GetFilterLinks().push_back(Conf::ITranscodingMetaGraph::GetControlledBy(n));
+        d->AddStream(s);
+    }
+    return d;
+}
+
+struct Conversion
+{
+    Proc::IConverterControllerPtr controller = Proc::CreateTranscodingController(0);
+    Listener listener;
+    long long duration = 0;
+
+    Conversion() {}
+    ~Conversion()
+    {
+        controller->GetStatusEventSource().RemoveListener(&listener);
+        controller->GetProgressEventSource().RemoveListener(&listener);
+    }
+
+    void Start(ClientAPI::TranscodingDescriptionPtr d, const std::string& output)
+    {
+        ClientAPI::ITranscodingGraphPtr graph =
+            d->GetTranscodingGraph(ClientAPI::PresetRebuilderConverter::Create(), ioPath(output), duration);
+        controller->GetStatusEventSource().AddListener(&listener);
+        controller->GetProgressEventSource().AddListener(&listener);
+        controller->Load(graph, "")();
+        controller->Start()();
+    }
+
+    bool Convert(ClientAPI::TranscodingDescriptionPtr d, const std::string& output)
+    {
+        Start(d, output);
+        return listener.WaitEnd();
+    }
+};
+
+class TranscodingTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new fs::path(fs::temp_directory_path() / fs::unique_path("zv-transcode-%%%%%%%%"));
+        fs::create_directories(*s_dir);
+        MakeRecording(Clip("av.mkv"), 6.0);
+        MakeRecording(Clip("video.mkv"), 2.0, true, false);
+        MakeRecording(Clip("audio.mkv"), 2.0, false, true);
+    }
+    static void TearDownTestSuite()
+    {
+        fs::remove_all(*s_dir);
+        delete s_dir;
+    }
+    static std::string Clip(const std::string& name) { return (*s_dir / name).string(); }
+    std::string Out(const std::string& name) const { return (*s_dir / name).string(); }
+
+    static fs::path* s_dir;
+};
+fs::path* TranscodingTest::s_dir = nullptr;
+
+// ------------------------------------------------------------ verdicts
+
+struct VerdictCase
+{
+    const char* name;
+    std::string container;
+    std::vector<StreamSpec> streams;
+    int mode;
+    std::vector<int> codes; // video, audio of the 6 s recording
+};
+
+void PrintTo(const VerdictCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LosslessVerdictTest : public TranscodingTest, public ::testing::WithParamInterface<VerdictCase>
+{
+};
+
+TEST_P(LosslessVerdictTest, JudgesEachStream)
+{
+    const VerdictCase& c = GetParam();
+    ClientAPI::TranscodingDescriptionPtr d = Describe(MakePreset(c.container, c.streams), Clip("av.mkv"), c.mode);
+    EXPECT_EQ(c.codes, d->GetLosslessStreams(ClientAPI::PresetRebuilderConverter::Create()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presets, LosslessVerdictTest,
+    ::testing::Values(
+        VerdictCase{"same_codecs_copy", "mkv", {Video("h264"), Audio("aac")}, 1, {0, 0}},
+        VerdictCase{"reencode_mode", "mkv", {Video("h264"), Audio("aac")}, 2, {1, 1}},
+        VerdictCase{"mp4_holds_both", "mp4", {Video("h264"), Audio("aac")}, 1, {0, 0}},
+        VerdictCase{"explicit_same_size_and_rate", "mp4", {Video("h264", 320, 240, 30), Audio("aac", 48000, "stereo")}, 1, {0, 0}},
+        VerdictCase{"resized_video", "mp4", {Video("h264", 640, 480), Audio("aac")}, 1, {1, 0}},
+        VerdictCase{"other_rate", "mp4", {Video("h264", 0, 0, 10), Audio("aac")}, 1, {1, 0}},
+        VerdictCase{"resampled_audio", "mp4", {Video("h264"), Audio("aac", 44100)}, 1, {0, 1}},
+        VerdictCase{"mono_audio", "mp4", {Video("h264"), Audio("aac", -1, "mono")}, 1, {0, 1}},
+        VerdictCase{"other_codecs", "webm", {Video("vp9"), Audio("opus")}, 1, {1, 1}},
+        VerdictCase{"container_without_the_codec", "ogg", {Audio("aac")}, 1, {2, 1}},
+        VerdictCase{"audio_only_preset", "m4a", {Audio("aac")}, 1, {2, 0}},
+        VerdictCase{"video_only_preset", "gif", {Video("gif")}, 1, {1, 2}}),
+    [](const ::testing::TestParamInfo<VerdictCase>& i) { return std::string(i.param.name); });
+
+TEST_F(TranscodingTest, AudioPresetOnSilentRecordingIsError7)
+{
+    ClientAPI::TranscodingDescriptionPtr d = Describe(MakePreset("mp3", {Audio("mp3")}), Clip("video.mkv"), 2);
+    long long duration = 0;
+    try {
+        d->GetTranscodingGraph(nullptr, ioPath(Out("never.mp3")), duration);
+        FAIL() << "no error";
+    } catch (...) {
+        EXPECT_EQ(7, Proc::ProcessingError::MakeProcessingErrorFromException(boost::current_exception()).GetErrorCode());
+    }
+    EXPECT_FALSE(fs::exists(Out("never.mp3")));
+}
+
+TEST_F(TranscodingTest, CodecWithoutEncoderIsError10)
+{
+    ClientAPI::TranscodingDescriptionPtr d = Describe(MakePreset("avi", {Video("vp6"), Audio("mp3")}), Clip("av.mkv"), 2);
+    long long duration = 0;
+    try {
+        d->GetTranscodingGraph(nullptr, ioPath(Out("never.avi")), duration);
+        FAIL() << "no error";
+    } catch (...) {
+        const Proc::ProcessingError e = Proc::ProcessingError::MakeProcessingErrorFromException(boost::current_exception());
+        EXPECT_EQ(10, e.GetErrorCode());
+        EXPECT_EQ("vp6", e.GetCodecID());
+    }
+}
+
+// ------------------------------------------------------------ runs
+
+TEST_F(TranscodingTest, ReencodesCutToMp4WithProgressAndStatusesInOrder)
+{
+    const std::string out = Out("cut.mp4");
+    Conversion run;
+    ASSERT_TRUE(run.Convert(Describe(MakePreset("mp4", {Video("h264"), Audio("aac")}), Clip("av.mkv"), 2, 1000000, 4000000), out));
+    EXPECT_EQ(3000000, run.duration);
+    const std::vector<std::string> expected{"created", "start", "100", "stop:finished"};
+    EXPECT_EQ(expected, run.listener.Events());
+    ASSERT_FALSE(run.listener.percents.empty());
+    EXPECT_EQ(100, run.listener.percents.back());
+    EXPECT_TRUE(std::is_sorted(run.listener.percents.begin(), run.listener.percents.end()));
+
+    ClientAPI::MediaSourceInfoPtr info = ClientAPI::MediaSourceInfo::Create(ioPath(out), Property(""));
+    EXPECT_EQ("mp4", info->GetFormat()[Conf::IFormatFile::TAG_CONTAINER].GetString());
+    const ProbedFile probe = ProbeMediaFile(out);
+    ASSERT_TRUE(probe.opened);
+    ASSERT_EQ(2u, probe.streams.size());
+    EXPECT_EQ(AV_CODEC_ID_H264, probe.streams[0].codec);
+    EXPECT_EQ(AV_CODEC_ID_AAC, probe.streams[1].codec);
+    const long long frame = 1000000 / 30;
+    EXPECT_NEAR(3000000, probe.streams[0].endUs, frame);
+    // The sound ends on a whole AAC frame after the encoder's delay.
+    EXPECT_NEAR(3000000, probe.streams[1].endUs, 2 * 1024 * 1000000LL / 48000);
+    EXPECT_NEAR(3000000, probe.durationUs, 2 * frame);
+    EXPECT_NEAR(90, probe.streams[0].decodedFrames, 1);
+    EXPECT_EQ(0, probe.streams[0].decodeErrors);
+}
+
+TEST_F(TranscodingTest, LosslessCutCopiesTheSourcePacketsFromTheKeyFrameBefore)
+{
+    const std::string out = Out("copy.mkv");
+    Conversion run;
+    ASSERT_TRUE(run.Convert(Describe(MakePreset("mkv", {Video("h264"), Audio("aac")}), Clip("av.mkv"), 1, 1000000, 4000000), out));
+    ASSERT_EQ("stop:finished", run.listener.Events().back());
+
+    const std::vector<Packet> source = ReadPackets(Clip("av.mkv"));
+    const std::vector<Packet> copy = ReadPackets(out);
+    // The copy starts at the last key frame at or before 1 s.
+    long long start = -1;
+    for (const Packet& p : TranscodingClips::OfType(source, AVMEDIA_TYPE_VIDEO))
+        if (p.key && p.ptsUs <= 1000000)
+            start = p.ptsUs;
+    ASSERT_GT(start, 0);
+    for (AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
+        std::vector<Packet> want;
+        for (const Packet& p : TranscodingClips::OfType(source, type))
+            if (p.ptsUs >= start && p.ptsUs < 4000000)
+                want.push_back(p);
+        const std::vector<Packet> got = TranscodingClips::OfType(copy, type);
+        ASSERT_EQ(want.size(), got.size()) << av_get_media_type_string(type);
+        ASSERT_FALSE(got.empty());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(want[i].data, got[i].data) << av_get_media_type_string(type) << " packet " << i;
+            EXPECT_NEAR(want[i].ptsUs - start, got[i].ptsUs, 1000) << av_get_media_type_string(type) << " packet " << i;
+        }
+        if (type == AVMEDIA_TYPE_VIDEO)
+            EXPECT_TRUE(got.front().key);
+    }
+}
+
+TEST_F(TranscodingTest, MixedCopyAndReencodeStartTogether)
+{
+    // Video copied from its key frame, audio resampled from the same time.
+    const std::string out = Out("mixed.mp4");
+    Conversion run;
+    ASSERT_TRUE(run.Convert(Describe(MakePreset("mp4", {Video("h264"), Audio("aac", 44100)}), Clip("av.mkv"), 1, 2000000, 3000000), out));
+    const ProbedFile probe = ProbeMediaFile(out);
+    ASSERT_EQ(2u, probe.streams.size());
+    EXPECT_EQ(44100, probe.streams[1].sampleRate);
+    long long start = -1; // the last key frame at or before 2 s
+    for (const Packet& p : TranscodingClips::OfType(ReadPackets(Clip("av.mkv")), AVMEDIA_TYPE_VIDEO))
+        if (p.key && p.ptsUs <= 2000000)
+            start = p.ptsUs;
+    EXPECT_NEAR(3000000 - start, probe.streams[0].endUs, 1000000 / 30);
+    EXPECT_NEAR(3000000 - start, probe.streams[1].endUs, 30000);
+}
+
+TEST_F(TranscodingTest, StopMidRunLeavesNoFile)
+{
+    const std::string out = Out("cancelled.mp4");
+    Conversion run;
+    run.listener.stopOnStart = true;
+    ASSERT_TRUE(run.Convert(Describe(MakePreset("mp4", {Video("h264"), Audio("aac")}), Clip("av.mkv"), 2), out));
+    const std::vector<std::string> expected{"created", "start", "stop:stopped"};
+    EXPECT_EQ(expected, run.listener.Events());
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(run.controller->IsRunning());
+}
+
+TEST_F(TranscodingTest, StopWhileIdleIsHarmlessAndListenersCountOnce)
+{
+    Conversion run;
+    EXPECT_FALSE(run.controller->Stop());
+    // Registered twice, told once.
+    run.controller->GetStatusEventSource().AddListener(&run.listener);
+    run.controller->GetStatusEventSource().AddListener(&run.listener);
+    run.controller->GetStatusEventSource().RemoveListener(nullptr);
+    ASSERT_TRUE(run.Convert(Describe(MakePreset("mkv", {Video("h264"), Audio("aac")}), Clip("av.mkv"), 1, 0, 1000000), Out("once.mkv")));
+    const std::vector<std::string> expected{"created", "start", "100", "stop:finished"};
+    EXPECT_EQ(expected, run.listener.Events());
+    EXPECT_FALSE(run.controller->Stop());
+}
+
+TEST_F(TranscodingTest, StartWithoutLoadThrowsAndLoadingAgainRunsAgain)
+{
+    Conversion run;
+    EXPECT_ANY_THROW(run.controller->Start()());
+    const std::string out = Out("twice.mkv");
+    ClientAPI::TranscodingDescriptionPtr d = Describe(MakePreset("mkv", {Video("h264"), Audio("aac")}), Clip("av.mkv"), 1, 0, 500000);
+    ASSERT_TRUE(run.Convert(d, out));
+    EXPECT_ANY_THROW(run.controller->Start()());
+    run.listener.m_ends = 0;
+    ASSERT_TRUE(run.Convert(d, out));
+    EXPECT_TRUE(ProbeMediaFile(out).opened);
+}
+
+// Overwrites the payload of the packets after the first second with noise,
+// leaving the container's structure intact.
+void DamagePackets(const std::string& path)
+{
+    std::vector<std::vector<uint8_t>> payloads;
+    for (const Packet& p : ReadPackets(path))
+        if (p.ptsUs > 1000000 && p.data.size() > 32)
+            payloads.push_back(p.data);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    unsigned seed = 7;
+    std::size_t from = 0;
+    for (const std::vector<uint8_t>& payload : payloads) {
+        const std::size_t at = bytes.find(std::string(payload.begin(), payload.end()), from);
+        if (at == std::string::npos)
+            continue;
+        for (std::size_t i = 0; i < payload.size(); ++i) {
+            seed = seed * 1103515245 + 12345;
+            bytes[at + i] = static_cast<char>(seed >> 16);
+        }
+        from = at + payload.size();
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST_F(TranscodingTest, CorruptSourceEndsWithErrorAndNoFile)
+{
+    const std::string damaged = Out("damaged.mkv");
+    fs::copy_file(Clip("av.mkv"), damaged, fs::copy_options::overwrite_existing);
+    DamagePackets(damaged);
+    const std::string out = Out("from-damaged.mp4");
+    Conversion run;
+    ASSERT_TRUE(run.Convert(Describe(MakePreset("mp4", {Video("h264"), Audio("aac")}), damaged, 2), out));
+    const std::vector<std::string> events = run.listener.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ("error", events.back());
+    EXPECT_EQ(1, std::count(events.begin(), events.end(), "error"));
+    EXPECT_EQ(0, std::count(events.begin(), events.end(), "stop:finished"));
+    EXPECT_EQ(Proc::ProcessingError::ERROR_INPUT_CORRUPTED, run.listener.errorCode);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// ------------------------------------------------------------ standard presets
+
+class StandardPresetTest : public TranscodingTest, public ::testing::WithParamInterface<std::string>
+{
+};
+
+ClientAPI::PresetStorage& Standard()
+{
+    static boost::intrusive_ptr<ClientAPI::PresetStorage> storage = [] {
+        boost::intrusive_ptr<ClientAPI::PresetStorage> s = ClientAPI::PresetStorage::Create();
+        s->LoadPresets(ioPath(std::string(ZV_PRESETS_DIR) + "/Presets-utf8-pindrel.json"), ioPath(""));
+        return s;
+    }();
+    return *storage;
+}
+
+TEST_P(StandardPresetTest, ConvertsIntoItsContainerAndCodecs)
+{
+    Conf::IPresetConstPtr preset = Standard().GetPreset(GetParam());
+    ASSERT_TRUE(preset);
+    const std::string out = Out("standard_" + GetParam() + "." + preset->GetDefaultFileExtension());
+    Conversion run;
+    ASSERT_TRUE(run.Convert(Describe(preset, Clip("av.mkv"), 2, 0, 2000000), out));
+    ASSERT_EQ("stop:finished", run.listener.Events().back());
+
+    ClientAPI::MediaSourceInfoPtr info = ClientAPI::MediaSourceInfo::Create(ioPath(out), Property(""));
+    EXPECT_EQ(preset->GetContainer(), info->GetFormat()[Conf::IFormatFile::TAG_CONTAINER].GetString());
+    std::vector<std::string> want, got;
+    for (std::size_t i = 0; i < preset->GetStreamCount(); ++i) {
+        const Property& s = preset->GetStreamAt(i);
+        const std::string key = preset->GetStreamType(i) == Conf::IPreset::STREAM_TYPE_VIDEO
+                                    ? Conf::IPreset::KEY_FILTER_VIDEO_CODEC
+                                    : Conf::IPreset::KEY_FILTER_AUDIO_CODEC;
+        want.push_back(preset->GetStreamType(i) + ":" + s[key][Conf::CodecTags::TAG_CODEC_ID].GetString());
+    }
+    for (const Property& d : info->GetStreamDescriptions())
+        got.push_back(d[Conf::IPreset::KEY_TYPE_ID].GetString() + ":" + d[Conf::CodecTags::TAG_CODEC_ID].GetString());
+    EXPECT_EQ(want, got);
+    const ProbedFile probe = ProbeMediaFile(out);
+    EXPECT_NEAR(2000000, probe.durationUs, 150000);
+    for (const ProbedStream& s : probe.streams) {
+        EXPECT_GT(s.decodedFrames, 0);
+        EXPECT_EQ(0, s.decodeErrors);
+    }
+}
+
+std::vector<std::string> StandardIds()
+{
+    std::vector<std::string> ids;
+    for (const Conf::IPresetConstPtr& p : Standard().GetPresets())
+        ids.push_back(p->GetId());
+    return ids;
+}
+
+INSTANTIATE_TEST_SUITE_P(Recorder, StandardPresetTest, ::testing::ValuesIn(StandardIds()),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+} // namespace
