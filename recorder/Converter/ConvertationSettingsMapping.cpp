@@ -150,7 +150,7 @@ Property CreateConvertationSettingsDictionary(const Conf::IPreset& preset)
     const std::string formatId = type && type->HasValue() ? type->GetString() : preset.GetContainer();
     if (!formatId.empty()) {
         const FormatInfo info = FormatInfoFromNewCoreID(formatId);
-        dictionary.SetChildT<long long>("format_id", info.formatCode);
+        dictionary.SetChildT<long long>("format_id", info.code);
         dictionary.SetChildT<std::string>("file_extension", info.extension);
     }
     for (std::size_t i = 0; i < preset.GetStreamCount(); ++i) {

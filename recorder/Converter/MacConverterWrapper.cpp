@@ -1,7 +1,7 @@
 #include "Converter/MacConverterWrapper.h"
 
 #include "Converter/ConvertationSettingsMapping.h"
-#include "Utils/PathFormat.h"
+#include "Utils/PathUtils.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,24 +1,37 @@
 #include "Utils/FormatInfo.h"
 
 #include <Zolvex/Conf/FormatFile>
+#include <Zolvex/Conf/Preset>
 
 namespace Zolvex {
 namespace Pindrel {
 
-FormatInfo FormatInfoFromNewCoreID(const std::string& id)
+// FFmpeg's muxer names, which the format descriptions carry as the container.
+const std::string FORMAT_MP4 = Conf::IFormatFile::FORMAT_MP4;
+const std::string FORMAT_MPEG = Conf::IFormatFile::FORMAT_MPEG;
+const std::string FORMAT_MP3 = Conf::IFormatFile::FORMAT_MP3;
+
+FormatInfo FormatInfoFromNewCoreID(const std::string& container)
 {
-    FormatInfo info;
-    if (id == Conf::IFormatFile::FORMAT_MP4) {
-        info.formatCode = 5;
-        info.extension = "mp4";
-    } else if (id == Conf::IFormatFile::FORMAT_MPEG) {
-        info.formatCode = 2;
-        info.extension = "mpg";
-    } else if (id == Conf::IFormatFile::FORMAT_MP3) {
-        info.formatCode = 50;
-        info.extension = "mp3";
-    }
-    return info;
+    struct Row
+    {
+        const std::string& id;
+        int code;
+        const char* extension;
+    };
+    const Row rows[] = {{FORMAT_MP4, 5, "mp4"}, {FORMAT_MPEG, 2, "mpg"}, {FORMAT_MP3, 50, "mp3"}};
+    for (const Row& row : rows)
+        if (row.id == container)
+            return FormatInfo{row.code, row.extension};
+    return FormatInfo();
+}
+
+FormatInfo FormatInfoFromNewCorePreset(boost::intrusive_ptr<Zolvex::Conf::IPreset> preset)
+{
+    if (!preset)
+        return FormatInfo();
+    const std::string container = preset->GetContainer();
+    return container.empty() ? FormatInfo() : FormatInfoFromNewCoreID(container);
 }
 
 } // namespace Pindrel

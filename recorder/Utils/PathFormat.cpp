@@ -1,4 +1,4 @@
-#include "Utils/PathFormat.h"
+#include "Utils/PathUtils.h"
 
 #include <QDir>
 #include <QFileInfo>
