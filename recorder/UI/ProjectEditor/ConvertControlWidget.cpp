@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 
 #include <boost/current_function.hpp>
@@ -67,6 +68,8 @@ ConvertControlWidget::ConvertControlWidget(QWidget* parent)
 {
     m_ui->setupUi(this);
     m_popup = new PresetTreePopup(this);
+    // The theme draws its own; without one the button still shows what it does.
+    m_ui->editPresetButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     m_ui->convertationProgress->hide();
     m_ui->screenshotsFrame->hide();
     m_ui->mediaExportFrame->hide();

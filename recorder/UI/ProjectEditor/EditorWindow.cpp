@@ -114,7 +114,11 @@ void EditorWindow::SetMediaProject(boost::shared_ptr<IProject> project)
     }
 
     m_recordingLink.Reset(videoPath);
-    m_ui->player->LoadFile(videoPath);
+    // A project without a recording leaves the player empty.
+    if (videoPath.empty())
+        m_ui->player->UnloadFile();
+    else
+        m_ui->player->LoadFile(videoPath);
     m_ui->playerControl->ResetCutThumb();
     const bool superSpeed = m_controller.GetUserSettingsController()
         ? m_controller.GetUserSettingsController()->GetGeneralSettingsController()->IsSuperSpeedEnabled()

@@ -17,12 +17,14 @@
 #include "UI/ProjectEditor/ConvertControlWidget.h"
 #include "UI/ProjectEditor/ConvertControlWidgetUi.h"
 #include "UI/ProjectEditor/EditorWindow.h"
+#include "UI/ProjectEditor/ExportManager.h"
 #include "UI/ProjectEditor/PresetComboBox.h"
 #include "UI/ProjectEditor/PresetTreePopup.h"
 
 #include "App/Oromel/Linux/DorunCommunication.h"
 
 #include <Zolvex/App/AlertBox.h>
+#include <Zolvex/MediaExporter/LibraryFolderExportModule.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -131,6 +133,12 @@ protected:
         controller->project = project;
         window->SetMediaProject(project);
         window->show();
+    }
+
+    Zolvex::MediaExporter::LibraryFolderExportModule* library()
+    {
+        return dynamic_cast<Zolvex::MediaExporter::LibraryFolderExportModule*>(
+            window->GetExportManager()->GetModules().begin()->second.get());
     }
 
     ConvertControlWidget& Panel() { return *window->GetConvertControlWidget(); }

@@ -127,8 +127,7 @@ TEST_F(ReviewFixture, SaveConvertsRevealsClosesAndExportsToTheLibraryFolder)
 {
     Show(MakeProject("PindrelProject3.zpnproj", "short.mkv"));
     ExportManager* exports = window->GetExportManager();
-    auto* library = dynamic_cast<Zolvex::MediaExporter::LibraryFolderExportModule*>(
-        exports->GetModules().begin()->second.get());
+    Zolvex::MediaExporter::LibraryFolderExportModule* library = this->library();
     ASSERT_NE(library, nullptr);
     EXPECT_FALSE(Form().mediaExportFrame->isHidden());
     library->SetEnabled(true);
@@ -174,25 +173,20 @@ TEST_F(ReviewFixture, DeleteAfterConversionRemovesTheProject)
 TEST_F(ReviewFixture, AFailedRunShowsTheFailureAndTakesNoSuccessPath)
 {
     settings->SetDeleteProjectAfterConversion(true);
-    boost::shared_ptr<IProject> project = MakeProject("PindrelProject5.zpnproj", "av.mkv");
+    library()->SetEnabled(true);
+    // The results folder lies below a plain file: nothing can be written.
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    settings->SetResultsFolderPath(dir.filePath("blocker") + "/");
+    boost::shared_ptr<IProject> project = MakeProject("PindrelProject5.zpnproj", "short.mkv");
     const QString recording = QString::fromStdString(project->GetProjectPath()) + "video_1.mkv";
     Show(project);
-    // Damage the recording past its header once the window has it open.
-    {
-        QFile f(recording);
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        const qint64 size = f.size();
-        f.seek(size / 4);
-        f.write(QByteArray(int(size / 2), '\x5a'));
-    }
     ChoosePreset("mp4_h264_720p");
     Form().convertButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!Form().convertationOptions->isHidden(), kConversionTimeoutMs);
-    if (boxes.empty()) {
-        // A damaged file may still convert; then it is not this case.
-        GTEST_SKIP() << "the damaged recording converted";
-    }
+    QTRY_VERIFY_WITH_TIMEOUT(!Form().convertationOptions->isHidden() && !boxes.empty(), kConversionTimeoutMs);
     EXPECT_EQ(boxes.back(), "Conversion failed.");
+    EXPECT_TRUE(QDir(library()->GetFolder()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(reveals->revealed.empty());
     EXPECT_EQ(controller->deletes, 0);
     EXPECT_TRUE(QFileInfo::exists(recording));
