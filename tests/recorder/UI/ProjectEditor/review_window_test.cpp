@@ -8,12 +8,16 @@
 #include "UI/ProjectEditor/ExportManager.h"
 #include "UI/ProjectEditor/PlayerControlWidget.h"
 #include "UI/ProjectEditor/PresetComboBox.h"
+#include "UI/ProjectEditor/PresetDialog.h"
 #include "UI/ProjectEditor/PresetTreePopup.h"
 #include "Utils/WidgetStyle.h"
 
 #include <Zolvex/MediaExporter/LibraryFolderExportModule.h>
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStandardPaths>
@@ -365,4 +369,32 @@ TEST_F(ReviewFixture, ClosingShowsTheCapturePanelAndHideNotifiesOnlyWhenVisible)
     window->show();
     window->close();
     EXPECT_GE(controller->mainShown, 1);
+}
+
+TEST_F(ReviewFixture, EditedPresetBecomesAStoredUserPresetAndTheChoice)
+{
+    ChoosePreset("mp4_h264_720p");
+    const int standardCount = Form().presetComboBox->count();
+    // Answer the modal dialog once it is up.
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<Zolvex::Gui::PresetDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answerer.stop();
+        dialog->GetNameEdit()->setText("My preset");
+        dialog->accept();
+    });
+    answerer.start();
+    Form().editPresetButton->click();
+    ASSERT_EQ(store->GetUserPresets().size(), 1u);
+    const auto user = store->GetUserPresets()[0];
+    EXPECT_EQ(user->GetName(), "My preset");
+    EXPECT_NE(user->GetId(), "mp4_h264_720p");
+    EXPECT_EQ(Panel().GetCurrentPreset()->GetId(), user->GetId());
+    EXPECT_EQ(Form().presetComboBox->currentText(), "My preset (*.mp4)");
+    EXPECT_EQ(Form().presetComboBox->count(), standardCount + 1);
+    // The standard preset is as shipped.
+    EXPECT_NE(store->GetConvertationPreset("mp4_h264_720p")->GetName(), "My preset");
 }
