@@ -6,6 +6,7 @@
 
 #include "ApplicationController/ActionController.h"
 #include "ApplicationController/FeedbackHandler.h"
+#include "UI/ProjectEditor/EditorWindow.h"
 #include "ApplicationController/LinksManager.h"
 #include "ApplicationController/MainMenuBar.h"
 #include "Converter/IConvertationSettingsController.h"
@@ -101,7 +102,9 @@ MainController::~MainController()
     delete m_mainMenuBar;
     m_mainMenuBar = nullptr;
     m_mainWindow.reset();
-    // plug-in: delete the area manager and the review window.
+    // plug-in: delete the area manager.
+    delete m_editorWindow;
+    m_editorWindow = nullptr;
     delete m_captureController;
     m_captureController = nullptr;
     m_captureSourceSettingsProvider.reset();

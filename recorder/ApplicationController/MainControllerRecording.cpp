@@ -7,7 +7,14 @@
 #include "ApplicationController/MainController.h"
 
 #include "CaptureProject/Project.h"
+#include "ApplicationController/ActionController.h"
 #include "Core/ICaptureController.h"
+#include "Settings/IUserSettingsController.h"
+#include "UI/MainWindow/MainWindow.h"
+#include "UI/ProjectEditor/EditorWindow.h"
+#include "Utils/ScopedFunctionCall.h"
+
+#include <QApplication>
 
 #include <glog/logging.h>
 
@@ -92,7 +99,8 @@ void MainController::ProcessCountdownNotification()
 
 void MainController::NotifyBeforeCloseProject()
 {
-    // Only the review window shows the saved-recording notice.
+    if (IsLastCapturedProject() && m_editorWindow->isVisible())
+        m_editorWindow->ShowAutoSaveNotification();
 }
 
 void MainController::LoadProject(const std::string& projectPath)
@@ -105,9 +113,29 @@ void MainController::LoadProject(const std::string& projectPath)
 
 void MainController::LoadProject(const boost::shared_ptr<IProject>& project)
 {
-    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": " << (project ? project->GetProjectPath() : std::string());
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": project=" << project.get();
+    if (IsCapturing()) {
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": canceled - capturing in progress";
+        return;
+    }
+    Zolvex::Util::ScopedFunctionCall waitCursor([] { QApplication::setOverrideCursor(Qt::WaitCursor); },
+                                                [] { QApplication::restoreOverrideCursor(); }, true);
     m_currentProject = project;
-    NotAvailable("the review window");
+    if (m_editorWindow) {
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": hide editor window";
+        m_editorWindow->setVisible(false);
+    } else {
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": editor window not created. Create it";
+        m_editorWindow = new EditorWindow(*this, nullptr);
+    }
+    m_editorWindow->SetConvertationSettingsController(m_userSettingsController->GetConvertationSettingsController());
+    m_editorWindow->SetMediaProject(project);
+    m_editorWindow->SetTakenScreenshotsCount(m_screenshotsCount);
+    m_editorWindow->setVisible(true);
+    if (m_mainWindow)
+        m_mainWindow->setVisible(false);
+    GetActionController().SetStatePreview();
+    m_activeWindow = m_editorWindow;
 }
 
 bool MainController::IsLastCapturedProject() const

@@ -326,6 +326,37 @@ void StatisticsHandler::TrackExport(const std::string& key, bool success, const 
     Send(NAME_EXPORT, params);
 }
 
+void StatisticsHandler::TrackTranscoding(bool success, boost::intrusive_ptr<const Zolvex::Conf::IPreset> preset,
+                                         const ExtendTranscodingInfo& info)
+{
+    Parameters params;
+    if (preset) {
+        params["PRESET_ID"] = preset->CheckKey(Zolvex::Conf::IPreset::KEY_USER_PRESET) ? "CUSTOM" : preset->GetId();
+        for (std::size_t i = 0; i < preset->GetStreamCount(); ++i) {
+            const std::string type = preset->GetStreamType(i);
+            const bool video = type == Zolvex::Conf::IPreset::STREAM_TYPE_VIDEO;
+            if (!video && type != Zolvex::Conf::IPreset::STREAM_TYPE_AUDIO)
+                continue;
+            const Zolvex::Core::Property& stream = preset->GetStreamAt(i);
+            auto codec = stream.FindChild(video ? Zolvex::Conf::IPreset::KEY_FILTER_VIDEO_CODEC
+                                                : Zolvex::Conf::IPreset::KEY_FILTER_AUDIO_CODEC);
+            if (codec == stream.end())
+                continue;
+            // The preset files' codec key.
+            auto id = codec->FindChild("codecId");
+            if (id != codec->end())
+                params[video ? "OUTPUT_VIDEO_CODEC" : "OUTPUT_AUDIO_CODEC"] = id->GetString();
+        }
+        params["OUTPUT_FORMAT"] = preset->GetContainer();
+    }
+    params["RESULT_CUT"] = GetYesNo(info.cut);
+    params["REMOVE_PROJECT"] = GetYesNo(info.removeProject);
+    params["OPEN_PROJECT"] = GetYesNo(info.openedProject);
+    params[KEY_ACCELERATION_INTELMEDIA] = GetYesNo(info.accelerateType == 2 || info.accelerateType == 3);
+    params["SUPERSPEED"] = GetYesNo(info.accelerateType == 1);
+    Send(success ? "TRANSCODING_SUCCESS" : "TRANSCODING_ERROR", params);
+}
+
 void StatisticsHandler::TrackExportDorun(const std::string& key, bool success, const std::string* error)
 {
     Parameters params;

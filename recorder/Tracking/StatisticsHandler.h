@@ -18,6 +18,9 @@
 #include <utility>
 #include <vector>
 
+#include <Zolvex/Conf/Preset>
+#include <boost/intrusive_ptr.hpp>
+
 namespace Zolvex {
 namespace Util {
 class ScopedFunctionCall;
@@ -47,6 +50,14 @@ public:
         std::vector<std::string> encoders;
     };
 
+    struct ExtendTranscodingInfo
+    {
+        bool cut = false;
+        bool removeProject = false;
+        bool openedProject = false;
+        int accelerateType = 0;
+    };
+
     // Preferences whose changes are reported: settings key -> (default, statistics key).
     static const WatchList s_watchingPreferences;
 
@@ -72,6 +83,8 @@ public:
     void TrackCapturePaused(IMainController::ActionSender sender);
     void TrackScreenshot(IMainController::ActionSender sender);
     void TrackExport(const std::string& key, bool success, const Parameters& params);
+    void TrackTranscoding(bool success, boost::intrusive_ptr<const Zolvex::Conf::IPreset> preset,
+                          const ExtendTranscodingInfo& info);
     void TrackExportMacDorun(bool success, const std::string* error);
     void TrackExportOldDorun(bool success, const std::string* error);
     void TrackSettingChanged(const std::string& key, const std::string& value);

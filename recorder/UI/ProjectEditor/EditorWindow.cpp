@@ -1,50 +1,233 @@
 #include "UI/ProjectEditor/EditorWindow.h"
 
+#include "ApplicationController/ActionController.h"
+#include "ApplicationController/FeedbackHandler.h"
+#include "ApplicationController/IMainController.h"
+#include "CaptureProject/IProject.h"
+#include "Converter/IConvertationSettingsController.h"
+#include "Settings/GeneralSettingsController.h"
+#include "Settings/IUserSettingsController.h"
+#include "UI/ProjectEditor/ConvertControlWidget.h"
+#include "UI/ProjectEditor/ExportManager.h"
 #include "UI/ProjectEditor/PlayerControlWidget.h"
 #include "UI/ProjectEditor/PlayerWidget.h"
 
+#include <Zolvex/App/AlertBox.h>
+#include <Zolvex/Exception>
+#include <Zolvex/Util/Utils.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QFrame>
 #include <QVBoxLayout>
+
+#include <boost/current_function.hpp>
+#include <boost/throw_exception.hpp>
+#include <glog/logging.h>
 
 namespace Zolvex {
 namespace Pindrel {
 
-EditorWindow::EditorWindow(QWidget* parent) : QWidget(parent)
+void Ui_EditorWindow::setupUi(QWidget* window)
 {
-    QVBoxLayout* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_player = new PlayerWidget(this);
-    m_player->setObjectName("player");
-    m_player->setMinimumSize(320, 180);
-    layout->addWidget(m_player, 1);
-    m_playerControl = new PlayerControlWidget(this);
-    m_playerControl->setObjectName("playerControl");
-    layout->addWidget(m_playerControl);
-    m_player->SetEditorWindow(this);
-    m_playerControl->SetEditorWindow(this);
+    if (window->objectName().isEmpty())
+        window->setObjectName("EditorWindow");
+    window->resize(762, 526);
+    window->setWindowTitle("Zolvex Pindrel");
+    verticalLayout = new QVBoxLayout(window);
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+    verticalLayout->setObjectName("verticalLayout");
 
-    connect(m_player, SIGNAL(PositionChanged(qint64)), m_playerControl, SLOT(UpdateUiFromGuiThreadSlot()));
-    connect(m_player, SIGNAL(StateChanged(int)), m_playerControl, SLOT(UpdateUiFromGuiThreadSlot()));
-    connect(m_player, SIGNAL(PreviewPositionChanged(qint64)), m_playerControl,
+    player = new PlayerWidget(window);
+    player->setObjectName("player");
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    policy.setHorizontalStretch(0);
+    policy.setVerticalStretch(0);
+    policy.setHeightForWidth(player->sizePolicy().hasHeightForWidth());
+    player->setSizePolicy(policy);
+    player->setMinimumSize(100, 100);
+    verticalLayout->addWidget(player);
+
+    playerControl = new PlayerControlWidget(window);
+    playerControl->setObjectName("playerControl");
+    verticalLayout->addWidget(playerControl);
+
+    horizontalLine = new QFrame(window);
+    horizontalLine->setObjectName("horizontalLine");
+    horizontalLine->setFrameShape(QFrame::HLine);
+    horizontalLine->setFrameShadow(QFrame::Sunken);
+    verticalLayout->addWidget(horizontalLine);
+
+    convertControl = new ConvertControlWidget(window);
+    convertControl->setObjectName("convertControl");
+    verticalLayout->addWidget(convertControl);
+
+    QMetaObject::connectSlotsByName(window);
+}
+
+EditorWindow::EditorWindow(IMainController& controller, QWidget* parent)
+    : QWidget(parent), m_ui(new Ui_EditorWindow()), m_controller(controller), m_recordingLink(std::string()),
+      m_exportManager(new ExportManager(this))
+{
+    m_ui->setupUi(this);
+    m_ui->player->SetEditorWindow(this);
+    m_ui->playerControl->SetEditorWindow(this);
+    m_ui->convertControl->SetEditorWindow(this);
+    m_ui->convertControl->SetExportManager(m_exportManager);
+    m_exportManager->setParent(m_ui->convertControl);
+
+    connect(m_ui->player, SIGNAL(PositionChanged(qint64)), m_ui->playerControl, SLOT(UpdateUiFromGuiThreadSlot()));
+    connect(m_ui->player, SIGNAL(StateChanged(int)), m_ui->playerControl, SLOT(UpdateUiFromGuiThreadSlot()));
+    connect(m_ui->player, SIGNAL(PreviewPositionChanged(qint64)), m_ui->playerControl,
             SLOT(ChangePreviewPosition(qint64)));
+    UpdateWindowTitle();
 }
 
 EditorWindow::~EditorWindow()
 {
-    m_player->UnloadFile();
+    m_ui->player->UnloadFile();
+    m_project.reset();
+    delete m_ui;
 }
 
-void EditorWindow::OpenRecording(const std::string& path)
+void EditorWindow::SetMediaProject(boost::shared_ptr<IProject> project)
 {
-    m_player->LoadFile(path);
-    m_playerControl->UpdateUiFromGuiThreadSlot();
-    m_playerControl->ResetCutThumb();
-    m_player->PreviewFrame(0);
+    const std::string projectPath = project ? project->GetProjectPath() : std::string();
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": project=" << project.get() << ", path=" << projectPath;
+    m_project = project;
+
+    std::string videoPath;
+    std::string audioPath;
+    if (project) {
+        const Zolvex::Core::Property video = project->GetVideoSources();
+        const Zolvex::Core::Property audio = project->GetAudioSources();
+        if (video.Count() > 0)
+            videoPath = projectPath + video.begin()->GetString();
+        if (audio.Count() > 0)
+            audioPath = projectPath + audio.begin()->GetString();
+    }
+    if (!audioPath.empty() && audioPath != videoPath) {
+        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": Unsupported project structure";
+        BOOST_THROW_EXCEPTION(Zolvex::AddStack("Not supported audio/video stream"));
+    }
+
+    m_recordingLink.Reset(videoPath);
+    // A project without a recording leaves the player empty.
+    if (videoPath.empty())
+        m_ui->player->UnloadFile();
+    else
+        m_ui->player->LoadFile(videoPath);
+    m_ui->playerControl->ResetCutThumb();
+    const bool superSpeed = m_controller.GetUserSettingsController()
+        ? m_controller.GetUserSettingsController()->GetGeneralSettingsController()->IsSuperSpeedEnabled()
+        : false;
+    m_ui->convertControl->CheckAndFillSuperSpeed(videoPath, superSpeed);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_ui->player->PreviewFrame(0);
+    UpdateWindowTitle();
+}
+
+void EditorWindow::SetTakenScreenshotsCount(int count)
+{
+    m_ui->convertControl->SetTakenScreenshotsCount(count);
+}
+
+void EditorWindow::SetConvertationSettingsController(boost::shared_ptr<IConvertationSettingsController> store)
+{
+    m_ui->convertControl->SetConvertationSettingsController(store);
+}
+
+std::string EditorWindow::GetVideoFilePath() const
+{
+    return m_recordingLink.GetExistFilePath();
+}
+
+std::string EditorWindow::GetAudioFilePath() const
+{
+    return m_recordingLink.GetExistFilePath();
+}
+
+void EditorWindow::DeleteProject()
+{
+    if (!m_project)
+        return;
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": poject path=" << m_project->GetProjectPath();
+    m_ui->player->UnloadFile();
+    close();
+    m_project.reset();
+    m_controller.DeleteCurrentProject();
+}
+
+void EditorWindow::Retranslate()
+{
+    m_ui->playerControl->Retranslate();
+    m_ui->convertControl->Retranslate();
+    UpdateWindowTitle();
+}
+
+bool EditorWindow::HideIfAllowed()
+{
+    if (m_ui->convertControl->HasConvertionStarted())
+        return false;
+    if (!isVisible())
+        return true;
+    m_controller.NotifyBeforeCloseProject();
+    hide();
+    return true;
+}
+
+void EditorWindow::ShowAutoSaveNotification()
+{
+    boost::shared_ptr<ActionController::StateGuard> guard = m_controller.GetActionController().CreateModalBlockGuard();
+    const QString projectFolder = QFileInfo(Zolvex::Util::Utf8ToQString(m_project ? m_project->GetProjectPath()
+                                                                                   : std::string()))
+                                      .path();
+    const QString directory = QFileInfo(projectFolder).path();
+    const QString text = tr("Your recording has been saved as a temporary *.zpnproj file in your captured files "
+                            "directory: %1.\nUse File > Open Captured File to open the recording and convert it "
+                            "into a suitable format.")
+                             .arg(directory);
+    Zolvex::App::ConfirmationAlertBox box(GeneralSettingsController::GetSettingsManager(), 0, QString(), text,
+                                          QMessageBox::Ok, this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    box.SetConfirmationId("project_automatically_saved");
+    box.Exec();
+}
+
+void EditorWindow::UpdateWindowTitle()
+{
+    if (!m_project) {
+        setWindowTitle(tr("Zolvex Pindrel"));
+        return;
+    }
+    const QString path = Zolvex::Util::Utf8ToQString(m_project->GetProjectPath());
+    setWindowTitle(QFileInfo(QFileInfo(path).path()).fileName());
 }
 
 void EditorWindow::OnPlaybackFinished()
 {
+    if (boost::shared_ptr<FeedbackHandler> feedback = m_controller.GetFeedbackHandler())
+        feedback->OnPlaybackFinished();
     emit PlaybackFinished();
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event)
+{
+    m_ui->player->Stop();
+    m_ui->convertControl->StopConvertion();
+    m_ui->convertControl->RestoreStateToDeleteProject();
+    m_controller.ShowMainWindow();
+    event->accept();
+}
+
+void EditorWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        Retranslate();
+        return;
+    }
+    QWidget::changeEvent(event);
 }
 
 } // namespace Pindrel

@@ -1,38 +1,88 @@
-// The review window: the recording's picture above its transport bar.
+// The review window: the recording's picture, its transport bar with the
+// trim thumbs, and the panel that saves, hands over or deletes it.
 #pragma once
+
+#include "Utils/TemporaryHardLink.h"
 
 #include <QWidget>
 
+#include <boost/shared_ptr.hpp>
+
 #include <string>
+
+class QFrame;
+class QVBoxLayout;
 
 namespace Zolvex {
 namespace Pindrel {
 
-class PlayerWidget;
+class ConvertControlWidget;
+class ExportManager;
+class IConvertationSettingsController;
+class IMainController;
+class IProject;
 class PlayerControlWidget;
+class PlayerWidget;
+
+struct Ui_EditorWindow
+{
+    QVBoxLayout* verticalLayout = nullptr;
+    PlayerWidget* player = nullptr;
+    PlayerControlWidget* playerControl = nullptr;
+    QFrame* horizontalLine = nullptr;
+    ConvertControlWidget* convertControl = nullptr;
+
+    void setupUi(QWidget* window);
+};
 
 class EditorWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit EditorWindow(QWidget* parent = nullptr);
+    EditorWindow(IMainController& controller, QWidget* parent = nullptr);
     ~EditorWindow() override;
 
-    PlayerWidget* GetPlayerWidget() { return m_player; }
-    PlayerControlWidget* GetPlayerControlWidget() { return m_playerControl; }
+    // Throws std::logic_error "Not supported audio/video stream" for a
+    // project whose sound lives in another file than its picture.
+    void SetMediaProject(boost::shared_ptr<IProject> project);
+    void SetTakenScreenshotsCount(int count);
+    void SetConvertationSettingsController(boost::shared_ptr<IConvertationSettingsController> store);
 
-    // Shows a recording: the first frame, the cut points over the whole of it.
-    void OpenRecording(const std::string& path);
+    ConvertControlWidget* GetConvertControlWidget() { return m_ui->convertControl; }
+    PlayerWidget* GetPlayerWidget() { return m_ui->player; }
+    PlayerControlWidget* GetPlayerControlWidget() { return m_ui->playerControl; }
+    ExportManager* GetExportManager() { return m_exportManager; }
+    // The recording, or its hard link once the file itself is gone, or empty.
+    std::string GetVideoFilePath() const;
+    // Sound and picture share one file.
+    std::string GetAudioFilePath() const;
+
+    IMainController& GetMainController() { return m_controller; }
+    boost::shared_ptr<IProject> GetProject() const { return m_project; }
+
+    void DeleteProject();
+    void Retranslate();
+    // False while a conversion runs: the window stays.
+    bool HideIfAllowed();
+    void ShowAutoSaveNotification();
+    void UpdateWindowTitle();
+
     // The player reached the end of the recording (GUI thread).
     void OnPlaybackFinished();
 
 signals:
-    // Where the feedback prompt after watching a recording hooks in.
     void PlaybackFinished();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
 private:
-    PlayerWidget* m_player;
-    PlayerControlWidget* m_playerControl;
+    Ui_EditorWindow* m_ui;
+    IMainController& m_controller;
+    boost::shared_ptr<IProject> m_project;
+    TemporaryHardLink m_recordingLink;
+    ExportManager* m_exportManager;
 };
 
 } // namespace Pindrel

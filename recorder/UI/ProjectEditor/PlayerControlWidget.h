@@ -3,6 +3,7 @@
 // and the volume pop-up.
 #pragma once
 
+#include "Converter/CutInterval.h"
 #include "UI/ProjectEditor/EditorWindowReferrer.h"
 
 #include <QPoint>
@@ -22,15 +23,6 @@ namespace Pindrel {
 
 class PlayerPauseBarrier;
 class PlayerWidget;
-
-// Microseconds.
-struct CutInterval
-{
-    bool hasBegin = false;
-    bool hasEnd = false;
-    qint64 begin = 0;
-    qint64 end = 0;
-};
 
 class PlayerControlWidget : public QWidget, public EditorWindowReferrer
 {

@@ -157,6 +157,12 @@ void DorunCommunication::RegisterSubscribers(IDorunCommunicationNotificationHand
         m_handlers.push_back(handler);
 }
 
+void DorunCommunication::UnregisterSubscribers(IDorunCommunicationNotificationHandler* handler)
+{
+    StopWatcher();
+    m_handlers.erase(std::remove(m_handlers.begin(), m_handlers.end(), handler), m_handlers.end());
+}
+
 void DorunCommunication::StopWatcher()
 {
     if (!m_watcher)

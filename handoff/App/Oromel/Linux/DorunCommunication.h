@@ -47,6 +47,8 @@ public:
 
     // Adds a handler (once); stops the watcher until the next AddFile.
     void RegisterSubscribers(IDorunCommunicationNotificationHandler* handler);
+    // Removes a handler that is about to go; stops the watcher until the next AddFile.
+    void UnregisterSubscribers(IDorunCommunicationNotificationHandler* handler);
 
     void StopWatcher();
 

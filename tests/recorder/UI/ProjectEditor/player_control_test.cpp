@@ -1,5 +1,7 @@
 // The transport bar's trim: the one-second gap, the time fields, the reset,
 // the pause barrier at the right cut, and which thumb frame steps move.
+#include "../../NullMainController.h"
+
 #include "UI/ProjectEditor/EditorWindow.h"
 #include "UI/ProjectEditor/PlayerControlWidget.h"
 #include "UI/ProjectEditor/PlayerControlWidgetUi.h"
@@ -25,7 +27,8 @@ struct Bar
         control->GetForm().seekSlider->setEndTime(lengthMs);
         control->ResetCutThumb();
     }
-    EditorWindow window;
+    ZvTest::NullMainController controller;
+    EditorWindow window{controller};
     PlayerControlWidget* control;
 };
 

@@ -1,5 +1,7 @@
 // The review player: signals for its transport and the engine's callbacks,
 // the time action's crossing rule, volume, and the bounded unload wait.
+#include "../../NullMainController.h"
+
 #include "UI/ProjectEditor/EditorWindow.h"
 #include "UI/ProjectEditor/PlayerTimeAction.h"
 #include "UI/ProjectEditor/PlayerWidget.h"
@@ -15,7 +17,8 @@ using Zolvex::Player::IPlayerControl;
 
 TEST(PlayerWidget, StopOnAStoppedWidgetStillSignals)
 {
-    EditorWindow window;
+    ZvTest::NullMainController controller;
+    EditorWindow window(controller);
     PlayerWidget& player = *window.GetPlayerWidget();
     QSignalSpy positions(&player, SIGNAL(PositionChanged(qint64)));
     QSignalSpy states(&player, SIGNAL(StateChanged(int)));
@@ -51,7 +54,8 @@ TEST(PlayerWidget, EngineStatusesBecomeStates)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EditorWindow window;
+        ZvTest::NullMainController controller;
+        EditorWindow window(controller);
         PlayerWidget& player = *window.GetPlayerWidget();
         if (c.stateBefore == 0)
             player.HandleStatusChange(IPlayerControl::STATUS_PLAYING);
@@ -77,7 +81,8 @@ TEST(PlayerWidget, EngineStatusesBecomeStates)
 
 TEST(PlayerWidget, PositionsGoToPlayOrPreview)
 {
-    EditorWindow window;
+    ZvTest::NullMainController controller;
+    EditorWindow window(controller);
     PlayerWidget& player = *window.GetPlayerWidget();
     QSignalSpy positions(&player, SIGNAL(PositionChanged(qint64)));
     QSignalSpy previews(&player, SIGNAL(PreviewPositionChanged(qint64)));
@@ -99,7 +104,8 @@ TEST(PlayerWidget, PositionsGoToPlayOrPreview)
 
 TEST(PlayerWidget, VolumeStartsFullAndPassesUnchanged)
 {
-    EditorWindow window;
+    ZvTest::NullMainController controller;
+    EditorWindow window(controller);
     PlayerWidget& player = *window.GetPlayerWidget();
     EXPECT_EQ(player.GetVolume(), 100);
     player.SetVolume(37);
@@ -119,7 +125,8 @@ TEST(PlayerWidget, EndHookWithoutWindowIsALogicError)
 
 TEST(PlayerTimeAction, FiresOnceWhenPlaybackCrossesItsTime)
 {
-    EditorWindow window;
+    ZvTest::NullMainController controller;
+    EditorWindow window(controller);
     PlayerWidget& player = *window.GetPlayerWidget();
     std::vector<qint64> fired;
     PlayerTimeAction action(player, 3000000, [&](qint64 t) { fired.push_back(t); });

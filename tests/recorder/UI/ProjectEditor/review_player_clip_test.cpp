@@ -6,6 +6,8 @@
 #include "recording_graph.h"
 #include "synthetic_streams.h"
 
+#include "../../NullMainController.h"
+
 #include "UI/ProjectEditor/EditorWindow.h"
 #include "UI/ProjectEditor/PlayerControlWidget.h"
 #include "UI/ProjectEditor/PlayerControlWidgetUi.h"
@@ -81,7 +83,8 @@ protected:
 
     static boost::filesystem::path s_dir;
     static std::string s_path;
-    EditorWindow window;
+    ZvTest::NullMainController controller;
+    EditorWindow window{controller};
 };
 
 boost::filesystem::path ClipTest::s_dir;

@@ -1,0 +1,114 @@
+// The strip under the review window's player: save the recording with a
+// preset (with progress and cancel), hand it to the movie editor, delete it,
+// open the screenshots folder, and the media-library exporters.
+#pragma once
+
+#include "Converter/ConversionController.h"
+#include "UI/ProjectEditor/EditorWindowReferrer.h"
+#include "Utils/SteadyTime.h"
+
+#include "App/Oromel/IDorunCommunicationNotificationHandler.h"
+
+#include <Zolvex/Conf/Preset>
+
+#include <QWidget>
+
+#include <boost/container/flat_map.hpp>
+#include <boost/intrusive_ptr.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QShowEvent;
+
+namespace Zolvex {
+namespace App {
+class DorunCommunication;
+}
+namespace Pindrel {
+
+class AlertBoxMessage;
+class ExportManager;
+class IConvertationSettingsController;
+class PresetTreePopup;
+struct Ui_ConvertControlWidget;
+
+class ConvertControlWidget : public QWidget,
+                             public EditorWindowReferrer,
+                             public Zolvex::App::IDorunCommunicationNotificationHandler
+{
+    Q_OBJECT
+public:
+    explicit ConvertControlWidget(QWidget* parent);
+    ~ConvertControlWidget() override;
+    ConvertControlWidget(const ConvertControlWidget&) = delete;
+    ConvertControlWidget& operator=(const ConvertControlWidget&) = delete;
+
+    void Retranslate();
+    void SetExportManager(ExportManager* manager);
+    bool HasConvertionStarted() const;
+    void StopConvertion();
+    boost::intrusive_ptr<const Zolvex::Conf::IPreset> GetCurrentPreset() const;
+    void SetTakenScreenshotsCount(int count);
+    void RestoreStateToDeleteProject();
+
+    void SetConvertationSettingsController(boost::shared_ptr<IConvertationSettingsController> store);
+    void FillPresetComboBox(boost::intrusive_ptr<const Zolvex::Conf::IPreset> preset);
+    void SetPresetsList(const std::vector<boost::intrusive_ptr<const Zolvex::Conf::IPreset> >& presets);
+    void CheckAndFillSuperSpeed(const std::string& file, bool allowSuperSpeed);
+
+    // Where the current or last conversion writes.
+    QString GetOutputPath() const { return m_outputPath; }
+    bool IsHandedToEditor() const { return m_handedToEditor; }
+    Ui_ConvertControlWidget& GetForm() { return *m_ui; }
+    PresetTreePopup* GetPresetPopup() { return m_popup; }
+    ConversionController& GetConversionController() { return *m_controller; }
+
+    void OnCloseAllDorunApp() override;
+
+signals:
+    void CloseAllDorunApp();
+
+public slots:
+    void OnConvertButtonClicked();
+    void OnCancelButtonClicked();
+    void OnDeleteButtonClicked();
+    void OnConversionStatusChanged(int status);
+    void OnConversionProgressChanged(int progressPercent, int elapsedSeconds, int remainedSeconds);
+    void OnEditPresetButtonClicked();
+    void OnPresetTreePopupShow();
+    void OnPresetSelected(int presetIndex);
+    void OnCurrentPresetChanged();
+    void OnScreenshotsCountClicked();
+    void OnExported(const std::string& moduleName, bool success,
+                    const boost::container::flat_map<std::string, std::string>& moduleParameters);
+    void OnEditButtonClicked();
+    void OnCloseAllDorunAppplication();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ShowOptions();
+    void ShowMissingFileBox();
+    QString RowText(const boost::intrusive_ptr<const Zolvex::Conf::IPreset>& preset) const;
+
+    Ui_ConvertControlWidget* m_ui;
+    PresetTreePopup* m_popup;
+    boost::shared_ptr<IConvertationSettingsController> m_store;
+    boost::intrusive_ptr<ConversionController> m_controller;
+    Zolvex::Util::SteadyTime m_startTime;
+    bool m_stopped = false;
+    std::unique_ptr<AlertBoxMessage> m_failureBox;
+    std::unique_ptr<AlertBoxMessage> m_detailBox;
+    QString m_outputPath;
+    ExportManager* m_exportManager = nullptr;
+    bool m_handedToEditor = false;
+    // The link this panel is registered with, to leave it before going.
+    boost::shared_ptr<Zolvex::App::DorunCommunication> m_registeredLink;
+};
+
+} // namespace Pindrel
+} // namespace Zolvex

@@ -1,0 +1,400 @@
+// The review window over real projects: its title, the refused project
+// layout, Save converting for real into the results folder under a free
+// name, Cancel, failed runs, deletion and the hand-off to a stand-in editor.
+#include "ReviewWindowFixture.h"
+
+#include "media_fixtures.h"
+
+#include "UI/ProjectEditor/ExportManager.h"
+#include "UI/ProjectEditor/PlayerControlWidget.h"
+#include "UI/ProjectEditor/PresetComboBox.h"
+#include "UI/ProjectEditor/PresetDialog.h"
+#include "UI/ProjectEditor/PresetTreePopup.h"
+#include "Utils/WidgetStyle.h"
+
+#include <Zolvex/MediaExporter/LibraryFolderExportModule.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QTreeWidgetItem>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+using namespace ReviewTest;
+
+namespace {
+
+const int kConversionTimeoutMs = 120000;
+
+double DurationOf(const QString& path)
+{
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return -1;
+    avformat_find_stream_info(in, nullptr);
+    const double seconds = in->duration / double(AV_TIME_BASE);
+    avformat_close_input(&in);
+    return seconds;
+}
+
+} // namespace
+
+TEST_F(ReviewFixture, TitleIsTheProjectFolderOrTheProgramName)
+{
+    EXPECT_EQ(window->windowTitle(), "Zolvex Pindrel");
+    Show(MakeProject("PindrelProject3.zpnproj", "short.mkv"));
+    EXPECT_EQ(window->windowTitle(), "PindrelProject3.zpnproj");
+    EXPECT_FALSE(window->GetVideoFilePath().empty());
+    EXPECT_EQ(window->GetAudioFilePath(), window->GetVideoFilePath());
+}
+
+TEST_F(ReviewFixture, SoundInAnotherFileThanThePictureIsRefused)
+{
+    boost::shared_ptr<IProject> project = MakeProject("PindrelProject1.zpnproj", "short.mkv");
+    project->AddAudioSourcePath("audio_1.wav");
+    try {
+        window->SetMediaProject(project);
+        FAIL() << "accepted";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Not supported audio/video stream"), std::string::npos);
+    }
+}
+
+TEST_F(ReviewFixture, ProjectWithoutEntriesGivesEmptyPaths)
+{
+    QDir().mkpath(dir.filePath("projects"));
+    boost::shared_ptr<IProject> project =
+        Project::CreateProject(dir.filePath("projects/PindrelProject9.zpnproj").toStdString() + "/");
+    window->SetMediaProject(project);
+    EXPECT_EQ(window->GetVideoFilePath(), "");
+    EXPECT_EQ(window->windowTitle(), "PindrelProject9.zpnproj");
+}
+
+// Names taken in the results folder before Save, and the name Save picks.
+struct NameCase
+{
+    std::vector<QString> taken;
+    QString folderTaken;
+    QString expected;
+};
+
+class OutputNameTest : public ReviewFixture, public ::testing::WithParamInterface<NameCase>
+{
+};
+
+TEST_P(OutputNameTest, SaveTakesTheFirstFreeName)
+{
+    const NameCase& c = GetParam();
+    for (const QString& name : c.taken) {
+        QFile f(results + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    if (!c.folderTaken.isEmpty())
+        QDir().mkpath(results + c.folderTaken);
+    Show(MakeProject("PindrelProject3.zpnproj", "av.mkv"));
+    ChoosePreset("mp4_h264_source");
+    QSignalSpy statuses(&Panel().GetConversionController(), SIGNAL(ConversionStatusChanged(int)));
+    Form().convertButton->click();
+    EXPECT_EQ(Panel().GetOutputPath(), results + c.expected);
+    EXPECT_TRUE(Panel().HasConvertionStarted());
+    // Before any status can arrive: the run is stopped, whatever it wrote.
+    Form().cancelButton->click();
+    EXPECT_FALSE(Panel().HasConvertionStarted());
+    EXPECT_FALSE(Form().convertationOptions->isHidden());
+    // The stopped run's file goes once the converter has stopped; the names
+    // that were there stay.
+    QTRY_COMPARE_WITH_TIMEOUT(statuses.count(), 1, kConversionTimeoutMs);
+    QTRY_VERIFY(!QFileInfo::exists(results + c.expected));
+    for (const QString& name : c.taken)
+        EXPECT_TRUE(QFileInfo::exists(results + name));
+    EXPECT_TRUE(reveals->revealed.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OutputNameTest,
+                         ::testing::Values(NameCase{{}, "", "PindrelProject3.mp4"},
+                                           NameCase{{"PindrelProject3.mp4"}, "", "PindrelProject3_1.mp4"},
+                                           NameCase{{"PindrelProject3.mp4", "PindrelProject3_1.mp4"}, "",
+                                                    "PindrelProject3_2.mp4"},
+                                           NameCase{{"PindrelProject3.mp4"}, "PindrelProject3_1.mp4",
+                                                    "PindrelProject3_2.mp4"}));
+
+TEST_F(ReviewFixture, SaveConvertsRevealsClosesAndExportsToTheLibraryFolder)
+{
+    Show(MakeProject("PindrelProject3.zpnproj", "short.mkv"));
+    ExportManager* exports = window->GetExportManager();
+    Zolvex::MediaExporter::LibraryFolderExportModule* library = this->library();
+    ASSERT_NE(library, nullptr);
+    EXPECT_FALSE(Form().mediaExportFrame->isHidden());
+    library->SetEnabled(true);
+    QSignalSpy exported(exports, SIGNAL(Exported(const std::string&, bool,
+                                                  const boost::container::flat_map<std::string, std::string>&)));
+    ChoosePreset("mp4_h264_source");
+    Form().convertButton->click();
+    EXPECT_FALSE(Form().convertationProgress->isHidden());
+    EXPECT_TRUE(Form().convertationOptions->isHidden());
+    EXPECT_FALSE(window->GetPlayerControlWidget()->isEnabled());
+    EXPECT_FALSE(window->HideIfAllowed());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kConversionTimeoutMs);
+    const QString out = results + "PindrelProject3.mp4";
+    ASSERT_TRUE(QFileInfo::exists(out));
+    EXPECT_NEAR(DurationOf(out), 2.0, 0.2);
+    ASSERT_EQ(reveals->revealed.size(), 1u);
+    EXPECT_EQ(reveals->revealed[0], results.chopped(1));
+    EXPECT_TRUE(Form().convertationProgress->isHidden());
+    EXPECT_TRUE(window->GetPlayerControlWidget()->isEnabled());
+    EXPECT_GE(controller->mainShown, 1);
+    // The recording stays: deleting after conversion is off.
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(controller->project->GetProjectPath())));
+    QTRY_COMPARE(exported.count(), 1);
+    EXPECT_TRUE(exported[0][1].toBool());
+    EXPECT_TRUE(QFileInfo::exists(QDir(library->GetFolder()).filePath("PindrelProject3.mp4")));
+}
+
+TEST_F(ReviewFixture, DeleteAfterConversionRemovesTheProject)
+{
+    settings->SetDeleteProjectAfterConversion(true);
+    boost::shared_ptr<IProject> project = MakeProject("PindrelProject4.zpnproj", "short.mkv");
+    const QString folder = QString::fromStdString(project->GetProjectPath());
+    Show(project);
+    ChoosePreset("mkv_h264_source");
+    Form().convertButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(results + "PindrelProject4.mkv") && !window->isVisible(),
+                             kConversionTimeoutMs);
+    EXPECT_EQ(controller->deletes, 1);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(ReviewFixture, AFailedRunShowsTheFailureAndTakesNoSuccessPath)
+{
+    settings->SetDeleteProjectAfterConversion(true);
+    library()->SetEnabled(true);
+    // The results folder lies below a plain file: nothing can be written.
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    settings->SetResultsFolderPath(dir.filePath("blocker") + "/");
+    boost::shared_ptr<IProject> project = MakeProject("PindrelProject5.zpnproj", "short.mkv");
+    const QString recording = QString::fromStdString(project->GetProjectPath()) + "video_1.mkv";
+    Show(project);
+    ChoosePreset("mp4_h264_720p");
+    Form().convertButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!Form().convertationOptions->isHidden() && !boxes.empty(), kConversionTimeoutMs);
+    EXPECT_EQ(boxes.back(), "Conversion failed.");
+    EXPECT_TRUE(QDir(library()->GetFolder()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(reveals->revealed.empty());
+    EXPECT_EQ(controller->deletes, 0);
+    EXPECT_TRUE(QFileInfo::exists(recording));
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(ReviewFixture, AudioPresetForARecordingWithoutSoundExplainsWhy)
+{
+    Show(MakeProject("PindrelProject6.zpnproj", "video.mkv"));
+    ChoosePreset("audio_mp3");
+    Form().convertButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!Form().convertationOptions->isHidden() && !boxes.empty(), kConversionTimeoutMs);
+    EXPECT_EQ(boxes.back(), "This recording cannot be saved as an audio file, as it was captured without sound");
+    EXPECT_TRUE(reveals->revealed.empty());
+    EXPECT_FALSE(Panel().HasConvertionStarted());
+    // The next run starts without the explanation.
+    boxes.clear();
+    ChoosePreset("mp4_h264_source");
+    Form().convertButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kConversionTimeoutMs);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ReviewFixture, MissingRecordingAtSaveSaysSoAndConvertsNothing)
+{
+    boost::shared_ptr<IProject> project = MakeProject("PindrelProject7.zpnproj", "short.mkv");
+    window->SetMediaProject(project);
+    window->show();
+    QFile::remove(QString::fromStdString(project->GetProjectPath()) + "video_1.mkv");
+    // The hard link keeps the recording reachable.
+    EXPECT_FALSE(window->GetVideoFilePath().empty());
+    window->SetMediaProject(MakeProject("PindrelProject8.zpnproj", "short.mkv"));
+    QFile::remove(QString::fromStdString(window->GetProject()->GetProjectPath()) + "video_1.mkv");
+    const std::string link = window->GetVideoFilePath();
+    if (!link.empty())
+        QFile::remove(QString::fromStdString(link));
+    Form().convertButton->click();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "Can't open input file!");
+    EXPECT_FALSE(Form().convertationOptions->isHidden());
+    EXPECT_EQ(QDir(results).entryList(QDir::Files).size(), 0);
+}
+
+class DeleteTest : public ReviewFixture, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(DeleteTest, DeleteAsksAndRemovesTheFolderOnlyWhenConfirmed)
+{
+    const bool confirm = GetParam();
+    answer = confirm ? QMessageBox::Ok : QMessageBox::Cancel;
+    boost::shared_ptr<IProject> project = MakeProject("PindrelProject2.zpnproj", "short.mkv");
+    const QString folder = QString::fromStdString(project->GetProjectPath());
+    Show(project);
+    project.reset();
+    Form().deleteProjectButton->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "The recording will be permanently deleted.");
+    EXPECT_EQ(QFileInfo::exists(folder), !confirm);
+    EXPECT_EQ(window->isVisible(), !confirm);
+    EXPECT_EQ(window->GetProject() == nullptr, confirm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DeleteTest, ::testing::Bool());
+
+TEST_F(ReviewFixture, EditHandsTheRecordingToTheEditorAndRetryKeepsIt)
+{
+    const QString argvFile = dir.filePath("argv.txt");
+    qputenv("FAKE_DORUN_ARGV", QFile::encodeName(argvFile));
+    qputenv("FAKE_DORUN_STAY", "1");
+    controller->link.reset(new Zolvex::App::DorunCommunication(FAKE_EDITOR_BINARY));
+    boost::shared_ptr<IProject> project = MakeProject("PindrelProject2.zpnproj", "short.mkv");
+    const QString folder = QString::fromStdString(project->GetProjectPath());
+    Show(project);
+
+    Form().editButton->click();
+    QTRY_VERIFY(QFile::exists(argvFile));
+    QFile f(argvFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), "input_file\n" + window->GetVideoFilePath() + "\n");
+    EXPECT_TRUE(Panel().IsHandedToEditor());
+    EXPECT_EQ(Form().deleteProjectButton->text(), "Retry");
+    EXPECT_EQ(Zolvex::Util::GetWidgetStyle(Form().deleteProjectButton, "SubStyle"), "RetryButton");
+    EXPECT_FALSE(Form().editButton->isEnabled());
+
+    // Retry closes without asking and keeps everything.
+    Form().deleteProjectButton->click();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(folder));
+    EXPECT_EQ(Form().deleteProjectButton->text(), "Delete");
+    EXPECT_TRUE(Form().editButton->isEnabled());
+    controller->link.reset();
+    qunsetenv("FAKE_DORUN_STAY");
+    qunsetenv("FAKE_DORUN_ARGV");
+}
+
+TEST_F(ReviewFixture, WhenTheEditorQuitsDeleteComesBack)
+{
+    const QString argvFile = dir.filePath("argv.txt");
+    qputenv("FAKE_DORUN_ARGV", QFile::encodeName(argvFile));
+    controller->link.reset(new Zolvex::App::DorunCommunication(FAKE_EDITOR_BINARY));
+    Show(MakeProject("PindrelProject2.zpnproj", "short.mkv"));
+    Form().editButton->click();
+    // The stand-in quits at once; the watcher then restores the panel.
+    QTRY_COMPARE_WITH_TIMEOUT(Form().deleteProjectButton->text(), QString("Delete"), 20000);
+    EXPECT_TRUE(Form().editButton->isEnabled());
+    EXPECT_TRUE(Zolvex::Util::GetWidgetStyle(Form().deleteProjectButton, "SubStyle").isEmpty());
+    controller->link.reset();
+    qunsetenv("FAKE_DORUN_ARGV");
+}
+
+TEST_F(ReviewFixture, FailedHandOffLeavesThePanelAsItWas)
+{
+    controller->link.reset(new Zolvex::App::DorunCommunication(dir.filePath("no-such-editor").toStdString()));
+    Show(MakeProject("PindrelProject2.zpnproj", "short.mkv"));
+    Form().editButton->click();
+    EXPECT_FALSE(Panel().IsHandedToEditor());
+    EXPECT_EQ(Form().deleteProjectButton->text(), "Delete");
+    EXPECT_TRUE(Form().editButton->isEnabled());
+    controller->link.reset();
+}
+
+TEST_F(ReviewFixture, PresetRowsFollowThePopupAndTheLastRowStartsChosen)
+{
+    const auto& sorted = Panel().GetPresetPopup()->GetPresetsSortedList();
+    ASSERT_GT(sorted.size(), 5u);
+    ASSERT_EQ(Form().presetComboBox->count(), int(sorted.size()));
+    EXPECT_EQ(Form().presetComboBox->currentIndex(), Form().presetComboBox->count() - 1);
+    const auto& fifth = sorted[4];
+    Panel().GetPresetPopup()->ActivatePreset(4);
+    EXPECT_EQ(Form().presetComboBox->currentIndex(), 4);
+    EXPECT_EQ(Form().presetComboBox->currentText(),
+              QString("%1 (*.%2)")
+                  .arg(QString::fromStdString(store->GetPresetStorage()->LocalizedName(fifth->GetId())),
+                       QString::fromStdString(fifth->GetDefaultFileExtension())));
+    EXPECT_EQ(Panel().GetCurrentPreset()->GetId(), fifth->GetId());
+}
+
+TEST_F(ReviewFixture, PopupMarksSuperSpeedPresetsForTheRecording)
+{
+    settings->SetSuperSpeedEnabled(true);
+    Show(MakeProject("PindrelProject3.zpnproj", "short.mkv"));
+    int superSpeed = 0;
+    int marked = 0;
+    for (QTreeWidgetItem* item : Panel().GetPresetPopup()->PresetItems()) {
+        marked += item->data(0, Qt::UserRole + 14).toBool() ? 1 : 0;
+        const int mark = item->data(0, Qt::UserRole + 13).toInt();
+        EXPECT_TRUE(mark == 39 || mark == 40 || mark == 41 || mark == 42 || mark == 43) << mark;
+        if (item->data(0, Qt::UserRole + 1).toString() == "mkv_h264_source")
+            EXPECT_EQ(mark, 40);
+        superSpeed += mark == 40 ? 1 : 0;
+    }
+    EXPECT_GT(marked, 0);
+    EXPECT_GT(superSpeed, 0);
+}
+
+TEST_F(ReviewFixture, ScreenshotsLinkShowsTheCountAndRevealsTheFolder)
+{
+    window->SetTakenScreenshotsCount(0);
+    EXPECT_TRUE(Form().screenshotsFrame->isHidden());
+    window->SetTakenScreenshotsCount(3);
+    EXPECT_FALSE(Form().screenshotsFrame->isHidden());
+    EXPECT_EQ(Form().screenshotsCount->text(), "3");
+    Form().screenshotsCount->click();
+    ASSERT_EQ(reveals->revealed.size(), 1u);
+}
+
+TEST_F(ReviewFixture, ClosingShowsTheCapturePanelAndHideNotifiesOnlyWhenVisible)
+{
+    Show(MakeProject("PindrelProject3.zpnproj", "short.mkv"));
+    EXPECT_TRUE(window->HideIfAllowed());
+    EXPECT_EQ(controller->notices, 1);
+    EXPECT_TRUE(window->HideIfAllowed());
+    EXPECT_EQ(controller->notices, 1);
+    window->show();
+    window->close();
+    EXPECT_GE(controller->mainShown, 1);
+}
+
+TEST_F(ReviewFixture, EditedPresetBecomesAStoredUserPresetAndTheChoice)
+{
+    ChoosePreset("mp4_h264_720p");
+    const int standardCount = Form().presetComboBox->count();
+    // Answer the modal dialog once it is up.
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<Zolvex::Gui::PresetDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answerer.stop();
+        dialog->GetNameEdit()->setText("My preset");
+        dialog->accept();
+    });
+    answerer.start();
+    Form().editPresetButton->click();
+    ASSERT_EQ(store->GetUserPresets().size(), 1u);
+    const auto user = store->GetUserPresets()[0];
+    EXPECT_EQ(user->GetName(), "My preset");
+    EXPECT_NE(user->GetId(), "mp4_h264_720p");
+    EXPECT_EQ(Panel().GetCurrentPreset()->GetId(), user->GetId());
+    EXPECT_EQ(Form().presetComboBox->currentText(), "My preset (*.mp4)");
+    EXPECT_EQ(Form().presetComboBox->count(), standardCount + 1);
+    // The standard preset is as shipped.
+    EXPECT_NE(store->GetConvertationPreset("mp4_h264_720p")->GetName(), "My preset");
+}
