@@ -76,7 +76,11 @@ protected:
         window.resize(640, 420);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.OpenRecording(s_path);
+        // What the window does for a project's recording.
+        window.GetPlayerWidget()->LoadFile(s_path);
+        window.GetPlayerControlWidget()->UpdateUiFromGuiThreadSlot();
+        window.GetPlayerControlWidget()->ResetCutThumb();
+        window.GetPlayerWidget()->PreviewFrame(0);
     }
 
     PlayerWidget& Player() { return *window.GetPlayerWidget(); }

@@ -1,0 +1,113 @@
+// The export manager over stand-in modules: which modules are asked to
+// confirm, which get the file, and what their reports turn into.
+#include "settings_fixture.h"
+
+#include "UI/ProjectEditor/ExportManager.h"
+
+#include <QSignalSpy>
+#include <boost/make_shared.hpp>
+
+#include <array>
+#include <thread>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+using namespace Zolvex::MediaExporter;
+using Zolvex::Pindrel::ExportManager;
+
+namespace {
+
+class FakeModule : public IExportModule
+{
+public:
+    FakeModule(int id, bool enabled, bool ready, bool confirms) : id(id), enabled(enabled), ready(ready), confirms(confirms) {}
+    void RegisterEventListener(IExportModuleEventListener* l) override { listener = l; }
+    bool IsReady() const override { return ready; }
+    void SetPreset(boost::intrusive_ptr<const Zolvex::Conf::IPreset>) override {}
+    void ExportFile(const Zolvex::ioPath& path) override { exported.push_back(path.utf8string()); }
+    void Flush() override {}
+    bool IsEnabled() const override { return enabled; }
+    QWidget* GetWidget() override { return nullptr; }
+    int GetId() const override { return id; }
+    void Describe(std::string& name, boost::container::flat_map<std::string, std::string>& p) const override
+    {
+        name = "FAKE" + std::to_string(id);
+        p["k"] = "v";
+    }
+    bool Confirm() override
+    {
+        ++confirmations;
+        return confirms;
+    }
+    void Recheck() override { ++rechecks; }
+
+    int id;
+    bool enabled, ready, confirms;
+    IExportModuleEventListener* listener = nullptr;
+    std::vector<std::string> exported;
+    int confirmations = 0;
+    int rechecks = 0;
+};
+
+class ExportManagerTest : public SettingsTest::SettingsFixture
+{
+};
+
+} // namespace
+
+// Modules as (enabled, ready, confirms); the result and who was asked.
+struct RecheckCase
+{
+    std::vector<std::array<bool, 3> > modules;
+    bool result;
+    std::vector<int> confirmations;
+};
+
+TEST_F(ExportManagerTest, RecheckAsksOnlySwitchedOnUnreadyModulesUntilOneRefuses)
+{
+    const std::vector<RecheckCase> cases = {
+        {{{false, false, false}, {false, false, false}}, true, {0, 0}},
+        {{{true, true, false}}, true, {0}},
+        {{{true, false, true}, {true, false, false}}, false, {1, 1}},
+        {{{true, false, false}, {true, false, true}}, false, {1, 0}},
+    };
+    for (const RecheckCase& c : cases) {
+        std::vector<boost::shared_ptr<FakeModule> > fakes;
+        QList<boost::shared_ptr<IExportModule> > modules;
+        for (std::size_t i = 0; i < c.modules.size(); ++i) {
+            fakes.push_back(boost::make_shared<FakeModule>(int(i) + 1, c.modules[i][0], c.modules[i][1], c.modules[i][2]));
+            modules.append(fakes.back());
+        }
+        ExportManager manager(nullptr, modules);
+        EXPECT_EQ(manager.RecheckModules(), c.result);
+        for (std::size_t i = 0; i < fakes.size(); ++i) {
+            EXPECT_EQ(fakes[i]->rechecks, 1);
+            EXPECT_EQ(fakes[i]->confirmations, c.confirmations[i]) << "module " << i;
+        }
+    }
+}
+
+TEST_F(ExportManagerTest, FilesGoToSwitchedOnModulesAndReportsBecomeSignals)
+{
+    auto on = boost::make_shared<FakeModule>(1, true, true, true);
+    auto off = boost::make_shared<FakeModule>(2, false, true, true);
+    ExportManager manager(nullptr, {on, off});
+    QSignalSpy exported(&manager, SIGNAL(Exported(const std::string&, bool,
+                                                  const boost::container::flat_map<std::string, std::string>&)));
+    manager.ExportFile("/r/a.mp4");
+    EXPECT_EQ(on->exported, std::vector<std::string>{"/r/a.mp4"});
+    EXPECT_TRUE(off->exported.empty());
+
+    // From a worker thread, as modules do; handled on the GUI thread.
+    std::thread([&] { on->listener->FileStateChanged(Zolvex::ioPath("/r/a.mp4"), 1, ExporterTask::StateInProgress); })
+        .join();
+    std::thread([&] { on->listener->FileStateChanged(Zolvex::ioPath("/r/a.mp4"), 1, ExporterTask::StateSucceeded); })
+        .join();
+    // A path never handed over is ignored.
+    std::thread([&] { on->listener->FileStateChanged(Zolvex::ioPath("/r/b.mp4"), 1, ExporterTask::StateSucceeded); })
+        .join();
+    QTRY_COMPARE(exported.count(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(exported.count(), 1);
+    EXPECT_EQ(exported[0][1].toBool(), true);
+}
