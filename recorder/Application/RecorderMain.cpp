@@ -7,6 +7,7 @@
 #include "Application/Startup.h"
 #include "ApplicationController/AppMutexLocker.h"
 #include "ApplicationController/MainController.h"
+#include "Tracking/StatisticsHandler.h"
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
 
@@ -54,9 +55,11 @@ void TrackMainException(const boost::shared_ptr<IMainController>& controller, co
 {
     if (!controller)
         return;
-    // plug-in: controller->GetStatisticsHandler().TrackMainException(name, details);
-    (void)name;
-    (void)details;
+    try {
+        controller->GetStatisticsHandler().TrackMainException(name, details);
+    } catch (const std::exception& e) {
+        LOG(ERROR) << "The failure could not be reported: " << e.what();
+    }
 }
 
 } // namespace
@@ -93,8 +96,8 @@ int RunRecorder(int argc, char** argv, const MainControllerFactory& createContro
         application.SetMainController(controller);
         LOG(INFO) << "Application controoler created";
 
-        // plug-in (usage statistics): CreateTrackerInitializer(general settings' IsAllowSendStatistics())
-        //          handed to GetStatisticsHandler().SetTrackerInitializer(...).
+        controller->GetStatisticsHandler().SetTrackerInitializer(CreateTrackerInitializer(
+            controller->GetUserSettingsController()->GetGeneralSettingsController()->IsAllowSendStatistics()));
 
         const std::string editorPath =
             Zolvex::Util::QStringToUtf8(QCoreApplication::applicationDirPath() + "/Zolvex Dorun");

@@ -13,6 +13,8 @@
 #include "Settings/Capture/CaptureSourceSettingsProvider.h"
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/UserSettingsController.h"
+#include "Tracking/StatisticsHandler.h"
+#include "UI/MainWindow/MainWindow.h"
 #include "UI/SettingsDialog/SettingsDialog.h"
 
 #include <Zolvex/App/Paths.h>
@@ -45,18 +47,15 @@ MainController::MainController()
       m_editorWindow(nullptr),
       // plug-in: the area manager, SelectAreaManager(*this).
       m_selectAreaManager(nullptr),
-      // plug-in: the capture panel, MainWindow(m_captureSourceSettingsProvider, this, nullptr).
-      m_mainWindow(),
-      // plug-in: MainMenuBar(panel->GetQMenuBar(), this).
-      m_mainMenuBar(nullptr),
+      m_mainWindow(new MainWindow(m_captureSourceSettingsProvider, this, nullptr)),
+      m_mainMenuBar(new MainMenuBar(m_mainWindow->GetQMenuBar(), this)),
       m_actionController(new ActionController(m_mainMenuBar)),
       m_countdownWindow(nullptr),
       // plug-in: the status-bar menu, CaptureTrayMenu().
       m_captureTrayMenu(nullptr),
       m_feedbackHandler(),
       m_dock(),
-      // plug-in: StatisticsHandler().
-      m_statisticsHandler(nullptr),
+      m_statisticsHandler(new StatisticsHandler()),
       m_settingsDialog(new SettingsDialog(this, nullptr)),
       m_globalHotkeyManager(this),
       m_activeWindow(nullptr),
@@ -66,8 +65,8 @@ MainController::MainController()
       m_appLocker(),
       m_dorunCommun()
 {
-    // plug-in: GetStatisticsHandler().SetGeneralSettingsController(general settings);
-    //          m_selectAreaManager->SetMainWindow(panel).
+    GetStatisticsHandler().SetGeneralSettingsController(m_userSettingsController->GetGeneralSettingsController());
+    // plug-in: m_selectAreaManager->SetMainWindow(panel).
     m_settingsDialog->setWindowFlags(m_settingsDialog->windowFlags() | Qt::WindowStaysOnTopHint);
     if (QWidget* panel = PanelWidget())
         panel->setWindowFlags(panel->windowFlags() | Qt::WindowStaysOnTopHint);
@@ -92,13 +91,15 @@ MainController::~MainController()
     // The hotkey manager and the forwarder are members by value and go last
     // among these, after the dialog that may still refer to them is gone.
     m_settingsDialog.reset();
-    // plug-in: delete the statistics handler.
+    delete m_statisticsHandler;
+    m_statisticsHandler = nullptr;
     m_dock.reset();
     m_feedbackHandler.reset();
     // plug-in: delete the status-bar menu and the countdown window.
     delete m_actionController;
     m_actionController = nullptr;
-    // plug-in: delete the menu bar; release the panel.
+    delete m_mainMenuBar;
+    m_mainMenuBar = nullptr;
     m_mainWindow.reset();
     // plug-in: delete the area manager and the review window.
     delete m_captureController;
@@ -112,18 +113,19 @@ MainController::~MainController()
 
 QWidget* MainController::PanelWidget() const
 {
-    // plug-in: return m_mainWindow.get();
-    return nullptr;
+    return m_mainWindow.get();
 }
 
 void MainController::SavePanelGeometry()
 {
-    // plug-in: m_mainWindow->SaveGeometry();
+    if (m_mainWindow)
+        m_mainWindow->SaveGeometry();
 }
 
 void MainController::RestorePanelGeometry()
 {
-    // plug-in: m_mainWindow->RestoreGeometry();
+    if (m_mainWindow)
+        m_mainWindow->RestoreGeometry();
 }
 
 QWidget* MainController::GetActiveWindow()

@@ -1,6 +1,7 @@
 // The main controller's application commands: quit, update checks, about box,
 // preferences, showing and minimising, bundle path, keystroke switch, restart.
 #include "ApplicationController/MainController.h"
+#include "Tracking/StatisticsHandler.h"
 
 #include "ApplicationController/ActionController.h"
 #include "ApplicationController/AppMutexLocker.h"
@@ -90,7 +91,8 @@ void MainController::Quit()
         if (m_feedbackHandler)
             m_feedbackHandler->OnQuit();
     }
-    // plug-in: m_statisticsHandler->Deinitialize().
+    if (m_statisticsHandler)
+        m_statisticsHandler->Deinitialize();
     if (QWidget* panel = PanelWidget())
         panel->close();
     QCoreApplication::quit();

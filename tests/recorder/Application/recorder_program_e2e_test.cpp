@@ -319,3 +319,58 @@ TEST_F(RecorderProgram, LockOfACopyThatDiedDoesNotBlock)
     ASSERT_TRUE(next.WaitForExit(1000));
     EXPECT_EQ(0, next.ExitCode()) << next.Log().toStdString();
 }
+
+#ifdef ZV_RECORDER_HAS_PANEL
+namespace {
+
+// The bounding box of the pixels close to `colour` inside `area` of the shot.
+QRect FindColour(const QImage& shot, const QRect& area, QRgb colour, int tolerance)
+{
+    QRect found;
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
+        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
+                std::abs(qBlue(p) - qBlue(colour)) <= tolerance)
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_F(RecorderProgram, CapturePanelIsShownAndItsRecordButtonAnswersAClick)
+{
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> windows = WindowsOf(recorder.Pid(), 20000);
+    ASSERT_EQ(windows.size(), 1u) << "one top-level window: the capture panel";
+    const QRect panel = Geometry(windows.front());
+    EXPECT_EQ(panel.size(), QSize(955, 380));
+
+    // The record button is the theme's red one; a user clicks it.
+    QImage shot;
+    QRect record;
+    QElapsedTimer painted;
+    painted.start();
+    while (record.width() < 20 && painted.elapsed() < 20000) {
+        shot = Screenshot("pindrel-capture-panel");
+        ASSERT_FALSE(shot.isNull());
+        record = FindColour(shot, panel, qRgb(0xc8, 0x3a, 0x33), 6);
+    }
+    ASSERT_GE(record.width(), 20) << "no record button on the panel";
+    client->MovePointer(record.center());
+    client->Button(1, true);
+    client->Button(1, false);
+    client->Sync();
+    EXPECT_TRUE(recorder.WaitForLog("MainController::StartCapture", 20000)) << recorder.Log().toStdString();
+
+    const std::vector<xcb_window_t> shown = IdleWindows(recorder);
+    Quit(recorder);
+    // The first run of a user asks for feedback once on its way out.
+    EXPECT_EQ(1, AnswerUntilExit(recorder, shown, "pindrel-panel-feedback"));
+    ASSERT_TRUE(recorder.WaitForExit(1000));
+    EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
+}
+#endif

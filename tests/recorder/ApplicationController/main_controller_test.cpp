@@ -7,6 +7,8 @@
 #include "ApplicationController/MainController.h"
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
+#include "Tracking/StatisticsHandler.h"
+#include "UI/MainWindow/MainWindow.h"
 #include "UI/SettingsDialog/SettingsDialog.h"
 
 #include "PrivateXServer.h"
@@ -15,6 +17,7 @@
 #include <Zolvex/App/AlertBox.h>
 #include <Zolvex/App/PromptManager.h>
 
+#include <QTabWidget>
 #include <QApplication>
 #include <QFileOpenEvent>
 #include <QTabWidget>
@@ -73,6 +76,10 @@ TEST_F(MainControllerTest, OwnsItsPartsFromTheStart)
     EXPECT_TRUE(controller.GetActionController().IsStartCaptureEnabled()) << "the actions start idle";
     EXPECT_FALSE(controller.GetDorunCommun()) << "main hands the editor link over later";
     EXPECT_EQ(nullptr, controller.GetActiveWindow());
+    ASSERT_NE(nullptr, controller.GetMainWindow());
+    EXPECT_EQ(&controller.GetMainMenuBar(), &controller.GetMainMenuBar());
+    EXPECT_NO_THROW(controller.GetStatisticsHandler().TrackCapturePaused(IMainController::Bar))
+        << "the statistics know the settings from the start";
 
     SettingsDialog* dialog = controller.GetSettingsDialog();
     ASSERT_NE(nullptr, dialog);
@@ -89,8 +96,6 @@ TEST_F(MainControllerTest, AccessorsOfPartsNotThereThrowTheirTexts)
     MainController controller;
     struct Case { std::function<void()> call; const char* text; };
     const Case cases[] = {
-        {[&] { controller.GetStatisticsHandler(); }, "Not initialized handler"},
-        {[&] { controller.GetMainMenuBar(); }, "Not initialized main menu bar controller"},
         {[&] { controller.GetCaptureTrayMenu(); }, "Not initialized tray menu"},
     };
     for (const Case& c : cases) {
@@ -120,8 +125,9 @@ TEST_F(MainControllerTest, AutomaticUpdateCheckOnlyWhenSwitchedOn)
         user->SetBool("auto_update_check_enabled", on);
         MainController controller;
         ASSERT_EQ(on, controller.GetUserSettingsController()->GetGeneralSettingsController()->IsAutoUpdateCheckEnabled());
-        EXPECT_EQ(on, qApp->findChild<QObject*>("CheckForUpdatesHandler") != nullptr) << on;
-        delete qApp->findChild<QObject*>("CheckForUpdatesHandler");
+        // The capture panel owns the handler.
+        EXPECT_EQ(on, controller.GetMainWindow()->findChild<QObject*>("CheckForUpdatesHandler") != nullptr) << on;
+        delete controller.GetMainWindow()->findChild<QObject*>("CheckForUpdatesHandler");
     }
 }
 
@@ -314,13 +320,15 @@ TEST_F(MainControllerTest, AboutBoxAndUpdateChecksTellTheUser)
     EXPECT_EQ(2u, alerts.size());
 }
 
-TEST_F(MainControllerTest, WindowCommandsWithoutAWindowDoNothing)
+TEST_F(MainControllerTest, WindowCommandsShowThePanel)
 {
     MainController controller;
     controller.ShowMainWindow();
-    controller.ShowActiveWindow();
+    EXPECT_EQ(static_cast<QWidget*>(controller.GetMainWindow()), controller.GetActiveWindow());
+    EXPECT_TRUE(controller.GetMainWindow()->isVisible());
     controller.ShowMinimizedActiveWindow();
-    EXPECT_EQ(nullptr, controller.GetActiveWindow());
+    controller.ShowActiveWindow();
+    EXPECT_TRUE(controller.GetMainWindow()->isVisible());
     EXPECT_TRUE(controller.GetActionController().IsStartCaptureEnabled());
 }
 
