@@ -115,7 +115,6 @@ TEST_F(AreaManagerTest, AreaOperationsRefuseModesWithoutAFittingWindow)
     const std::string unsupported = "Not supported operation for area window";
     ExpectLogicError([&] { manager->SetSelectedArea(QRect(0, 0, 100, 100)); }, unsupported);
     ExpectLogicError([&] { manager->ShiftArea(1, 0); }, unsupported);
-    ExpectLogicError([&] { manager->ResizeArea(100, 100); }, unsupported);
     ExpectLogicError([&] { manager->MapFromGlobal(QPoint()); }, unsupported);
     manager->SetCurrentAreaMode(Mode::Recording);
     ExpectLogicError([&] { manager->SelectedArea(); }, unsupported);

@@ -101,7 +101,7 @@ protected:
         manager->SetCurrentAreaMode(Mode::Select);
         manager->SetVisible(true);
         QTRY_VERIFY(manager->GetSelectWindow()->isVisible());
-        QTest::qWaitForWindowExposed(manager->GetSelectWindow());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(manager->GetSelectWindow()));
     }
 
     Controller controller;

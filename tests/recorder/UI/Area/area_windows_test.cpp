@@ -354,7 +354,7 @@ TEST_F(ModifyWindowTest, ResizeByAnEdgeKeepsTheMinimumSide)
     Make({QRect(0, 0, 1920, 1080)}, QRect(QPoint(100, 100), QPoint(399, 299)));
     Drag(window.get(), QPoint(399, 200), {QPoint(109, 200)});
     EXPECT_EQ(window->SelectedArea(), QRect(QPoint(100, 100), QPoint(115, 299)));
-    Drag(window.get(), QPoint(200, 100), {QPoint(200, 80)});
+    Drag(window.get(), QPoint(108, 100), {QPoint(108, 80)});
     EXPECT_EQ(window->SelectedArea(), QRect(QPoint(100, 80), QPoint(115, 299)));
 }
 
