@@ -2,6 +2,8 @@
 
 #include "UI/Area/SelectAreaManager.h"
 
+#include <QSpinBox>
+
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
 #include "Tracking/StatisticsHandler.h"

@@ -145,6 +145,9 @@ void MainWindow::SetSelectedArea(const QRect& area)
         if (customRow > 0) {
             list->removeItem(customRow);
             list->removeItem(customRow - 1);
+            // A Custom row made while the list was being filled lies above.
+            if (customRow < row)
+                row -= 2;
         }
         list->setCurrentIndex(row);
     } else {
