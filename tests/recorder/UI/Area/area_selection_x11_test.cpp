@@ -10,6 +10,8 @@
 #include "PrivateXServer.h"
 #include "XClient.h"
 
+#include <Desktop/Desktop.h>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QtTest/QTest>
@@ -177,4 +179,26 @@ TEST_F(AreaSelectionX11, ClicksOutsideTheFrameReachTheWindowBelow)
     x->Button(1, false);
     QTRY_COMPARE(manager->SelectedArea(), QRect(QPoint(100, 100), QPoint(500, 299)));
     EXPECT_EQ(below.presses, 1);
+}
+
+TEST_F(AreaSelectionX11, HighlightFrameIsDrawnJustOutsideTheRecordedArea)
+{
+    Provider target;
+    target.type = DEVICE_TYPE_MONITOR;
+    target.rect = QRect(QPoint(100, 50), QPoint(499, 349));
+    manager->SetVisible(false);
+    manager->SetCurrentAreaMode(Mode::Prepare);
+    manager->SetCurrentVideoProvider(target);
+    manager->SetVisible(true);
+    auto colourAt = [](const QPoint& p) { return Desktop::Screenshot(QRect(p, QSize(1, 1))).pixelColor(0, 0); };
+    const QColor red(255, 102, 51);
+    // The outline, corners included, and nothing on the area's own edge.
+    for (const QPoint& p : {QPoint(99, 49), QPoint(300, 49), QPoint(500, 350), QPoint(99, 200), QPoint(500, 200),
+                            QPoint(300, 350)})
+        QTRY_COMPARE(colourAt(p), red);
+    for (const QPoint& p : {QPoint(100, 50), QPoint(499, 349), QPoint(300, 51)})
+        EXPECT_NE(colourAt(p), red) << p.x() << "," << p.y();
+    manager->SetCurrentAreaMode(Mode::Modify);
+    manager->SetVisible(false);
+    QTRY_VERIFY(colourAt(QPoint(99, 49)) != red);
 }
