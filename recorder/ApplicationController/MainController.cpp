@@ -15,6 +15,7 @@
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/UserSettingsController.h"
 #include "Tracking/StatisticsHandler.h"
+#include "UI/Area/SelectAreaManager.h"
 #include "UI/MainWindow/MainWindow.h"
 #include "UI/SettingsDialog/SettingsDialog.h"
 
@@ -46,8 +47,7 @@ MainController::MainController()
       m_captureSourceSettingsProvider(new CaptureSourceSettingsProvider()),
       m_captureController(nullptr),
       m_editorWindow(nullptr),
-      // plug-in: the area manager, SelectAreaManager(*this).
-      m_selectAreaManager(nullptr),
+      m_selectAreaManager(new SelectAreaManager(*this)),
       m_mainWindow(new MainWindow(m_captureSourceSettingsProvider, this, nullptr)),
       m_mainMenuBar(new MainMenuBar(m_mainWindow->GetQMenuBar(), this)),
       m_actionController(new ActionController(m_mainMenuBar)),
@@ -67,7 +67,7 @@ MainController::MainController()
       m_dorunCommun()
 {
     GetStatisticsHandler().SetGeneralSettingsController(m_userSettingsController->GetGeneralSettingsController());
-    // plug-in: m_selectAreaManager->SetMainWindow(panel).
+    m_selectAreaManager->SetMainWindow(m_mainWindow.get());
     m_settingsDialog->setWindowFlags(m_settingsDialog->windowFlags() | Qt::WindowStaysOnTopHint);
     if (QWidget* panel = PanelWidget())
         panel->setWindowFlags(panel->windowFlags() | Qt::WindowStaysOnTopHint);
@@ -97,12 +97,16 @@ MainController::~MainController()
     m_dock.reset();
     m_feedbackHandler.reset();
     // plug-in: delete the status-bar menu and the countdown window.
+    // A selection in progress holds a guard on the action controller.
+    if (m_selectAreaManager && m_selectAreaManager->CurrentAreaMode() == SelectAreaManager::AreaMode::Select)
+        m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Modify);
     delete m_actionController;
     m_actionController = nullptr;
     delete m_mainMenuBar;
     m_mainMenuBar = nullptr;
     m_mainWindow.reset();
-    // plug-in: delete the area manager.
+    delete m_selectAreaManager;
+    m_selectAreaManager = nullptr;
     delete m_editorWindow;
     m_editorWindow = nullptr;
     delete m_captureController;

@@ -11,6 +11,7 @@
 #include "Platforms/X11/Utils/PlatformUtils.h"
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
+#include "UI/Area/SelectAreaManager.h"
 #include "UI/SettingsDialog/SettingsDialog.h"
 #include "Utils/GlobalEventListener.h"
 
@@ -53,8 +54,11 @@ public:
         try {
             if (!m_panel)
                 return;
-            // plug-in: when the area manager is selecting an area, switch it to
-            //          Modify and showNormal() the panel first.
+            SelectAreaManager* areas = m_controller.GetSelectAreaManager();
+            if (areas && areas->CurrentAreaMode() == SelectAreaManager::AreaMode::Select) {
+                areas->SetCurrentAreaMode(SelectAreaManager::AreaMode::Modify);
+                m_panel->showNormal();
+            }
             Zolvex::App::UpdateManager::CheckForUpdates(m_panel.data(), true, {});
         } catch (...) {
             LOG(ERROR) << "Automatic update check failed: " << boost::current_exception_diagnostic_information();
@@ -85,7 +89,11 @@ void MainController::Quit()
     // plug-in: when a countdown window exists, clear the member, then delete it.
     if (IsCapturing())
         StopCapture(true, AppQuit);
-    // plug-in: hide the review window; area manager SetCurrentAreaMode(Modify), SetVisible(false).
+    // plug-in: hide the review window.
+    if (m_selectAreaManager) {
+        m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Modify);
+        m_selectAreaManager->SetVisible(false);
+    }
     if (!firstCall) {
         firstCall = true;
         if (m_feedbackHandler)

@@ -2,19 +2,21 @@
 // every call.
 #pragma once
 
+#include "Settings/Capture/ICaptureRectProvider.h"
+
 #include <QRect>
 
 namespace Zolvex {
 namespace Pindrel {
 
-class CaptureWindowRectProvider
+class CaptureWindowRectProvider : public virtual ICaptureRectProvider
 {
 public:
     explicit CaptureWindowRectProvider(long long windowId) : m_windowId(windowId) {}
 
     // Global screen points, inclusive corners; the empty rectangle
     // (0, 0, -1, -1) once the window is gone. Defined with the desktop layer.
-    QRect GetCaptureRect() const;
+    QRect GetCaptureRect() const override;
 
     long long GetWindowId() const { return m_windowId; }
 

@@ -1,5 +1,9 @@
 #include "UI/MainWindow/MainWindow.h"
 
+#include "UI/Area/SelectAreaManager.h"
+
+#include <QSpinBox>
+
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
 #include "Tracking/StatisticsHandler.h"
@@ -96,6 +100,18 @@ MainWindow::MainWindow(boost::shared_ptr<ICaptureSourceSettingsProvider> provide
             &MainWindow::OnAudioComboBoxChanged);
     connect(m_ui->capturingVolumeSlider, &QSlider::valueChanged, this,
             &MainWindow::OnCapturingVolumeSliderValueChanged);
+    connect(m_ui->widthSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &MainWindow::OnSpinBoxValueChanged);
+    connect(m_ui->heightSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &MainWindow::OnSpinBoxValueChanged);
+    connect(m_ui->presetComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MainWindow::OnCapturePresetChanged);
+    if (SelectAreaManager* areas = Areas()) {
+        areas->RegisterNotificationSubscriber(this);
+        areas->ConnectDesktopAreaChanged(this, SLOT(OnDesktopAreaChanged()));
+        UpdateSelectedAreaSpinBoxesLimits();
+        FillPresetComboBox();
+    }
 
     CheckAudioDevices();
     UpdateVolumeSliderToolTip();
@@ -117,6 +133,8 @@ MainWindow::MainWindow(boost::shared_ptr<ICaptureSourceSettingsProvider> provide
 
 MainWindow::~MainWindow()
 {
+    if (SelectAreaManager* areas = Areas())
+        areas->UnregisterNotificationSubscriber(this);
     m_audioDevices->RemoveHandler(m_audioDeviceEventHandler);
     if (m_observedStore)
         m_observedStore->RemoveObserver(this);
@@ -385,9 +403,20 @@ void MainWindow::showEvent(QShowEvent* event)
         App()->GetCustomizationManager()->UpdateControls(this);
     if (m_mode == Idle)
         activateWindow();
+    // The area frame comes and goes with the idle panel.
+    if (m_mode == Idle)
+        if (SelectAreaManager* areas = Areas())
+            areas->SetVisible(true);
 }
 
-void MainWindow::hideEvent(QHideEvent* event) { QMainWindow::hideEvent(event); }
+void MainWindow::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    if (m_mode == Idle)
+        if (SelectAreaManager* areas = Areas())
+            if (areas->CurrentAreaMode() == SelectAreaManager::AreaMode::Modify)
+                areas->SetVisible(false);
+}
 
 void MainWindow::changeEvent(QEvent* event)
 {

@@ -7,6 +7,7 @@
 #include "Core/AudioDeviceInfoEx.h"
 #include "Utils/Audio/AudioDeviceManager.h"
 #include "Settings/Capture/ICaptureSourceSettingsProvider.h"
+#include "UI/Area/SelectionNotifications.h"
 
 #include <Zolvex/App/ISettingsManager.h>
 
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <boost/shared_ptr.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class QMenuBar;
@@ -30,6 +32,7 @@ namespace Pindrel {
 class AudioDeviceSource;
 class CursorOptionsWidget;
 class IGeneralSettingsController;
+class SelectAreaManager;
 class TimerOptionsWidget;
 
 enum MainWindowMode : int
@@ -39,9 +42,12 @@ enum MainWindowMode : int
     Recording = 2,
 };
 
-class MainWindow : public QMainWindow, public virtual Zolvex::App::ISettingsManagerObserver
+class MainWindow : public QMainWindow,
+                   public virtual Zolvex::App::ISettingsManagerObserver,
+                   public virtual ISelectionAreaNotificationSubscriber
 {
     Q_OBJECT
+    Q_INTERFACES(Zolvex::Pindrel::ISelectionAreaNotificationSubscriber)
 
 public:
     // Marks a device change on the audio thread; the panel polls the mark.
@@ -86,6 +92,30 @@ public:
 
     // The panel's selected capture area (null until one is chosen).
     QRect GetSelectedArea() const { return m_selectedArea; }
+
+    // The capture area: saved in the general settings, shown by the frame
+    // windows, offered as presets. The default is 640 x 480 centred on the
+    // primary screen.
+    QRect LoadSelectedArea() const;
+    void SaveSelectedArea(const QRect& area);
+    QList<QRect> GetDesktopScreens() const;
+    QPoint TopLeftPointForSize(const QSize& size) const;
+    Provider BuildProviderByArea(QRect area) const;
+    // (screen type, width, height) of the chosen preset, for the statistics.
+    std::tuple<int, int, int> GetScreenTypeIdAndWindowSize() const;
+    // Where the panel goes beside an area: below, right, left, above, else
+    // inside its bottom-right corner.
+    QPoint CalculateWindowPosition(const QRect& area) const;
+    void SetSelectedArea(const QRect& area);
+    void ResetSelectedArea();
+    void FillPresetComboBox();
+    void UpdateSelectedAreaSpinBoxes(QSize size);
+    void UpdateSelectedAreaSpinBoxesLimits();
+
+    void OnSelectedAreaChanged(QRect area) override;
+    void OnStartSelectedAreaChange(QPoint point) override;
+    void OnStopSelectedAreaChange(QRect area) override;
+    void OnAreaDidSelected(const Provider& provider) override;
 
     // Settings observer: keeps the three option buttons' looks in step.
     void SettingChangedBool(const std::string& key, bool value, const boost::optional<bool>& old) override;
@@ -132,9 +162,15 @@ private slots:
     void OnCursorEffectsResetToDefaultsRequested();
     void UpdateCursorOptionsWidget();
     void OnRecordKeystrokesClicked();
+    void OnSpinBoxValueChanged(int value);
+    void OnCapturePresetChanged(int index);
+    void OnDesktopAreaChanged();
 
 private:
     boost::shared_ptr<IGeneralSettingsController> Settings() const;
+    // The area manager; null while the controller has none.
+    SelectAreaManager* Areas() const;
+    void ReapplyPanelLook(double opacity);
     void UpdateWindowTitle();
     void ModifyUIFonts();
     void UpdateToolButtons();

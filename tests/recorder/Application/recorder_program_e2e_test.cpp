@@ -134,7 +134,9 @@ protected:
                 for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
                     xcb_get_window_attributes_reply_t* a =
                         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
-                    const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+                    // Override-redirect windows are the capture-area overlays,
+                    // never a window the user types into.
+                    const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE && !a->override_redirect;
                     free(a);
                     if (!viewable)
                         continue;

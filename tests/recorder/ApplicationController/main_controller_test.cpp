@@ -8,6 +8,8 @@
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
 #include "Tracking/StatisticsHandler.h"
+#include "UI/Area/ModifyAreaWindow.h"
+#include "UI/Area/SelectAreaManager.h"
 #include "UI/MainWindow/MainWindow.h"
 #include "UI/SettingsDialog/SettingsDialog.h"
 
@@ -26,6 +28,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -330,6 +333,32 @@ TEST_F(MainControllerTest, WindowCommandsShowThePanel)
     controller.ShowActiveWindow();
     EXPECT_TRUE(controller.GetMainWindow()->isVisible());
     EXPECT_TRUE(controller.GetActionController().IsStartCaptureEnabled());
+}
+
+TEST_F(MainControllerTest, AreaFrameComesWithThePanelAndGoesOnQuit)
+{
+    MainController controller;
+    SelectAreaManager* areas = controller.GetSelectAreaManager();
+    ASSERT_NE(nullptr, areas);
+    EXPECT_EQ(SelectAreaManager::AreaMode::Modify, areas->CurrentAreaMode());
+    controller.ShowMainWindow();
+    EXPECT_TRUE(areas->GetModifyWindow()->isVisible());
+    EXPECT_EQ(controller.GetMainWindow()->GetSelectedArea(), areas->SelectedArea());
+
+    areas->SetCurrentAreaMode(SelectAreaManager::AreaMode::Select);
+    EXPECT_FALSE(controller.GetActionController().IsStartCaptureEnabled()) << "selecting blocks every action";
+    controller.Quit();
+    EXPECT_EQ(SelectAreaManager::AreaMode::Modify, areas->CurrentAreaMode());
+    EXPECT_FALSE(areas->IsVisible());
+    EXPECT_TRUE(controller.GetActionController().IsStartCaptureEnabled());
+    QCoreApplication::processEvents();
+}
+
+TEST_F(MainControllerTest, ASelectionInProgressEndsWithTheController)
+{
+    auto controller = std::make_unique<MainController>();
+    controller->GetSelectAreaManager()->SetCurrentAreaMode(SelectAreaManager::AreaMode::Select);
+    controller.reset(); // the selection's guard must not outlive the action controller
 }
 
 // Whether another X client may take Ctrl+Alt+<key> (no one else holds it).
