@@ -239,8 +239,15 @@ int main(int argc, char** argv)
                              boost::filesystem::unique_path("capture-bench-%%%%%%%%")).string();
     {
         ScreenChanger changer;
-        Print("recorder", seconds, RecordWithController(dir, seconds));
-        Print("ffmpeg", seconds, RecordWithFfmpeg(dir, seconds));
+        const Result ours = RecordWithController(dir, seconds);
+        Print("recorder", seconds, ours);
+        const Result peer = RecordWithFfmpeg(dir, seconds);
+        Print("ffmpeg", seconds, peer);
+        // Per delivered frame too: a peer that falls behind spends less in all.
+        if (peer.cpuSeconds > 0 && ours.frames > 0 && peer.frames > 0)
+            std::printf("CPU ratio recorder/ffmpeg: %.2fx in all, %.2fx per delivered frame\n",
+                        ours.cpuSeconds / peer.cpuSeconds,
+                        (ours.cpuSeconds / ours.frames) / (peer.cpuSeconds / peer.frames));
     }
     boost::filesystem::remove_all(dir);
     return 0;

@@ -109,8 +109,13 @@ int main(int argc, char** argv)
     }
     std::printf("shared memory: %s\n", Desktop::ScreenGrabber().UsesSharedMemory() ? "yes" : "no");
     for (double fps : {30.0, 60.0}) {
-        Print("source", fps, GrabWithSource(fps, seconds));
-        Print("x11grab", fps, GrabWithFfmpeg(fps, seconds));
+        const Result ours = GrabWithSource(fps, seconds);
+        Print("source", fps, ours);
+        const Result peer = GrabWithFfmpeg(fps, seconds);
+        Print("x11grab", fps, peer);
+        if (ours.frames > 0 && peer.frames > 0 && peer.cpuSeconds > 0)
+            std::printf("CPU per frame source/x11grab at %.0f fps: %.2fx\n", fps,
+                        (ours.cpuSeconds / ours.frames) / (peer.cpuSeconds / peer.frames));
     }
     return 0;
 }

@@ -75,6 +75,7 @@ public:
         boost::lock_guard<boost::mutex> lock(m_mutex);
         m_released = false;
         m_items.clear();
+        m_dropped = 0;
     }
 
     // Removes the excess over the maximum, spread evenly, oldest included.
@@ -84,7 +85,14 @@ public:
         const std::size_t n = m_items.size();
         if (n == 0 || m_maxSize == 0 || n <= static_cast<unsigned long long>(m_maxSize))
             return;
-        const double step = static_cast<double>(n) / static_cast<double>(n - m_maxSize);
+        const std::size_t excess = n - static_cast<std::size_t>(m_maxSize);
+        const std::size_t before = m_dropped;
+        m_dropped += excess;
+        // Once at the first drop, then every hundred frames.
+        if (before == 0 || before / 100 != m_dropped / 100)
+            LOG(WARNING) << "Capture queue full: dropped " << excess << " queued " << typeid(T).name() << " ("
+                         << m_dropped << " since the start)";
+        const double step = static_cast<double>(n) / static_cast<double>(excess);
         int victim = 0;
         double acc = 0.0;
         std::size_t i = 0;
@@ -99,6 +107,13 @@ public:
         }
     }
 
+    // Samples removed by thinning since the start or the last reset.
+    std::size_t Dropped() const
+    {
+        boost::lock_guard<boost::mutex> lock(m_mutex);
+        return m_dropped;
+    }
+
     // Number of queued samples.
     std::size_t Size() const
     {
@@ -111,6 +126,7 @@ private:
     std::list<T> m_items;
     boost::condition_variable m_condition;
     bool m_released = false;
+    std::size_t m_dropped = 0;
     long long m_maxSize;
     bool m_setDurations;
 };

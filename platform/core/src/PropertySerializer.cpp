@@ -29,7 +29,9 @@ namespace Core {
 
 namespace {
 
-// Deeper trees are refused rather than risking the stack.
+// Deeper trees are refused rather than risking the stack: the root is level
+// one, a child one level below its parent, in both forms. The writers refuse
+// what the readers would.
 const int kMaxDepth = 200;
 // Nothing we store comes near this; a larger input is not ours.
 const std::size_t kMaxInput = std::size_t(1) << 30;
@@ -140,7 +142,7 @@ public:
         m_pos = sizeof kMagic;
         if (U8() != kVersion)
             ThrowIO("Unsupported property file version");
-        Property root = ReadProperty(0);
+        Property root = ReadProperty(1);
         if (m_pos != m_data.size())
             Fail("unexpected data after the root");
         return root;
@@ -671,7 +673,7 @@ private:
             const std::string inner = ReadString();
             SkipSpace();
             Expect(':');
-            value = ReadValue(inner, depth + 1, false);
+            value = ReadValue(inner, depth, false); // the wrapper is no level of its own
             SkipSpace();
             Expect('}');
         } else {
@@ -755,6 +757,18 @@ private:
     std::size_t m_pos = 0;
 };
 
+// Stops at the first level beyond the limit, so the check itself stays shallow.
+bool DepthWithinLimit(const Property& p, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    if (p.GetType() == PROPERTY_NODE)
+        for (const Property& child : p)
+            if (!DepthWithinLimit(child, depth + 1))
+                return false;
+    return true;
+}
+
 bool LooksLikeText(const std::string& data)
 {
     if (data.compare(0, sizeof kMagic, kMagic, sizeof kMagic) == 0)
@@ -771,6 +785,8 @@ void PropertySerializer::Serialize(const Property& root, boost::intrusive_ptr<ID
 {
     if (!output)
         ThrowIO("No output for property data");
+    if (!DepthWithinLimit(root, 1))
+        ThrowIO("Property tree is nested deeper than " + std::to_string(kMaxDepth) + " levels");
     std::string data;
     if (text) {
         data += "{\n    ";

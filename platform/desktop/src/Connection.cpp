@@ -6,12 +6,15 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace Desktop {
 namespace detail {
 
 namespace {
+
+std::atomic<uint64_t> layoutReads{0};
 
 const char* const kAtomNames[kAtomCount] = {
     "UTF8_STRING",
@@ -44,6 +47,11 @@ std::string EdidProductName(const uint8_t* edid, int length)
 }
 
 } // namespace
+
+uint64_t LayoutReadCount()
+{
+    return layoutReads.load();
+}
 
 std::string AtomName(xcb_connection_t* c, xcb_atom_t atom)
 {
@@ -157,11 +165,12 @@ bool Connection::Open()
     return !xcb_connection_has_error(m_c);
 }
 
-void Connection::DrainEvents()
+void Connection::DrainEvents(Freshness freshness)
 {
     // A round trip first, so that every change the server made before now
     // has arrived.
-    std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
+    if (freshness == Freshness::Synced)
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     // The only events this connection asks for are layout changes: RandR's
     // own, and the root's ConfigureNotify, which is all that monitor changes send.
     while (xcb_generic_event_t* e = xcb_poll_for_event(m_c)) {
@@ -173,11 +182,12 @@ void Connection::DrainEvents()
     }
 }
 
-Layout Connection::CurrentLayout()
+Layout Connection::CurrentLayout(Freshness freshness)
 {
     std::lock_guard<std::mutex> lock(m_layoutMutex);
-    DrainEvents();
+    DrainEvents(freshness);
     if (!m_layoutValid) {
+        ++layoutReads;
         m_layout = ReadLayout();
         m_layoutValid = true;
     }

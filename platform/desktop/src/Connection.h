@@ -65,15 +65,22 @@ public:
     // Whether the root window's pixels come as 32-bit little-endian BGRX.
     bool RootIsBgrx() const { return m_rootBgrx; }
 
-    // The layout as it is now: cached, and read again after the server
-    // reported a change.
-    Layout CurrentLayout();
+    // The layout: cached, and read again after the server reported a change.
+    // Synced makes a round trip first, so that a change made by another client
+    // just before is seen; Polled takes only the notices already received,
+    // which for a grabber are those sent before its last grab's reply.
+    enum class Freshness
+    {
+        Synced,
+        Polled,
+    };
+    Layout CurrentLayout(Freshness freshness = Freshness::Synced);
 
 private:
     Connection() = default;
     bool Open();
     Layout ReadLayout();
-    void DrainEvents();
+    void DrainEvents(Freshness freshness);
 
     xcb_connection_t* m_c = nullptr;
     xcb_window_t m_root = 0;
@@ -89,6 +96,9 @@ private:
     bool m_layoutValid = false;
     Layout m_layout;
 };
+
+// How many times any connection has read the layout from the server.
+uint64_t LayoutReadCount();
 
 std::string AtomName(xcb_connection_t* c, xcb_atom_t atom);
 

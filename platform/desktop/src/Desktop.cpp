@@ -304,6 +304,11 @@ CursorImage CurrentCursor()
     return result;
 }
 
+uint64_t LayoutReadCount()
+{
+    return detail::LayoutReadCount();
+}
+
 SystemVersion GetSystemVersion()
 {
     SystemVersion v;
@@ -334,6 +339,9 @@ QImage Screenshot(const QRect& rect)
 {
     if (rect.width() <= 0 || rect.height() <= 0)
         return QImage();
+    // A one-off: a layout change made just before must count.
+    if (auto conn = Connection::Shared())
+        conn->CurrentLayout();
     QImage image(rect.size(), QImage::Format_ARGB32);
     ScreenGrabber grabber(ScreenGrabber::Transport::GetImage);
     if (!grabber.Grab(rect, image.bits(), image.bytesPerLine()))

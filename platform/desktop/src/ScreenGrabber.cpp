@@ -254,6 +254,15 @@ ScreenGrabber::ScreenGrabber(Transport transport)
 
 ScreenGrabber::~ScreenGrabber() = default;
 
+bool ScreenGrabber::MonitorActive(uint32_t id)
+{
+    if (id == 0 || !m_impl->Connect())
+        return false;
+    const detail::Layout layout = m_impl->conn->CurrentLayout(Connection::Freshness::Polled);
+    return std::any_of(layout.monitors.begin(), layout.monitors.end(),
+                       [id](const Monitor& m) { return m.id == id; });
+}
+
 bool ScreenGrabber::UsesSharedMemory() const
 {
     return m_impl->conn && m_impl->useShm;
@@ -265,7 +274,7 @@ bool ScreenGrabber::Grab(const QRect& rect, uint8_t* dst, int stride)
         return false;
     if (!m_impl->Connect() || !m_impl->conn->RootIsBgrx())
         return false;
-    const detail::Layout layout = m_impl->conn->CurrentLayout();
+    const detail::Layout layout = m_impl->conn->CurrentLayout(Connection::Freshness::Polled);
     const QRect wanted = rect.translated(layout.origin);
     const QRect inside = wanted & layout.root;
     if (inside != wanted)
@@ -287,7 +296,7 @@ std::shared_ptr<GrabbedImage> ScreenGrabber::Grab(const QRect& rect)
 
     // A rectangle wholly on the screen goes straight into a segment, which
     // the image then keeps.
-    const detail::Layout layout = m_impl->conn->CurrentLayout();
+    const detail::Layout layout = m_impl->conn->CurrentLayout(Connection::Freshness::Polled);
     const QRect wanted = rect.translated(layout.origin);
     if (m_impl->useShm && (wanted & layout.root) == wanted)
         storage->segment = m_impl->GrabToSegment(wanted, true);

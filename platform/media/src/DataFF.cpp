@@ -183,6 +183,23 @@ boost::intrusive_ptr<IDataAudio> DataAudioFF::CreateBySampleCount(const Zolvex::
     return s;
 }
 
+boost::intrusive_ptr<IDataAudio> DataAudioFF::Copy(const IDataAudio& block)
+{
+    const AVFrame* from = block.GetFrame();
+    boost::intrusive_ptr<AudioSample> s(new AudioSample(block.GetSampleInfo()));
+    AVFrame* f = s->GetFrame();
+    f->format = from->format;
+    f->sample_rate = from->sample_rate;
+    f->nb_samples = from->nb_samples;
+    if (av_channel_layout_copy(&f->ch_layout, &from->ch_layout) < 0)
+        Fail("Can't copy an audio channel layout");
+    if (from->nb_samples > 0 && (av_frame_get_buffer(f, 1) < 0 || av_frame_copy(f, from) < 0))
+        Fail("Can't copy an audio frame");
+    s->SetTimestamp(block.GetTimestamp());
+    s->SetDuration(block.GetDuration());
+    return s;
+}
+
 boost::intrusive_ptr<IDataAudio> DataAudioFF::CreateByBuffer(const Zolvex::Conf::SampleInfo& info,
                                                              const void* data, std::size_t bytes)
 {

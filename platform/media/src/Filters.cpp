@@ -227,14 +227,11 @@ public:
         const double factor = m_volume;
         if (!s || factor == 1.0)
             return s;
-        // Scaled in place unless someone else still holds the block.
-        if (s->GetRefCount() > 1 && !av_sample_fmt_is_planar(static_cast<AVSampleFormat>(s->GetFrame()->format))) {
-            boost::intrusive_ptr<IDataAudio> copy =
-                DataAudioFF::CreateByBuffer(s->GetSampleInfo(), s->GetData(), s->GetDataSize());
-            copy->SetTimestamp(s->GetTimestamp());
-            copy->SetDuration(s->GetDuration());
-            s = copy;
-        }
+        // Scaled in place unless someone else still holds the block or its
+        // samples; a copy keeps every plane.
+        const AVFrame* in = s->GetFrame();
+        if (s->GetRefCount() > 1 || (in->buf[0] && !av_frame_is_writable(const_cast<AVFrame*>(in))))
+            s = DataAudioFF::Copy(*s);
         AVFrame* f = s->GetFrame();
         const AVSampleFormat fmt = static_cast<AVSampleFormat>(f->format);
         const int channels = f->ch_layout.nb_channels > 0 ? f->ch_layout.nb_channels : 1;

@@ -97,8 +97,12 @@ public:
     {
         Zolvex::Core::Property root = Zolvex::Core::GetRootItem();
         root.Add(Zolvex::Core::MakeStatistics("GetStatistic", 0, 0));
+        // Frames the full queue dropped.
+        root.Add(Zolvex::Core::MakeStatistics("Dropped", static_cast<long long>(m_queue.Dropped()), 0));
         return root;
     }
+    // Samples dropped because the reader fell behind a full queue.
+    std::size_t GetDroppedCount() const { return m_queue.Dropped(); }
     void Terminate() override {}
     bool IsTerminated() const override { return false; }
     void ReleaseInternalData() override {}

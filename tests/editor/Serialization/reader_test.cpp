@@ -178,8 +178,9 @@ TEST(ChunkReader, AMissingFieldDoesNotCostTheBaseParts)
 
 TEST(ChunkReader, EmptyStreamsAndNullRoots)
 {
+    // An empty stream holds no root, not a null one.
     Reading<Demo::Story> empty{QByteArray()};
-    EXPECT_TRUE(empty.ok);
+    EXPECT_FALSE(empty.ok);
     EXPECT_EQ(empty.root, nullptr);
 
     Craft c;
@@ -305,6 +306,27 @@ TEST(ChunkReader, CorruptStreamsFailWithoutSideEffects)
         // The reader is spent.
         EXPECT_FALSE(reader.readRoot(story, &error));
     }
+}
+
+// A stream cut anywhere, down to nothing, is an error, never an empty
+// project; a null root that was written reads back as one.
+TEST(ChunkReader, StreamCutShortIsAnError)
+{
+    Graph g;
+    const QByteArray whole = Demo::store(&g.story);
+    Demo::Story sentinel;
+    for (int length = 0; length < whole.size(); ++length) {
+        SCOPED_TRACE(length);
+        Reading<Demo::Story> r(whole.left(length), &sentinel);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find("ends before its root"), std::string::npos) << r.error;
+        EXPECT_EQ(r.root, &sentinel);
+        EXPECT_EQ(r.objects.size(), 0u);
+    }
+
+    Reading<Demo::Story> empty(Demo::store<Demo::Story>(nullptr), &sentinel);
+    ASSERT_TRUE(empty.ok) << empty.error;
+    EXPECT_EQ(empty.root, nullptr);
 }
 
 TEST(ChunkReader, ModerateNestingIsRead)

@@ -228,6 +228,50 @@ TEST(Serializer, TruncatedOrDamagedBinaryIsRefused)
     ExpectRefused(longString, false);
 }
 
+// A chain of nodes `levels` deep, the root counting as one; in lists, with
+// or without names, when asked.
+Property Chain(int levels, bool lists, bool named)
+{
+    Property leaf(named || !lists ? "leaf" : "", 1);
+    for (int level = levels - 1; level >= 1; --level) {
+        Property node(level == 1 || named || !lists ? "n" : "");
+        if (lists)
+            node.SetArrayType();
+        node.Add(leaf);
+        leaf = node;
+    }
+    return leaf;
+}
+
+// What saves reads back; what would not read back does not save, and an
+// existing file stays as it was.
+TEST_P(BothForms, WritersRefuseTreesTheReadersWouldRefuse)
+{
+    struct Case
+    {
+        int levels;
+        bool lists, named, saves;
+    };
+    const Case cases[] = {
+        {200, false, false, true},  {201, false, false, false}, {200, true, false, true},
+        {201, true, false, false},  {200, true, true, true},    {201, true, true, false},
+        {1000, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.levels << " levels, lists " << c.lists << ", named " << c.named);
+        const Property tree = Chain(c.levels, c.lists, c.named);
+        std::string out = "old";
+        if (c.saves) {
+            PropertySerializer::Serialize(tree, DataOutputString::Create(&out), GetParam());
+            EXPECT_TRUE(Read(out.substr(3), GetParam()) == tree);
+        } else {
+            EXPECT_THROW(PropertySerializer::Serialize(tree, DataOutputString::Create(&out), GetParam()),
+                         IOException);
+            EXPECT_EQ(out, "old");
+        }
+    }
+}
+
 TEST(Serializer, MissingFileThrowsWithItsName)
 {
     try {

@@ -8,6 +8,7 @@
 #include <xcb/randr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -150,6 +151,61 @@ TEST_F(DesktopPrivateServerTest, CursorImageHasStraightAlpha)
     EXPECT_EQ(cursor.image.pixel(1, 0), qRgba(10, 20, 30, 255));
     EXPECT_EQ(cursor.image.pixel(3, 2), qRgba(255, 128, 0, 2));
     EXPECT_EQ(qAlpha(cursor.image.pixel(2, 1)), 0);
+}
+
+// Grabbing asks the server for the layout only after it reported a change,
+// and a change made while grabbing still moves the coordinates.
+TEST_F(DesktopPrivateServerTest, GrabsReadTheLayoutOnlyAfterAChange)
+{
+    const QRect rootArea(100, 100, 64, 48);
+    const QImage pattern = PatternImage(rootArea.size()).convertToFormat(QImage::Format_ARGB32);
+    const xcb_window_t w = x->CreateWindow(rootArea, true);
+    x->Paint(w, pattern);
+    x->Sync();
+
+    Desktop::ScreenGrabber grabber;
+    QImage frame(rootArea.size(), QImage::Format_ARGB32);
+    auto grab = [&](const QRect& r) { return grabber.Grab(r, frame.bits(), frame.bytesPerLine()); };
+    ASSERT_TRUE(grab(rootArea));
+    const uint64_t readsBefore = Desktop::LayoutReadCount();
+    const int kFrames = 60;
+    for (int i = 0; i < kFrames; ++i) {
+        ASSERT_TRUE(grab(rootArea));
+        ASSERT_EQ(frame, pattern) << "frame " << i;
+    }
+    EXPECT_EQ(Desktop::LayoutReadCount(), readsBefore);
+
+    // Another client makes a monitor starting 50 pixels right the primary one:
+    // the window's global position moves 50 pixels left.
+    const uint32_t id = x->Atom("ZVMAIN");
+    ASSERT_FALSE(grabber.MonitorActive(id));
+    ASSERT_TRUE(x->SetMonitor("ZVMAIN", QRect(50, 0, 1000, 1080), true, true));
+    x->Sync();
+    const QRect moved = rootArea.translated(-50, 0);
+    bool seen = false;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !seen && std::chrono::steady_clock::now() < deadline;)
+        seen = grab(moved) && frame == pattern && grabber.MonitorActive(id);
+    ASSERT_TRUE(seen) << "the new layout never reached the grabber";
+    const uint64_t readsAfterChange = Desktop::LayoutReadCount();
+    EXPECT_GT(readsAfterChange, readsBefore);
+    // One change may come as a few notices, each read once at most.
+    EXPECT_LE(readsAfterChange - readsBefore, 4u);
+    for (int i = 0; i < kFrames; ++i)
+        ASSERT_TRUE(grab(moved));
+    EXPECT_EQ(frame, pattern);
+    EXPECT_EQ(Desktop::LayoutReadCount(), readsAfterChange);
+
+    // A monitor taken away is no longer active for the grabber either.
+    ASSERT_TRUE(x->DeleteMonitor(id));
+    x->Sync();
+    bool gone = false;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !gone && std::chrono::steady_clock::now() < deadline;) {
+        grab(rootArea);
+        gone = !grabber.MonitorActive(id);
+    }
+    EXPECT_TRUE(gone);
 }
 
 TEST(DesktopWithoutServer, QueriesComeBackEmpty)

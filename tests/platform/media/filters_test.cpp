@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
+#include <libavutil/samplefmt.h>
+}
+
 using namespace Zolvex;
 
 namespace {
@@ -104,6 +110,97 @@ TEST(VolumeFilter, FactorAppliesToSamplesReadAfterItIsSet)
     s.volume = 0.0;
     volume->Initialize(Proc::IFilterAudioVolume::Settings2Property(s));
     EXPECT_EQ(Samples(volume->Read()).back(), 0);
+}
+
+namespace {
+
+// Hands out one block of 64 stereo frames (channel c holds 1000 * (c + 1))
+// in the given sample format, and keeps it, or only its samples.
+class HeldBlock : public Synthetic::StreamBase<Proc::IStreamAudio>
+{
+public:
+    HeldBlock(AVSampleFormat format, bool keepBlock) : m_keepBlock(keepBlock)
+    {
+        Conf::SampleInfo info;
+        info.Init(Conf::SAMPLE_FMT_S16, 8000, Conf::CHANNEL_LAYOUT_STEREO);
+        m_block = Proc::DataAudioFF::CreateBySampleCount(info, 64);
+        AVFrame* f = m_block->GetFrame();
+        av_frame_unref(f);
+        f->format = format;
+        f->sample_rate = 8000;
+        av_channel_layout_default(&f->ch_layout, 2);
+        f->nb_samples = 64;
+        EXPECT_EQ(av_frame_get_buffer(f, 0), 0);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 64; ++i)
+                Set(f, c, i, 1000.0 * (c + 1));
+        m_samples = av_frame_clone(f);
+    }
+    ~HeldBlock() override { av_frame_free(&m_samples); }
+
+    static double Get(const AVFrame* f, int c, int i)
+    {
+        const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(f->format));
+        const uint8_t* plane = f->extended_data[planar ? c : 0];
+        const int k = planar ? i : i * 2 + c;
+        if (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(f->format)) == AV_SAMPLE_FMT_FLT)
+            return reinterpret_cast<const float*>(plane)[k] * 32768.0;
+        return reinterpret_cast<const int16_t*>(plane)[k];
+    }
+    static void Set(AVFrame* f, int c, int i, double v)
+    {
+        const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(f->format));
+        uint8_t* plane = f->extended_data[planar ? c : 0];
+        const int k = planar ? i : i * 2 + c;
+        if (av_get_packed_sample_fmt(static_cast<AVSampleFormat>(f->format)) == AV_SAMPLE_FMT_FLT)
+            reinterpret_cast<float*>(plane)[k] = static_cast<float>(v / 32768.0);
+        else
+            reinterpret_cast<int16_t*>(plane)[k] = static_cast<int16_t>(v);
+    }
+
+    long long GetDuration() const override { return 8000; }
+    boost::intrusive_ptr<Proc::IData> ReadStream() override { return Read(); }
+    boost::intrusive_ptr<Conf::IFormatCodecAudio> GetFormatCodec() const override { return nullptr; }
+    boost::intrusive_ptr<Proc::IDataAudio> Read() override
+    {
+        boost::intrusive_ptr<Proc::IDataAudio> b = m_block;
+        if (!m_keepBlock)
+            m_block.reset();
+        return b;
+    }
+
+    const AVFrame* Samples() const { return m_samples; }
+
+private:
+    bool m_keepBlock;
+    boost::intrusive_ptr<Proc::IDataAudio> m_block;
+    AVFrame* m_samples = nullptr;
+};
+
+} // namespace
+
+// Someone else's block, or samples shared with another frame, are never
+// scaled in place, whatever the layout.
+TEST(VolumeFilter, SharedBlocksOfAnyLayoutAreCopiedBeforeScaling)
+{
+    for (AVSampleFormat format : {AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S16P, AV_SAMPLE_FMT_FLTP})
+        for (bool keepBlock : {true, false}) {
+            SCOPED_TRACE(testing::Message() << av_get_sample_fmt_name(format) << (keepBlock ? ", block held" : ", samples held"));
+            boost::intrusive_ptr<HeldBlock> source(new HeldBlock(format, keepBlock));
+            boost::intrusive_ptr<Proc::IFilterAudioVolume> volume =
+                Core::CoreManager::Instance().GetFilterFactory()->CreateFilterAudioVolume(source);
+            volume->Initialize(Proc::IFilterAudioVolume::Settings2Property(Proc::SettingsFilterAudioVolume{0.5}));
+            const boost::intrusive_ptr<Proc::IDataAudio> out = volume->Read();
+            ASSERT_TRUE(out);
+            const AVFrame* f = out->GetFrame();
+            ASSERT_EQ(f->format, format);
+            ASSERT_EQ(f->nb_samples, 64);
+            for (int c = 0; c < 2; ++c)
+                for (int i : {0, 63}) {
+                    EXPECT_NEAR(HeldBlock::Get(f, c, i), 500.0 * (c + 1), 1.0) << "channel " << c;
+                    EXPECT_NEAR(HeldBlock::Get(source->Samples(), c, i), 1000.0 * (c + 1), 1.0) << "channel " << c;
+                }
+        }
 }
 
 TEST(ResizeFilter, DeliversTheRequestedSizeInTheEncodersFormat)

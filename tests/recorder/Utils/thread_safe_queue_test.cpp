@@ -61,12 +61,16 @@ TEST_P(QueueThinning, RemovesTheExcessEvenlyFromTheOldest)
     Sample first;
     q.WaitAndPop(first);
     EXPECT_EQ(first->GetTimestamp(), -1);
+    EXPECT_EQ(q.Dropped(), c.removed.size());
 
     std::vector<long long> expected;
     for (int p = 0; p < c.queued; ++p)
         if (!c.removed.count(p))
             expected.push_back(p);
     EXPECT_EQ(Drain(q), expected);
+    EXPECT_EQ(q.Dropped(), c.removed.size());
+    q.ResetState();
+    EXPECT_EQ(q.Dropped(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, QueueThinning,

@@ -118,7 +118,7 @@ public:
     Fixup* current;
 
     // Reads one root: true with root set, or false with root unchanged and
-    // the reason in error.
+    // the reason in error (also when the stream ends before the root).
     template<class T>
     bool readRoot(T const*& root, std::string* error = nullptr)
     {
@@ -126,6 +126,10 @@ public:
         root = nullptr;
         try {
             Reader<Deserializer, T>::fill(this, root);
+            // No root chunk at all: the stream is empty or cut short. A null
+            // root the writer stored is a chunk of its own.
+            if (root == nullptr && lastMissing)
+                throw Corrupt("the stream ends before its root");
             Reader<Deserializer, T>::tofix(this, root);
             return true;
         } catch (Corrupt const& e) {

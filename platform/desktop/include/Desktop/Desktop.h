@@ -82,6 +82,10 @@ CursorImage CurrentCursor();
 
 SystemVersion GetSystemVersion();
 
+// How many times the monitor layout has been read from the server; it is read
+// again only after the server reports a change.
+uint64_t LayoutReadCount();
+
 // A one-off copy of a rectangle of the desktop (areas outside every screen are
 // black). Null when the rectangle is empty or the display is unreachable.
 QImage Screenshot(const QRect& rect);
@@ -135,6 +139,9 @@ public:
     // Null when the rectangle is empty or the server refuses the grab.
     std::shared_ptr<GrabbedImage> Grab(const QRect& rect);
     bool UsesSharedMemory() const;
+    // Whether the monitor is active as of this grabber's latest grab: asks
+    // the server nothing, layout changes reach it with the grabs.
+    bool MonitorActive(uint32_t id);
 
 private:
     struct Impl;

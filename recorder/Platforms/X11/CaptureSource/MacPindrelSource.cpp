@@ -129,8 +129,21 @@ boost::intrusive_ptr<Zolvex::Proc::IDataVideo> MacPindrelSource::Read()
     if (!m_grabber)
         m_grabber = std::make_unique<Desktop::ScreenGrabber>();
     boost::intrusive_ptr<Zolvex::Proc::IDataVideo> frame;
-    if (Desktop::MonitorExists(displayId))
+    // The grabber's own view of the layout: no extra round trip per frame.
+    if (m_grabber->MonitorActive(displayId))
         frame = CreateIDataVideoFromScreen(*m_grabber, rect);
+    // A followed window that moved between reading its place and the grab
+    // would leave the frame showing what was behind it: grab it where it is now.
+    for (int retry = 0; frame && rectFunction && retry < 2; ++retry) {
+        const QRect now = rectFunction();
+        if (now.isEmpty() || now == rect)
+            break;
+        rect = now;
+        frame = CreateIDataVideoFromScreen(*m_grabber, rect);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_capturing)
+            m_captureRect = rect;
+    }
     if (!frame)
         // The capture thread logs the SDK's description; the engine reads its own.
         BOOST_THROW_EXCEPTION(PindrelException() << ErrDescription("Failed to make screenshot")

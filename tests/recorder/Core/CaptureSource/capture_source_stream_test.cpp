@@ -452,8 +452,11 @@ TEST(CaptureSourceStream, ForwardsSettingsAndStatistics)
     EXPECT_EQ(stream->GetDeviceType(), DEVICE_TYPE_MONITOR);
     EXPECT_EQ(stream->GetSettings().GetName(), "");
     const Zolvex::Core::Property stats = stream->GetStatistic();
-    ASSERT_EQ(stats.Count(), 1u);
+    ASSERT_EQ(stats.Count(), 2u);
     EXPECT_EQ(stats.GetChildren().front().GetName(), "GetStatistic");
+    // Frames a full queue dropped: none yet.
+    EXPECT_EQ(stats.GetChildren().back().GetName(), "Dropped");
+    EXPECT_EQ(stream->GetDroppedCount(), 0u);
     EXPECT_FALSE(stream->GetFormatCodecBase());
 }
 
