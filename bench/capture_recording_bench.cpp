@@ -6,6 +6,7 @@
 //   capture_recording_bench [seconds]      (default 20; needs DISPLAY and a
 //                                           sound server with a default source)
 #include "ApplicationController/IMainController.h"
+#include "../tests/recorder/NullMainController.h"
 #include "CaptureProject/IProject.h"
 #include "Core/CaptureController.h"
 #include <Zolvex/Conf/FormatCodec>
@@ -66,7 +67,7 @@ private:
     std::string m_dir;
 };
 
-class MainController : public IMainController
+class MainController : public ZvTest::NullMainController
 {
 public:
     boost::shared_ptr<IUserSettingsController> GetUserSettingsController() override { return {}; }

@@ -1,5 +1,7 @@
 #include "CaptureProject/Project.h"
 
+#include "Utils/PathUtils.h"
+
 #include <Zolvex/Core/DataIO>
 #include <Zolvex/Core/PropertySerializer>
 #include <Zolvex/Exception>
@@ -13,7 +15,10 @@
 #include <boost/throw_exception.hpp>
 #include <glog/logging.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <stdexcept>
 
 namespace Zolvex {
@@ -62,41 +67,11 @@ bool Exists(const std::string& path)
     return info.exists() || info.isSymLink();
 }
 
+// The text is what a user may see; the call stack travels beside it.
 [[noreturn]] void Fail(const std::string& message)
 {
-    BOOST_THROW_EXCEPTION(Zolvex::AddStack(message));
-}
-
-// Removes a folder with all it holds. Links are removed as links and never
-// followed; a plain file at `path` is left alone and reported as failure.
-bool DeleteTree(const QString& folder)
-{
-    const QString path = WithoutTrailingSeparator(folder);
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isDir())
-        return false;
-    QDir dir(path);
-    const QFileInfoList entries = dir.entryInfoList(
-        QDir::Files | QDir::AllDirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsFirst);
-    bool ok = true;
-    for (const QFileInfo& e : entries) {
-        if (e.isDir() && !e.isSymLink())
-            ok = DeleteTree(e.absoluteFilePath()) && ok;
-        else
-            ok = QFile::remove(e.absoluteFilePath()) && ok;
-    }
-    return QDir().rmdir(path) && ok;
-}
-
-// `pattern` with "%1" replaced by the first number above `start` whose path
-// names nothing on disk.
-std::string GeneratePathWithFormat(const std::string& pattern, int start)
-{
-    for (int n = start + 1;; ++n) {
-        const std::string path = U(Q(pattern).arg(n));
-        if (!Exists(path))
-            return path;
-    }
+    BOOST_THROW_EXCEPTION(boost::enable_error_info(std::logic_error(message))
+                          << Zolvex::TagCallStack(Zolvex::GetCallStack()));
 }
 
 // Source names are joined to the project path, so they must stay inside it.
@@ -126,23 +101,51 @@ std::string GenerateSourcePath(const std::string& projectPath, const std::string
 
 std::string Project::GenerateProjectPath(const std::string& folder, int start)
 {
-    return GeneratePathWithFormat(folder + ProjectName, start);
+    return GeneratePathWithFormat(Q(folder + ProjectName), start);
+}
+
+bool Project::MakeProjectFolder(const std::string& path)
+{
+    const QString folder = WithoutTrailingSeparator(Q(path));
+    const QByteArray native = QFile::encodeName(folder);
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    // mkdir either makes the folder or fails because something is there:
+    // an existing folder is never reused, let alone deleted.
+    return ::mkdir(native.constData(), 0777) == 0;
 }
 
 boost::shared_ptr<IProject> Project::CreateProject(const std::string& path)
 {
     LOG(INFO) << "try create project '" << path << "'";
-    if (Exists(path)) {
-        LOG(INFO) << "project exist. Try replace it";
-        if (!DeleteTree(Q(path)))
-            Fail("Could not replace project file with path " + path + "!");
-    }
-    if (!QDir().mkpath(Q(path))) {
-        LOG(ERROR) << "can not create project path '" << path << "'";
+    if (!MakeProjectFolder(path)) {
+        const int error = errno;
+        LOG(ERROR) << "can not create project path '" << path << "': " << std::strerror(error);
+        if (error == EEXIST)
+            Fail("Project file with path " + path + " exists already!");
         Fail("Could not create project file with path " + path + "!");
     }
     LOG(INFO) << "project '" << path << "' created success";
     return OpenProject(path);
+}
+
+boost::shared_ptr<IProject> Project::CreateNextProject(const std::string& folder)
+{
+    const QString pattern = Q(folder + ProjectName);
+    for (int n = 1;; ++n) {
+        const std::string path = U(pattern.arg(n));
+        if (Exists(path))
+            continue;
+        if (MakeProjectFolder(path)) {
+            LOG(INFO) << "project '" << path << "' created success";
+            return OpenProject(path);
+        }
+        // Taken since the look-up (by another recorder, say): the next number.
+        const int error = errno;
+        if (error == EEXIST)
+            continue;
+        LOG(ERROR) << "can not create project path '" << path << "': " << std::strerror(error);
+        Fail("Could not create project file with path " + path + "!");
+    }
 }
 
 boost::shared_ptr<IProject> Project::OpenProject(const std::string& path)
@@ -167,7 +170,7 @@ void Project::RemoveProjectsInDirectory(const std::string& folder)
         if (e.isSymLink())
             QFile::remove(e.absoluteFilePath());
         else
-            DeleteTree(e.absoluteFilePath());
+            RecursiveDeleteDirectory(e.absoluteFilePath());
     }
 }
 
@@ -295,7 +298,8 @@ std::string Project::GetMetaDataFilePath() const
 void Project::DeleteProject()
 {
     LOG(INFO) << "delete project '" << m_path << "'";
-    DeleteTree(Q(m_path));
+    if (!RecursiveDeleteDirectory(Q(m_path)))
+        LOG(ERROR) << "project '" << m_path << "' could not be deleted completely";
 }
 
 } // namespace Pindrel

@@ -33,9 +33,13 @@ public:
     // folder + "PindrelProject<n>.zpnproj/" with the first n above `start`
     // naming nothing on disk. The folder must end with a separator.
     static std::string GenerateProjectPath(const std::string& folder, int start);
-    // Creates the folder (an existing one is replaced) and opens it.
-    // Throws std::logic_error.
+    // Creates the folder and opens it. Throws std::logic_error when anything
+    // is at the path already (it is left alone) or it cannot be made.
     static boost::shared_ptr<IProject> CreateProject(const std::string& path);
+    // Creates folder + "PindrelProject<n>.zpnproj/" with the first free n and
+    // opens it; the folder is made exclusively, so two recorders never get
+    // the same one. Throws std::logic_error.
+    static boost::shared_ptr<IProject> CreateNextProject(const std::string& folder);
     // Opens an existing folder; throws std::logic_error when it is missing
     // or its settings file cannot be read.
     static boost::shared_ptr<IProject> OpenProject(const std::string& path);
@@ -61,6 +65,10 @@ public:
     void DeleteProject() override;
 
 private:
+    // Makes exactly this folder (its parents as needed); false with errno
+    // set when it cannot, EEXIST when something is there.
+    static bool MakeProjectFolder(const std::string& path);
+
     Zolvex::Core::Property Group(const std::string& key) const;
     void AddSource(const std::string& key, const std::string& name);
 

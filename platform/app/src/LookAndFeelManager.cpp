@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QResource>
 #include <QTranslator>
 #include <algorithm>
 #include <glog/logging.h>
@@ -24,6 +25,8 @@ LookAndFeelManager::LookAndFeelManager(const ResourcePath& resourcesFolder, cons
 LookAndFeelManager::~LookAndFeelManager()
 {
     RemoveTranslators();
+    if (!m_themeResources.isEmpty())
+        QResource::unregisterResource(m_themeResources);
 }
 
 QString LookAndFeelManager::GetThemesFolder() const
@@ -112,11 +115,23 @@ bool LookAndFeelManager::SetCurrentLocale(const std::string& locale)
 
 bool LookAndFeelManager::LoadTheme(const std::string& theme)
 {
-    QFile file(GetThemesFolder() + QLatin1Char('/') + QString::fromStdString(theme) + QStringLiteral(".qss"));
+    const QString base = GetThemesFolder() + QLatin1Char('/') + QString::fromStdString(theme);
+    QFile file(base + QStringLiteral(".qss"));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    m_styleSheet = QString::fromLatin1(file.readAll());
+    m_styleSheet = QString::fromUtf8(file.readAll());
     m_theme = theme;
+    // The theme's pictures, for its style sheet and the programs (":/...").
+    if (!m_themeResources.isEmpty())
+        QResource::unregisterResource(m_themeResources);
+    m_themeResources.clear();
+    const QString resources = base + QStringLiteral(".rcc");
+    if (QFile::exists(resources)) {
+        if (QResource::registerResource(resources))
+            m_themeResources = resources;
+        else
+            LOG(WARNING) << "The theme's resources " << resources.toStdString() << " could not be read";
+    }
     return true;
 }
 

@@ -13,16 +13,21 @@ namespace {
 
 // The id is free text (a product name with spaces and a version); a hash
 // makes a safe file name of it.
-QString LockPath(const QString& id)
+QString LockPath(const QString& id, const QDir& folder)
 {
     const QByteArray hash = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QDir::temp().filePath(QStringLiteral("zolvex-instance-%1.lock").arg(QString::fromLatin1(hash)));
+    return folder.filePath(QStringLiteral("zolvex-instance-%1.lock").arg(QString::fromLatin1(hash)));
 }
 
 } // namespace
 
 SingleInstance::SingleInstance(const QString& id, QObject* parent)
-    : QObject(parent), m_path(LockPath(id)), m_lock(new QLockFile(m_path))
+    : SingleInstance(id, QDir::tempPath(), parent)
+{
+}
+
+SingleInstance::SingleInstance(const QString& id, const QString& folder, QObject* parent)
+    : QObject(parent), m_path(LockPath(id, QDir(folder))), m_lock(new QLockFile(m_path))
 {
     m_lock->setStaleLockTime(0); // only a dead owner makes a lock stale
     m_held = m_lock->tryLock(0);

@@ -2,6 +2,7 @@
 
 #include "ApplicationController/GlobalHotkeyManager.h"
 #include "ApplicationController/IMainController.h"
+#include "../NullMainController.h"
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/UserSettingsController.h"
 
@@ -25,7 +26,7 @@ const uint32_t kAltL = 0xffe9;
 const uint32_t kShiftL = 0xffe1;
 
 // Records the recording commands it gets; the recording state is set by the test.
-class FakeMainController : public IMainController
+class FakeMainController : public ZvTest::NullMainController
 {
 public:
     FakeMainController() : user(new UserSettingsController()) {}

@@ -2,6 +2,7 @@
 
 #include <Zolvex/Core/DataIO>
 #include <Zolvex/Core/PropertySerializer>
+#include <Zolvex/Exception>
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -137,15 +140,44 @@ TEST_F(ProjectTest, SourcesAreNamedAddedAndWrittenThrough)
     EXPECT_EQ(Names(reopened->GetVideoSources()), (std::vector<std::string>{"video_1.zrec", "video_3.zrec"}));
 }
 
-TEST_F(ProjectTest, CreateReplacesAnExistingFolder)
+TEST_F(ProjectTest, CreateNeverReplacesAnExistingFolder)
 {
     const std::string path = NewPath();
     Project::CreateProject(path)->AddVideoSourcePath("video_1.zrec");
     WriteFile(path + "video_1.zrec", "old");
 
-    boost::shared_ptr<IProject> project = Project::CreateProject(path);
-    EXPECT_EQ(project->GetVideoSources().Count(), 0u);
-    EXPECT_EQ(Entries(path), std::vector<std::string>{"project.zpnproj"});
+    try {
+        Project::CreateProject(path);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::logic_error& e) {
+        EXPECT_EQ("Project file with path " + path + " exists already!", std::string(e.what()));
+    }
+    EXPECT_EQ(ReadBytes(path + "video_1.zrec"), QByteArray("old"));
+    EXPECT_EQ(Project::OpenProject(path)->GetVideoSources().Count(), 1u);
+}
+
+TEST_F(ProjectTest, NextProjectTakesAFreeNumberEvenWhenOthersRace)
+{
+    // Folders made meanwhile by someone else are skipped, never reused.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Folder() + "PindrelProject1.zpnproj")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(Folder() + "PindrelProject3.zpnproj")));
+    EXPECT_EQ(Folder() + "PindrelProject2.zpnproj/", Project::CreateNextProject(Folder())->GetProjectPath());
+
+    const int perThread = 10;
+    std::vector<std::string> paths[4];
+    std::vector<std::thread> threads;
+    for (auto& list : paths)
+        threads.emplace_back([&list, this] {
+            for (int i = 0; i < perThread; ++i)
+                list.push_back(Project::CreateNextProject(Folder())->GetProjectPath());
+        });
+    for (auto& t : threads)
+        t.join();
+    std::set<std::string> all;
+    for (const auto& list : paths)
+        all.insert(list.begin(), list.end());
+    EXPECT_EQ(all.size(), size_t(4 * perThread)) << "every creator got a folder of its own";
+    EXPECT_EQ(Entries(Folder()).size(), size_t(4 * perThread + 3));
 }
 
 TEST_F(ProjectTest, JsonSettingsAreReadAndReplacedAtTheFirstAdd)
@@ -183,7 +215,9 @@ TEST_F(ProjectTest, OpeningAMissingFolderThrows)
         Project::OpenProject(path);
         FAIL() << "no exception";
     } catch (const std::logic_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Project file " + path + " doesn't exists!", 0), 0u) << e.what();
+        // Exactly the text a user may see; the call stack travels beside it.
+        EXPECT_EQ("Project file " + path + " doesn't exists!", std::string(e.what()));
+        EXPECT_NE(nullptr, boost::get_error_info<Zolvex::TagCallStack>(e));
     }
     EXPECT_FALSE(QDir(QString::fromStdString(path)).exists());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ApplicationController/IMainController.h"
+#include "../NullMainController.h"
 #include "CaptureProject/IProject.h"
 
 #include <Zolvex/Util/FunctorExecutionForwarder.h>
@@ -79,7 +80,7 @@ private:
 
 // Hands error stops to the thread that made it, as the recorder's main
 // controller does, and runs `onErrorStop` there.
-class FakeMainController : public Zolvex::Pindrel::IMainController
+class FakeMainController : public NullMainController
 {
 public:
     boost::function<void()> onErrorStop;

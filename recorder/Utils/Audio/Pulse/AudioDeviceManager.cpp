@@ -51,11 +51,12 @@ pid_t defaultAudioDeviceWatcherPid = 0;
 
 QString AudioDeviceWatcherPath()
 {
-    // Kept for the stop at process exit, when the application is gone.
-    static QString path;
+    // Kept for the stop at process exit, when the application is gone; never
+    // destroyed, since the manager's own exit-time destructor still reads it.
+    static QString* path = new QString;
     if (QCoreApplication::instance())
-        path = QCoreApplication::applicationDirPath() + "/Zolvex Audio Device Watcher";
-    return path;
+        *path = QCoreApplication::applicationDirPath() + "/Zolvex Audio Device Watcher";
+    return *path;
 }
 
 bool HasAudioDeviceWatcher()

@@ -18,6 +18,7 @@ public:
     static inline const std::string URL_GET_LAME = "GET_LAME_URL";
     static inline const std::string URL_UPLOAD_ITUNES = "UPLOAD_ITUNES_URL";
     static inline const std::string URL_SONVIK = "SONVIK_URL";
+    static inline const std::string URL_GET_MORE_SOFTWARE = "GET_MORE_SOFTWARE_URL";
     static inline const std::string URL_LOSSLESS_LEARN_MORE = "LOSSLESS_ENCODING_MORE_URL";
     static inline const std::string URL_INTELMEDIA_LEARN_MORE = "INTELMEDIA_ENCODING_MORE_URL";
     static inline const std::string URL_CUDA_LEARN_MORE = "CUDA_ENCODING_MORE_URL";

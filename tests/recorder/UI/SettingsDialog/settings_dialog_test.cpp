@@ -2,6 +2,7 @@
 
 #include "ApplicationController/IGlobalHotkeyManager.h"
 #include "ApplicationController/IMainController.h"
+#include "../../NullMainController.h"
 #include "Settings/GeneralSettingsController.h"
 #include "Settings/UserSettingsController.h"
 #include "UI/SettingsDialog/HardwareAcceleration.h"
@@ -81,7 +82,7 @@ private:
     boost::shared_ptr<IGeneralSettingsController> m_settings;
 };
 
-class FakeMainController : public IMainController
+class FakeMainController : public ZvTest::NullMainController
 {
 public:
     FakeMainController() : user(new UserSettingsController()), hotkeys(user->GetGeneralSettingsController()) {}

@@ -1,5 +1,7 @@
 // Themes (style sheets) and interface languages from the resources folder:
 //   <resources>/resources/themes/<theme>.qss
+//   <resources>/resources/themes/<theme>.rcc (optional: the theme's pictures,
+//   registered while the theme is current)
 //   <resources>/resources/locales/<module>_<locale>.qm
 #pragma once
 
@@ -61,6 +63,7 @@ private:
     std::string m_locale;
     std::string m_theme;
     QString m_styleSheet;
+    QString m_themeResources;
     std::vector<std::unique_ptr<QTranslator>> m_translators;
 };
 

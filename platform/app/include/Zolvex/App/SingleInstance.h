@@ -1,5 +1,6 @@
-// One running copy per id: a lock file in the temporary folder, released by
-// the destructor and, should the process die, found stale by the next copy.
+// One running copy per id: a lock file (in the temporary folder unless a
+// folder is given), released by the destructor and, should the process die,
+// found stale by the next copy.
 #pragma once
 
 #include <QObject>
@@ -16,6 +17,9 @@ class SingleInstance : public QObject
     Q_OBJECT
 public:
     explicit SingleInstance(const QString& id, QObject* parent = nullptr);
+    // The lock file lives in `folder` (for a per-user lock, a folder only
+    // the user can write, such as the runtime folder).
+    SingleInstance(const QString& id, const QString& folder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // True when another copy held the id at construction (or still does

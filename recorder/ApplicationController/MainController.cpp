@@ -1,0 +1,228 @@
+// Construction, destruction and accessors of the main controller.
+//
+// Plug-in points for the components that come with other work are marked
+// "plug-in:"; until then their members stay null and the commands skip them.
+#include "ApplicationController/MainController.h"
+
+#include "ApplicationController/ActionController.h"
+#include "ApplicationController/FeedbackHandler.h"
+#include "ApplicationController/LinksManager.h"
+#include "ApplicationController/MainMenuBar.h"
+#include "Converter/IConvertationSettingsController.h"
+#include "Core/CaptureController.h"
+#include "Settings/Capture/CaptureSourceSettingsProvider.h"
+#include "Settings/IGeneralSettingsController.h"
+#include "Settings/UserSettingsController.h"
+#include "Tracking/StatisticsHandler.h"
+#include "UI/MainWindow/MainWindow.h"
+#include "UI/SettingsDialog/SettingsDialog.h"
+
+#include <Zolvex/App/Paths.h>
+#include <Zolvex/Exception>
+#include <Zolvex/Util/MacWindowHelpers.h>
+
+#include <boost/throw_exception.hpp>
+#include <glog/logging.h>
+#include <stdexcept>
+
+namespace Zolvex {
+namespace Pindrel {
+
+namespace {
+
+[[noreturn]] void ThrowNotInitialized(const char* text, const char* function, const char* file, int line)
+{
+    boost::throw_exception(Zolvex::AddStack(std::logic_error(text)), boost::source_location(file, line, function));
+}
+
+#define ZV_NOT_INITIALIZED(text) ThrowNotInitialized(text, BOOST_CURRENT_FUNCTION, __FILE__, __LINE__)
+
+} // namespace
+
+MainController::MainController()
+    : m_linksManager(new LinksManager()),
+      m_userSettingsController(new UserSettingsController()),
+      m_captureSourceSettingsProvider(new CaptureSourceSettingsProvider()),
+      m_captureController(nullptr),
+      m_editorWindow(nullptr),
+      // plug-in: the area manager, SelectAreaManager(*this).
+      m_selectAreaManager(nullptr),
+      m_mainWindow(new MainWindow(m_captureSourceSettingsProvider, this, nullptr)),
+      m_mainMenuBar(new MainMenuBar(m_mainWindow->GetQMenuBar(), this)),
+      m_actionController(new ActionController(m_mainMenuBar)),
+      m_countdownWindow(nullptr),
+      // plug-in: the status-bar menu, CaptureTrayMenu().
+      m_captureTrayMenu(nullptr),
+      m_feedbackHandler(),
+      m_dock(),
+      m_statisticsHandler(new StatisticsHandler()),
+      m_settingsDialog(new SettingsDialog(this, nullptr)),
+      m_globalHotkeyManager(this),
+      m_activeWindow(nullptr),
+      m_screenshotInProgress(false),
+      m_screenshotsCount(0),
+      m_forwarder(),
+      m_appLocker(),
+      m_dorunCommun()
+{
+    GetStatisticsHandler().SetGeneralSettingsController(m_userSettingsController->GetGeneralSettingsController());
+    // plug-in: m_selectAreaManager->SetMainWindow(panel).
+    m_settingsDialog->setWindowFlags(m_settingsDialog->windowFlags() | Qt::WindowStaysOnTopHint);
+    if (QWidget* panel = PanelWidget())
+        panel->setWindowFlags(panel->windowFlags() | Qt::WindowStaysOnTopHint);
+    m_dock.reset(new Zolvex::Util::Dock());
+    m_feedbackHandler.reset(new FeedbackHandler());
+    m_captureController = new CaptureController(this);
+    m_userSettingsController->GetConvertationSettingsController()->LoadSettings(Zolvex::App::GetPathToResources());
+    m_settingsDialog->setModal(true);
+    RestorePanelGeometry();
+    // plug-in: the status-bar menu's stop, pause and resume callbacks
+    //          (StopCapture(false, Tray), PauseCapture(Tray), ResumeCapture(Tray)).
+    m_actionController->SetStateIdle();
+    if (m_userSettingsController->GetGeneralSettingsController()->IsAutoUpdateCheckEnabled())
+        CreateUpdateCheckHandler();
+}
+
+MainController::~MainController()
+{
+    SavePanelGeometry();
+    m_dorunCommun.reset();
+    m_appLocker.reset();
+    // The hotkey manager and the forwarder are members by value and go last
+    // among these, after the dialog that may still refer to them is gone.
+    m_settingsDialog.reset();
+    delete m_statisticsHandler;
+    m_statisticsHandler = nullptr;
+    m_dock.reset();
+    m_feedbackHandler.reset();
+    // plug-in: delete the status-bar menu and the countdown window.
+    delete m_actionController;
+    m_actionController = nullptr;
+    delete m_mainMenuBar;
+    m_mainMenuBar = nullptr;
+    m_mainWindow.reset();
+    // plug-in: delete the area manager and the review window.
+    delete m_captureController;
+    m_captureController = nullptr;
+    m_captureSourceSettingsProvider.reset();
+    m_userSettingsController.reset();
+    m_currentProject.reset();
+    delete m_linksManager;
+    m_linksManager = nullptr;
+}
+
+QWidget* MainController::PanelWidget() const
+{
+    return m_mainWindow.get();
+}
+
+void MainController::SavePanelGeometry()
+{
+    if (m_mainWindow)
+        m_mainWindow->SaveGeometry();
+}
+
+void MainController::RestorePanelGeometry()
+{
+    if (m_mainWindow)
+        m_mainWindow->RestoreGeometry();
+}
+
+QWidget* MainController::GetActiveWindow()
+{
+    return m_activeWindow;
+}
+
+MainWindow* MainController::GetMainWindow()
+{
+    return m_mainWindow.get();
+}
+
+boost::shared_ptr<IUserSettingsController> MainController::GetUserSettingsController()
+{
+    return m_userSettingsController;
+}
+
+boost::shared_ptr<FeedbackHandler> MainController::GetFeedbackHandler()
+{
+    return m_feedbackHandler;
+}
+
+StatisticsHandler& MainController::GetStatisticsHandler()
+{
+    if (!m_statisticsHandler)
+        ZV_NOT_INITIALIZED("Not initialized handler");
+    return *m_statisticsHandler;
+}
+
+MainMenuBar& MainController::GetMainMenuBar()
+{
+    if (!m_mainMenuBar)
+        ZV_NOT_INITIALIZED("Not initialized main menu bar controller");
+    return *m_mainMenuBar;
+}
+
+ActionController& MainController::GetActionController()
+{
+    if (!m_actionController)
+        ZV_NOT_INITIALIZED("Not initialized main menu bar controller");
+    return *m_actionController;
+}
+
+AbstractCaptureTrayMenu& MainController::GetCaptureTrayMenu()
+{
+    if (!m_captureTrayMenu)
+        ZV_NOT_INITIALIZED("Not initialized tray menu");
+    return *m_captureTrayMenu;
+}
+
+LinksManager* MainController::GetLinksManager()
+{
+    return m_linksManager;
+}
+
+IGlobalHotkeyManager* MainController::GetGlobalHotkeyManager()
+{
+    return &m_globalHotkeyManager;
+}
+
+boost::shared_ptr<DorunCommunication> MainController::GetDorunCommun()
+{
+    return m_dorunCommun;
+}
+
+void MainController::SetAppLocker(boost::shared_ptr<Zolvex::Util::ILocker> locker)
+{
+    m_appLocker = locker;
+}
+
+void MainController::SetDorunCommun(boost::shared_ptr<DorunCommunication> link)
+{
+    m_dorunCommun = link;
+}
+
+SelectAreaManager* MainController::GetSelectAreaManager()
+{
+    return m_selectAreaManager;
+}
+
+long MainController::AddRef() const
+{
+    return m_refCount.AddRefImpl();
+}
+
+long MainController::GetRefCount() const
+{
+    return m_refCount.GetRefCountImpl();
+}
+
+long MainController::Release() const
+{
+    const long count = m_refCount.ReleaseImpl();
+    if (count == 0)
+        delete this;
+    return count;
+}
+
+} // namespace Pindrel
+} // namespace Zolvex

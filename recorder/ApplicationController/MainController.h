@@ -1,0 +1,136 @@
+// The recorder's one application controller: it creates, owns and finally
+// destroys every long-lived controller and window of the recorder, in a fixed
+// order, and answers the IMainController operations. GUI thread only, apart
+// from ForceStopCaptureWithError.
+//
+// Components that are not part of this build yet are held as null members
+// and every operation copes with their absence; each has its plug-in point
+// marked in MainController.cpp.
+#pragma once
+
+#include "ApplicationController/GlobalHotkeyManager.h"
+#include "ApplicationController/ICountdownNotificationHandler.h"
+#include "ApplicationController/IMainController.h"
+
+#include <Zolvex/RefCount>
+#include <Zolvex/Util/FunctorExecutionForwarder.h>
+
+#include <boost/shared_ptr.hpp>
+
+namespace Zolvex {
+namespace Util {
+class Dock;
+}
+namespace Pindrel {
+
+class CountdownWindow;
+class EditorWindow;
+class ICaptureController;
+class ICaptureSourceSettingsProvider;
+class SettingsDialog;
+
+class MainController : public virtual IMainController, public virtual ICountdownNotificationHandler
+{
+public:
+    MainController();
+    ~MainController() override;
+
+    MainController(const MainController&) = delete;
+    MainController& operator=(const MainController&) = delete;
+
+    // Application commands.
+    void Quit() override;
+    void CheckForUpdates(bool silent) override;
+    void ShowAboutDialog() override;
+    void ShowSettingsDialog(int page) override;
+    void ShowMainWindow() override;
+    void ShowActiveWindow() override;
+    void ShowMinimizedActiveWindow() override;
+    QWidget* GetActiveWindow() override;
+    MainWindow* GetMainWindow() override;
+
+    // Recording commands.
+    bool IsCapturing() const override;
+    bool IsPaused() const override;
+    void StartSelectCaptureArea() const override;
+    void StartCapture(ActionSender sender) override;
+    void PauseCapture(ActionSender sender) override;
+    void ResumeCapture(ActionSender sender) override;
+    void StopCapture(bool deleteProject, ActionSender sender) override;
+    void ForceStopCaptureWithError(const QString& errorMessage) override;
+    Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const override;
+    void NotifyBeforeCloseProject() override;
+    void LoadProject(const std::string& projectPath) override;
+    void LoadProject(const boost::shared_ptr<IProject>& project) override;
+    bool IsLastCapturedProject() const override;
+    void TakeScreenshot(ActionSender sender) override;
+    void SetCaptureVolume(int volume) override;
+    void DeleteCurrentProject() override;
+
+    void RestartApplication() override;
+    QString GetBundlePath() override;
+
+    boost::shared_ptr<IUserSettingsController> GetUserSettingsController() override;
+    boost::shared_ptr<FeedbackHandler> GetFeedbackHandler() override;
+    StatisticsHandler& GetStatisticsHandler() override;
+    MainMenuBar& GetMainMenuBar() override;
+    ActionController& GetActionController() override;
+    AbstractCaptureTrayMenu& GetCaptureTrayMenu() override;
+    LinksManager* GetLinksManager() override;
+    IGlobalHotkeyManager* GetGlobalHotkeyManager() override;
+    boost::shared_ptr<DorunCommunication> GetDorunCommun() override;
+
+    bool SetEnabledRecordKeystrokes(bool enabled) override;
+    bool IsEnabledRecordKeystrokes() const override;
+
+    void SetAppLocker(boost::shared_ptr<Zolvex::Util::ILocker> locker) override;
+    void SetDorunCommun(boost::shared_ptr<DorunCommunication> link) override;
+    SelectAreaManager* GetSelectAreaManager() override;
+
+    // The controller's own reference count.
+    virtual long AddRef() const;
+    virtual long GetRefCount() const;
+    // Deletes the controller when the count reaches zero; returns the count.
+    virtual long Release() const;
+
+    void ProcessCountdownNotification() override;
+
+    // The preferences dialog; null only while the controller is being built.
+    SettingsDialog* GetSettingsDialog() const { return m_settingsDialog.get(); }
+
+private:
+    // The capture panel as a window, null while it is not built.
+    QWidget* PanelWidget() const;
+    void SavePanelGeometry();
+    void RestorePanelGeometry();
+    void CreateUpdateCheckHandler();
+
+    // Members in construction order; the destructor runs in reverse.
+    Zolvex::RefCountImpl m_refCount;
+    LinksManager* m_linksManager;
+    boost::shared_ptr<IProject> m_currentProject;
+    boost::shared_ptr<IUserSettingsController> m_userSettingsController;
+    boost::shared_ptr<ICaptureSourceSettingsProvider> m_captureSourceSettingsProvider;
+    ICaptureController* m_captureController;
+    EditorWindow* m_editorWindow;
+    SelectAreaManager* m_selectAreaManager;
+    boost::shared_ptr<MainWindow> m_mainWindow;
+    MainMenuBar* m_mainMenuBar;
+    ActionController* m_actionController;
+    CountdownWindow* m_countdownWindow;
+    AbstractCaptureTrayMenu* m_captureTrayMenu;
+    boost::shared_ptr<FeedbackHandler> m_feedbackHandler;
+    boost::shared_ptr<Zolvex::Util::Dock> m_dock;
+    StatisticsHandler* m_statisticsHandler;
+    boost::shared_ptr<SettingsDialog> m_settingsDialog;
+    GlobalHotkeyManager m_globalHotkeyManager;
+    QWidget* m_activeWindow;
+    bool m_screenshotInProgress;
+    int m_screenshotsCount;
+    Zolvex::Util::FunctorExecutionForwarder m_forwarder;
+    boost::shared_ptr<Zolvex::Util::ILocker> m_appLocker;
+    boost::shared_ptr<DorunCommunication> m_dorunCommun;
+};
+
+} // namespace Pindrel
+} // namespace Zolvex

@@ -1,0 +1,217 @@
+// The main controller's application commands: quit, update checks, about box,
+// preferences, showing and minimising, bundle path, keystroke switch, restart.
+#include "ApplicationController/MainController.h"
+#include "Tracking/StatisticsHandler.h"
+
+#include "ApplicationController/ActionController.h"
+#include "ApplicationController/AppMutexLocker.h"
+#include "ApplicationController/FeedbackHandler.h"
+#include "ApplicationController/LinksManager.h"
+#include "ApplicationController/MainMenuBar.h"
+#include "Platforms/X11/Utils/PlatformUtils.h"
+#include "Settings/IGeneralSettingsController.h"
+#include "Settings/IUserSettingsController.h"
+#include "UI/SettingsDialog/SettingsDialog.h"
+#include "Utils/GlobalEventListener.h"
+
+#include <Zolvex/App/AboutBoxDialog.h>
+#include <Zolvex/App/Application.h>
+#include <Zolvex/App/Restart.h>
+#include <Zolvex/App/UpdateManager.h>
+
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <boost/exception/diagnostic_information.hpp>
+#include <glog/logging.h>
+
+namespace Zolvex {
+namespace Pindrel {
+
+namespace {
+
+// The one automatic update check after start: it runs when the application
+// asks for it, by deleting this object on the next pass of the event loop.
+class CheckForUpdatesHandler : public QObject
+{
+public:
+    CheckForUpdatesHandler(QWidget* panel, IMainController& controller)
+        : QObject(panel ? static_cast<QObject*>(panel) : QCoreApplication::instance()),
+          m_panel(panel), m_controller(controller)
+    {
+        setObjectName("CheckForUpdatesHandler");
+        if (Zolvex::App::Application* app = Zolvex::App::Application::Instance())
+            QObject::connect(app, &Zolvex::App::Application::AutoUpdateCheckRequested, this,
+                             &QObject::deleteLater);
+    }
+
+    ~CheckForUpdatesHandler() override
+    {
+        // Runs from the event loop: nothing may leave it.
+        try {
+            if (!m_panel)
+                return;
+            // plug-in: when the area manager is selecting an area, switch it to
+            //          Modify and showNormal() the panel first.
+            Zolvex::App::UpdateManager::CheckForUpdates(m_panel.data(), true, {});
+        } catch (...) {
+            LOG(ERROR) << "Automatic update check failed: " << boost::current_exception_diagnostic_information();
+        }
+    }
+
+private:
+    QPointer<QWidget> m_panel;
+    IMainController& m_controller;
+};
+
+QString TrQ(const char* text)
+{
+    return QCoreApplication::translate("QObject", text);
+}
+
+} // namespace
+
+void MainController::CreateUpdateCheckHandler()
+{
+    new CheckForUpdatesHandler(PanelWidget(), *this);
+}
+
+void MainController::Quit()
+{
+    static bool firstCall = false;
+    LOG(INFO) << BOOST_CURRENT_FUNCTION;
+    // plug-in: when a countdown window exists, clear the member, then delete it.
+    if (IsCapturing())
+        StopCapture(true, AppQuit);
+    // plug-in: hide the review window; area manager SetCurrentAreaMode(Modify), SetVisible(false).
+    if (!firstCall) {
+        firstCall = true;
+        if (m_feedbackHandler)
+            m_feedbackHandler->OnQuit();
+    }
+    if (m_statisticsHandler)
+        m_statisticsHandler->Deinitialize();
+    if (QWidget* panel = PanelWidget())
+        panel->close();
+    QCoreApplication::quit();
+}
+
+void MainController::CheckForUpdates(bool silent)
+{
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": silent=" << (silent ? 1 : 0);
+    if (silent) {
+        if (!m_userSettingsController->GetGeneralSettingsController()->IsAutoUpdateCheckEnabled())
+            return;
+        Zolvex::App::UpdateManager::CheckForUpdates(PanelWidget(), true, {});
+    } else {
+        Zolvex::App::UpdateManager::CheckForUpdates(PanelWidget(), false, {});
+    }
+}
+
+void MainController::ShowAboutDialog()
+{
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": enter";
+    const QString home = m_linksManager->GetHomeURL(Zolvex::App::ILinksManager::URL_SRC_MENUABOUT);
+    Zolvex::App::Application* app = Zolvex::App::Application::Instance();
+    const QString name = app ? app->GetFullApplicationName() : QCoreApplication::applicationName();
+    Zolvex::App::AboutBoxDialog::ShowAbout(name, QString(), home, true, PanelWidget());
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": leave";
+}
+
+void MainController::ShowSettingsDialog(int page)
+{
+    if (!m_actionController->IsPropertyDialogEnabled())
+        return;
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": page=" << page;
+    boost::shared_ptr<ActionController::StateGuard> guard = m_actionController->CreateModalBlockGuard();
+    m_globalHotkeyManager.DisableHotkeys();
+    // Hotkeys come back even when the dialog throws.
+    struct HotkeysBack
+    {
+        GlobalHotkeyManager& manager;
+        ~HotkeysBack() { manager.EnableHotkeys(); }
+    } hotkeysBack{m_globalHotkeyManager};
+    if (page != -1)
+        m_settingsDialog->SetSelectedPage(static_cast<SettingsDialog::SettingDialogPage>(page));
+    m_settingsDialog->exec();
+    if (m_mainMenuBar)
+        static_cast<IMenuBarController*>(m_mainMenuBar)
+            ->UpdateShortcuts(*m_userSettingsController->GetGeneralSettingsController());
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": leave";
+}
+
+void MainController::ShowMainWindow()
+{
+    LOG(INFO) << BOOST_CURRENT_FUNCTION;
+    QWidget* panel = PanelWidget();
+    if (panel)
+        panel->setVisible(true);
+    m_actionController->SetStateIdle();
+    m_activeWindow = panel;
+}
+
+void MainController::ShowActiveWindow()
+{
+    LOG(INFO) << BOOST_CURRENT_FUNCTION;
+    if (m_activeWindow)
+        m_activeWindow->setVisible(true);
+}
+
+void MainController::ShowMinimizedActiveWindow()
+{
+    if (m_activeWindow)
+        m_activeWindow->showMinimized();
+}
+
+QString MainController::GetBundlePath()
+{
+    return QCoreApplication::applicationDirPath().section('/', 0, -3);
+}
+
+bool MainController::SetEnabledRecordKeystrokes(bool enabled)
+{
+    if (enabled && !Zolvex::Util::GlobalEventListener::CheckRightsToCatchKeyboard()) {
+        uint32_t major = 0, minor = 0;
+        GetSystemVersion(&major, &minor, nullptr);
+        const bool security = major >= 10 && minor >= 9;
+        const QString pane = security ? QStringLiteral("/System/Library/PreferencePanes/Security.prefPane")
+                                      : QStringLiteral("/System/Library/PreferencePanes/UniversalAccessPref.prefPane");
+        const QString instruction =
+            security ? TrQ("Grant access to this application in Security & Privacy preferences, located in System "
+                           "Preferences.")
+                     : TrQ("Grant access to assistive devices in Accessibility preferences, located in System "
+                           "Preferences.");
+        QMessageBox box;
+        box.setText("<b>" + TrQ("Zolvex Pindrel needs access to the keyboard.") + "</b>");
+        box.setInformativeText(instruction);
+        box.addButton(TrQ("Open System Preferences"), QMessageBox::AcceptRole);
+        QPushButton* deny = box.addButton(TrQ("Deny"), QMessageBox::RejectRole);
+        box.setDefaultButton(deny);
+        box.exec();
+        if (box.clickedButton() && box.buttonRole(box.clickedButton()) == QMessageBox::AcceptRole) {
+            // Started with an argument list: the pane path never passes a shell.
+            QProcess::startDetached(QStringLiteral("open"), QStringList() << pane);
+        }
+        enabled = false;
+    }
+    m_userSettingsController->GetGeneralSettingsController()->SetRecordKeystrokes(enabled);
+    return enabled;
+}
+
+bool MainController::IsEnabledRecordKeystrokes() const
+{
+    return m_userSettingsController->GetGeneralSettingsController()->IsRecordKeystrokes();
+}
+
+void MainController::RestartApplication()
+{
+    LOG(INFO) << BOOST_CURRENT_FUNCTION;
+    if (m_appLocker)
+        m_appLocker->UnlockAppMutex();
+    Zolvex::App::RestartApplication(false, QPixmap());
+}
+
+} // namespace Pindrel
+} // namespace Zolvex

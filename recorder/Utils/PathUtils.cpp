@@ -1,0 +1,77 @@
+#include "Utils/PathUtils.h"
+
+#include <Zolvex/Core/DataIO>
+#include <Zolvex/Core/PropertySerializer>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace Zolvex {
+namespace Pindrel {
+
+namespace {
+
+// A trailing separator would make the file system follow a link at the end.
+QString WithoutTrailingSeparator(QString path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+bool Taken(const QString& path)
+{
+    const QFileInfo info(WithoutTrailingSeparator(path));
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+std::string GeneratePathWithFormat(const QString& format, int start)
+{
+    for (int n = start + 1;; ++n) {
+        const QString path = format.arg(n);
+        if (!Taken(path))
+            return path.toUtf8().toStdString();
+    }
+}
+
+bool RecursiveDeleteDirectory(const QString& folder)
+{
+    const QString path = WithoutTrailingSeparator(folder);
+    const QFileInfo info(path);
+    // A link is not a folder of ours: neither followed nor removed.
+    if (info.isSymLink())
+        return false;
+    if (!info.exists())
+        return true;
+    if (!info.isDir())
+        return false;
+    const QFileInfoList entries = QDir(path).entryInfoList(
+        QDir::Files | QDir::AllDirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::DirsFirst);
+    for (const QFileInfo& e : entries) {
+        const bool removed = e.isDir() && !e.isSymLink() ? RecursiveDeleteDirectory(e.absoluteFilePath())
+                                                         : QFile::remove(e.absoluteFilePath());
+        if (!removed)
+            return false;
+    }
+    return QDir().rmdir(path);
+}
+
+QString GetLocalizationPath()
+{
+    const QString sep = QDir::separator();
+    return QCoreApplication::applicationDirPath().section(sep, 0, -2) + sep + "Resources" + sep + "localization";
+}
+
+std::string DumpPropertyData(const Zolvex::Core::Property& tree)
+{
+    std::string text;
+    Zolvex::Core::PropertySerializer::Serialize(tree, Zolvex::Core::DataOutputString::Create(&text), true);
+    return text;
+}
+
+} // namespace Pindrel
+} // namespace Zolvex

@@ -1,0 +1,31 @@
+// File and folder helpers of the recorder.
+#pragma once
+
+#include <QString>
+#include <string>
+
+namespace Zolvex {
+namespace Core {
+class Property;
+}
+namespace Pindrel {
+
+// `format` (one "%1") filled with the first number above `start` whose path
+// names nothing on disk (no file, folder or link, dangling or not); UTF-8.
+// Only a guess when others create files at the same time: creators make the
+// name exclusively and ask again when it was taken meanwhile.
+std::string GeneratePathWithFormat(const QString& format, int start);
+
+// Deletes a folder tree; true when it is gone or never existed. Links inside
+// are removed as links, never followed; a link given as `path` is refused. Stops at the first entry that cannot
+// be removed and returns false.
+bool RecursiveDeleteDirectory(const QString& path);
+
+// The "localization" folder of the bundle's resources.
+QString GetLocalizationPath();
+
+// The serializer's text form of a property tree.
+std::string DumpPropertyData(const Zolvex::Core::Property& tree);
+
+} // namespace Pindrel
+} // namespace Zolvex
