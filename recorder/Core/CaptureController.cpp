@@ -5,6 +5,7 @@
 #include "Core/CaptureGraphBuilder.h"
 #include "Core/CaptureSource/ICaptureSource.h"
 #include "Core/CaptureTiming.h"
+#include "Core/CaptureErrorText.h"
 
 #include <Zolvex/Exception>
 
@@ -29,8 +30,32 @@ CaptureController::CaptureController(IMainController* mainController)
 
 CaptureController::~CaptureController()
 {
+    // The converters report to us until the stop has finished.
+    JoinStopWorker();
     boost::lock_guard<boost::mutex> lock(m_mutex);
     ReleaseGraph();
+}
+
+void CaptureController::JoinStopWorker()
+{
+    if (m_stopWorker.joinable() && m_stopWorker.get_id() != boost::this_thread::get_id())
+        m_stopWorker.join();
+}
+
+bool CaptureController::StopJob::WaitFor(long long ms)
+{
+    boost::unique_lock<boost::mutex> lock(mutex);
+    return done.wait_for(lock, boost::chrono::milliseconds(ms), [this] { return finished; });
+}
+
+bool CaptureController::WaitForStopComplete(long long timeoutMs)
+{
+    boost::shared_ptr<StopJob> job;
+    {
+        boost::lock_guard<boost::mutex> lock(m_mutex);
+        job = m_stopJob;
+    }
+    return !job || job->WaitFor(timeoutMs);
 }
 
 void CaptureController::ReleaseGraph()
@@ -69,6 +94,8 @@ void CaptureController::Initialize(boost::shared_ptr<IProject> project, CaptureS
     for (const Provider& p : providers)
         CC_LOG(INFO) << "provider deviceId=" << p.id << ", name=" << p.name;
 
+    // A file still being completed is finished before the next is made.
+    JoinStopWorker();
     boost::lock_guard<boost::mutex> lock(m_mutex);
     ReleaseGraph();
     m_project = project;
@@ -83,6 +110,9 @@ void CaptureController::Initialize(boost::shared_ptr<IProject> project, CaptureS
     for (const boost::intrusive_ptr<ICaptureSource>& source : m_sources)
         source->SetTiming(m_timing);
     m_encodersImplList = builder.GetEncodersImplList();
+    m_inputNames.clear();
+    for (const Provider& p : providers)
+        m_inputNames.push_back(p.name.empty() ? std::to_string(p.id) : p.name);
 }
 
 bool CaptureController::WaitForInitializationComplete(long long)
@@ -104,12 +134,28 @@ bool CaptureController::StartCapture()
     }
     m_timing->Start();
     Zolvex::Util::SteadyTime startTime;
-    for (const boost::intrusive_ptr<ICaptureSource>& source : m_sources) {
-        source->StartCapture();
-        if (startTime)
-            source->SetCaptureStartTime(startTime);
-        else
-            startTime = source->GetCaptureStartTime();
+    std::size_t started = 0;
+    try {
+        for (const boost::intrusive_ptr<ICaptureSource>& source : m_sources) {
+            source->StartCapture();
+            ++started;
+            if (startTime)
+                source->SetCaptureStartTime(startTime);
+            else
+                startTime = source->GetCaptureStartTime();
+        }
+    } catch (...) {
+        // Nothing is left running; the caller reports why the start failed.
+        CC_LOG(ERROR) << "a capture source did not start: " << boost::current_exception_diagnostic_information();
+        for (std::size_t i = 0; i < started; ++i) {
+            try {
+                m_sources[i]->StopCapture();
+            } catch (...) {
+                CC_LOG(ERROR) << boost::current_exception_diagnostic_information();
+            }
+        }
+        m_timing->Stop();
+        throw;
     }
     for (const boost::intrusive_ptr<Zolvex::Proc::IConverter>& converter : m_converters)
         converter->Start();
@@ -158,14 +204,33 @@ void CaptureController::StopCapture()
         return;
     }
     m_timing->Stop();
-    // Sources first: the converters read their streams to the end.
-    for (const boost::intrusive_ptr<ICaptureSource>& source : m_sources)
-        source->StopCapture();
-    for (const boost::intrusive_ptr<Zolvex::Proc::IConverter>& converter : m_converters)
-        converter->Stop();
+    const std::vector<boost::intrusive_ptr<ICaptureSource>> sources = m_sources;
+    const std::vector<boost::intrusive_ptr<Zolvex::Proc::IConverter>> converters = m_converters;
     m_capturing = false;
     m_paused = false;
     ReleaseGraph();
+    // The GUI waits for the stop only so long: a device or sound server that
+    // hangs leaves the rest to the worker.
+    JoinStopWorker();
+    const boost::shared_ptr<StopJob> job = boost::make_shared<StopJob>();
+    m_stopJob = job;
+    m_stopWorker = boost::thread([sources, converters, job] {
+        // Sources first: the converters read their streams to the end.
+        for (const boost::intrusive_ptr<ICaptureSource>& source : sources) {
+            try {
+                source->StopCapture();
+            } catch (...) {
+                LOG(ERROR) << "Stopping a capture source failed: " << boost::current_exception_diagnostic_information();
+            }
+        }
+        for (const boost::intrusive_ptr<Zolvex::Proc::IConverter>& converter : converters)
+            converter->Stop();
+        boost::lock_guard<boost::mutex> lock(job->mutex);
+        job->finished = true;
+        job->done.notify_all();
+    });
+    if (!job->WaitFor(kStopBoundMs))
+        CC_LOG(WARNING) << "the recording is still being completed";
 }
 
 void CaptureController::SetAudioVolume(int level)
@@ -208,19 +273,8 @@ std::vector<std::string> CaptureController::GetEncodersImplList() const
 
 void CaptureController::OnException(Zolvex::Proc::IConverter&, boost::exception_ptr error)
 {
-    QString message = QCoreApplication::translate("QObject", "Capture error. No space is available on device(?)");
-    std::string diagnostic;
-    try {
-        boost::rethrow_exception(error);
-    } catch (const ICaptureSource::ReadException&) {
-        message = QCoreApplication::translate(
-            "QObject", "The selected audio device is not working properly. Try unplugging and reconnecting the "
-                       "device or use a different device for recording audio.");
-        diagnostic = boost::current_exception_diagnostic_information();
-    } catch (...) {
-        diagnostic = boost::current_exception_diagnostic_information();
-    }
-    CC_LOG(ERROR) << diagnostic;
+    const QString message = DescribeCaptureError(error, m_inputNames);
+    CC_LOG(ERROR) << boost::diagnostic_information(error);
     if (m_mainController)
         m_mainController->ForceStopCaptureWithError(message);
 }
@@ -230,6 +284,29 @@ void CaptureController::OnStart(Zolvex::Proc::IConverter&) {}
 void CaptureController::OnPause(Zolvex::Proc::IConverter&) {}
 void CaptureController::OnResume(Zolvex::Proc::IConverter&) {}
 void CaptureController::OnStop(Zolvex::Proc::IConverter&) {}
+
+void CaptureController::SetWarningHandler(WarningHandler handler)
+{
+    boost::lock_guard<boost::mutex> lock(m_warningMutex);
+    m_warningHandler = handler;
+}
+
+void CaptureController::OnInputDropped(Zolvex::Proc::IConverter&, std::size_t input, const std::string& encoderName)
+{
+    // Written before the start, read on the converter's thread afterwards.
+    const std::string name = input < m_inputNames.size() ? m_inputNames[input] : encoderName;
+    const QString text = QCoreApplication::translate("QObject", "No sound came from \"%1\". The recording goes on "
+                                                                "without it.")
+                             .arg(QString::fromStdString(name));
+    CC_LOG(WARNING) << text.toStdString();
+    WarningHandler handler;
+    {
+        boost::lock_guard<boost::mutex> lock(m_warningMutex);
+        handler = m_warningHandler;
+    }
+    if (handler)
+        handler(text);
+}
 
 } // namespace Pindrel
 } // namespace Zolvex

@@ -11,7 +11,10 @@
 #include <Zolvex/Proc/Converter>
 #include <Zolvex/Proc/Filters>
 
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/condition_variable.hpp>
 #include <boost/thread/mutex.hpp>
+#include <boost/thread/thread.hpp>
 
 namespace Zolvex {
 namespace Pindrel {
@@ -32,6 +35,7 @@ public:
     void PauseCapture() override;
     void ResumeCapture() override;
     void StopCapture() override;
+    bool WaitForStopComplete(long long timeoutMs) override;
     void SetAudioVolume(int level) override;
     void Initialize(boost::shared_ptr<IProject> project, CaptureSettings settings, Provider::List providers) override;
     // The graph is complete when Initialize returns.
@@ -40,6 +44,7 @@ public:
     std::vector<boost::intrusive_ptr<ICaptureSource>> GetCaptureSources() override;
     Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const override;
     std::vector<std::string> GetEncodersImplList() const override;
+    void SetWarningHandler(WarningHandler handler) override;
 
     // Converter threads. Takes no lock.
     void OnException(Zolvex::Proc::IConverter& converter, boost::exception_ptr error) override;
@@ -49,9 +54,26 @@ public:
     void OnPause(Zolvex::Proc::IConverter& converter) override;
     void OnResume(Zolvex::Proc::IConverter& converter) override;
     void OnStop(Zolvex::Proc::IConverter& converter) override;
+    void OnInputDropped(Zolvex::Proc::IConverter& converter, std::size_t input,
+                        const std::string& encoderName) override;
+
+    // How long after the first stream has started the file waits for the
+    // others before going on without them.
+    static constexpr int kStartBoundMs = 2000;
+    // How long StopCapture waits for the sources and converters.
+    static constexpr int kStopBoundMs = 800;
 
 private:
     void ReleaseGraph();
+    void JoinStopWorker();
+
+    struct StopJob
+    {
+        boost::mutex mutex;
+        boost::condition_variable done;
+        bool finished = false;
+        bool WaitFor(long long ms);
+    };
 
     boost::shared_ptr<IProject> m_project;
     std::vector<boost::intrusive_ptr<Zolvex::Proc::IConverter>> m_converters;
@@ -64,6 +86,13 @@ private:
     mutable boost::mutex m_mutex;
     std::vector<std::string> m_encodersImplList;
     boost::shared_ptr<CaptureTiming> m_timing;
+    // The targets' names, in the converter's input order.
+    std::vector<std::string> m_inputNames;
+    mutable boost::mutex m_warningMutex;
+    WarningHandler m_warningHandler;
+    // The last stop's sources and converters wind down here.
+    boost::thread m_stopWorker;
+    boost::shared_ptr<StopJob> m_stopJob;
 };
 
 } // namespace Pindrel

@@ -1,5 +1,7 @@
 #include "Core/CaptureGraphBuilder.h"
 
+#include "Core/CaptureController.h"
+
 #include "CaptureProject/IProject.h"
 #include "Core/CaptureSourceCreators.h"
 #include "Core/PindrelException.h"
@@ -93,6 +95,8 @@ void CaptureGraphBuilder::BuildCaptureGraph(CaptureSettings settings, Provider::
     Zolvex::Core::CoreManager& core = Zolvex::Core::CoreManager::Instance();
     boost::intrusive_ptr<Zolvex::Proc::IConverter> converter = Zolvex::Proc::ConverterSimple::Create();
     converter->SetEvents(events);
+    // A live input that never delivers must not hold the file back.
+    converter->SetStartBound(std::chrono::milliseconds(CaptureController::kStartBoundMs));
 
     const std::string fileName = m_project.GenerateVideoSourcePath(kExtension);
     const std::string path = m_project.GetProjectPath() + fileName;

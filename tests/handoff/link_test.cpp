@@ -229,6 +229,7 @@ TEST_F(HandoffLinkTest, EditorThatCannotStartIsReportedAsFailure)
         DorunCommunication link(path.toStdString());
         std::string error;
         EXPECT_FALSE(link.AddFile("/tmp/a.zrec", &error)) << path.toStdString();
+        EXPECT_EQ(error, "Cannot start dorun");
     }
 }
 
@@ -264,7 +265,7 @@ TEST_F(HandoffLinkTest, RunningEditorWithoutServerFailsWithinTheBudget)
     const Clock::time_point start = Clock::now();
     EXPECT_FALSE(link->AddFile("/tmp/a.zrec", &error));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
-    EXPECT_TRUE(error.empty());
+    EXPECT_EQ(error, "Cannot connect to dorun");
     EXPECT_TRUE(log.Has(google::GLOG_WARNING, "Cannot connect to dorun"));
 }
 

@@ -100,6 +100,7 @@ Status Connection::ReadyContext(pa_context*& context)
         DropContext();
         return status ? status : PA_ERR_CONNECTIONREFUSED;
     }
+    const auto deadline = std::chrono::steady_clock::now() + ServerTimeout();
     for (;;) {
         const pa_context_state_t state = pa_context_get_state(m_context);
         if (state == PA_CONTEXT_READY)
@@ -109,7 +110,10 @@ Status Connection::ReadyContext(pa_context*& context)
             DropContext();
             return status ? status : PA_ERR_CONNECTIONREFUSED;
         }
-        Wait();
+        if (!WaitUntil(deadline)) {
+            DropContext();
+            return PA_ERR_TIMEOUT;
+        }
     }
     m_wasReady = true;
 
@@ -128,14 +132,47 @@ Status Connection::Wait(pa_operation* operation, pa_context* context)
 {
     if (!operation)
         return context ? pa_context_errno(context) : PA_ERR_INTERNAL;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
-        Wait();
+    const auto deadline = std::chrono::steady_clock::now() + ServerTimeout();
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+        if (!WaitUntil(deadline)) {
+            pa_operation_cancel(operation);
+            pa_operation_unref(operation);
+            return PA_ERR_TIMEOUT;
+        }
+    }
     const bool done = pa_operation_get_state(operation) == PA_OPERATION_DONE;
     pa_operation_unref(operation);
     if (done)
         return kSuccess;
     const Status status = pa_context_errno(context);
     return status ? status : PA_ERR_CONNECTIONTERMINATED;
+}
+
+std::chrono::milliseconds Connection::ServerTimeout()
+{
+    return std::chrono::milliseconds(3000);
+}
+
+bool Connection::WaitUntil(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= std::chrono::steady_clock::duration::zero())
+        return false;
+    // A timer on the loop wakes this wait when nothing else does.
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop);
+    struct timeval when;
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, static_cast<pa_usec_t>(std::chrono::duration_cast<std::chrono::microseconds>(left).count()));
+    pa_time_event* timer = api->time_new(
+        api, &when,
+        [](pa_mainloop_api*, pa_time_event*, const struct timeval*, void* loop) {
+            pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
+        },
+        m_loop);
+    pa_threaded_mainloop_wait(m_loop);
+    if (timer)
+        api->time_free(timer);
+    return true;
 }
 
 void Connection::OnContextState(pa_context* context, void* self)

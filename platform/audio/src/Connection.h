@@ -7,6 +7,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -50,7 +51,14 @@ public:
     Status Wait(pa_operation* operation, pa_context* context);
 
     void Signal() { pa_threaded_mainloop_signal(m_loop, 0); }
+    // Waits for the next signal, for which something else is responsible.
     void Wait() { pa_threaded_mainloop_wait(m_loop); }
+    // With the loop locked: waits for the next signal, at most until
+    // `deadline`; false (without waiting) once it has passed. A hung server
+    // must not hang its callers.
+    bool WaitUntil(std::chrono::steady_clock::time_point deadline);
+    // How long one connection, operation or stream start may take.
+    static std::chrono::milliseconds ServerTimeout();
     bool InLoopThread() const { return pa_threaded_mainloop_in_thread(m_loop) != 0; }
 
     ListenerId AddListener(std::function<void()> listener);

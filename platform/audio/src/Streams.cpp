@@ -28,6 +28,7 @@ pa_sample_spec SampleSpec(const StreamFormat& format)
 // With the loop locked: waits until the stream is ready or has failed.
 Status WaitUntilReady(Connection& connection, pa_stream* stream, pa_context* context)
 {
+    const auto deadline = std::chrono::steady_clock::now() + Connection::ServerTimeout();
     for (;;) {
         const pa_stream_state_t state = pa_stream_get_state(stream);
         if (state == PA_STREAM_READY)
@@ -36,7 +37,8 @@ Status WaitUntilReady(Connection& connection, pa_stream* stream, pa_context* con
             const Status status = pa_context_errno(context);
             return status ? status : PA_ERR_UNKNOWN;
         }
-        connection.Wait();
+        if (!connection.WaitUntil(deadline))
+            return PA_ERR_TIMEOUT;
     }
 }
 
@@ -77,6 +79,8 @@ struct InputStream::Impl
     bool ended = false;
     std::vector<uint8_t> partial;
     std::deque<std::vector<uint8_t>> ready;
+    std::deque<long long> readyTimes; // each ready buffer's first frame
+    long long recordedFrames = 0;      // every frame recorded, delivered or lost
     std::vector<std::vector<uint8_t>> spare;
     std::thread worker;
     std::thread::id workerId;
@@ -112,7 +116,11 @@ void InputStream::Impl::Append(const void* data, size_t bytes)
             }
             buffer.assign(partial.begin() + used, partial.begin() + used + bufferBytes);
             ready.push_back(std::move(buffer));
+            readyTimes.push_back(recordedFrames);
         }
+        // Lost buffers still take their time: the next one's sample time
+        // tells the reader how much sound is missing.
+        recordedFrames += framesPerBuffer;
         used += bufferBytes;
     }
     partial.erase(partial.begin(), partial.begin() + used);
@@ -163,8 +171,9 @@ void InputStream::Impl::Deliver()
             std::vector<uint8_t> buffer;
             buffer.swap(ready.front());
             ready.pop_front();
-            const long long time = sampleTime;
-            sampleTime += framesPerBuffer;
+            const long long time = readyTimes.front();
+            readyTimes.pop_front();
+            sampleTime = time + framesPerBuffer;
             lock.unlock();
             callback(buffer.data(), framesPerBuffer, time);
             lock.lock();
@@ -247,6 +256,8 @@ Status InputStream::Start()
         d.ended = false;
         d.partial.clear();
         d.ready.clear();
+        d.readyTimes.clear();
+        d.recordedFrames = 0;
     }
     pa_stream_set_state_callback(d.stream, &Impl::OnState, &d);
     pa_stream_set_read_callback(d.stream, &Impl::OnRead, &d);
@@ -288,6 +299,7 @@ void InputStream::Stop()
         d.running = false;
         d.stopping = true;
         d.ready.clear();
+        d.readyTimes.clear();
         d.partial.clear();
         d.condition.notify_all();
     }

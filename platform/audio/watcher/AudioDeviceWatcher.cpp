@@ -81,8 +81,9 @@ int main(int argc, char** argv)
 
     // Told when the recorder dies; its process id is also checked now and
     // then, since that notice comes only for the thread that started us.
-    const pid_t recorder = ::getppid();
+    // Armed first: a parent that dies after it is read is then never missed.
     ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+    const pid_t recorder = ::getppid();
 
     const std::string outputUid = UidOf(output);
     const std::string systemOutputUid = UidOf(systemOutput);

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <deque>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -59,6 +61,18 @@ public:
             Fail("Converter input is null");
         m_inputs.emplace_back(new Input());
         m_inputs.back()->encoder = encoder;
+    }
+
+    void SetStartBound(std::chrono::milliseconds bound) override
+    {
+        RequireIdle("SetStartBound");
+        m_startBound = std::max(std::chrono::milliseconds(0), bound);
+    }
+
+    std::size_t GetPeakQueuedPackets() const override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_peakQueued;
     }
 
     void Start() override
@@ -134,6 +148,7 @@ private:
         std::deque<PacketPtr> queue;
         bool ready = false; // opened, or ended without a sample
         bool ended = false;
+        bool dropped = false; // left out of the file: its packets are discarded
         int stream = -1;
         AVRational timeBase{1, 1000000};
         std::thread thread;
@@ -178,15 +193,28 @@ private:
             m_events->OnException(*this, error);
     }
 
+    bool Bounded() const { return m_startBound.count() > 0; }
+
     void Push(Input& in, Packets& packets)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        in.ready = in.ready || in.encoder->GetContext();
+        if (!in.ready && in.encoder->GetContext()) {
+            in.ready = true;
+            if (!m_anyReady) {
+                m_anyReady = true;
+                m_firstReady = std::chrono::steady_clock::now();
+            }
+        }
         for (PacketPtr& p : packets) {
-            m_cv.wait(lock, [&] { return in.queue.size() < kMaxQueued || m_writerDone || !m_writing; });
-            if (m_writerDone)
+            // Files being converted may feed several inputs from one reader,
+            // so before the header only live inputs wait for room.
+            m_cv.wait(lock, [&] {
+                return in.queue.size() < kMaxQueued || m_writerDone || in.dropped || (!m_writing && !Bounded());
+            });
+            if (m_writerDone || in.dropped)
                 break;
             in.queue.push_back(std::move(p));
+            m_peakQueued = std::max(m_peakQueued, in.queue.size());
             m_cv.notify_all();
         }
         packets.clear();
@@ -242,21 +270,19 @@ private:
         long long position = 0;
         std::chrono::steady_clock::time_point lastProgress = std::chrono::steady_clock::now();
         try {
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_cv.wait(lock, [&] {
-                    for (const std::unique_ptr<Input>& in : m_inputs)
-                        if (!in->ready)
-                            return false;
-                    return true;
-                });
+            for (std::size_t i : WaitForStart()) {
+                const std::string name = m_inputs[i]->encoder->GetImplName();
+                LOG(WARNING) << "Converter input " << i << " (" << name << ") has not started in time and is left out";
+                if (m_events)
+                    m_events->OnInputDropped(*this, i, name);
             }
             // Streams that never delivered a sample stay out of the file.
             bool any = false;
             for (std::unique_ptr<Input>& in : m_inputs) {
                 const AVCodecContext* ctx = in->encoder->GetContext();
-                if (!ctx) {
-                    LOG(WARNING) << "Converter input " << in->encoder->GetImplName() << " delivered nothing";
+                if (!ctx || in->dropped) {
+                    if (!in->dropped)
+                        LOG(WARNING) << "Converter input " << in->encoder->GetImplName() << " delivered nothing";
                     continue;
                 }
                 in->stream = m_muxer->AddStream(ctx);
@@ -275,16 +301,46 @@ private:
                 {
                     std::unique_lock<std::mutex> lock(m_mutex);
                     bool done = false;
-                    m_cv.wait(lock, [&] {
+                    // Interleaving waits for a packet of every running input;
+                    // a live input that stalls holds the others back only so
+                    // long, then they go on without it.
+                    const auto all = [&] {
                         done = true;
                         for (const std::unique_ptr<Input>& in : m_inputs) {
+                            if (in->dropped)
+                                continue;
                             if (in->queue.empty() && !in->ended)
                                 return false;
                             if (!in->queue.empty())
                                 done = false;
                         }
                         return true;
-                    });
+                    };
+                    const auto some = [&] {
+                        for (const std::unique_ptr<Input>& in : m_inputs)
+                            if (!in->queue.empty())
+                                return true;
+                        return false;
+                    };
+                    if (!Bounded()) {
+                        m_cv.wait(lock, all);
+                    } else if (!all()) {
+                        const auto deadline = std::chrono::steady_clock::now() + m_startBound;
+                        while (!all()) {
+                            const bool late = std::chrono::steady_clock::now() >= deadline;
+                            if (some() && (late || m_stalled))
+                                break;
+                            if (late)
+                                m_cv.wait(lock);
+                            else
+                                m_cv.wait_until(lock, deadline);
+                        }
+                        m_stalled = !all();
+                        if (m_stalled)
+                            done = false;
+                    } else {
+                        m_stalled = false;
+                    }
                     if (done)
                         break;
                     // Interleave: the earliest head of all streams goes first.
@@ -327,6 +383,49 @@ private:
             m_events->OnStop(*this);
     }
 
+    // Until every input has started, or, with a bound, until the bound has
+    // passed since the first one started. Returns the inputs dropped.
+    std::vector<std::size_t> WaitForStart()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto allReady = [&] {
+            for (const std::unique_ptr<Input>& in : m_inputs)
+                if (!in->ready)
+                    return false;
+            return true;
+        };
+        if (!Bounded()) {
+            m_cv.wait(lock, allReady);
+            return {};
+        }
+        while (!allReady()) {
+            const auto deadline = m_anyReady ? m_firstReady + m_startBound
+                                             : m_startTime + kNothingStartedFactor * m_startBound;
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+            m_cv.wait_until(lock, deadline);
+        }
+        if (!m_anyReady && !allReady()) {
+            std::string names;
+            for (const std::unique_ptr<Input>& in : m_inputs)
+                names += (names.empty() ? "" : ", ") + in->encoder->GetImplName();
+            Fail("No input delivered anything within " +
+                     std::to_string(kNothingStartedFactor * m_startBound.count()) + " ms (" + names + ")",
+                 ProcessingError::ERROR_NO_INPUT_DATA);
+        }
+        std::vector<std::size_t> dropped;
+        for (std::size_t i = 0; i < m_inputs.size(); ++i) {
+            Input& in = *m_inputs[i];
+            if (in.ready)
+                continue;
+            in.dropped = true;
+            in.queue.clear();
+            dropped.push_back(i);
+        }
+        m_cv.notify_all();
+        return dropped;
+    }
+
     void ReportProgress(long long position, std::chrono::steady_clock::time_point now)
     {
         long long total = 0;
@@ -351,6 +450,7 @@ private:
     std::vector<std::unique_ptr<Input>> m_inputs;
     std::thread m_writer;
     std::chrono::steady_clock::time_point m_startTime;
+    std::chrono::milliseconds m_startBound{0};
 
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
@@ -360,6 +460,10 @@ private:
     bool m_abort = false;
     bool m_writing = false;
     bool m_writerDone = false;
+    bool m_anyReady = false;
+    std::chrono::steady_clock::time_point m_firstReady;
+    bool m_stalled = false; // writing on without a stalled input
+    std::size_t m_peakQueued = 0;
     std::atomic<bool> m_reported{false};
 };
 

@@ -1,4 +1,5 @@
 #include "AudioConvert.h"
+#include "EncoderSettings.h"
 #include "Internal.h"
 
 #include <Zolvex/Proc/Encoder>
@@ -22,6 +23,8 @@ namespace Proc {
 
 using Detail::Fail;
 using Detail::FailFF;
+using Detail::ApplyEncoderSettings;
+using Detail::ReadEncoderSettings;
 typedef Zolvex::Core::Property Property;
 typedef Zolvex::Conf::IFormatCodec FC;
 typedef Zolvex::Conf::IFormatCodecVideo FCV;
@@ -56,11 +59,12 @@ bool ChildBool(const Property& p, const char* name)
 // else FFmpeg's preferred one (libx264 for H.264).
 const AVCodec* FindEncoder(const Property& codec, AVMediaType type)
 {
-    const AVCodecID id = Zolvex::Conf::TextIDToCodecID(ChildString(codec, FC::TAG_CODEC_ID));
+    const std::string codecId = ReadEncoderSettings(codec).codecId;
+    const AVCodecID id = Zolvex::Conf::TextIDToCodecID(codecId);
     if (id == AV_CODEC_ID_NONE || avcodec_get_type(id) != type)
         Fail("Unknown " + std::string(type == AVMEDIA_TYPE_VIDEO ? "video" : "audio") + " codec '" +
-                 ChildString(codec, FC::TAG_CODEC_ID) + "'",
-             ProcessingError::ERROR_INVALID_PRESET, ChildString(codec, FC::TAG_CODEC_ID));
+                 codecId + "'",
+             ProcessingError::ERROR_INVALID_PRESET, codecId);
     const std::string name = ChildString(codec, FC::TAG_NAME);
     const AVCodec* c = name.empty() ? nullptr : avcodec_find_encoder_by_name(name.c_str());
     if (c && c->id != id)
@@ -72,8 +76,7 @@ const AVCodec* FindEncoder(const Property& codec, AVMediaType type)
     if (!c)
         c = avcodec_find_encoder(id);
     if (!c)
-        Fail("No encoder for codec '" + ChildString(codec, FC::TAG_CODEC_ID) + "'", ProcessingError::ERROR_NO_ENCODER,
-             ChildString(codec, FC::TAG_CODEC_ID));
+        Fail("No encoder for codec '" + codecId + "'", ProcessingError::ERROR_NO_ENCODER, codecId);
     return c;
 }
 
@@ -118,21 +121,6 @@ protected:
         if (ChildBool(m_codecProperty, FC::TAG_GLOBAL_HEADER))
             m_context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         return m_context.get();
-    }
-
-    long long Bitrate() const
-    {
-        long long rate = ChildInt(m_codecProperty, FC::TAG_BITRATE, 0);
-        if (rate <= 0) {
-            const Property* options = Child(m_codecProperty, FC::TAG_CODEC_OPTIONS_ENCODE);
-            if (!options) {
-                const Property::const_iterator it = m_codecProperty.FindChild(FC::TAG_CODEC_OPTIONS_ENCODE);
-                options = it != m_codecProperty.end() ? &*it : nullptr;
-            }
-            if (options)
-                rate = ChildInt(*options, FC::TAG_BITRATE, 0);
-        }
-        return rate;
     }
 
     void Open(AVDictionary** options)
@@ -285,32 +273,12 @@ private:
         if (m_pixelFormat == AV_PIX_FMT_YUVJ420P || m_pixelFormat == AV_PIX_FMT_YUVJ422P ||
             m_pixelFormat == AV_PIX_FMT_YUVJ444P)
             c->color_range = AVCOL_RANGE_JPEG;
-        const long long rate = Bitrate();
-        if (rate > 0) {
-            c->bit_rate = rate;
-            if (ChildString(m_codecProperty, FC::TAG_BITRATE_MODE) == FC::TAG_BITRATE_MODE_CBR) {
-                c->rc_min_rate = m_codec->id == AV_CODEC_ID_H264 ? 0 : rate;
-                c->rc_max_rate = rate;
-                c->rc_buffer_size = static_cast<int>(std::min<long long>(rate, INT32_MAX));
-            }
-        }
         c->gop_size = static_cast<int>(ChildInt(m_codecProperty, FCV::TAG_MAX_I_FRAME_INTERVAL, 250));
         c->max_b_frames = static_cast<int>(ChildInt(m_codecProperty, FCV::TAG_MAX_B_FRAME_SEQUENCE, 0));
         c->thread_count = 0;
 
         AVDictionary* options = nullptr;
-        const Property::const_iterator enc = m_codecProperty.FindChild(FC::TAG_CODEC_OPTIONS_ENCODE);
-        if (enc != m_codecProperty.end() && m_codec->priv_class) {
-            const std::string preset = ChildString(*enc, FC::TAG_PRESET);
-            const std::string tune = ChildString(*enc, FCV::TAG_X264_TUNE);
-            const std::string profile = ChildString(*enc, FC::TAG_PROFILE);
-            if (!preset.empty())
-                av_dict_set(&options, "preset", preset.c_str(), 0);
-            if (!tune.empty())
-                av_dict_set(&options, "tune", tune.c_str(), 0);
-            if (!profile.empty())
-                av_dict_set(&options, "profile", profile.c_str(), 0);
-        }
+        ApplyEncoderSettings(ReadEncoderSettings(m_codecProperty), m_codec, c, &options);
         try {
             Open(&options);
         } catch (...) {
@@ -438,10 +406,15 @@ private:
         av_channel_layout_default(&c->ch_layout, channels);
         c->sample_fmt = m_codec->sample_fmts ? m_codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
         c->time_base = AVRational{1, rate};
-        const long long bitrate = Bitrate();
-        if (bitrate > 0)
-            c->bit_rate = bitrate;
-        Open(nullptr);
+        AVDictionary* options = nullptr;
+        ApplyEncoderSettings(ReadEncoderSettings(m_codecProperty), m_codec, c, &options);
+        try {
+            Open(&options);
+        } catch (...) {
+            av_dict_free(&options);
+            throw;
+        }
+        av_dict_free(&options);
         m_frameSize = c->frame_size > 0 ? c->frame_size : 1024;
         m_fifo = av_audio_fifo_alloc(c->sample_fmt, channels, m_frameSize * 4);
         if (!m_fifo)

@@ -40,7 +40,10 @@ inline std::string ErrorText(int code)
 [[noreturn]] inline void FailFF(const std::string& what, int code,
                                 int errorCode = ProcessingError::ERROR_UNKNOWN)
 {
+    // FFmpeg's codes for system errors are the negated errno values.
+    const int systemError = code < 0 && code > -4096 ? -code : 0;
     BOOST_THROW_EXCEPTION(ProcessingException() << Zolvex::TagDescription(what + ": " + ErrorText(code))
+                                                << ProcessingError::TagSystemError(systemError)
                                                 << TagFFmpegError(code)
                                                 << ProcessingError::TagErrorCode(
                                                        code == AVERROR(ENOMEM) ? ProcessingError::ERROR_OUT_OF_MEMORY

@@ -3,6 +3,8 @@
 #include <Zolvex/Core/Exceptions>
 #include <Zolvex/Proc/Muxer>
 
+#include <cerrno>
+
 #include <glog/logging.h>
 
 #include <string>
@@ -159,12 +161,14 @@ private:
     static int WriteCb(void* opaque, uint8_t* buf, int size)
     {
         MuxerFF* self = static_cast<MuxerFF*>(opaque);
+        // The system's reason travels on, so that a full disk is told apart.
+        errno = 0;
         try {
             if (self->m_output->Write(buf, static_cast<std::size_t>(size)) != static_cast<std::size_t>(size))
-                return AVERROR(EIO);
+                return AVERROR(errno ? errno : EIO);
             self->m_output->Flush();
         } catch (const std::exception&) {
-            return AVERROR(EIO);
+            return AVERROR(errno ? errno : EIO);
         }
         return size;
     }

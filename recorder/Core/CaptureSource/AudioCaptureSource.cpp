@@ -160,10 +160,22 @@ boost::intrusive_ptr<Zolvex::Conf::IFormatCodecAudio> AudioCaptureSource::GetFor
 void AudioCaptureSource::StartCapture()
 {
     Impl& d = *m_impl;
-    if (IsCapturing() || !d.reader)
+    if (IsCapturing())
         return;
+    const std::string device = d.target.name.empty() ? std::to_string(d.target.id) : d.target.name;
+    // A chosen device that is gone fails the start: a recording without
+    // the sound asked for must not look like a success.
+    if (!d.reader)
+        BOOST_THROW_EXCEPTION(Exception() << Zolvex::TagDescription("Can't find the audio device \"" + device + "\"")
+                                          << Zolvex::TagCallStack(Zolvex::GetCallStack()));
     d.reader->SetTiming(GetTiming());
-    d.reader->Start();
+    try {
+        d.reader->Start();
+    } catch (const AudioReader::Exception& e) {
+        const std::string* text = boost::get_error_info<Zolvex::TagDescription>(e);
+        BOOST_THROW_EXCEPTION(Exception() << Zolvex::TagDescription(text ? *text : "Can't start recording from \"" + device + "\"")
+                                          << Zolvex::TagCallStack(Zolvex::GetCallStack()));
+    }
     d.captureStartTime = d.clock ? d.clock->Now() : SteadyTime::Now();
 }
 

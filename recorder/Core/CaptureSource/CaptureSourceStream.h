@@ -274,12 +274,11 @@ private:
                 boost::this_thread::sleep_for(boost::chrono::milliseconds(1));
             Zolvex::Util::SteadyTime lastReport = Zolvex::Util::SteadyTime::Now();
             for (;;) {
-                Sample sample;
-                {
-                    boost::lock_guard<boost::mutex> lock(m_mutex);
-                    boost::this_thread::interruption_point();
-                    sample = m_captureSource->Read();
-                }
+                // The read blocks for as long as the source takes: no lock
+                // is held across it, so calls from the GUI never wait on a
+                // device.
+                boost::this_thread::interruption_point();
+                Sample sample = m_captureSource->Read();
                 if (!sample)
                     return;
                 const boost::shared_ptr<CaptureTiming> timing = GetTiming();

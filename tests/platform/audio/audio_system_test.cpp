@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace Audio = Zolvex::Platform::Audio;
 using namespace std::chrono_literals;
@@ -263,6 +264,52 @@ TEST(AudioSystem, RecordsWhatIsPlayedOnASink)
     const std::vector<double> tail(left.end() - 2 * 4411, left.end());
     EXPECT_NEAR(ZvTest::ToneLevel(tail, frequency, rate), 0.25, 0.05);
     EXPECT_LT(ZvTest::ToneLevel(tail, 1500.0, rate), 0.02);
+}
+
+// A callback that falls behind by more than the stream keeps loses sound;
+// the sample times of what comes next count the lost frames, so that the
+// recording's time line keeps pace with the device.
+TEST(AudioSystem, SoundLostByASlowCallbackStillCountsInTheSampleTime)
+{
+    ZvTest::PulseLock lock;
+    Audio::StreamFormat format; // s16 stereo 44100
+    std::mutex mutex;
+    std::condition_variable condition;
+    std::vector<long long> times;
+    std::vector<std::chrono::steady_clock::time_point> arrivals;
+    std::atomic<bool> stall{true};
+    Audio::InputStream input("zv_mic", format, 4410, 3, [&](const void*, unsigned, long long time) {
+        // The first call stalls well past the two seconds the stream holds.
+        if (stall.exchange(false))
+            std::this_thread::sleep_for(3500ms);
+        std::lock_guard<std::mutex> guard(mutex);
+        times.push_back(time);
+        arrivals.push_back(std::chrono::steady_clock::now());
+        condition.notify_all();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(input.Start(), Audio::kSuccess);
+    ZvTest::WakeSink("zv_mic");
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        ASSERT_TRUE(condition.wait_for(guard, 15s, [&] {
+            return !arrivals.empty() && arrivals.back() - start > 5s;
+        }));
+    }
+    input.Stop();
+    std::lock_guard<std::mutex> guard(mutex);
+    bool jumped = false;
+    for (size_t i = 1; i < times.size(); ++i) {
+        EXPECT_EQ(times[i] % 4410, 0);
+        EXPECT_GT(times[i], times[i - 1]);
+        jumped = jumped || times[i] - times[i - 1] > 4410;
+    }
+    EXPECT_TRUE(jumped);
+    // The last buffer's time is the device's: within half a second of the
+    // time passed since recording began (the server's latency and buffering).
+    const double recorded = (times.back() + 4410) / 44100.0;
+    const double elapsed = std::chrono::duration<double>(arrivals.back() - start).count();
+    EXPECT_NEAR(recorded, elapsed, 0.5);
 }
 
 TEST(AudioSystem, StreamsOnMissingDevicesDoNotStart)

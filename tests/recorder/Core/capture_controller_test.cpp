@@ -4,6 +4,7 @@
 #include "CaptureTestFakes.h"
 
 #include "Core/CaptureController.h"
+#include "Core/CaptureErrorText.h"
 #include "Core/CaptureGraphBuilder.h"
 #include "Core/CaptureSource/ICaptureSource.h"
 #include "Core/CaptureSourceCreators.h"
@@ -17,6 +18,9 @@
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
+#include <Zolvex/Proc/ProcessingError>
+
+#include <cerrno>
 #include <stdexcept>
 
 using namespace Zolvex::Pindrel;
@@ -204,7 +208,8 @@ TEST_F(ControllerTest, ConverterFailuresBecomeErrorStops)
 {
     const QString readText = "The selected audio device is not working properly. Try unplugging and reconnecting "
                              "the device or use a different device for recording audio.";
-    const QString otherText = "Capture error. No space is available on device(?)";
+    const QString diskFull = "Capture error. No space is available on device(?)";
+    typedef Zolvex::Proc::ProcessingError PE;
     struct Case
     {
         boost::exception_ptr error;
@@ -213,9 +218,19 @@ TEST_F(ControllerTest, ConverterFailuresBecomeErrorStops)
         {boost::copy_exception(ICaptureSource::ReadException() << Zolvex::TagDescription("Can't read audio data")),
          readText},
         {boost::copy_exception(ICaptureSource::Exception() << Zolvex::TagDescription("Capture source failed: x")),
-         otherText},
-        {boost::copy_exception(PindrelException() << ErrDescription("Failed to make screenshot")), otherText},
-        {boost::copy_exception(std::runtime_error("disk full")), otherText},
+         "Capture error: Capture source failed: x"},
+        {boost::copy_exception(PindrelException() << ErrDescription("Failed to make screenshot")),
+         "Capture error: Failed to make screenshot"},
+        {boost::copy_exception(std::runtime_error("bad codec")), "Capture error: bad codec"},
+        // Only a write that failed for want of space says so.
+        {boost::copy_exception(Zolvex::Proc::ProcessingException()
+                               << Zolvex::TagDescription("Can't write to the media file: No space left on device")
+                               << PE::TagSystemError(ENOSPC)),
+         diskFull},
+        {boost::copy_exception(Zolvex::Proc::ProcessingException()
+                               << Zolvex::TagDescription("Can't write to the media file: Input/output error")
+                               << PE::TagSystemError(EIO)),
+         "Capture error: Can't write to the media file: Input/output error"},
     };
     boost::intrusive_ptr<Zolvex::Proc::IConverter> converter = Zolvex::Proc::ConverterSimple::Create();
     size_t n = 0;
@@ -228,4 +243,31 @@ TEST_F(ControllerTest, ConverterFailuresBecomeErrorStops)
     }
     EXPECT_EQ(main.ErrorStops(), 0);
     EXPECT_TRUE(main.WaitForErrorStop(2000));
+}
+
+// A recording whose every input stayed silent names the devices.
+TEST(CaptureErrorText, NothingDeliveredNamesTheTargets)
+{
+    typedef Zolvex::Proc::ProcessingError PE;
+    const boost::exception_ptr error = boost::copy_exception(
+        Zolvex::Proc::ProcessingException() << Zolvex::TagDescription("No input delivered anything within 6000 ms")
+                                            << PE::TagErrorCode(PE::ERROR_NO_INPUT_DATA));
+    EXPECT_EQ(DescribeCaptureError(error, {"Test Microphone", "Speakers"}),
+              "Nothing came from \"Test Microphone\", \"Speakers\". The recording is stopped.");
+}
+
+// A warning receiver hears of an input left out, by its target's name.
+TEST_F(ControllerTest, DroppedInputsAreToldByTheirTargetName)
+{
+    std::vector<QString> warnings;
+    controller.SetWarningHandler([&](const QString& text) { warnings.push_back(text); });
+    Provider screen = Monitor();
+    screen.name = "Left Screen";
+    controller.Initialize(project, Settings(1), {screen});
+    boost::intrusive_ptr<Zolvex::Proc::IConverter> converter = Zolvex::Proc::ConverterSimple::Create();
+    controller.OnInputDropped(*converter, 0, "mjpeg");
+    controller.OnInputDropped(*converter, 7, "aac");
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0], "No sound came from \"Left Screen\". The recording goes on without it.");
+    EXPECT_EQ(warnings[1], "No sound came from \"aac\". The recording goes on without it.");
 }

@@ -75,6 +75,7 @@ TEST_F(PrivateDisplayRecordingTest, WindowIsFollowedWhereverItMoves)
     const std::vector<boost::intrusive_ptr<ICaptureSource>> sources = controller.GetCaptureSources();
     ASSERT_EQ(sources.size(), 1u);
     controller.StopCapture();
+    ASSERT_TRUE(controller.WaitForStopComplete(30000));
     EXPECT_TRUE(main.Messages().empty());
 
     const std::vector<QColor> colours = ZvTest::MiddleColours(project->GetProjectPath() + "video_1.zrec");
@@ -118,8 +119,11 @@ TEST_F(PrivateDisplayRecordingTest, MonitorGoneStopsTheRecordingWithTheCaptureEr
     ASSERT_TRUE(main.WaitForErrorStop(10000));
     EXPECT_FALSE(controller.IsCapturing());
     ASSERT_EQ(main.Messages().size(), 1u);
-    EXPECT_EQ(main.Messages()[0], "Capture error. No space is available on device(?)");
+    // Says what happened; the disk is not full.
+    EXPECT_TRUE(main.Messages()[0].startsWith("Capture error: ")) << main.Messages()[0].toStdString();
+    EXPECT_FALSE(main.Messages()[0].contains("No space")) << main.Messages()[0].toStdString();
     EXPECT_FALSE(main.CalledFromGuiThread());
+    ASSERT_TRUE(controller.WaitForStopComplete(30000));
 
     const ProbedFile file = ProbeMediaFile(project->GetProjectPath() + "video_1.zrec");
     ASSERT_TRUE(file.opened);

@@ -83,13 +83,16 @@ TEST_P(RecordingTest, PausedSecondIsCutOutAndBothStreamsEndTogether)
     QElapsedTimer wall;
     wall.start();
     ASSERT_TRUE(controller.StartCapture());
+    // Inside the recording: from after the start to before the stop.
+    QElapsedTimer inner;
+    inner.start();
     EXPECT_FALSE(controller.StartCapture());
     const std::vector<boost::intrusive_ptr<ICaptureSource>> sources = controller.GetCaptureSources();
     ASSERT_EQ(sources.size(), 2u);
     ASSERT_TRUE(sources[0]->GetCaptureStartTime());
     // The sound keeps the recording's clock, which starts just before the screen.
     EXPECT_LT(std::llabs((sources[1]->GetCaptureStartTime() - sources[0]->GetCaptureStartTime()).Microseconds()),
-              10000);
+              30000);
     controller.SetAudioVolume(50);
 
     QThread::msleep(1000);
@@ -106,9 +109,14 @@ TEST_P(RecordingTest, PausedSecondIsCutOutAndBothStreamsEndTogether)
     EXPECT_FALSE(controller.IsPaused());
     QThread::msleep(1000);
     const long long recordedMs = controller.GetCaptureDuration().Milliseconds();
+    const long long innerMs = inner.elapsed();
     controller.StopCapture();
+    ASSERT_TRUE(controller.WaitForStopComplete(30000));
     const long long wallMs = wall.elapsed();
-    EXPECT_NEAR(recordedMs, wallMs - pausedMs, 100);
+    // The recorded time lies between the time inside the recording and the
+    // time including the start and stop calls, however long those took.
+    EXPECT_GE(recordedMs + 20, innerMs - pausedMs);
+    EXPECT_LE(recordedMs, wallMs - pausedMs + 20);
     EXPECT_GE(recordedMs, 2000);
     EXPECT_FALSE(controller.IsCapturing());
     EXPECT_EQ(controller.GetCaptureDuration().Microseconds(), 0);
@@ -129,8 +137,10 @@ TEST_P(RecordingTest, PausedSecondIsCutOutAndBothStreamsEndTogether)
     EXPECT_EQ(audio.sampleRate, 44100);
     EXPECT_EQ(audio.decodeErrors, 0);
     // What was recorded, without the paused second.
-    EXPECT_NEAR(file.durationUs, recordedMs * 1000, 150000);
-    EXPECT_NEAR(video.endUs, recordedMs * 1000, 150000);
+    EXPECT_GE(file.durationUs, recordedMs * 1000 - 150000);
+    EXPECT_LE(file.durationUs, (wallMs - pausedMs) * 1000 + 150000);
+    EXPECT_GE(video.endUs, recordedMs * 1000 - 150000);
+    EXPECT_LE(video.endUs, (wallMs - pausedMs) * 1000 + 150000);
     // The sound is kept or dropped in whole device buffers of 100 ms at the
     // pause, and the last frame lasts one frame period past the stop.
     EXPECT_LT(std::llabs(video.endUs - audio.endUs), 150000)

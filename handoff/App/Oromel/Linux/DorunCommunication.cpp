@@ -72,8 +72,14 @@ void DorunCommunication::SetTiming(const Timing& timing)
     m_timing = timing;
 }
 
-bool DorunCommunication::AddFile(const std::string& file, std::string* /*error*/)
+bool DorunCommunication::AddFile(const std::string& file, std::string* error)
 {
+    // The caller shows why a hand-off failed; the text is the log line's.
+    const auto failed = [error](const char* text) {
+        if (error)
+            *error = text;
+        return false;
+    };
     StopWatcher();
 
     const QString path = QString::fromUtf8(file.c_str());
@@ -86,7 +92,7 @@ bool DorunCommunication::AddFile(const std::string& file, std::string* /*error*/
         if (!QProcess::startDetached(m_editorPath, arguments))
         {
             LOG(ERROR) << "Cannot start dorun";
-            return false;
+            return failed("Cannot start dorun");
         }
         launched = true;
     }
@@ -95,15 +101,18 @@ bool DorunCommunication::AddFile(const std::string& file, std::string* /*error*/
 
     if (launched || !IsDorunExist())
         return true;
-    return SendToRunningEditor(path);
+    const char* problem = SendToRunningEditor(path);
+    return problem ? failed(problem) : true;
 }
 
-bool DorunCommunication::SendToRunningEditor(const QString& file)
+const char* DorunCommunication::SendToRunningEditor(const QString& file)
 {
+    static const char* const kCannotConnect = "Cannot connect to dorun";
+    static const char* const kCannotSend = "Cannot send file to dorun";
     if (m_serverName.isEmpty())
     {
-        LOG(WARNING) << "Cannot connect to dorun";
-        return false;
+        LOG(WARNING) << kCannotConnect;
+        return kCannotConnect;
     }
 
     // One connection per hand-off: the editor reads one string from each.
@@ -117,8 +126,8 @@ bool DorunCommunication::SendToRunningEditor(const QString& file)
         socket.abort();
         if (Clock::now() + m_timing.connectRetry >= deadline)
         {
-            LOG(WARNING) << "Cannot connect to dorun";
-            return false;
+            LOG(WARNING) << kCannotConnect;
+            return kCannotConnect;
         }
         std::this_thread::sleep_for(m_timing.connectRetry);
     }
@@ -135,9 +144,10 @@ bool DorunCommunication::SendToRunningEditor(const QString& file)
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(1000);
-    if (!sent)
-        LOG(WARNING) << "Cannot send file to dorun";
-    return sent;
+    if (sent)
+        return nullptr;
+    LOG(WARNING) << kCannotSend;
+    return kCannotSend;
 }
 
 void DorunCommunication::RegisterSubscribers(IDorunCommunicationNotificationHandler* handler)

@@ -41,8 +41,8 @@ public:
     DorunCommunication& operator=(const DorunCommunication&) = delete;
 
     // Hands the UTF-8 path `file` to the editor. False when the editor could
-    // not be started or the running editor could not be reached. `error` is
-    // left as it is.
+    // not be started or the running editor could not be reached; `error`
+    // (when not null) then gets the reason.
     bool AddFile(const std::string& file, std::string* error);
 
     // Adds a handler (once); stops the watcher until the next AddFile.
@@ -56,7 +56,8 @@ public:
     void SetTiming(const Timing& timing);
 
 private:
-    bool SendToRunningEditor(const QString& file);
+    // Null when sent, else the reason.
+    const char* SendToRunningEditor(const QString& file);
     void Watch();
 
     const QString m_editorPath;

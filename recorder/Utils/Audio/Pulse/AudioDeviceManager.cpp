@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <signal.h>
@@ -75,9 +76,22 @@ void StartAudioDeviceWatcher(long long grabberId, long long outputId, long long 
         argv.push_back(&argument[0]);
     argv.push_back(nullptr);
 
-    // Everything the child needs is prepared: after fork it only execs.
+    // Everything the child needs is prepared: after fork it only arms the
+    // death notice and execs.
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // Armed before the parent is checked, so that its death is never
+        // missed: a parent already gone leaves the notice pending (blocked
+        // signals stay pending across exec), and the watcher gives the
+        // outputs back at once.
+        sigset_t hangup;
+        sigemptyset(&hangup);
+        sigaddset(&hangup, SIGHUP);
+        ::sigprocmask(SIG_BLOCK, &hangup, nullptr);
+        ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+        if (::getppid() != parent)
+            ::kill(::getpid(), SIGHUP);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

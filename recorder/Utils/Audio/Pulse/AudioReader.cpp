@@ -17,7 +17,9 @@
 #include <boost/throw_exception.hpp>
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace Zolvex {
@@ -124,13 +126,16 @@ public:
         int sampleRate = 0;
         SteadyTime firstBufferTime;
         long long pushedDuration = 0;
+        long long framesSeen = 0;     // the stream's frames up to the last buffer
+        long long framesLost = 0;     // lost by a reader that fell behind
+
         std::atomic<int> status{0};
     };
 
     Impl(const AudioDeviceInfo& device_, AudioQuality quality_, boost::shared_ptr<Clock> clock_);
     ~Impl();
 
-    void InputBufferHandler(const void* data, unsigned frames);
+    void InputBufferHandler(const void* data, unsigned frames, long long sampleTime);
     void PushSilence();
 
     std::atomic<bool> running{false};
@@ -164,8 +169,8 @@ AudioReader::Impl::Impl(const AudioDeviceInfo& device_, AudioQuality quality_, b
     format.sampleRate = metrics.sampleRate;
     format.channels = metrics.channels;
     input.reset(new Audio::InputStream(device.uid, format, FramesPerBuffer(metrics.sampleRate), kBufferCount,
-                                       [this](const void* data, unsigned frames, long long) {
-                                           InputBufferHandler(data, frames);
+                                       [this](const void* data, unsigned frames, long long sampleTime) {
+                                           InputBufferHandler(data, frames, sampleTime);
                                        }));
     AudioDeviceManager::Instance().AddHandler(observer);
 }
@@ -175,7 +180,7 @@ AudioReader::Impl::~Impl()
     AudioDeviceManager::Instance().RemoveHandler(observer);
 }
 
-void AudioReader::Impl::InputBufferHandler(const void* data, unsigned frames)
+void AudioReader::Impl::InputBufferHandler(const void* data, unsigned frames, long long sampleTime)
 {
     if (frames == 0) {
         // The device has ended. Latched even while disabled, so that a
@@ -185,37 +190,38 @@ void AudioReader::Impl::InputBufferHandler(const void* data, unsigned frames)
         observer->Wake();
         return;
     }
-    Zolvex::Conf::SampleFormats format;
-    int channels, rate;
-    {
-        boost::lock_guard<boost::mutex> lock(context.mutex);
-        if (!context.enabled)
-            return; // recorded while paused: dropped
-        if (!context.firstBufferTime)
-            context.firstBufferTime = clock->Now();
-        format = context.format;
-        channels = context.channels;
-        rate = context.sampleRate;
-    }
+    // One critical section stamps and queues, so that stamps follow the
+    // order of the sound whichever thread pushes.
+    boost::lock_guard<boost::mutex> lock(context.mutex);
+    const long long lost = std::max(0LL, sampleTime - context.framesSeen);
+    context.framesSeen = sampleTime + frames;
+    if (!context.enabled)
+        return; // recorded while paused: dropped
+    if (!context.firstBufferTime)
+        context.firstBufferTime = clock->Now();
     try {
-        const Zolvex::Conf::SampleInfo info = MakeSampleInfo(format, rate, channels);
+        const Zolvex::Conf::SampleInfo info = MakeSampleInfo(context.format, context.sampleRate, context.channels);
+        if (lost > 0 && context.firstBufferTime) {
+            // Sound lost while the reader was behind becomes silence of the
+            // same length, so that what follows keeps its place in time.
+            context.framesLost += lost;
+            LOG(WARNING) << "Lost " << lost << " frames of " << device.name << " (" << context.framesLost
+                         << " in all)";
+            AudioSample gap = Zolvex::Proc::DataAudioFF::CreateBySampleCount(info, static_cast<int>(lost));
+            std::memset(gap->GetData(), 0, gap->GetDataSize());
+            gap->SetTimestamp(context.pushedDuration);
+            context.pushedDuration += gap->GetDuration();
+            context.queue.Push(gap);
+        }
         const std::size_t bytes = static_cast<std::size_t>(frames) * info.GetBytesPerFrame();
         AudioSample sample = Zolvex::Proc::DataAudioFF::CreateByBuffer(info, data, bytes);
-        long long pushed;
-        {
-            boost::lock_guard<boost::mutex> lock(context.mutex);
-            pushed = context.pushedDuration;
-        }
-        sample->SetTimestamp(pushed);
-        {
-            boost::lock_guard<boost::mutex> lock(context.mutex);
-            context.pushedDuration = pushed + sample->GetDuration();
-        }
+        sample->SetTimestamp(context.pushedDuration);
+        context.pushedDuration += sample->GetDuration();
         context.queue.Push(sample);
-        observer->Wake();
     } catch (const std::exception&) {
         // This buffer's sound is lost; the next one goes on.
     }
+    observer->Wake();
 }
 
 void AudioReader::Impl::PushSilence()
@@ -271,16 +277,29 @@ void AudioReader::Start()
     {
         boost::lock_guard<boost::mutex> lock(d.context.mutex);
         d.context.enabled = true;
+        d.context.framesSeen = 0;
         d.context.queue.ResetState();
     }
     {
         boost::lock_guard<boost::mutex> lock(d.startMutex);
         d.startTime = d.clock->Now();
     }
-    // A stream that cannot start simply delivers nothing.
+    // A stream that cannot start would deliver nothing: the caller must
+    // hear of it, not record silence.
     const Audio::Status status = d.input->Start();
-    if (status != Audio::kSuccess)
-        LOG(ERROR) << "Can't start recording from " << d.device.name << ", reason: " << Audio::StatusText(status);
+    if (status != Audio::kSuccess) {
+        const std::string text = "Can't start recording from \"" + d.device.name + "\": " + Audio::StatusText(status);
+        LOG(ERROR) << text;
+        {
+            boost::lock_guard<boost::mutex> lock(d.context.mutex);
+            d.context.enabled = false;
+        }
+        d.context.queue.ReleaseQueue();
+        d.input->Stop();
+        d.running = false;
+        BOOST_THROW_EXCEPTION(Exception() << Zolvex::TagDescription(text)
+                                          << Zolvex::TagCallStack(Zolvex::GetCallStack()));
+    }
 }
 
 void AudioReader::Stop()

@@ -110,14 +110,22 @@ TEST_F(AudioCaptureSourceTest, LessThanAFrameLateGivesNoSilenceButStillShifts)
     EXPECT_EQ(second->GetTimestamp(), first->GetDuration() + 10);
 }
 
-TEST_F(AudioCaptureSourceTest, UnknownDeviceNeverCaptures)
+TEST_F(AudioCaptureSourceTest, UnknownDeviceFailsTheStartNamingTheDevice)
 {
     boost::intrusive_ptr<AudioCaptureSource> source(new AudioCaptureSource);
     Provider target = MicTarget();
     target.id = 987654321;
+    target.name = "Vanished Headset";
     source->SetSettings(Quality(5), target);
     EXPECT_EQ(source->GetPosition(), 0);
-    source->StartCapture();
+    try {
+        source->StartCapture();
+        ADD_FAILURE() << "started without a device";
+    } catch (const Zolvex::Pindrel::ICaptureSource::Exception& e) {
+        const std::string* text = boost::get_error_info<Zolvex::TagDescription>(e);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(*text, "Can't find the audio device \"Vanished Headset\"");
+    }
     EXPECT_FALSE(source->IsCapturing());
     EXPECT_FALSE(source->Read());
     EXPECT_FALSE(source->ReadStream());

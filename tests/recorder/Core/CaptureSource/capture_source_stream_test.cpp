@@ -269,6 +269,27 @@ TEST(CaptureSourceStream, StopWhileReaderAndSourceBlockReturnsAndEndsTheStream)
     EXPECT_FALSE(stream->Read());
 }
 
+// The GUI's calls (format, device kind, start time, settings) must not wait
+// for a read that blocks inside the source.
+TEST(CaptureSourceStream, CallsFromTheGuiDoNotWaitForABlockedRead)
+{
+    boost::intrusive_ptr<FakeAudioSource> src(new FakeAudioSource);
+    boost::intrusive_ptr<CaptureSourceStreamAudio> stream(new CaptureSourceStreamAudio(src, 0, false, false));
+    stream->StartCapture();
+    while (src->ActiveReads() == 0) {
+        // the capture thread is now blocked inside the source
+    }
+    auto gui = std::async(std::launch::async, [stream] {
+        stream->GetFormatCodec();
+        stream->GetDeviceType();
+        stream->SetCaptureStartTime(stream->GetCaptureStartTime());
+    });
+    EXPECT_EQ(gui.wait_for(kGenerous), std::future_status::ready);
+    EXPECT_EQ(src->ActiveReads(), 1);
+    stream->StopCapture();
+    gui.get();
+}
+
 TEST(CaptureSourceStream, StartsOnlyOnce)
 {
     boost::intrusive_ptr<FakeAudioSource> src(new FakeAudioSource);

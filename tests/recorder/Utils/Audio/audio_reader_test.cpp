@@ -187,11 +187,11 @@ TEST_F(AudioReaderTest, AnotherDeviceVanishingChangesNothing)
 
 TEST_F(AudioReaderTest, StopWakesAReadThatWaitsForADeadDevice)
 {
-    // A device whose stream cannot start delivers nothing: a read waits
-    // until the reader is stopped.
+    // A device whose stream cannot start fails the start; a read that
+    // comes anyway does not wait for sound that never comes.
     AudioDeviceInfo missing(987654321, "zv_no_such_device", "Missing", 1);
     AudioReader reader(missing, Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
-    reader.Start();
+    EXPECT_THROW(reader.Start(), AudioReader::Exception);
     std::promise<bool> result;
     std::thread reading([&] { result.set_value(static_cast<bool>(reader.Read())); });
     reader.Stop();
@@ -209,7 +209,7 @@ TEST_F(AudioReaderTest, DeviceGoneBeforeItsFirstBufferFailsTheRead)
     ASSERT_TRUE(log.WaitFor("T:connected:zv_probe_early"));
     AudioDeviceInfo device = ZvTest::DeviceByUid("zv_probe_early");
     ASSERT_FALSE(device.uid.empty());
-    device.uid = "zv_no_such_device"; // its stream never delivers
+    // An idle null sink is suspended: its monitor delivers nothing yet.
     AudioReader reader(device, Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
     reader.Start();
 
@@ -283,4 +283,21 @@ TEST_F(AudioReaderTest, EveryReadFailsOnceTheDeviceHasEnded)
             EXPECT_EQ(Zolvex::GetDescription(e), "Can't read audio data");
         }
     }
+}
+
+// A stream that cannot start fails the start with the device's name instead
+// of recording nothing.
+TEST_F(AudioReaderTest, AStreamThatCannotStartFailsTheStart)
+{
+    const AudioDeviceInfo gone(424242, "zv_no_such_source", "Unplugged Mic", 0);
+    AudioReader reader(gone, Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
+    try {
+        reader.Start();
+        ADD_FAILURE() << "started a stream on a missing device";
+    } catch (const AudioReader::Exception& e) {
+        const std::string* text = boost::get_error_info<Zolvex::TagDescription>(e);
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->rfind("Can't start recording from \"Unplugged Mic\": ", 0), 0u) << *text;
+    }
+    EXPECT_FALSE(reader.IsRunning());
 }

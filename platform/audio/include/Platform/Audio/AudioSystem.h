@@ -114,9 +114,11 @@ class InputStream
 public:
     // `frames` is framesPerBuffer, or 0 once (data null): the stream ended
     // because the connection to the sound server failed. A device that goes
-    // away simply stops delivering. `sampleTime` counts the frames delivered
-    // since Start(), the stream's own clock. Sound that arrives in bursts is
-    // kept (up to two seconds); beyond that a slow callback loses the newest.
+    // away simply stops delivering. `sampleTime` is the buffer's first frame,
+    // counted in frames recorded since Start(), the stream's own clock. Sound
+    // that arrives in bursts is kept (up to two seconds); beyond that a slow
+    // callback loses the newest, and the next buffer's `sampleTime` is ahead
+    // by the frames lost.
     typedef std::function<void(const void* data, unsigned frames, long long sampleTime)> Callback;
 
     InputStream(const std::string& deviceUid, const StreamFormat& format,

@@ -1,0 +1,205 @@
+// Live inputs that never start or stop delivering must not hold the file
+// back: the header comes within the start bound, memory stays bounded and
+// the other streams keep being written.
+#include "media_file_probe.h"
+#include "recording_graph.h"
+#include "synthetic_streams.h"
+
+#include <Zolvex/Proc/Converter>
+
+#include <boost/exception/diagnostic_information.hpp>
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Zolvex;
+
+namespace {
+
+const std::chrono::milliseconds kBound(300);
+const std::chrono::seconds kPatience(20);
+
+class Events : public Proc::IConverterEvents
+{
+public:
+    std::atomic<int> exceptions{0}, stops{0};
+    std::mutex mutex;
+    std::string lastError;
+    std::vector<std::string> dropped;
+
+    void OnException(Proc::IConverter&, boost::exception_ptr e) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        lastError = boost::diagnostic_information(e);
+        ++exceptions;
+    }
+    void OnProgress(Proc::IConverter&, int, long long, int, int) override {}
+    void OnStart(Proc::IConverter&) override {}
+    void OnPause(Proc::IConverter&) override {}
+    void OnResume(Proc::IConverter&) override {}
+    void OnStop(Proc::IConverter&) override { ++stops; }
+    void OnInputDropped(Proc::IConverter&, std::size_t input, const std::string& name) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        dropped.push_back(std::to_string(input) + ":" + name);
+    }
+};
+
+// Sound that delivers `blocks` blocks, then blocks until released, as a
+// device that failed to start or vanished does; released, it ends.
+class StallingAudio : public Synthetic::Audio
+{
+public:
+    StallingAudio(int blocks) : Synthetic::Audio(44100, 2, 60000000, 1024), m_blocks(blocks) {}
+
+    boost::intrusive_ptr<Proc::IDataAudio> Read() override
+    {
+        if (m_delivered < m_blocks) {
+            ++m_delivered;
+            return Synthetic::Audio::Read();
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [&] { return m_released; });
+        return nullptr;
+    }
+
+    void ReleaseStall()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_cv.notify_all();
+    }
+
+private:
+    int m_blocks;
+    int m_delivered = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_released = false;
+};
+
+class TempDir
+{
+public:
+    TempDir() : path(boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("zv-stall-%%%%%%%%"))
+    {
+        boost::filesystem::create_directories(path);
+    }
+    ~TempDir() { boost::filesystem::remove_all(path); }
+    std::string File(const std::string& name) const { return (path / name).string(); }
+    boost::filesystem::path path;
+};
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::steady_clock::duration patience = kPatience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+int VideoPacketsOnDisk(const std::string& path)
+{
+    const ProbedFile f = ProbeMediaFile(path, false);
+    for (const ProbedStream& s : f.streams)
+        if (s.type == AVMEDIA_TYPE_VIDEO)
+            return s.packets;
+    return 0;
+}
+
+} // namespace
+
+// A sound input that never delivers is dropped once the bound has passed
+// after the picture started; the picture is written, the waiting queues stay
+// bounded although the picture arrives far faster than it is written.
+TEST(StalledInput, SoundThatNeverStartsIsDroppedAndThePictureWritten)
+{
+    TempDir dir;
+    RecordingGraph::Setup setup;
+    setup.path = dir.File("never.zrec");
+    setup.videoCodec = Conf::IFormatCodecVideo::CODEC_ID_MJPEG;
+    const int frames = 1500;
+    boost::intrusive_ptr<Synthetic::Video> video(new Synthetic::Video(64, 48, setup.fps, frames, 0));
+    boost::intrusive_ptr<StallingAudio> sound(new StallingAudio(0));
+    Events events;
+    RecordingGraph::Graph g = RecordingGraph::Build(setup, video, {sound}, &events);
+    g.converter->SetStartBound(kBound);
+
+    const auto start = std::chrono::steady_clock::now();
+    g.converter->Start();
+    ASSERT_TRUE(WaitFor([&] { return VideoPacketsOnDisk(setup.path) > 0; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    ASSERT_TRUE(WaitFor([&] { return VideoPacketsOnDisk(setup.path) == frames; }));
+    sound->ReleaseStall();
+    g.converter->Stop();
+
+    EXPECT_EQ(events.exceptions, 0) << events.lastError;
+    EXPECT_EQ(events.stops, 1);
+    EXPECT_EQ(events.dropped, std::vector<std::string>{"1:aac"});
+    EXPECT_LE(g.converter->GetPeakQueuedPackets(), 512u);
+    const ProbedFile file = ProbeMediaFile(setup.path);
+    ASSERT_EQ(file.streams.size(), 1u);
+    EXPECT_EQ(file.streams[0].type, AVMEDIA_TYPE_VIDEO);
+    EXPECT_EQ(file.streams[0].decodedFrames, frames);
+}
+
+// A sound input that stalls after it started holds the picture back for the
+// bound only: the picture is on disk while the sound still hangs.
+TEST(StalledInput, SoundThatStallsLaterHoldsThePictureBackOnlySoLong)
+{
+    TempDir dir;
+    RecordingGraph::Setup setup;
+    setup.path = dir.File("later.zrec");
+    setup.videoCodec = Conf::IFormatCodecVideo::CODEC_ID_MJPEG;
+    const int frames = 300;
+    boost::intrusive_ptr<Synthetic::Video> video(new Synthetic::Video(64, 48, setup.fps, frames, 0));
+    boost::intrusive_ptr<StallingAudio> sound(new StallingAudio(20));
+    Events events;
+    RecordingGraph::Graph g = RecordingGraph::Build(setup, video, {sound}, &events);
+    g.converter->SetStartBound(kBound);
+
+    g.converter->Start();
+    // The open cluster (half a second at most) reaches the disk when it closes.
+    EXPECT_TRUE(WaitFor([&] { return VideoPacketsOnDisk(setup.path) >= frames - setup.fps / 2; }));
+    sound->ReleaseStall();
+    g.converter->Stop();
+
+    EXPECT_EQ(events.exceptions, 0) << events.lastError;
+    EXPECT_TRUE(events.dropped.empty());
+    const ProbedFile file = ProbeMediaFile(setup.path);
+    ASSERT_EQ(file.streams.size(), 2u);
+    EXPECT_EQ(file.streams[0].decodedFrames, frames);
+    EXPECT_GT(file.streams[1].packets, 0);
+    EXPECT_EQ(file.streams[1].decodeErrors, 0);
+}
+
+// The only input never delivering fails the run with a clear error.
+TEST(StalledInput, OnlyInputThatNeverStartsFailsTheRun)
+{
+    TempDir dir;
+    RecordingGraph::Setup setup;
+    setup.path = dir.File("silent.zrec");
+    boost::intrusive_ptr<StallingAudio> sound(new StallingAudio(0));
+    Events events;
+    RecordingGraph::Graph g = RecordingGraph::Build(setup, nullptr, {sound}, &events);
+    g.converter->SetStartBound(kBound);
+
+    g.converter->Start();
+    ASSERT_TRUE(WaitFor([&] { return events.exceptions > 0; }));
+    sound->ReleaseStall();
+    g.converter->Stop();
+    EXPECT_EQ(events.exceptions, 1);
+    std::lock_guard<std::mutex> lock(events.mutex);
+    EXPECT_NE(events.lastError.find("No input delivered anything"), std::string::npos) << events.lastError;
+}
