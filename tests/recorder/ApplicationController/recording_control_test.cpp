@@ -1,0 +1,342 @@
+#include "settings_fixture.h"
+
+#include "RecordingFakes.h"
+
+#include "ApplicationController/ActionController.h"
+#include "ApplicationController/MainController.h"
+#include "CaptureProject/Project.h"
+#include "Settings/IGeneralSettingsController.h"
+#include "Settings/IUserSettingsController.h"
+#include "UI/CountdownWindow/CountdownWindow.h"
+#include "UI/MainWindow/MainWindow.h"
+#include "UI/MainWindow/TimerOptionsWidget.h"
+#include "UI/TrayMenu/CaptureTrayMenu.h"
+
+#include <Zolvex/App/AlertBox.h>
+#include <Zolvex/Proc/ProcessingError>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTest>
+
+#include <stdexcept>
+#include <thread>
+
+using namespace Zolvex::Pindrel;
+using ZvTest::FakeEditorWindow;
+using ZvTest::FakeEngine;
+
+namespace {
+
+struct Alert
+{
+    QString title;
+    QString text;
+};
+
+class RecordingControlTest : public SettingsTest::SettingsFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        Zolvex::App::AlertBox::SetTestAnswerer([this](QMessageBox& box) {
+            // Other programs on the test display may hold the hotkeys; that
+            // notice is answered with Continue and not counted here.
+            if (box.text().startsWith("You have set a custom keyboard shortcut"))
+                for (QAbstractButton* b : box.buttons())
+                    if (b->text() == "Continue")
+                        return b;
+            alerts.push_back({box.windowTitle(), box.text()});
+            return box.button(QMessageBox::Ok);
+        });
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
+        SettingsFixture::TearDown();
+    }
+
+    // A controller on the fake engine; with a review window when asked.
+    void Make(bool countdown, bool withEditor)
+    {
+        MainController::EditorWindowFactory editorFactory;
+        if (withEditor)
+            editorFactory = [this](IMainController&) { return editor = new FakeEditorWindow(); };
+        controller.reset(new MainController([this](IMainController*) { return engine = new FakeEngine(); },
+                                            editorFactory));
+        general = controller->GetUserSettingsController()->GetGeneralSettingsController();
+        general->SetShowCountdownWindow(countdown);
+        projects = dir.filePath("Projects") + "/";
+        general->SetProjectsFolderPath(projects);
+        controller->GetMainWindow()->show();
+    }
+
+    ActionController::State State() const { return controller->GetActionController().GetState(); }
+    MainWindowMode Panel() const { return controller->GetMainWindow()->GetMainWindowMode(); }
+    CaptureTrayMenu& Tray() const { return static_cast<CaptureTrayMenu&>(controller->GetCaptureTrayMenu()); }
+    QStringList ProjectFolders() const { return QDir(projects).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
+
+    // One second of the countdown, as its timer delivers it.
+    void Tick()
+    {
+        CountdownWindow* window = controller->GetCountdownWindow();
+        ASSERT_NE(nullptr, window);
+        QMetaObject::invokeMethod(window, "onCountdownTimeout");
+    }
+
+    std::unique_ptr<MainController> controller;
+    FakeEngine* engine = nullptr;
+    FakeEditorWindow* editor = nullptr;
+    boost::shared_ptr<IGeneralSettingsController> general;
+    QString projects;
+    std::vector<Alert> alerts;
+};
+
+} // namespace
+
+TEST_F(RecordingControlTest, WithoutCountdownTheStartIsSynchronousAndEveryPhaseHoldsItsRow)
+{
+    Make(false, true);
+    // idle
+    EXPECT_EQ(ActionController::Idle, State());
+    EXPECT_EQ(Idle, Panel());
+    EXPECT_FALSE(Tray().IsShown());
+
+    controller->StartCapture(IMainController::Bar);
+    // recording, already when StartCapture returns
+    EXPECT_EQ((std::vector<std::string>{"initialize", "start"}), engine->calls);
+    EXPECT_EQ(ActionController::Capture, State());
+    EXPECT_EQ(Recording, Panel());
+    EXPECT_TRUE(controller->GetMainWindow()->isVisible());
+    EXPECT_TRUE(Tray().IsShown());
+    EXPECT_EQ(AbstractCaptureTrayMenu::Recording, Tray().GetCaptureState());
+    EXPECT_EQ(nullptr, controller->GetCountdownWindow());
+    EXPECT_EQ(QStringList{"PindrelProject1.zpnproj"}, ProjectFolders());
+    EXPECT_EQ(QString("PindrelProject1"), controller->GetProjectName());
+
+    controller->PauseCapture(IMainController::Hotkey);
+    // paused
+    EXPECT_TRUE(controller->IsPaused());
+    EXPECT_EQ(ActionController::Capture, State());
+    EXPECT_EQ(AbstractCaptureTrayMenu::Paused, Tray().GetCaptureState());
+    EXPECT_EQ(QString(":/TrayMenu/record.png"), Tray().PauseItemIconPath());
+
+    controller->ResumeCapture(IMainController::Hotkey);
+    // recording again
+    EXPECT_FALSE(controller->IsPaused());
+    EXPECT_EQ(ActionController::Capture, State());
+    EXPECT_EQ(AbstractCaptureTrayMenu::Recording, Tray().GetCaptureState());
+    EXPECT_EQ(QString(":/TrayMenu/pause.png"), Tray().PauseItemIconPath());
+
+    controller->StopCapture(false, IMainController::Hotkey);
+    // reviewing
+    EXPECT_EQ("stop", engine->calls.back());
+    EXPECT_EQ(ActionController::Preview, State());
+    EXPECT_EQ(Idle, Panel());
+    EXPECT_FALSE(controller->GetMainWindow()->isVisible());
+    EXPECT_FALSE(Tray().IsShown());
+    ASSERT_NE(nullptr, editor);
+    EXPECT_TRUE(editor->visible);
+    EXPECT_EQ(engine->project, editor->project);
+    EXPECT_TRUE(controller->IsLastCapturedProject());
+    EXPECT_EQ(QStringList{"PindrelProject1.zpnproj"}, ProjectFolders()) << "a finished recording stays";
+    EXPECT_TRUE(alerts.empty());
+
+    // A second recording from the review window hides it and gets the next folder.
+    controller->StartCapture(IMainController::Menu);
+    EXPECT_FALSE(editor->visible);
+    EXPECT_EQ(ActionController::Capture, State());
+    EXPECT_EQ(QString("PindrelProject2"), controller->GetProjectName());
+}
+
+TEST_F(RecordingControlTest, StopWithDeleteRemovesTheFolderAndShowsThePanelAgain)
+{
+    Make(false, true);
+    controller->StartCapture(IMainController::Bar);
+    ASSERT_EQ(1, ProjectFolders().size());
+    controller->StopCapture(true, IMainController::Bar);
+    EXPECT_EQ(ActionController::Idle, State());
+    EXPECT_EQ(Idle, Panel());
+    EXPECT_TRUE(controller->GetMainWindow()->isVisible());
+    EXPECT_TRUE(ProjectFolders().isEmpty());
+    EXPECT_EQ(nullptr, editor) << "nothing to review";
+    EXPECT_FALSE(controller->GetCurrentProject());
+}
+
+TEST_F(RecordingControlTest, WithoutAReviewWindowTheFinishedRecordingStaysAndThePanelComesBack)
+{
+    Make(false, false);
+    controller->StartCapture(IMainController::Bar);
+    controller->StopCapture(false, IMainController::Tray);
+    EXPECT_EQ(ActionController::Idle, State());
+    EXPECT_TRUE(controller->GetMainWindow()->isVisible());
+    EXPECT_EQ(QStringList{"PindrelProject1.zpnproj"}, ProjectFolders());
+    EXPECT_EQ(engine->project, controller->GetCurrentProject());
+}
+
+TEST_F(RecordingControlTest, CountdownOfFiveIgnoresCommandsAndStartsAtTheFifthTick)
+{
+    Make(true, false);
+    controller->GetMainWindow()->m_timerOptionsWidget->SetDurationLimit(3);
+    controller->StartCapture(IMainController::Hotkey);
+    // preparing
+    CountdownWindow* window = controller->GetCountdownWindow();
+    ASSERT_NE(nullptr, window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(ActionController::ModalBlock, State());
+    EXPECT_EQ(Starting, Panel());
+    EXPECT_FALSE(Tray().IsShown());
+    EXPECT_EQ(QString("5"), window->CountText());
+    EXPECT_EQ(QString("Finish: Ctrl+Alt+2"), window->HotkeyText(2));
+
+    QStringList shown;
+    for (int tick = 0; tick < 4; ++tick) {
+        // Commands during the countdown change nothing.
+        controller->PauseCapture(IMainController::Hotkey);
+        controller->StopCapture(false, IMainController::Hotkey);
+        controller->StartCapture(IMainController::Hotkey);
+        Tick();
+        shown << window->CountText();
+    }
+    EXPECT_EQ(QStringList({"4", "3", "2", "1"}), shown);
+    EXPECT_EQ((std::vector<std::string>{"initialize"}), engine->calls);
+    EXPECT_EQ(ActionController::ModalBlock, State());
+
+    QPointer<CountdownWindow> guarded(window);
+    Tick();
+    EXPECT_EQ(nullptr, controller->GetCountdownWindow());
+    EXPECT_EQ((std::vector<std::string>{"initialize", "start"}), engine->calls);
+    EXPECT_EQ(ActionController::Capture, State());
+    EXPECT_EQ(Recording, Panel());
+    EXPECT_TRUE(Tray().IsShown());
+    // Disposed of later, not inside its own tick.
+    QTRY_VERIFY(guarded.isNull());
+}
+
+TEST_F(RecordingControlTest, ErrorFromAnEngineThreadStopsOnTheGuiThreadAndDeletesTheFolder)
+{
+    Make(false, true);
+    controller->StartCapture(IMainController::Bar);
+    ASSERT_TRUE(controller->IsCapturing());
+    std::thread engineThread([this] { controller->ForceStopCaptureWithError("The disk is full."); });
+    engineThread.join();
+    EXPECT_TRUE(controller->IsCapturing()) << "nothing happens on the engine's thread";
+
+    QTRY_COMPARE(alerts.size(), size_t(1));
+    EXPECT_EQ(QString("Capture error"), alerts[0].title);
+    EXPECT_EQ(QString("The disk is full."), alerts[0].text);
+    EXPECT_FALSE(controller->IsCapturing());
+    EXPECT_TRUE(engine->stoppedOnGuiThread);
+    EXPECT_TRUE(ProjectFolders().isEmpty());
+    EXPECT_EQ(ActionController::Idle, State());
+    EXPECT_EQ(Idle, Panel());
+    EXPECT_TRUE(controller->GetMainWindow()->isVisible());
+    EXPECT_FALSE(Tray().IsShown());
+    EXPECT_EQ(nullptr, editor);
+}
+
+TEST_F(RecordingControlTest, ErrorDuringTheCountdownLeavesTheRecorderIdle)
+{
+    Make(true, false);
+    controller->StartCapture(IMainController::Bar);
+    ASSERT_NE(nullptr, controller->GetCountdownWindow());
+    controller->ForceStopCaptureWithError("No screen.");
+    QTRY_COMPARE(alerts.size(), size_t(1));
+    EXPECT_EQ(nullptr, controller->GetCountdownWindow());
+    EXPECT_EQ(ActionController::Idle, State());
+    EXPECT_EQ(Idle, Panel());
+    EXPECT_TRUE(ProjectFolders().isEmpty());
+    EXPECT_EQ((std::vector<std::string>{"initialize"}), engine->calls);
+
+    // An error that finds nothing running leaves the state it found.
+    controller->ForceStopCaptureWithError("late");
+    QTRY_COMPARE(alerts.size(), size_t(2));
+    EXPECT_EQ(ActionController::Idle, State());
+}
+
+TEST_F(RecordingControlTest, FailedStartsAlertAndRollBackToIdle)
+{
+    using Zolvex::Proc::ProcessingError;
+    struct Case
+    {
+        std::function<void()> fail;
+        QString text;
+    };
+    const Case cases[] = {
+        {[] { throw Zolvex::Proc::ProcessingException() << ProcessingError::TagErrorCode(7); },
+         "This recording cannot be saved as an audio file, as it was captured without sound"},
+        {[] {
+             throw Zolvex::Proc::ProcessingException()
+                 << ProcessingError::TagErrorCode(ProcessingError::ERROR_NO_ENCODER)
+                 << ProcessingError::TagCodecId("mp3");
+         },
+         "The necessary MP3 codec could not be found."},
+        {[] { throw std::runtime_error("no access"); },
+         "Invalid destination path. Can't access the specified output folder"},
+    };
+    for (const Case& c : cases) {
+        Make(false, false);
+        alerts.clear();
+        engine->failInitialize = c.fail;
+        controller->StartCapture(IMainController::Bar);
+        ASSERT_EQ(1u, alerts.size()) << c.text.toStdString();
+        EXPECT_TRUE(alerts[0].text.startsWith(c.text)) << alerts[0].text.toStdString();
+        EXPECT_EQ(ActionController::Idle, State());
+        EXPECT_EQ(Idle, Panel());
+        EXPECT_TRUE(controller->GetMainWindow()->isVisible());
+        EXPECT_TRUE(ProjectFolders().isEmpty()) << "the empty folder is undone";
+        EXPECT_FALSE(controller->IsCapturing());
+        // The next start works.
+        engine->failInitialize = nullptr;
+        controller->StartCapture(IMainController::Bar);
+        EXPECT_TRUE(controller->IsCapturing());
+        controller->StopCapture(true, IMainController::Bar);
+        controller.reset();
+    }
+}
+
+TEST_F(RecordingControlTest, TrayItemsDriveTheRecording)
+{
+    Make(false, false);
+    controller->StartCapture(IMainController::Bar);
+    Tray().ClickPause();
+    EXPECT_TRUE(controller->IsPaused());
+    Tray().ClickPause();
+    EXPECT_FALSE(controller->IsPaused()) << "the paused item resumes";
+    Tray().ClickStop();
+    EXPECT_FALSE(controller->IsCapturing());
+    EXPECT_FALSE(Tray().IsShown());
+}
+
+TEST_F(RecordingControlTest, ReviewHandOffCountsShotsAndNotifiesOnlyForTheLatestRecording)
+{
+    Make(false, true);
+    controller->StartCapture(IMainController::Bar);
+    controller->StopCapture(false, IMainController::Bar);
+    ASSERT_NE(nullptr, editor);
+    EXPECT_EQ(0, editor->screenshots);
+    controller->NotifyBeforeCloseProject();
+    EXPECT_EQ(1, editor->notices);
+
+    // An older project by path: another object, so no notice.
+    const QString older = projects + "PindrelProject1.zpnproj";
+    FakeEditorWindow* first = editor;
+    controller->LoadProject(older.toStdString());
+    EXPECT_EQ(first, editor) << "the window is reused";
+    EXPECT_EQ(2, editor->loads);
+    EXPECT_FALSE(controller->IsLastCapturedProject());
+    controller->NotifyBeforeCloseProject();
+    EXPECT_EQ(1, editor->notices);
+
+    // A busy review window refuses a new start.
+    editor->converting = true;
+    controller->StartCapture(IMainController::Bar);
+    EXPECT_FALSE(controller->IsCapturing());
+    EXPECT_EQ(ActionController::Preview, State());
+
+    EXPECT_THROW(controller->LoadProject((projects + "missing").toStdString()), std::exception);
+}
