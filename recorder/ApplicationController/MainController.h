@@ -134,6 +134,8 @@ private:
     // Undoes a start that failed half-way: the user is back where he began.
     void RollBackFailedStart(bool projectCreated);
     void DeleteCountdownWindow();
+    // Stands in for the area windows' choice when none was made.
+    void ChooseScreenWhenNoTarget();
     void KeepPanelOffCaptureArea(const Provider& target);
 
     // Members in construction order; the destructor runs in reverse.

@@ -9,6 +9,7 @@
 #include "CaptureProject/Project.h"
 #include "Core/CaptureSource/ICaptureSource.h"
 #include "Core/ICaptureController.h"
+#include "Platforms/X11/CaptureSource/MacPindrelSource.h"
 #include "Platforms/X11/Utils/PlatformUtils.h"
 #include "Settings/Capture/ICaptureSourceSettingsProvider.h"
 #include "Settings/IGeneralSettingsController.h"
@@ -117,6 +118,7 @@ void MainController::StartCapture(ActionSender sender)
     info.countdownShown = general->IsShowCountdownWindow();
     const boost::shared_ptr<IProject> previousProject = m_currentProject;
     try {
+        ChooseScreenWhenNoTarget();
         const Provider::List providers = m_captureSourceSettingsProvider->GetCaptureSettings();
         const CaptureSettings settings = general->GetCaptureSettings(m_captureSourceSettingsProvider);
         Provider target = m_captureSourceSettingsProvider->providerByType(DEVICE_TYPE_MONITOR);
@@ -191,6 +193,22 @@ void MainController::StartCapture(ActionSender sender)
                                     QObject::tr("Invalid destination path. Can't access the specified output folder"),
                                     QMessageBox::NoButton, nullptr, kDialogFlags);
     }
+}
+
+void MainController::ChooseScreenWhenNoTarget()
+{
+    if (m_captureSourceSettingsProvider->providerByType(DEVICE_TYPE_MONITOR).type != DEVICE_TYPE_UNSPECIFIED ||
+        m_captureSourceSettingsProvider->providerByType(DEVICE_TYPE_WINDOW).type != DEVICE_TYPE_UNSPECIFIED)
+        return;
+    // Nothing chosen on the area windows: the whole main display is recorded.
+    const Provider::List monitors = MacPindrelSource::GetAvaliableMonitors();
+    const long long current = MacPindrelSource::GetCurrentDisplayID();
+    for (const Provider& monitor : monitors)
+        if (monitor.id == current || &monitor == &monitors.back()) {
+            LOG(INFO) << BOOST_CURRENT_FUNCTION << ": no target chosen, recording '" << monitor.name << "'";
+            m_captureSourceSettingsProvider->SetProvider(monitor);
+            return;
+        }
 }
 
 void MainController::RollBackFailedStart(bool projectCreated)

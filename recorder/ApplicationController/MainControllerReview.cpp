@@ -7,6 +7,7 @@
 #include "CaptureProject/Project.h"
 #include "Core/ICaptureController.h"
 #include "Platforms/X11/Utils/PlatformUtils.h"
+#include "Settings/Capture/ICaptureSourceSettingsProvider.h"
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
 #include "Tracking/StatisticsHandler.h"
@@ -18,6 +19,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <glog/logging.h>
 
@@ -118,7 +121,13 @@ void MainController::TakeScreenshot(ActionSender sender)
     Zolvex::Util::ScopedFunctionCall busy([this]() { m_screenshotInProgress = true; },
                                           [this]() { m_screenshotInProgress = false; }, true);
     // The area windows belong to the area manager; with none, nothing to hide.
-    const QImage image = MacTakeScreenshot(m_mainWindow->GetSelectedArea());
+    // No area chosen yet: the chosen screen, else the primary one.
+    QRect area = m_mainWindow->GetSelectedArea();
+    if (area.isEmpty())
+        area = m_captureSourceSettingsProvider->providerByType(DEVICE_TYPE_MONITOR).rect;
+    if (area.isEmpty() && QGuiApplication::primaryScreen())
+        area = QGuiApplication::primaryScreen()->geometry();
+    const QImage image = MacTakeScreenshot(area);
 
     const boost::shared_ptr<IGeneralSettingsController> general =
         m_userSettingsController->GetGeneralSettingsController();
