@@ -16,7 +16,11 @@
 #include <Zolvex/Proc/ProcessingError>
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QMetaObject>
 #include <QPointer>
 #include <QTest>
@@ -339,4 +343,84 @@ TEST_F(RecordingControlTest, ReviewHandOffCountsShotsAndNotifiesOnlyForTheLatest
     EXPECT_EQ(ActionController::Preview, State());
 
     EXPECT_THROW(controller->LoadProject((projects + "missing").toStdString()), std::exception);
+}
+
+TEST_F(RecordingControlTest, QuickScreenshotsWhileRecordingTakeTheNextFreeNumberAndCountOnlyWrittenFiles)
+{
+    Make(false, true);
+    const QString shots = dir.filePath("Shots");
+    general->SetScreenshotsFolderPath(shots);
+    controller->StartCapture(IMainController::Bar);
+    ASSERT_TRUE(controller->IsCapturing());
+
+    // The names of this second and the next ones are taken already.
+    ASSERT_TRUE(QDir().mkpath(shots));
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int s = 0; s < 5; ++s) {
+        const QString base = shots + "/Screenshot " + now.addSecs(s).toString("yyyy-MM-dd hh.mm.ss");
+        for (const QString& name : {base + ".png", base + " 2.png"}) {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            taken << QFileInfo(name).fileName();
+        }
+    }
+    controller->TakeScreenshot(IMainController::Hotkey);
+    EXPECT_EQ(1, controller->GetScreenshotsCount());
+    QStringList added = QDir(shots).entryList(QDir::Files);
+    for (const QString& name : taken)
+        added.removeOne(name);
+    ASSERT_EQ(1, added.size()) << added.join(",").toStdString();
+    EXPECT_TRUE(added[0].endsWith(" 3.png")) << added[0].toStdString();
+    EXPECT_FALSE(QImage(shots + "/" + added[0]).isNull());
+    EXPECT_EQ(ActionController::Capture, State()) << "the guard gives the state back";
+
+    // A folder that cannot be made: no file, no number used up.
+    QFile blocker(dir.filePath("NotAFolder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    general->SetScreenshotsFolderPath(blocker.fileName() + "/Shots");
+    controller->TakeScreenshot(IMainController::Hotkey);
+    EXPECT_EQ(1, controller->GetScreenshotsCount());
+
+    controller->StopCapture(false, IMainController::Bar);
+    ASSERT_NE(nullptr, editor);
+    EXPECT_EQ(1, editor->screenshots) << "the review window learns the recording's count";
+}
+
+TEST_F(RecordingControlTest, ScreenshotIsRefusedWhileThePanelIsHidden)
+{
+    Make(false, true);
+    controller->StartCapture(IMainController::Bar);
+    controller->GetMainWindow()->hide();
+    general->SetScreenshotsFolderPath(dir.filePath("Shots"));
+    controller->TakeScreenshot(IMainController::Menu);
+    EXPECT_EQ(0, controller->GetScreenshotsCount());
+    EXPECT_FALSE(QDir(dir.filePath("Shots")).exists());
+}
+
+TEST(PanelPlacement, GoesBesideTheCaptureAreaOrNowhere)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QSize panel(400, 100);
+    struct Case
+    {
+        QRect capture;
+        bool fits;
+    };
+    const Case cases[] = {
+        {QRect(100, 100, 600, 300), true},  // below
+        {QRect(100, 500, 600, 300), true},  // above
+        {QRect(0, 0, 700, 800), true},      // right
+        {QRect(500, 0, 780, 800), true},    // left
+        {screen, false},                    // the whole screen
+    };
+    for (const Case& c : cases) {
+        QPoint pos;
+        ASSERT_EQ(c.fits, MainController::PanelPositionOff(c.capture, screen, panel, &pos)) << c.capture.x();
+        if (c.fits) {
+            EXPECT_TRUE(screen.contains(QRect(pos, panel)));
+            EXPECT_FALSE(QRect(pos, panel).intersects(c.capture));
+        }
+    }
 }
