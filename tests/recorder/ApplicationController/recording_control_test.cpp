@@ -16,7 +16,14 @@
 #include <Zolvex/Proc/ProcessingError>
 
 #include <QAbstractButton>
+#include "PrivateXServer.h"
+#include "XClient.h"
+
+#include <QApplication>
 #include <QDateTime>
+#include <QDialog>
+#include <QTabWidget>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -423,4 +430,59 @@ TEST(PanelPlacement, GoesBesideTheCaptureAreaOrNowhere)
             EXPECT_FALSE(QRect(pos, panel).intersects(c.capture));
         }
     }
+}
+
+TEST_F(RecordingControlTest, HotkeyCollisionContinuesOrOpensTheShortcutPage)
+{
+    // An X server of this test's own, where this client holds Ctrl+Alt+2.
+    PrivateXServer server(640, 480);
+    ASSERT_TRUE(server.Ok());
+    XClient client;
+    ASSERT_TRUE(client.Ok());
+    const uint8_t keycode = client.Keycode(0x32);
+    const uint16_t modifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    xcb_grab_key(client.Connection(), 0, client.Root(), modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    client.Sync();
+
+    for (const QString answer : {"Continue", "Change Shortcuts"}) {
+        QStringList seen;
+        int page = -1;
+        Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
+            seen << box.text().left(39);
+            // The preferences that may follow are read and closed in their own loop.
+            if (answer == "Change Shortcuts")
+                QTimer::singleShot(0, [&] {
+                    QWidget* modal = QApplication::activeModalWidget();
+                    if (QTabWidget* tabs = modal ? modal->findChild<QTabWidget*>() : nullptr) {
+                        page = tabs->currentIndex();
+                        static_cast<QDialog*>(modal)->reject();
+                    }
+                });
+            for (QAbstractButton* b : box.buttons())
+                if (b->text() == answer)
+                    return b;
+            return nullptr;
+        });
+        Make(false, false);
+        // The server answers the recorder's grab in its own time.
+        auto* hotkeys = dynamic_cast<GlobalHotkeyManager*>(controller->GetGlobalHotkeyManager());
+        ASSERT_NE(nullptr, hotkeys);
+        QTRY_VERIFY(!hotkeys->CheckCollision().empty());
+        const QStringList foldersBefore = ProjectFolders();
+        controller->StartCapture(IMainController::Hotkey);
+        EXPECT_EQ(QStringList{"You have set a custom keyboard shortcut"}, seen) << answer.toStdString();
+        if (answer == "Continue") {
+            EXPECT_TRUE(controller->IsCapturing());
+            EXPECT_EQ(ActionController::Capture, State());
+        } else {
+            EXPECT_EQ(2, page) << "the keyboard shortcut page";
+            EXPECT_FALSE(controller->IsCapturing());
+            EXPECT_EQ((std::vector<std::string>{}), engine->calls);
+            EXPECT_EQ(ActionController::Idle, State());
+            EXPECT_EQ(foldersBefore, ProjectFolders()) << "no folder made";
+        }
+        controller.reset();
+    }
+    xcb_ungrab_key(client.Connection(), keycode, client.Root(), modifiers);
+    client.Sync();
 }
