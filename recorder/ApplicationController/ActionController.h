@@ -85,6 +85,7 @@ public:
     bool IsStopCaptureEnabled() const { return m_stopCaptureEnabled; }
     bool IsTakeScreenshotEnabled() const { return m_takeScreenshotEnabled; }
     bool IsOpenProjectEnabled() const { return m_openProjectEnabled; }
+    State GetState() const { return m_state; }
 
     // Held while a modal window, the area selection or a screenshot runs; the
     // previous state returns when the last copy is released.

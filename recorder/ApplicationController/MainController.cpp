@@ -6,7 +6,7 @@
 
 #include "ApplicationController/ActionController.h"
 #include "ApplicationController/FeedbackHandler.h"
-#include "UI/ProjectEditor/EditorWindow.h"
+#include "ApplicationController/IEditorWindow.h"
 #include "ApplicationController/LinksManager.h"
 #include "ApplicationController/MainMenuBar.h"
 #include "Converter/IConvertationSettingsController.h"
@@ -17,7 +17,9 @@
 #include "Tracking/StatisticsHandler.h"
 #include "UI/Area/SelectAreaManager.h"
 #include "UI/MainWindow/MainWindow.h"
+#include "UI/CountdownWindow/CountdownWindow.h"
 #include "UI/SettingsDialog/SettingsDialog.h"
+#include "UI/TrayMenu/CaptureTrayMenu.h"
 
 #include <Zolvex/App/Paths.h>
 #include <Zolvex/Exception>
@@ -41,19 +43,19 @@ namespace {
 
 } // namespace
 
-MainController::MainController()
+MainController::MainController(EngineFactory engineFactory, EditorWindowFactory editorWindowFactory)
     : m_linksManager(new LinksManager()),
       m_userSettingsController(new UserSettingsController()),
       m_captureSourceSettingsProvider(new CaptureSourceSettingsProvider()),
       m_captureController(nullptr),
       m_editorWindow(nullptr),
+      m_editorWindowFactory(editorWindowFactory),
       m_selectAreaManager(new SelectAreaManager(*this)),
       m_mainWindow(new MainWindow(m_captureSourceSettingsProvider, this, nullptr)),
       m_mainMenuBar(new MainMenuBar(m_mainWindow->GetQMenuBar(), this)),
       m_actionController(new ActionController(m_mainMenuBar)),
       m_countdownWindow(nullptr),
-      // plug-in: the status-bar menu, CaptureTrayMenu().
-      m_captureTrayMenu(nullptr),
+      m_captureTrayMenu(new CaptureTrayMenu()),
       m_feedbackHandler(),
       m_dock(),
       m_statisticsHandler(new StatisticsHandler()),
@@ -73,12 +75,13 @@ MainController::MainController()
         panel->setWindowFlags(panel->windowFlags() | Qt::WindowStaysOnTopHint);
     m_dock.reset(new Zolvex::Util::Dock());
     m_feedbackHandler.reset(new FeedbackHandler());
-    m_captureController = new CaptureController(this);
+    m_captureController = engineFactory ? engineFactory(this) : new CaptureController(this);
     m_userSettingsController->GetConvertationSettingsController()->LoadSettings(Zolvex::App::GetPathToResources());
     m_settingsDialog->setModal(true);
     RestorePanelGeometry();
-    // plug-in: the status-bar menu's stop, pause and resume callbacks
-    //          (StopCapture(false, Tray), PauseCapture(Tray), ResumeCapture(Tray)).
+    m_captureTrayMenu->stopCallback = [this]() { StopCapture(false, Tray); };
+    m_captureTrayMenu->pauseCallback = [this]() { PauseCapture(Tray); };
+    m_captureTrayMenu->resumeCallback = [this]() { ResumeCapture(Tray); };
     m_actionController->SetStateIdle();
     if (m_userSettingsController->GetGeneralSettingsController()->IsAutoUpdateCheckEnabled())
         CreateUpdateCheckHandler();
@@ -96,7 +99,10 @@ MainController::~MainController()
     m_statisticsHandler = nullptr;
     m_dock.reset();
     m_feedbackHandler.reset();
-    // plug-in: delete the status-bar menu and the countdown window.
+    delete m_captureTrayMenu;
+    m_captureTrayMenu = nullptr;
+    delete m_countdownWindow;
+    m_countdownWindow = nullptr;
     // A selection in progress holds a guard on the action controller.
     if (m_selectAreaManager && m_selectAreaManager->CurrentAreaMode() == SelectAreaManager::AreaMode::Select)
         m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Modify);

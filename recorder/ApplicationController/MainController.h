@@ -12,6 +12,10 @@
 #include "ApplicationController/ICountdownNotificationHandler.h"
 #include "ApplicationController/IMainController.h"
 
+#include <QRect>
+#include <functional>
+#include <string>
+
 #include <Zolvex/RefCount>
 #include <Zolvex/Util/FunctorExecutionForwarder.h>
 
@@ -24,15 +28,23 @@ class Dock;
 namespace Pindrel {
 
 class CountdownWindow;
-class EditorWindow;
+class IEditorWindow;
 class ICaptureController;
 class ICaptureSourceSettingsProvider;
+struct Provider;
 class SettingsDialog;
 
 class MainController : public virtual IMainController, public virtual ICountdownNotificationHandler
 {
 public:
-    MainController();
+    // Makes the capture engine; the real one when empty.
+    typedef std::function<ICaptureController*(IMainController*)> EngineFactory;
+    // Makes the review window on the first hand-off; while there is none,
+    // a finished recording is logged and the capture panel comes back.
+    typedef std::function<IEditorWindow*(IMainController&)> EditorWindowFactory;
+
+    explicit MainController(EngineFactory engineFactory = EngineFactory(),
+                            EditorWindowFactory editorWindowFactory = EditorWindowFactory());
     ~MainController() override;
 
     MainController(const MainController&) = delete;
@@ -95,6 +107,20 @@ public:
 
     void ProcessCountdownNotification() override;
 
+    // The current project's folder name up to its first dot; null without one.
+    QString GetProjectName() const;
+    std::string GenerateProjectPath(const std::string& folder);
+
+    // What the recording road holds now; for the owner and tests.
+    CountdownWindow* GetCountdownWindow() const { return m_countdownWindow; }
+    IEditorWindow* GetEditorWindow() const { return m_editorWindow; }
+    boost::shared_ptr<IProject> GetCurrentProject() const { return m_currentProject; }
+    int GetScreenshotsCount() const { return m_screenshotsCount; }
+
+    // Where the panel of `panel` size goes beside `capture` on `screen` so
+    // that it does not cover it; false when no side has room.
+    static bool PanelPositionOff(const QRect& capture, const QRect& screen, const QSize& panel, QPoint* pos);
+
     // The preferences dialog; null only while the controller is being built.
     SettingsDialog* GetSettingsDialog() const { return m_settingsDialog.get(); }
 
@@ -104,6 +130,13 @@ private:
     void SavePanelGeometry();
     void RestorePanelGeometry();
     void CreateUpdateCheckHandler();
+    void DoStopCapture(bool deleteProject, ActionSender sender, const std::string& errorMessage);
+    // Undoes a start that failed half-way: the user is back where he began.
+    void RollBackFailedStart(bool projectCreated);
+    void DeleteCountdownWindow();
+    // Stands in for the area windows' choice when none was made.
+    void ChooseScreenWhenNoTarget();
+    void KeepPanelOffCaptureArea(const Provider& target);
 
     // Members in construction order; the destructor runs in reverse.
     Zolvex::RefCountImpl m_refCount;
@@ -112,7 +145,8 @@ private:
     boost::shared_ptr<IUserSettingsController> m_userSettingsController;
     boost::shared_ptr<ICaptureSourceSettingsProvider> m_captureSourceSettingsProvider;
     ICaptureController* m_captureController;
-    EditorWindow* m_editorWindow;
+    IEditorWindow* m_editorWindow;
+    EditorWindowFactory m_editorWindowFactory;
     SelectAreaManager* m_selectAreaManager;
     boost::shared_ptr<MainWindow> m_mainWindow;
     MainMenuBar* m_mainMenuBar;

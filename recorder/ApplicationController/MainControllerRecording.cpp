@@ -1,21 +1,39 @@
-// The main controller's recording commands: start, pause, resume, stop, the
-// error stop, screenshots and the hand-off to the review window.
-//
-// The recording road (countdown, review window, screenshots) plugs in here;
-// until it does, the commands that need it refuse with a log line and
-// change nothing.
+// The main controller's recording commands: start, the countdown's end,
+// pause, resume, stop and the error stop from the engine's threads.
 #include "ApplicationController/MainController.h"
 
-#include "CaptureProject/Project.h"
 #include "ApplicationController/ActionController.h"
+#include "ApplicationController/AlertMessage.h"
+#include "ApplicationController/IEditorWindow.h"
+#include "ApplicationController/LinksManager.h"
+#include "CaptureProject/Project.h"
+#include "Core/CaptureSource/ICaptureSource.h"
 #include "Core/ICaptureController.h"
+#include "Platforms/X11/CaptureSource/MacPindrelSource.h"
+#include "Platforms/X11/Utils/PlatformUtils.h"
+#include "Settings/Capture/ICaptureSourceSettingsProvider.h"
+#include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
+#include "Tracking/StatisticsHandler.h"
+#include "UI/Area/SelectAreaManager.h"
+#include "UI/CountdownWindow/CountdownWindow.h"
 #include "UI/MainWindow/MainWindow.h"
-#include "UI/ProjectEditor/EditorWindow.h"
+#include "UI/MainWindow/TimerOptionsWidget.h"
+#include "UI/TrayMenu/AbstractCaptureTrayMenu.h"
 #include "Utils/ScopedFunctionCall.h"
 
-#include <QApplication>
+#include <Zolvex/App/AlertBox.h>
+#include <Zolvex/App/Application.h>
+#include <Zolvex/Exception>
+#include <Zolvex/Proc/ProcessingError>
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QPushButton>
+
+#include <boost/exception/diagnostic_information.hpp>
 #include <glog/logging.h>
 
 namespace Zolvex {
@@ -23,9 +41,14 @@ namespace Pindrel {
 
 namespace {
 
-void NotAvailable(const char* function)
+const Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+const int kCountdownSeconds = 5;
+const char* const kMp3CodecId = "mp3";
+
+Zolvex::Util::ScopedFunctionCall* WaitCursor()
 {
-    LOG(WARNING) << function << ": the recording road is not part of this build";
+    return new Zolvex::Util::ScopedFunctionCall([]() { QApplication::setOverrideCursor(Qt::WaitCursor); },
+                                                []() { QApplication::restoreOverrideCursor(); }, true);
 }
 
 } // namespace
@@ -54,107 +77,327 @@ void MainController::SetCaptureVolume(int volume)
 
 void MainController::StartSelectCaptureArea() const
 {
-    NotAvailable(BOOST_CURRENT_FUNCTION);
+    LOG(INFO) << BOOST_CURRENT_FUNCTION;
+    if (m_selectAreaManager) {
+        m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Select);
+        m_selectAreaManager->SetVisible(true);
+    }
 }
 
-void MainController::StartCapture(ActionSender)
+void MainController::StartCapture(ActionSender sender)
 {
-    NotAvailable(BOOST_CURRENT_FUNCTION);
+    if (!m_actionController->IsStartCaptureEnabled() || m_countdownWindow)
+        return;
+    m_screenshotsCount = 0;
+    if (m_editorWindow && !m_editorWindow->HideIfAllowed())
+        return;
+
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": start capture";
+    m_mainWindow->setVisible(true);
+    m_activeWindow = m_mainWindow.get();
+
+    if (!m_globalHotkeyManager.CheckCollision().empty()) {
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": found hotkey collisions";
+        Zolvex::App::AlertBox box(
+            0, QString(),
+            QObject::tr("You have set a custom keyboard shortcut that is already registered as a system shortcut and "
+                        "cannot be used. Click Change Shortcuts to set a different shortcut. If you click Continue, "
+                        "the custom shortcut will be inactive."),
+            QMessageBox::NoButton, nullptr, kDialogFlags);
+        box.addButton(Zolvex::App::AlertBox::tr("Continue"), QMessageBox::AcceptRole);
+        QAbstractButton* change = box.addButton(Zolvex::App::AlertBox::tr("Change Shortcuts"), QMessageBox::ActionRole);
+        box.Exec();
+        if (box.clickedButton() == change) {
+            LOG(INFO) << BOOST_CURRENT_FUNCTION << ": show settings dialog and cancel start capture";
+            ShowSettingsDialog(2);
+            return;
+        }
+    }
+
+    boost::shared_ptr<IGeneralSettingsController> general =
+        m_userSettingsController->GetGeneralSettingsController();
+    StatisticsHandler::ExtendCaptureInfo info;
+    info.sender = sender;
+    info.durationLimitEnabled = m_mainWindow->m_timerOptionsWidget->IsDurationLimitEnabled();
+    info.countdownShown = general->IsShowCountdownWindow();
+    const boost::shared_ptr<IProject> previousProject = m_currentProject;
+    try {
+        ChooseScreenWhenNoTarget();
+        const Provider::List providers = m_captureSourceSettingsProvider->GetCaptureSettings();
+        const CaptureSettings settings = general->GetCaptureSettings(m_captureSourceSettingsProvider);
+        Provider target = m_captureSourceSettingsProvider->providerByType(DEVICE_TYPE_MONITOR);
+        if (target.type == DEVICE_TYPE_UNSPECIFIED)
+            target = m_captureSourceSettingsProvider->providerByType(DEVICE_TYPE_WINDOW);
+        info.screenTypeId = target.screenType;
+        info.width = target.rect.width();
+        info.height = target.rect.height();
+        info.audioSources = m_mainWindow->GetSoundDeviceIds();
+        {
+            boost::scoped_ptr<Zolvex::Util::ScopedFunctionCall> cursor(WaitCursor());
+            m_currentProject = Project::CreateProject(Project::GenerateProjectPath(settings.projectPath, 0));
+            m_captureController->Initialize(m_currentProject, settings, providers);
+            m_actionController->SetStateModalBlock();
+        }
+        m_mainWindow->SetMainWindowMode(Starting);
+        info.encoders = m_captureController->GetEncodersImplList();
+        GetStatisticsHandler().TrackCaptureStarted(general, info);
+        KeepPanelOffCaptureArea(target);
+
+        if (general->IsShowCountdownWindow()) {
+            DeleteCountdownWindow();
+            m_countdownWindow = new CountdownWindow(kCountdownSeconds, this);
+            m_countdownWindow->UpdateText(*general);
+            if (m_mainWindow->m_timerOptionsWidget->IsDurationLimitEnabled())
+                m_countdownWindow->SetDurationLimitText(
+                    QObject::tr("%1 m").arg(m_mainWindow->m_timerOptionsWidget->GetDurationLimit()));
+            LOG(INFO) << BOOST_CURRENT_FUNCTION << ": show coundown window";
+            m_countdownWindow->setVisible(true);
+            m_countdownWindow->StartCountdown();
+        } else {
+            LOG(INFO) << BOOST_CURRENT_FUNCTION << ": call ProcessCountdownNotification()";
+            ProcessCountdownNotification();
+        }
+    } catch (const Zolvex::Exception& e) {
+        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": " << boost::diagnostic_information(e);
+        const Zolvex::Proc::ProcessingError error =
+            Zolvex::Proc::ProcessingError::MakeProcessingErrorFromException(boost::current_exception());
+        const bool created = m_currentProject != previousProject;
+        RollBackFailedStart(created);
+        if (error.GetErrorCode() == 7) {
+            LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": NoInputAudioStreamForAudioPreset";
+            AlertBoxMessage(1, QApplication::tr("Error!"),
+                            QApplication::tr("This recording cannot be saved as an audio file, as it was captured "
+                                             "without sound"),
+                            nullptr)
+                .Exec();
+        } else if (error.GetErrorCode() == Zolvex::Proc::ProcessingError::ERROR_NO_ENCODER) {
+            LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": AllEncoderImplementationsDisabled";
+            if (error.GetCodecID() == kMp3CodecId) {
+                const Zolvex::App::ILinksManager* links = Zolvex::App::Application::Instance();
+                const QString link = links ? QString::fromUtf8(
+                                                 links->GetUrl(Zolvex::App::ILinksManager::URL_GET_LAME, "").c_str())
+                                           : QString();
+                AlertBoxMessage(1, QApplication::tr("Error!"),
+                                QApplication::tr("The necessary MP3 codec could not be found. Please follow the <a "
+                                                 "href='%1'>link</a> to download the free MP3 codec.")
+                                    .arg(link),
+                                nullptr)
+                    .Exec();
+            }
+        }
+    } catch (const std::exception& e) {
+        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": capture error:"
+                   << boost::current_exception_diagnostic_information();
+        StatisticsHandler::ExtendCaptureInfo failed = info;
+        failed.sender = ActionSender(0);
+        failed.durationMs = GetCaptureDuration().Milliseconds();
+        GetStatisticsHandler().TrackCaptureFailed(general, failed, e.what());
+        RollBackFailedStart(m_currentProject != previousProject);
+        Zolvex::App::AlertBox::Exec(1, QString(),
+                                    QObject::tr("Invalid destination path. Can't access the specified output folder"),
+                                    QMessageBox::NoButton, nullptr, kDialogFlags);
+    }
 }
 
-void MainController::PauseCapture(ActionSender)
+void MainController::ChooseScreenWhenNoTarget()
 {
-    NotAvailable(BOOST_CURRENT_FUNCTION);
+    if (m_captureSourceSettingsProvider->providerByType(DEVICE_TYPE_MONITOR).type != DEVICE_TYPE_UNSPECIFIED ||
+        m_captureSourceSettingsProvider->providerByType(DEVICE_TYPE_WINDOW).type != DEVICE_TYPE_UNSPECIFIED)
+        return;
+    // Nothing chosen on the area windows: the whole main display is recorded.
+    const Provider::List monitors = MacPindrelSource::GetAvaliableMonitors();
+    const long long current = MacPindrelSource::GetCurrentDisplayID();
+    for (const Provider& monitor : monitors)
+        if (monitor.id == current || &monitor == &monitors.back()) {
+            LOG(INFO) << BOOST_CURRENT_FUNCTION << ": no target chosen, recording '" << monitor.name << "'";
+            m_captureSourceSettingsProvider->SetProvider(monitor);
+            return;
+        }
 }
 
-void MainController::ResumeCapture(ActionSender)
+void MainController::RollBackFailedStart(bool projectCreated)
 {
-    NotAvailable(BOOST_CURRENT_FUNCTION);
-}
-
-void MainController::StopCapture(bool deleteProject, ActionSender)
-{
-    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": deleteProject=" << deleteProject;
-    // Without the recording road no recording can have been started here;
-    // should the engine run anyway, it is stopped so that its file is closed.
+    LOG(WARNING) << BOOST_CURRENT_FUNCTION << ": back to idle";
+    DeleteCountdownWindow();
     if (m_captureController && m_captureController->IsCapturing())
         m_captureController->StopCapture();
+    // Only a folder this start made is removed; one recorded earlier stays.
+    if (projectCreated && m_currentProject) {
+        m_currentProject->DeleteProject();
+        m_currentProject.reset();
+    }
+    m_captureTrayMenu->Hide();
+    m_actionController->SetStateIdle();
+    m_mainWindow->SetMainWindowMode(Idle);
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->showNormal();
+    m_mainWindow->setVisible(true);
 }
 
-void MainController::ForceStopCaptureWithError(const QString& errorMessage)
+void MainController::DeleteCountdownWindow()
 {
-    // Called on the engine's threads: only the hand-over happens here.
-    const QString message = errorMessage;
-    m_forwarder.Forward([this, message]() {
-        LOG(ERROR) << "Capture error: " << message.toStdString();
-        if (m_captureController && m_captureController->IsCapturing())
-            m_captureController->StopCapture();
-    });
+    if (!m_countdownWindow)
+        return;
+    m_countdownWindow->close();
+    // The countdown may be inside its own timer's tick: no delete here.
+    m_countdownWindow->deleteLater();
+    m_countdownWindow = nullptr;
+}
+
+void MainController::KeepPanelOffCaptureArea(const Provider& target)
+{
+    QRect capture = target.rect;
+    if (target.type == DEVICE_TYPE_WINDOW || target.type == DEVICE_TYPE_WINDOW_WITH_CURSOR)
+        capture = GetWindowRect(target.id).toRect();
+    const QRect frame = m_mainWindow->frameGeometry();
+    if (capture.isEmpty() || !frame.intersects(capture))
+        return;
+    QPoint pos;
+    const QScreen* on = QGuiApplication::screenAt(capture.center());
+    const QRect screen = on ? on->geometry() : QGuiApplication::primaryScreen()->geometry();
+    if (PanelPositionOff(capture, screen, frame.size(), &pos))
+        m_mainWindow->move(pos);
+    else
+        m_mainWindow->showMinimized();
+}
+
+bool MainController::PanelPositionOff(const QRect& capture, const QRect& screen, const QSize& panel, QPoint* pos)
+{
+    const int gap = 8;
+    const int x = qBound(screen.left(), capture.center().x() - panel.width() / 2, screen.right() - panel.width() + 1);
+    const int y = qBound(screen.top(), capture.center().y() - panel.height() / 2, screen.bottom() - panel.height() + 1);
+    const QPoint candidates[] = {
+        QPoint(x, capture.bottom() + 1 + gap), QPoint(x, capture.top() - gap - panel.height()),
+        QPoint(capture.right() + 1 + gap, y), QPoint(capture.left() - gap - panel.width(), y)};
+    for (const QPoint& candidate : candidates) {
+        const QRect placed(candidate, panel);
+        if (screen.contains(placed) && !placed.intersects(capture)) {
+            *pos = candidate;
+            return true;
+        }
+    }
+    return false;
 }
 
 void MainController::ProcessCountdownNotification()
 {
-    NotAvailable(BOOST_CURRENT_FUNCTION);
-}
-
-void MainController::NotifyBeforeCloseProject()
-{
-    if (IsLastCapturedProject() && m_editorWindow->isVisible())
-        m_editorWindow->ShowAutoSaveNotification();
-}
-
-void MainController::LoadProject(const std::string& projectPath)
-{
-    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": " << projectPath;
-    m_screenshotsCount = 0;
-    // Throws, with the missing folder named, before anything else changes.
-    LoadProject(Project::OpenProject(projectPath + "/"));
-}
-
-void MainController::LoadProject(const boost::shared_ptr<IProject>& project)
-{
-    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": project=" << project.get();
-    if (IsCapturing()) {
-        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": canceled - capturing in progress";
+    LOG(INFO) << BOOST_CURRENT_FUNCTION;
+    DeleteCountdownWindow();
+    if (!m_captureController->WaitForInitializationComplete(5000)) {
+        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": the capture did not get ready";
+        RollBackFailedStart(true);
+        Zolvex::App::AlertBox::Exec(1, QObject::tr("Capture error"), QObject::tr("The recording could not start."),
+                                    QMessageBox::Ok, nullptr, kDialogFlags);
         return;
     }
-    Zolvex::Util::ScopedFunctionCall waitCursor([] { QApplication::setOverrideCursor(Qt::WaitCursor); },
-                                                [] { QApplication::restoreOverrideCursor(); }, true);
-    m_currentProject = project;
-    if (m_editorWindow) {
-        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": hide editor window";
-        m_editorWindow->setVisible(false);
-    } else {
-        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": editor window not created. Create it";
-        m_editorWindow = new EditorWindow(*this, nullptr);
+    m_captureController->StartCapture();
+    m_captureTrayMenu->SetCaptureState(AbstractCaptureTrayMenu::Recording);
+    m_captureTrayMenu->Show();
+    m_mainWindow->SetMainWindowMode(Recording);
+    m_mainWindow->activateWindow();
+    m_actionController->SetStateCapture();
+}
+
+void MainController::PauseCapture(ActionSender sender)
+{
+    if (m_countdownWindow)
+        return;
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": seneder=" << sender;
+    m_captureController->PauseCapture();
+    m_mainWindow->OnPause();
+    m_captureTrayMenu->SetCaptureState(AbstractCaptureTrayMenu::Paused);
+    GetStatisticsHandler().TrackCapturePaused(sender);
+}
+
+void MainController::ResumeCapture(ActionSender sender)
+{
+    if (m_countdownWindow)
+        return;
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": seneder=" << sender;
+    m_captureController->ResumeCapture();
+    m_mainWindow->OnResume();
+    m_captureTrayMenu->SetCaptureState(AbstractCaptureTrayMenu::Recording);
+}
+
+void MainController::StopCapture(bool deleteProject, ActionSender sender)
+{
+    DoStopCapture(deleteProject, sender, std::string());
+}
+
+void MainController::DoStopCapture(bool deleteProject, ActionSender sender, const std::string& errorMessage)
+{
+    if (!m_actionController->IsStopCaptureEnabled() || m_countdownWindow || !IsCapturing())
+        return;
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": deleteProject=" << (deleteProject ? 1 : 0) << ", sender=" << sender
+              << ", errorMessage=" << errorMessage;
+    Zolvex::Util::ScopedFunctionCall cursor([]() { QApplication::setOverrideCursor(Qt::WaitCursor); },
+                                            []() { QApplication::restoreOverrideCursor(); }, true);
+    boost::shared_ptr<IGeneralSettingsController> general =
+        m_userSettingsController->GetGeneralSettingsController();
+    StatisticsHandler::ExtendCaptureInfo info;
+    const Provider target = m_captureSourceSettingsProvider->providerByType(DEVICE_TYPE_MONITOR);
+    info.screenTypeId = target.screenType;
+    info.width = target.rect.width();
+    info.height = target.rect.height();
+    info.audioSources = m_mainWindow->GetSoundDeviceIds();
+    info.durationMs = GetCaptureDuration().Milliseconds();
+    info.screenshotTaken = m_screenshotsCount > 0;
+    info.sender = sender;
+    info.durationLimitEnabled = m_mainWindow->m_timerOptionsWidget->IsDurationLimitEnabled();
+    info.countdownShown = general->IsShowCountdownWindow();
+    info.encoders = m_captureController->GetEncodersImplList();
+    info.frameRateRatio = -1.0;
+    for (const auto& source : m_captureController->GetCaptureSources()) {
+        const double reads = source ? source->GetAverageNumReadsPerSecond() : -1.0;
+        if (reads >= 0) {
+            info.frameRateRatio = reads / general->GetFrameRate();
+            break;
+        }
     }
-    m_editorWindow->SetConvertationSettingsController(m_userSettingsController->GetConvertationSettingsController());
-    m_editorWindow->SetMediaProject(project);
-    m_editorWindow->SetTakenScreenshotsCount(m_screenshotsCount);
-    m_editorWindow->setVisible(true);
-    if (m_mainWindow)
-        m_mainWindow->setVisible(false);
-    GetActionController().SetStatePreview();
-    m_activeWindow = m_editorWindow;
+    if (!errorMessage.empty())
+        GetStatisticsHandler().TrackCaptureFailed(general, info, errorMessage);
+    else if (deleteProject)
+        GetStatisticsHandler().TrackCaptureCanceled(general, info);
+    else
+        GetStatisticsHandler().TrackCaptureFinished(m_currentProject, general, info);
+
+    m_captureController->StopCapture();
+    m_captureTrayMenu->Hide();
+    m_actionController->SetStateIdle();
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->showNormal();
+    bool showPanel = true;
+    if (deleteProject) {
+        DeleteCurrentProject();
+    } else {
+        LoadProject(m_captureController->GetCurrentProject());
+        // Without a review window the panel stays the user's way back.
+        showPanel = m_editorWindow == nullptr;
+    }
+    m_mainWindow->SetMainWindowMode(Idle);
+    m_mainWindow->setVisible(showPanel);
 }
 
-bool MainController::IsLastCapturedProject() const
+void MainController::ForceStopCaptureWithError(const QString& errorMessage)
 {
-    return m_editorWindow && m_captureController && m_currentProject &&
-        m_currentProject == m_captureController->GetCurrentProject();
-}
-
-void MainController::TakeScreenshot(ActionSender)
-{
-    NotAvailable(BOOST_CURRENT_FUNCTION);
-}
-
-void MainController::DeleteCurrentProject()
-{
-    LOG(INFO) << BOOST_CURRENT_FUNCTION;
-    if (m_currentProject)
-        m_currentProject->DeleteProject();
-    m_currentProject.reset();
+    // Engine threads: log and hand over, nothing else.
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": errorMessage=" << errorMessage.toStdString();
+    const QString message = errorMessage;
+    m_forwarder.Forward([this, message]() {
+        const ActionController::State before = m_actionController->GetState();
+        m_actionController->SetStateCapture();
+        DeleteCountdownWindow();
+        if (IsCapturing())
+            DoStopCapture(true, ActionSender(0), message.toStdString());
+        else if (m_mainWindow->GetMainWindowMode() == Starting)
+            // Failed before the engine ran: nothing to stop, but back to idle.
+            RollBackFailedStart(true);
+        else
+            // Nothing of ours was running: the state the error found comes back.
+            m_actionController->SetState(before);
+        Zolvex::App::AlertBox::Exec(1, QObject::tr("Capture error"), message, QMessageBox::Ok, nullptr,
+                                    kDialogFlags);
+    });
 }
 
 } // namespace Pindrel

@@ -2,6 +2,7 @@
 // trim thumbs, and the panel that saves, hands over or deletes it.
 #pragma once
 
+#include "ApplicationController/IEditorWindow.h"
 #include "Utils/TemporaryHardLink.h"
 
 #include <QWidget>
@@ -35,7 +36,7 @@ struct Ui_EditorWindow
     void setupUi(QWidget* window);
 };
 
-class EditorWindow : public QWidget
+class EditorWindow : public QWidget, public IEditorWindow
 {
     Q_OBJECT
 public:
@@ -44,9 +45,13 @@ public:
 
     // Throws std::logic_error "Not supported audio/video stream" for a
     // project whose sound lives in another file than its picture.
-    void SetMediaProject(boost::shared_ptr<IProject> project);
-    void SetTakenScreenshotsCount(int count);
-    void SetConvertationSettingsController(boost::shared_ptr<IConvertationSettingsController> store);
+    void SetMediaProject(boost::shared_ptr<IProject> project) override;
+    void SetTakenScreenshotsCount(int count) override;
+    void SetConvertationSettingsController(boost::shared_ptr<IConvertationSettingsController> store) override;
+    boost::shared_ptr<IProject> GetMediaProject() const override { return m_project; }
+    void SetWindowVisible(bool visible) override { setVisible(visible); }
+    bool IsWindowVisible() const override { return isVisible(); }
+    QWidget* Widget() override { return this; }
 
     ConvertControlWidget* GetConvertControlWidget() { return m_ui->convertControl; }
     PlayerWidget* GetPlayerWidget() { return m_ui->player; }
@@ -63,8 +68,8 @@ public:
     void DeleteProject();
     void Retranslate();
     // False while a conversion runs: the window stays.
-    bool HideIfAllowed();
-    void ShowAutoSaveNotification();
+    bool HideIfAllowed() override;
+    void ShowAutoSaveNotification() override;
     void UpdateWindowTitle();
 
     // The player reached the end of the recording (GUI thread).

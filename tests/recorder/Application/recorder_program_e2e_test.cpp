@@ -376,3 +376,104 @@ TEST_F(RecorderProgram, CapturePanelIsShownAndItsRecordButtonAnswersAClick)
     EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
 }
 #endif
+
+namespace {
+
+const uint32_t kAltL = 0xffe9;
+
+// What ffprobe reads of a file: "codec,codec,...|duration"; empty when it cannot.
+QString Probe(const QString& file)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name:format=duration", "-of",
+                            "default=noprint_wrappers=1:nokey=1", file});
+    if (!probe.waitForFinished(20000) || probe.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+// The text between `marker` (which ends with an opening quote) and the next quote.
+QString QuotedAfter(const QString& log, const QString& marker)
+{
+    const int at = log.lastIndexOf(marker);
+    if (at < 0)
+        return QString();
+    const int from = at + marker.size();
+    const int close = log.indexOf('\'', from);
+    return close < 0 ? QString() : log.mid(from, close - from);
+}
+
+} // namespace
+
+TEST_F(RecorderProgram, HotkeysRecordTheScreenWithSoundIntoANewProject)
+{
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
+    ASSERT_FALSE(panel.empty());
+
+    // The global hotkeys reach the recorder wherever the focus is.
+    auto press = [this](uint32_t key) {
+        client->Key(client->Keycode(kControlL), true);
+        client->Key(client->Keycode(kAltL), true);
+        client->Key(client->Keycode(key), true);
+        client->Key(client->Keycode(key), false);
+        client->Key(client->Keycode(kAltL), false);
+        client->Key(client->Keycode(kControlL), false);
+        client->Sync();
+    };
+    press('2');
+    ASSERT_TRUE(recorder.WaitForLog("show coundown window", 20000)) << recorder.Log().toStdString();
+    QThread::msleep(300); // let the first frame of the countdown be drawn for the picture
+    const QImage countdown = Screenshot("pindrel-countdown");
+    EXPECT_FALSE(countdown.isNull());
+
+    ASSERT_TRUE(recorder.WaitForLog("SetStateCapture", 20000)) << recorder.Log().toStdString();
+    QElapsedTimer recording;
+    recording.start();
+
+    // A screenshot while recording is saved at once.
+    press('3');
+    ASSERT_TRUE(recorder.WaitForLog(": saved '", 20000)) << recorder.Log().toStdString();
+    const QImage shot(QuotedAfter(recorder.Log(), ": saved '"));
+    EXPECT_EQ(QSize(1280, 800), shot.size()) << "the whole screen is the area";
+
+    // A short pause, then on to about three seconds of picture.
+    press('1');
+    ASSERT_TRUE(recorder.WaitForLog("PauseCapture(Zolvex::Pindrel::IMainController::ActionSender): seneder=3", 20000));
+    QElapsedTimer paused;
+    paused.start();
+    press('1');
+    ASSERT_TRUE(recorder.WaitForLog("ResumeCapture(Zolvex::Pindrel::IMainController::ActionSender): seneder=3", 20000));
+    const qint64 pausedMs = paused.elapsed();
+    Screenshot("pindrel-recording");
+    while (recording.elapsed() - pausedMs < 3000)
+        recorder.WaitForLog("\x01never", 50);
+    press('2');
+    const qint64 recordedMs = recording.elapsed() - pausedMs;
+
+    ASSERT_TRUE(recorder.WaitForLog("project kept at '", 20000)) << recorder.Log().toStdString();
+    const QString project = QuotedAfter(recorder.Log(), "project kept at '");
+    EXPECT_TRUE(QDir(project).dirName().startsWith("PindrelProject")) << project.toStdString();
+    EXPECT_TRUE(project.endsWith(".zpnproj/")) << project.toStdString();
+
+    // The file is completed in the background after the stop.
+    QString probed;
+    QElapsedTimer wait;
+    wait.start();
+    while ((probed = Probe(project + "video_1.zrec")).count('\n') < 2 && wait.elapsed() < 30000)
+        recorder.WaitForLog("\x01never", 200);
+    const QStringList lines = probed.split('\n');
+    ASSERT_EQ(3, lines.size()) << probed.toStdString() << recorder.Log().toStdString();
+    EXPECT_TRUE(lines.contains("h264")) << probed.toStdString();
+    EXPECT_TRUE(lines.contains("aac")) << probed.toStdString();
+    const double seconds = lines.last().toDouble();
+    EXPECT_NEAR(recordedMs / 1000.0, seconds, 1.0) << probed.toStdString();
+
+    const std::vector<xcb_window_t> shown = IdleWindows(recorder);
+    EXPECT_FALSE(shown.empty()) << "without a review window the panel comes back";
+    Quit(recorder);
+    AnswerUntilExit(recorder, shown, "pindrel-recording-feedback");
+    ASSERT_TRUE(recorder.WaitForExit(1000));
+    EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
+}

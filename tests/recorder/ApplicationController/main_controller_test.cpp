@@ -94,18 +94,10 @@ TEST_F(MainControllerTest, OwnsItsPartsFromTheStart)
     EXPECT_EQ(QCoreApplication::applicationDirPath().section('/', 0, -3), bundle);
 }
 
-TEST_F(MainControllerTest, AccessorsOfPartsNotThereThrowTheirTexts)
+TEST_F(MainControllerTest, TrayMenuIsThereFromTheStart)
 {
     MainController controller;
-    struct Case { std::function<void()> call; const char* text; };
-    const Case cases[] = {
-        {[&] { controller.GetCaptureTrayMenu(); }, "Not initialized tray menu"},
-    };
-    for (const Case& c : cases) {
-        const std::string text = TextOf(c.call);
-        // The text first, then the call stack on the next lines.
-        EXPECT_EQ(0u, text.rfind(std::string(c.text) + "\n", 0)) << text;
-    }
+    EXPECT_EQ("no exception", TextOf([&] { controller.GetCaptureTrayMenu(); }));
 }
 
 TEST_F(MainControllerTest, ReleaseDeletesAtZeroOnly)

@@ -1,0 +1,175 @@
+// The main controller's hand-off of a recording to the review window, the
+// current project, and screenshots of the capture area.
+#include "ApplicationController/MainController.h"
+#include "UI/ProjectEditor/EditorWindow.h"
+
+#include "ApplicationController/ActionController.h"
+#include "ApplicationController/IEditorWindow.h"
+#include "CaptureProject/Project.h"
+#include "Core/ICaptureController.h"
+#include "Platforms/X11/Utils/PlatformUtils.h"
+#include "Settings/Capture/ICaptureSourceSettingsProvider.h"
+#include "Settings/IGeneralSettingsController.h"
+#include "Settings/IUserSettingsController.h"
+#include "Tracking/StatisticsHandler.h"
+#include "UI/MainWindow/MainWindow.h"
+#include "Utils/ScopedFunctionCall.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <glog/logging.h>
+
+namespace Zolvex {
+namespace Pindrel {
+
+namespace {
+
+const QString screenshotFileExt = QStringLiteral(".png");
+
+} // namespace
+
+void MainController::NotifyBeforeCloseProject()
+{
+    if (IsLastCapturedProject() && m_editorWindow->IsWindowVisible())
+        m_editorWindow->ShowAutoSaveNotification();
+}
+
+void MainController::LoadProject(const std::string& projectPath)
+{
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": path='" << projectPath << "'";
+    m_screenshotsCount = 0;
+    // Throws, with the missing folder named, before anything else changes.
+    LoadProject(Project::OpenProject(projectPath + "/"));
+}
+
+void MainController::LoadProject(const boost::shared_ptr<IProject>& project)
+{
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": project=0x" << project.get();
+    if (IsCapturing()) {
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": canceled - capturing in progress";
+        return;
+    }
+    Zolvex::Util::ScopedFunctionCall cursor([]() { QApplication::setOverrideCursor(Qt::WaitCursor); },
+                                            []() { QApplication::restoreOverrideCursor(); }, true);
+    m_currentProject = project;
+    if (m_editorWindow) {
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": hide editor window";
+        m_editorWindow->SetWindowVisible(false);
+    } else {
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": editor window not created. Create it";
+        m_editorWindow = m_editorWindowFactory ? m_editorWindowFactory(*this) : new EditorWindow(*this, nullptr);
+    }
+    if (!m_editorWindow) {
+        // No review window in this build: the recording stays on disk and
+        // the capture panel remains the user's window.
+        LOG(WARNING) << BOOST_CURRENT_FUNCTION << ": review window unavailable, project kept at '"
+                     << (project ? project->GetProjectPath() : std::string()) << "'";
+        return;
+    }
+    m_editorWindow->SetConvertationSettingsController(m_userSettingsController->GetConvertationSettingsController());
+    m_editorWindow->SetMediaProject(project);
+    m_editorWindow->SetTakenScreenshotsCount(m_screenshotsCount);
+    m_editorWindow->SetWindowVisible(true);
+    m_mainWindow->setVisible(false);
+    m_actionController->SetStatePreview();
+    m_activeWindow = m_editorWindow->Widget();
+}
+
+bool MainController::IsLastCapturedProject() const
+{
+    return m_editorWindow && m_captureController && m_editorWindow->GetMediaProject() &&
+        m_editorWindow->GetMediaProject() == m_captureController->GetCurrentProject();
+}
+
+void MainController::DeleteCurrentProject()
+{
+    LOG(INFO) << BOOST_CURRENT_FUNCTION;
+    if (m_currentProject)
+        m_currentProject->DeleteProject();
+    m_currentProject.reset();
+}
+
+QString MainController::GetProjectName() const
+{
+    if (!m_currentProject)
+        return QString();
+    const QString name = QDir(QString::fromStdString(m_currentProject->GetProjectPath())).dirName();
+    return name.section(QLatin1Char('.'), 0, 0);
+}
+
+std::string MainController::GenerateProjectPath(const std::string& folder)
+{
+    return Project::GenerateProjectPath(folder, 0);
+}
+
+void MainController::TakeScreenshot(ActionSender sender)
+{
+    if (!m_actionController->IsTakeScreenshotEnabled())
+        return;
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": sender=" << sender;
+    const boost::shared_ptr<ActionController::StateGuard> guard = m_actionController->CreateModalBlockGuard();
+    if (!m_mainWindow->isVisible() || m_screenshotInProgress) {
+        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": canceled by (!m_mainWindow->isVisible() || m_isTakingScreenshot)";
+        return;
+    }
+    Zolvex::Util::ScopedFunctionCall busy([this]() { m_screenshotInProgress = true; },
+                                          [this]() { m_screenshotInProgress = false; }, true);
+    // The area windows belong to the area manager; with none, nothing to hide.
+    // No area chosen yet: the chosen screen, else the primary one.
+    QRect area = m_mainWindow->GetSelectedArea();
+    if (area.isEmpty())
+        area = m_captureSourceSettingsProvider->providerByType(DEVICE_TYPE_MONITOR).rect;
+    if (area.isEmpty() && QGuiApplication::primaryScreen())
+        area = QGuiApplication::primaryScreen()->geometry();
+    const QImage image = MacTakeScreenshot(area);
+
+    const boost::shared_ptr<IGeneralSettingsController> general =
+        m_userSettingsController->GetGeneralSettingsController();
+    QDir folder(general->GetScreenshotsFolderPath());
+    if (!folder.exists())
+        folder.mkpath(QStringLiteral("."));
+    QString name = QObject::tr("Screenshot");
+    if (!name.isEmpty())
+        name += QLatin1Char(' ');
+    name += QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh.mm.ss"));
+    const QString base = folder.absoluteFilePath(name);
+
+    if (IsCapturing() || m_countdownWindow) {
+        QString file = base + screenshotFileExt;
+        for (int n = 2; QFileInfo::exists(file); ++n)
+            file = base + QLatin1Char(' ') + QString::number(n) + screenshotFileExt;
+        // A shot that was not written is no shot: it is not counted.
+        if (image.isNull() || !image.save(file)) {
+            LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": could not write '" << file.toStdString() << "'";
+            return;
+        }
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": saved '" << file.toStdString() << "'";
+        ++m_screenshotsCount;
+        return;
+    }
+
+    QFileDialog dialog(nullptr, QObject::tr("Save As"));
+    dialog.setParent(m_mainWindow.get(), dialog.windowFlags());
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QObject::tr("PNG (*.png);;BMP (*.bmp *.rle *.dib);;JPG (*.jpg *.jpeg *.jpe)"));
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setDirectory(folder.absolutePath());
+    dialog.selectFile(base + screenshotFileExt);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() &&
+        !dialog.selectedFiles().first().isEmpty()) {
+        const QString file = dialog.selectedFiles().first();
+        if (image.isNull() || !image.save(file))
+            LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": could not write '" << file.toStdString() << "'";
+    }
+    GetStatisticsHandler().TrackScreenshot(sender);
+}
+
+} // namespace Pindrel
+} // namespace Zolvex

@@ -1,0 +1,102 @@
+// A capture engine and a review window that only remember what they were
+// told, for the main controller's recording tests.
+#pragma once
+
+#include "ApplicationController/IEditorWindow.h"
+#include "CaptureProject/IProject.h"
+#include "Core/CaptureSource/ICaptureSource.h"
+#include "Core/ICaptureController.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ZvTest {
+
+class FakeEngine : public Zolvex::Pindrel::ICaptureController
+{
+public:
+    bool IsCapturing() const override { return capturing; }
+    bool IsPaused() const override { return paused; }
+    bool StartCapture() override
+    {
+        calls.push_back("start");
+        capturing = true;
+        return true;
+    }
+    void PauseCapture() override
+    {
+        calls.push_back("pause");
+        paused = true;
+    }
+    void ResumeCapture() override
+    {
+        calls.push_back("resume");
+        paused = false;
+    }
+    void StopCapture() override
+    {
+        calls.push_back("stop");
+        stoppedOnGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        capturing = false;
+        paused = false;
+    }
+    void SetAudioVolume(int) override {}
+    void Initialize(boost::shared_ptr<Zolvex::Pindrel::IProject> p, Zolvex::Pindrel::CaptureSettings,
+                    Zolvex::Pindrel::Provider::List) override
+    {
+        calls.push_back("initialize");
+        if (failInitialize)
+            failInitialize();
+        project = p;
+    }
+    bool WaitForInitializationComplete(long long) override { return ready; }
+    boost::shared_ptr<Zolvex::Pindrel::IProject> GetCurrentProject() const override { return project; }
+    std::vector<boost::intrusive_ptr<Zolvex::Pindrel::ICaptureSource>> GetCaptureSources() override { return {}; }
+    Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const override { return {}; }
+    std::vector<std::string> GetEncodersImplList() const override { return {"fake"}; }
+
+    std::vector<std::string> calls;
+    std::function<void()> failInitialize;
+    boost::shared_ptr<Zolvex::Pindrel::IProject> project;
+    bool capturing = false;
+    bool paused = false;
+    bool ready = true;
+    bool stoppedOnGuiThread = false;
+};
+
+class FakeEditorWindow : public Zolvex::Pindrel::IEditorWindow
+{
+public:
+    bool HideIfAllowed() override
+    {
+        if (converting)
+            return false;
+        visible = false;
+        return true;
+    }
+    void SetConvertationSettingsController(boost::shared_ptr<Zolvex::Pindrel::IConvertationSettingsController>) override {}
+    void SetMediaProject(boost::shared_ptr<Zolvex::Pindrel::IProject> p) override
+    {
+        project = p;
+        ++loads;
+    }
+    boost::shared_ptr<Zolvex::Pindrel::IProject> GetMediaProject() const override { return project; }
+    void SetTakenScreenshotsCount(int count) override { screenshots = count; }
+    void ShowAutoSaveNotification() override { ++notices; }
+    void SetWindowVisible(bool v) override { visible = v; }
+    bool IsWindowVisible() const override { return visible; }
+    QWidget* Widget() override { return nullptr; }
+
+    boost::shared_ptr<Zolvex::Pindrel::IProject> project;
+    bool converting = false;
+    bool visible = false;
+    int loads = 0;
+    int screenshots = -1;
+    int notices = 0;
+};
+
+} // namespace ZvTest

@@ -1,0 +1,488 @@
+#include "settings_fixture.h"
+
+#include "RecordingFakes.h"
+
+#include "ApplicationController/ActionController.h"
+#include "ApplicationController/MainController.h"
+#include "CaptureProject/Project.h"
+#include "Settings/IGeneralSettingsController.h"
+#include "Settings/IUserSettingsController.h"
+#include "UI/CountdownWindow/CountdownWindow.h"
+#include "UI/MainWindow/MainWindow.h"
+#include "UI/MainWindow/TimerOptionsWidget.h"
+#include "UI/TrayMenu/CaptureTrayMenu.h"
+
+#include <Zolvex/App/AlertBox.h>
+#include <Zolvex/Proc/ProcessingError>
+
+#include <QAbstractButton>
+#include "PrivateXServer.h"
+#include "XClient.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QTabWidget>
+#include <QTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTest>
+
+#include <stdexcept>
+#include <thread>
+
+using namespace Zolvex::Pindrel;
+using ZvTest::FakeEditorWindow;
+using ZvTest::FakeEngine;
+
+namespace {
+
+struct Alert
+{
+    QString title;
+    QString text;
+};
+
+class RecordingControlTest : public SettingsTest::SettingsFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        Zolvex::App::AlertBox::SetTestAnswerer([this](QMessageBox& box) {
+            // Other programs on the test display may hold the hotkeys; that
+            // notice is answered with Continue and not counted here.
+            if (box.text().startsWith("You have set a custom keyboard shortcut"))
+                for (QAbstractButton* b : box.buttons())
+                    if (b->text() == "Continue")
+                        return b;
+            alerts.push_back({box.windowTitle(), box.text()});
+            return box.button(QMessageBox::Ok);
+        });
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
+        SettingsFixture::TearDown();
+    }
+
+    // A controller on the fake engine; with a review window when asked.
+    void Make(bool countdown, bool withEditor)
+    {
+        MainController::EditorWindowFactory editorFactory;
+        if (withEditor)
+            editorFactory = [this](IMainController&) { return editor = new FakeEditorWindow(); };
+        controller.reset(new MainController([this](IMainController*) { return engine = new FakeEngine(); },
+                                            editorFactory));
+        general = controller->GetUserSettingsController()->GetGeneralSettingsController();
+        general->SetShowCountdownWindow(countdown);
+        projects = dir.filePath("Projects") + "/";
+        general->SetProjectsFolderPath(projects);
+        controller->GetMainWindow()->show();
+    }
+
+    ActionController::State State() const { return controller->GetActionController().GetState(); }
+    MainWindowMode Panel() const { return controller->GetMainWindow()->GetMainWindowMode(); }
+    CaptureTrayMenu& Tray() const { return static_cast<CaptureTrayMenu&>(controller->GetCaptureTrayMenu()); }
+    QStringList ProjectFolders() const { return QDir(projects).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
+
+    // One second of the countdown, as its timer delivers it.
+    void Tick()
+    {
+        CountdownWindow* window = controller->GetCountdownWindow();
+        ASSERT_NE(nullptr, window);
+        QMetaObject::invokeMethod(window, "onCountdownTimeout");
+    }
+
+    std::unique_ptr<MainController> controller;
+    FakeEngine* engine = nullptr;
+    FakeEditorWindow* editor = nullptr;
+    boost::shared_ptr<IGeneralSettingsController> general;
+    QString projects;
+    std::vector<Alert> alerts;
+};
+
+} // namespace
+
+TEST_F(RecordingControlTest, WithoutCountdownTheStartIsSynchronousAndEveryPhaseHoldsItsRow)
+{
+    Make(false, true);
+    // idle
+    EXPECT_EQ(ActionController::Idle, State());
+    EXPECT_EQ(Idle, Panel());
+    EXPECT_FALSE(Tray().IsShown());
+
+    controller->StartCapture(IMainController::Bar);
+    // recording, already when StartCapture returns
+    EXPECT_EQ((std::vector<std::string>{"initialize", "start"}), engine->calls);
+    EXPECT_EQ(ActionController::Capture, State());
+    EXPECT_EQ(Recording, Panel());
+    EXPECT_TRUE(controller->GetMainWindow()->isVisible());
+    EXPECT_TRUE(Tray().IsShown());
+    EXPECT_EQ(AbstractCaptureTrayMenu::Recording, Tray().GetCaptureState());
+    EXPECT_EQ(nullptr, controller->GetCountdownWindow());
+    EXPECT_EQ(QStringList{"PindrelProject1.zpnproj"}, ProjectFolders());
+    EXPECT_EQ(QString("PindrelProject1"), controller->GetProjectName());
+
+    controller->PauseCapture(IMainController::Hotkey);
+    // paused
+    EXPECT_TRUE(controller->IsPaused());
+    EXPECT_EQ(ActionController::Capture, State());
+    EXPECT_EQ(AbstractCaptureTrayMenu::Paused, Tray().GetCaptureState());
+    EXPECT_EQ(QString(":/TrayMenu/record.png"), Tray().PauseItemIconPath());
+
+    controller->ResumeCapture(IMainController::Hotkey);
+    // recording again
+    EXPECT_FALSE(controller->IsPaused());
+    EXPECT_EQ(ActionController::Capture, State());
+    EXPECT_EQ(AbstractCaptureTrayMenu::Recording, Tray().GetCaptureState());
+    EXPECT_EQ(QString(":/TrayMenu/pause.png"), Tray().PauseItemIconPath());
+
+    controller->StopCapture(false, IMainController::Hotkey);
+    // reviewing
+    EXPECT_EQ("stop", engine->calls.back());
+    EXPECT_EQ(ActionController::Preview, State());
+    EXPECT_EQ(Idle, Panel());
+    EXPECT_FALSE(controller->GetMainWindow()->isVisible());
+    EXPECT_FALSE(Tray().IsShown());
+    ASSERT_NE(nullptr, editor);
+    EXPECT_TRUE(editor->visible);
+    EXPECT_EQ(engine->project, editor->project);
+    EXPECT_TRUE(controller->IsLastCapturedProject());
+    EXPECT_EQ(QStringList{"PindrelProject1.zpnproj"}, ProjectFolders()) << "a finished recording stays";
+    EXPECT_TRUE(alerts.empty());
+
+    // A second recording from the review window hides it and gets the next folder.
+    controller->StartCapture(IMainController::Menu);
+    EXPECT_FALSE(editor->visible);
+    EXPECT_EQ(ActionController::Capture, State());
+    EXPECT_EQ(QString("PindrelProject2"), controller->GetProjectName());
+}
+
+TEST_F(RecordingControlTest, StopWithDeleteRemovesTheFolderAndShowsThePanelAgain)
+{
+    Make(false, true);
+    controller->StartCapture(IMainController::Bar);
+    ASSERT_EQ(1, ProjectFolders().size());
+    controller->StopCapture(true, IMainController::Bar);
+    EXPECT_EQ(ActionController::Idle, State());
+    EXPECT_EQ(Idle, Panel());
+    EXPECT_TRUE(controller->GetMainWindow()->isVisible());
+    EXPECT_TRUE(ProjectFolders().isEmpty());
+    EXPECT_EQ(nullptr, editor) << "nothing to review";
+    EXPECT_FALSE(controller->GetCurrentProject());
+}
+
+TEST_F(RecordingControlTest, WithoutAReviewWindowTheFinishedRecordingStaysAndThePanelComesBack)
+{
+    Make(false, false);
+    controller->StartCapture(IMainController::Bar);
+    controller->StopCapture(false, IMainController::Tray);
+    EXPECT_EQ(ActionController::Idle, State());
+    EXPECT_TRUE(controller->GetMainWindow()->isVisible());
+    EXPECT_EQ(QStringList{"PindrelProject1.zpnproj"}, ProjectFolders());
+    EXPECT_EQ(engine->project, controller->GetCurrentProject());
+}
+
+TEST_F(RecordingControlTest, CountdownOfFiveIgnoresCommandsAndStartsAtTheFifthTick)
+{
+    Make(true, false);
+    controller->GetMainWindow()->m_timerOptionsWidget->SetDurationLimit(3);
+    controller->StartCapture(IMainController::Hotkey);
+    // preparing
+    CountdownWindow* window = controller->GetCountdownWindow();
+    ASSERT_NE(nullptr, window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(ActionController::ModalBlock, State());
+    EXPECT_EQ(Starting, Panel());
+    EXPECT_FALSE(Tray().IsShown());
+    EXPECT_EQ(QString("5"), window->CountText());
+    EXPECT_EQ(QString("Finish: Ctrl+Alt+2"), window->HotkeyText(2));
+
+    QStringList shown;
+    for (int tick = 0; tick < 4; ++tick) {
+        // Commands during the countdown change nothing.
+        controller->PauseCapture(IMainController::Hotkey);
+        controller->StopCapture(false, IMainController::Hotkey);
+        controller->StartCapture(IMainController::Hotkey);
+        Tick();
+        shown << window->CountText();
+    }
+    EXPECT_EQ(QStringList({"4", "3", "2", "1"}), shown);
+    EXPECT_EQ((std::vector<std::string>{"initialize"}), engine->calls);
+    EXPECT_EQ(ActionController::ModalBlock, State());
+
+    QPointer<CountdownWindow> guarded(window);
+    Tick();
+    EXPECT_EQ(nullptr, controller->GetCountdownWindow());
+    EXPECT_EQ((std::vector<std::string>{"initialize", "start"}), engine->calls);
+    EXPECT_EQ(ActionController::Capture, State());
+    EXPECT_EQ(Recording, Panel());
+    EXPECT_TRUE(Tray().IsShown());
+    // Disposed of later, not inside its own tick.
+    QTRY_VERIFY(guarded.isNull());
+}
+
+TEST_F(RecordingControlTest, ErrorFromAnEngineThreadStopsOnTheGuiThreadAndDeletesTheFolder)
+{
+    Make(false, true);
+    controller->StartCapture(IMainController::Bar);
+    ASSERT_TRUE(controller->IsCapturing());
+    std::thread engineThread([this] { controller->ForceStopCaptureWithError("The disk is full."); });
+    engineThread.join();
+    EXPECT_TRUE(controller->IsCapturing()) << "nothing happens on the engine's thread";
+
+    QTRY_COMPARE(alerts.size(), size_t(1));
+    EXPECT_EQ(QString("Capture error"), alerts[0].title);
+    EXPECT_EQ(QString("The disk is full."), alerts[0].text);
+    EXPECT_FALSE(controller->IsCapturing());
+    EXPECT_TRUE(engine->stoppedOnGuiThread);
+    EXPECT_TRUE(ProjectFolders().isEmpty());
+    EXPECT_EQ(ActionController::Idle, State());
+    EXPECT_EQ(Idle, Panel());
+    EXPECT_TRUE(controller->GetMainWindow()->isVisible());
+    EXPECT_FALSE(Tray().IsShown());
+    EXPECT_EQ(nullptr, editor);
+}
+
+TEST_F(RecordingControlTest, ErrorDuringTheCountdownLeavesTheRecorderIdle)
+{
+    Make(true, false);
+    controller->StartCapture(IMainController::Bar);
+    ASSERT_NE(nullptr, controller->GetCountdownWindow());
+    controller->ForceStopCaptureWithError("No screen.");
+    QTRY_COMPARE(alerts.size(), size_t(1));
+    EXPECT_EQ(nullptr, controller->GetCountdownWindow());
+    EXPECT_EQ(ActionController::Idle, State());
+    EXPECT_EQ(Idle, Panel());
+    EXPECT_TRUE(ProjectFolders().isEmpty());
+    EXPECT_EQ((std::vector<std::string>{"initialize"}), engine->calls);
+
+    // An error that finds nothing running leaves the state it found.
+    controller->ForceStopCaptureWithError("late");
+    QTRY_COMPARE(alerts.size(), size_t(2));
+    EXPECT_EQ(ActionController::Idle, State());
+}
+
+TEST_F(RecordingControlTest, FailedStartsAlertAndRollBackToIdle)
+{
+    using Zolvex::Proc::ProcessingError;
+    struct Case
+    {
+        std::function<void()> fail;
+        QString text;
+    };
+    const Case cases[] = {
+        {[] { throw Zolvex::Proc::ProcessingException() << ProcessingError::TagErrorCode(7); },
+         "This recording cannot be saved as an audio file, as it was captured without sound"},
+        {[] {
+             throw Zolvex::Proc::ProcessingException()
+                 << ProcessingError::TagErrorCode(ProcessingError::ERROR_NO_ENCODER)
+                 << ProcessingError::TagCodecId("mp3");
+         },
+         "The necessary MP3 codec could not be found."},
+        {[] { throw std::runtime_error("no access"); },
+         "Invalid destination path. Can't access the specified output folder"},
+    };
+    for (const Case& c : cases) {
+        Make(false, false);
+        alerts.clear();
+        engine->failInitialize = c.fail;
+        controller->StartCapture(IMainController::Bar);
+        ASSERT_EQ(1u, alerts.size()) << c.text.toStdString();
+        EXPECT_TRUE(alerts[0].text.startsWith(c.text)) << alerts[0].text.toStdString();
+        EXPECT_EQ(ActionController::Idle, State());
+        EXPECT_EQ(Idle, Panel());
+        EXPECT_TRUE(controller->GetMainWindow()->isVisible());
+        EXPECT_TRUE(ProjectFolders().isEmpty()) << "the empty folder is undone";
+        EXPECT_FALSE(controller->IsCapturing());
+        // The next start works.
+        engine->failInitialize = nullptr;
+        controller->StartCapture(IMainController::Bar);
+        EXPECT_TRUE(controller->IsCapturing());
+        controller->StopCapture(true, IMainController::Bar);
+        controller.reset();
+    }
+}
+
+TEST_F(RecordingControlTest, TrayItemsDriveTheRecording)
+{
+    Make(false, false);
+    controller->StartCapture(IMainController::Bar);
+    Tray().ClickPause();
+    EXPECT_TRUE(controller->IsPaused());
+    Tray().ClickPause();
+    EXPECT_FALSE(controller->IsPaused()) << "the paused item resumes";
+    Tray().ClickStop();
+    EXPECT_FALSE(controller->IsCapturing());
+    EXPECT_FALSE(Tray().IsShown());
+}
+
+TEST_F(RecordingControlTest, ReviewHandOffCountsShotsAndNotifiesOnlyForTheLatestRecording)
+{
+    Make(false, true);
+    controller->StartCapture(IMainController::Bar);
+    controller->StopCapture(false, IMainController::Bar);
+    ASSERT_NE(nullptr, editor);
+    EXPECT_EQ(0, editor->screenshots);
+    controller->NotifyBeforeCloseProject();
+    EXPECT_EQ(1, editor->notices);
+
+    // An older project by path: another object, so no notice.
+    const QString older = projects + "PindrelProject1.zpnproj";
+    FakeEditorWindow* first = editor;
+    controller->LoadProject(older.toStdString());
+    EXPECT_EQ(first, editor) << "the window is reused";
+    EXPECT_EQ(2, editor->loads);
+    EXPECT_FALSE(controller->IsLastCapturedProject());
+    controller->NotifyBeforeCloseProject();
+    EXPECT_EQ(1, editor->notices);
+
+    // A busy review window refuses a new start.
+    editor->converting = true;
+    controller->StartCapture(IMainController::Bar);
+    EXPECT_FALSE(controller->IsCapturing());
+    EXPECT_EQ(ActionController::Preview, State());
+
+    EXPECT_THROW(controller->LoadProject((projects + "missing").toStdString()), std::exception);
+}
+
+TEST_F(RecordingControlTest, QuickScreenshotsWhileRecordingTakeTheNextFreeNumberAndCountOnlyWrittenFiles)
+{
+    Make(false, true);
+    const QString shots = dir.filePath("Shots");
+    general->SetScreenshotsFolderPath(shots);
+    controller->StartCapture(IMainController::Bar);
+    ASSERT_TRUE(controller->IsCapturing());
+
+    // The names of this second and the next ones are taken already.
+    ASSERT_TRUE(QDir().mkpath(shots));
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int s = 0; s < 5; ++s) {
+        const QString base = shots + "/Screenshot " + now.addSecs(s).toString("yyyy-MM-dd hh.mm.ss");
+        for (const QString& name : {base + ".png", base + " 2.png"}) {
+            QFile f(name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            taken << QFileInfo(name).fileName();
+        }
+    }
+    controller->TakeScreenshot(IMainController::Hotkey);
+    EXPECT_EQ(1, controller->GetScreenshotsCount());
+    QStringList added = QDir(shots).entryList(QDir::Files);
+    for (const QString& name : taken)
+        added.removeOne(name);
+    ASSERT_EQ(1, added.size()) << added.join(",").toStdString();
+    EXPECT_TRUE(added[0].endsWith(" 3.png")) << added[0].toStdString();
+    EXPECT_FALSE(QImage(shots + "/" + added[0]).isNull());
+    EXPECT_EQ(ActionController::Capture, State()) << "the guard gives the state back";
+
+    // A folder that cannot be made: no file, no number used up.
+    QFile blocker(dir.filePath("NotAFolder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    general->SetScreenshotsFolderPath(blocker.fileName() + "/Shots");
+    controller->TakeScreenshot(IMainController::Hotkey);
+    EXPECT_EQ(1, controller->GetScreenshotsCount());
+
+    controller->StopCapture(false, IMainController::Bar);
+    ASSERT_NE(nullptr, editor);
+    EXPECT_EQ(1, editor->screenshots) << "the review window learns the recording's count";
+}
+
+TEST_F(RecordingControlTest, ScreenshotIsRefusedWhileThePanelIsHidden)
+{
+    Make(false, true);
+    controller->StartCapture(IMainController::Bar);
+    controller->GetMainWindow()->hide();
+    general->SetScreenshotsFolderPath(dir.filePath("Shots"));
+    controller->TakeScreenshot(IMainController::Menu);
+    EXPECT_EQ(0, controller->GetScreenshotsCount());
+    EXPECT_FALSE(QDir(dir.filePath("Shots")).exists());
+}
+
+TEST(PanelPlacement, GoesBesideTheCaptureAreaOrNowhere)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QSize panel(400, 100);
+    struct Case
+    {
+        QRect capture;
+        bool fits;
+    };
+    const Case cases[] = {
+        {QRect(100, 100, 600, 300), true},  // below
+        {QRect(100, 500, 600, 300), true},  // above
+        {QRect(0, 0, 700, 800), true},      // right
+        {QRect(500, 0, 780, 800), true},    // left
+        {screen, false},                    // the whole screen
+    };
+    for (const Case& c : cases) {
+        QPoint pos;
+        ASSERT_EQ(c.fits, MainController::PanelPositionOff(c.capture, screen, panel, &pos)) << c.capture.x();
+        if (c.fits) {
+            EXPECT_TRUE(screen.contains(QRect(pos, panel)));
+            EXPECT_FALSE(QRect(pos, panel).intersects(c.capture));
+        }
+    }
+}
+
+TEST_F(RecordingControlTest, HotkeyCollisionContinuesOrOpensTheShortcutPage)
+{
+    // An X server of this test's own, where this client holds Ctrl+Alt+2.
+    PrivateXServer server(640, 480);
+    ASSERT_TRUE(server.Ok());
+    XClient client;
+    ASSERT_TRUE(client.Ok());
+    const uint8_t keycode = client.Keycode(0x32);
+    const uint16_t modifiers = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    xcb_grab_key(client.Connection(), 0, client.Root(), modifiers, keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    client.Sync();
+
+    for (const QString answer : {"Continue", "Change Shortcuts"}) {
+        QStringList seen;
+        int page = -1;
+        Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
+            seen << box.text().left(39);
+            // The preferences that may follow are read and closed in their own loop.
+            if (answer == "Change Shortcuts")
+                QTimer::singleShot(0, [&] {
+                    QWidget* modal = QApplication::activeModalWidget();
+                    if (QTabWidget* tabs = modal ? modal->findChild<QTabWidget*>() : nullptr) {
+                        page = tabs->currentIndex();
+                        static_cast<QDialog*>(modal)->reject();
+                    }
+                });
+            for (QAbstractButton* b : box.buttons())
+                if (b->text() == answer)
+                    return b;
+            return nullptr;
+        });
+        Make(false, false);
+        // The server answers the recorder's grab in its own time.
+        auto* hotkeys = dynamic_cast<GlobalHotkeyManager*>(controller->GetGlobalHotkeyManager());
+        ASSERT_NE(nullptr, hotkeys);
+        QTRY_VERIFY(!hotkeys->CheckCollision().empty());
+        const QStringList foldersBefore = ProjectFolders();
+        controller->StartCapture(IMainController::Hotkey);
+        EXPECT_EQ(QStringList{"You have set a custom keyboard shortcut"}, seen) << answer.toStdString();
+        if (answer == "Continue") {
+            EXPECT_TRUE(controller->IsCapturing());
+            EXPECT_EQ(ActionController::Capture, State());
+        } else {
+            EXPECT_EQ(2, page) << "the keyboard shortcut page";
+            EXPECT_FALSE(controller->IsCapturing());
+            EXPECT_EQ((std::vector<std::string>{}), engine->calls);
+            EXPECT_EQ(ActionController::Idle, State());
+            EXPECT_EQ(foldersBefore, ProjectFolders()) << "no folder made";
+        }
+        controller.reset();
+    }
+    xcb_ungrab_key(client.Connection(), keycode, client.Root(), modifiers);
+    client.Sync();
+}
