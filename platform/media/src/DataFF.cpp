@@ -135,6 +135,16 @@ boost::intrusive_ptr<IDataVideo> DataVideoFF::Allocate(AVPixelFormat format, int
     return s;
 }
 
+boost::intrusive_ptr<IDataVideo> DataVideoFF::Wrap(const AVFrame* frame)
+{
+    if (!frame || frame->width <= 0 || frame->height <= 0 || !frame->buf[0])
+        Fail("Invalid video frame");
+    boost::intrusive_ptr<VideoSample> s(new VideoSample());
+    if (av_frame_ref(s->GetFrame(), frame) < 0)
+        throw std::bad_alloc();
+    return s;
+}
+
 boost::intrusive_ptr<IDataVideo> DataVideoFF::Create(AVPixelFormat format, int width, int height,
                                                      int aspectNum, int aspectDen,
                                                      const uint8_t* const planes[4],

@@ -2,6 +2,8 @@
 #include "EncoderSettings.h"
 #include "Internal.h"
 
+#include <Zolvex/Proc/Source>
+
 #include <Zolvex/Proc/Encoder>
 #include <Zolvex/Proc/Filters>
 
@@ -20,6 +22,10 @@ extern "C" {
 
 namespace Zolvex {
 namespace Proc {
+namespace Detail {
+boost::intrusive_ptr<IStreamVideo> CreateVideoDecoder(boost::intrusive_ptr<IStreamRaw> raw);
+boost::intrusive_ptr<IStreamAudio> CreateAudioDecoder(boost::intrusive_ptr<IStreamRaw> raw);
+} // namespace Detail
 
 using Detail::Fail;
 using Detail::FailFF;
@@ -473,6 +479,14 @@ public:
         return new AudioEncoder(input, codec);
     }
     using ICodecFactory::CreateAudioEncoder;
+    boost::intrusive_ptr<IStreamVideo> CreateVideoDecoder(boost::intrusive_ptr<IStreamRaw> raw) override
+    {
+        return Detail::CreateVideoDecoder(raw);
+    }
+    boost::intrusive_ptr<IStreamAudio> CreateAudioDecoder(boost::intrusive_ptr<IStreamRaw> raw) override
+    {
+        return Detail::CreateAudioDecoder(raw);
+    }
 };
 
 } // namespace

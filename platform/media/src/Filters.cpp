@@ -22,6 +22,10 @@ extern "C" {
 
 namespace Zolvex {
 namespace Proc {
+namespace Detail {
+boost::intrusive_ptr<IFilterVideoStream> CreateFilterVideoStream(boost::intrusive_ptr<IStreamVideo> input);
+boost::intrusive_ptr<IFilterAudioConvert> CreateFilterAudioConvert(boost::intrusive_ptr<IStreamAudio> input);
+} // namespace Detail
 
 using Detail::Fail;
 using Detail::FailFF;
@@ -494,6 +498,16 @@ public:
     boost::intrusive_ptr<IFilterAudioMixer> CreateFilterAudioMixer(const std::string&) override
     {
         return new FilterAudioMixer();
+    }
+    boost::intrusive_ptr<IFilterVideoStream> CreateFilterVideoStream(boost::intrusive_ptr<IStreamVideo> input,
+                                                                     const std::string&) override
+    {
+        return Detail::CreateFilterVideoStream(input);
+    }
+    boost::intrusive_ptr<IFilterAudioConvert> CreateFilterAudioConvert(boost::intrusive_ptr<IStreamAudio> input,
+                                                                       const std::string&) override
+    {
+        return Detail::CreateFilterAudioConvert(input);
     }
 };
 

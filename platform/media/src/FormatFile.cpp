@@ -1,6 +1,10 @@
 #include <Zolvex/Conf/FormatCodec>
 #include <Zolvex/Conf/FormatFile>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace Zolvex {
 namespace Conf {
 
@@ -33,6 +37,29 @@ private:
 };
 
 } // namespace
+
+std::string ContainerName(const AVFormatContext* context, const std::string& ext)
+{
+    const std::string demuxer = context && context->iformat ? context->iformat->name : "";
+    if (demuxer == "matroska,webm")
+        return ext == "webm" ? "webm" : "mkv";
+    if (demuxer == "mov,mp4,m4a,3gp,3g2,mj2") {
+        if (ext == "mov" || ext == "m4a")
+            return ext;
+        const AVDictionaryEntry* entry = av_dict_get(context->metadata, "major_brand", nullptr, 0);
+        const std::string brand = entry && entry->value ? entry->value : "";
+        if (brand == "qt  ")
+            return "mov";
+        if (brand == "M4A ")
+            return "m4a";
+        return "mp4";
+    }
+    static const char* const same[] = {"avi", "gif", "mp3", "aac", "flac", "ogg", "wav"};
+    for (const char* name : same)
+        if (demuxer == name)
+            return demuxer;
+    return demuxer.substr(0, demuxer.find(','));
+}
 
 boost::intrusive_ptr<IFormatFile> IFormatFile::Create()
 {

@@ -37,35 +37,10 @@ std::string Extension(const ioPath& file)
     return boost::algorithm::to_lower_copy(ext);
 }
 
-std::string MetadataValue(AVDictionary* metadata, const char* key)
-{
-    const AVDictionaryEntry* entry = av_dict_get(metadata, key, nullptr, 0);
-    return entry && entry->value ? entry->value : "";
-}
-
-// Our container name for what the demuxer found; demuxers that read a family
-// of containers are told apart by the file's extension and brand.
+// Our container name for what the demuxer found.
 std::string ContainerOf(const AVFormatContext* context, const ioPath& file)
 {
-    const std::string demuxer = context->iformat->name;
-    const std::string ext = Extension(file);
-    if (demuxer == "matroska,webm")
-        return ext == "webm" ? "webm" : "mkv";
-    if (demuxer == "mov,mp4,m4a,3gp,3g2,mj2") {
-        if (ext == "mov" || ext == "m4a")
-            return ext;
-        const std::string brand = MetadataValue(context->metadata, "major_brand");
-        if (brand == "qt  ")
-            return "mov";
-        if (brand == "M4A ")
-            return "m4a";
-        return "mp4";
-    }
-    static const char* const same[] = {"avi", "gif", "mp3", "aac", "flac", "ogg", "wav"};
-    for (const char* name : same)
-        if (demuxer == name)
-            return demuxer;
-    return demuxer.substr(0, demuxer.find(','));
+    return Zolvex::Conf::ContainerName(context, Extension(file));
 }
 
 std::string LayoutText(const AVChannelLayout& layout)

@@ -1,0 +1,337 @@
+// Opening files and decoding their tracks: descriptions against ffprobe,
+// frame order and time stamps, seeking, shared demuxing, pictures, and
+// broken files.
+#include "../../support/media_fixtures.h"
+
+#include <Zolvex/Core/CoreManager>
+#include <Zolvex/Proc/ProcessingError>
+#include <Zolvex/Proc/Source>
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+using namespace Zolvex;
+namespace fs = boost::filesystem;
+
+namespace {
+
+class SourceTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = fs::temp_directory_path() / fs::unique_path("zv-source-%%%%%%");
+        fs::create_directories(s_dir);
+        MediaFixtures::Video v;
+        MediaFixtures::Audio a;
+        MediaFixtures::Write(Path("av.mp4"), &v, &a);
+        MediaFixtures::Write(Path("audio-first.mkv"), &v, &a, true);
+        MediaFixtures::Audio wav;
+        wav.codec = AV_CODEC_ID_PCM_S16LE;
+        wav.samples = 96000;
+        MediaFixtures::Write(Path("tone.wav"), nullptr, &wav);
+        MediaFixtures::Video png;
+        png.codec = AV_CODEC_ID_PNG;
+        png.frames = 1;
+        png.width = 64;
+        png.height = 48;
+        MediaFixtures::Write(Path("picture.png"), &png, nullptr, false, "image2");
+        MediaFixtures::Video pal;
+        pal.width = 720;
+        pal.height = 576;
+        pal.sar = AVRational{16, 15};
+        pal.frames = 5;
+        MediaFixtures::Write(Path("pal.mkv"), &pal, nullptr);
+    }
+    static void TearDownTestSuite() { fs::remove_all(s_dir); }
+    static std::string Path(const std::string& name) { return (s_dir / name).string(); }
+
+    static boost::intrusive_ptr<Proc::IStreamVideo> Video(const std::string& name, int index)
+    {
+        return Core::CoreManager::Instance().GetCodecFactory()->CreateVideoDecoder(
+            ClientAPI::OpenSource(Path(name))->GetStream(index));
+    }
+    static boost::intrusive_ptr<Proc::IStreamAudio> Audio(const std::string& name, int index)
+    {
+        return Core::CoreManager::Instance().GetCodecFactory()->CreateAudioDecoder(
+            ClientAPI::OpenSource(Path(name))->GetStream(index));
+    }
+    static void Seek(Proc::IStream& s, long long us)
+    {
+        s.RequestSeek(us, nullptr);
+        s.DoSeek();
+    }
+    static int Luma(const Proc::IDataVideo& f)
+    {
+        const AVFrame* p = f.GetFrame();
+        return p->data[0][(p->height / 2) * p->linesize[0] + p->width / 2];
+    }
+
+    static fs::path s_dir;
+};
+fs::path SourceTest::s_dir;
+
+struct DescribeCase
+{
+    const char* file;
+    const char* container;
+    std::vector<int> types;
+};
+
+TEST_F(SourceTest, DescribesFilesAsFfprobeDoes)
+{
+    typedef Conf::IFormatFile FF;
+    const DescribeCase cases[] = {
+        {"av.mp4", "mp4", {1, 2}},
+        {"audio-first.mkv", "mkv", {2, 1}},
+        {"tone.wav", "wav", {2}},
+        {"picture.png", "png_pipe", {1}},
+    };
+    for (const DescribeCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Path(c.file);
+        boost::intrusive_ptr<Proc::ISource> source = ClientAPI::OpenSource(path);
+        const Core::Property& format = source->GetFormatFile()->GetProperty();
+        EXPECT_EQ(c.container, source->GetFormatFile()->GetContainer());
+        EXPECT_EQ(static_cast<long long>(fs::file_size(path)), format.FindChild(FF::TAG_FORMAT_FILE_SIZE)->GetInt64());
+        EXPECT_EQ("", format.FindChild(FF::TAG_ENCRYPTION)->GetString());
+        const std::string duration = MediaFixtures::Probe(path, -1, "duration");
+        if (duration != "N/A")
+            EXPECT_NEAR(std::stod(duration) * 1e6, source->GetDuration(), 1.0);
+        ASSERT_EQ(static_cast<int>(c.types.size()), source->GetStreamCount());
+        for (int i = 0; i < source->GetStreamCount(); ++i) {
+            boost::intrusive_ptr<Proc::IStreamRaw> raw = source->GetStream(i);
+            EXPECT_EQ(i, raw->GetIndex());
+            EXPECT_EQ(c.types[i], raw->GetMediaType());
+            boost::intrusive_ptr<Conf::IFormatCodec> codec = raw->GetFormatCodec();
+            EXPECT_EQ(MediaFixtures::Probe(path, i, "codec_name"),
+                      codec->GetProperty().FindChild(Conf::IFormatCodec::TAG_CODEC_ID)->GetString());
+            if (c.types[i] == 1) {
+                auto v = boost::dynamic_pointer_cast<Conf::IFormatCodecVideo>(codec);
+                ASSERT_TRUE(v);
+                EXPECT_EQ(MediaFixtures::Probe(path, i, "width"), std::to_string(v->GetWidth()));
+                EXPECT_EQ(MediaFixtures::Probe(path, i, "height"), std::to_string(v->GetHeight()));
+                EXPECT_EQ(std::string(c.file) == "picture.png",
+                          v->GetProperty().FindChild(Conf::IFormatCodecVideo::TAG_IMAGE_FLAG)->GetBool());
+                EXPECT_EQ(std::string(c.file) == "picture.png", raw->IsImage());
+            } else {
+                auto a = boost::dynamic_pointer_cast<Conf::IFormatCodecAudio>(codec);
+                ASSERT_TRUE(a);
+                EXPECT_EQ(MediaFixtures::Probe(path, i, "sample_rate"), std::to_string(a->GetSampleInfo().sampleRate));
+                EXPECT_EQ(MediaFixtures::Probe(path, i, "channels"), std::to_string(a->GetSampleInfo().GetChannels()));
+            }
+        }
+        EXPECT_THROW(source->GetStream(source->GetStreamCount()), std::out_of_range);
+    }
+}
+
+TEST_F(SourceTest, PixelAspectComesFromTheFile)
+{
+    auto v = boost::dynamic_pointer_cast<Conf::IFormatCodecVideo>(
+        ClientAPI::OpenSource(Path("pal.mkv"))->GetStream(0)->GetFormatCodec());
+    ASSERT_TRUE(v);
+    EXPECT_EQ(720, v->GetWidth());
+    EXPECT_EQ(576, v->GetHeight());
+    EXPECT_EQ(16, v->GetPixelAspectNum());
+    EXPECT_EQ(15, v->GetPixelAspectDen());
+    EXPECT_EQ(25, v->GetFrameRateNum());
+    EXPECT_EQ(1, v->GetFrameRateDen());
+}
+
+TEST_F(SourceTest, DecodesEveryFrameInOrderThenEnds)
+{
+    boost::intrusive_ptr<Proc::IStreamVideo> video = Video("av.mp4", 0);
+    // The file lasts as long as its longer track (the sound, by its delay).
+    EXPECT_NEAR(2000000, video->GetDuration(), 30000);
+    for (int i = 0; i < 50; ++i) {
+        boost::intrusive_ptr<Proc::IDataVideo> f = video->Read();
+        ASSERT_TRUE(f) << "frame " << i;
+        EXPECT_EQ(i * 40000LL, f->GetTimestamp());
+        EXPECT_EQ(40000, f->GetDuration());
+        EXPECT_EQ(320, f->GetWidth());
+        EXPECT_EQ(240, f->GetHeight());
+        EXPECT_NEAR(MediaFixtures::LumaOf(i), Luma(*f), 2) << "frame " << i;
+    }
+    EXPECT_FALSE(video->Read());
+    EXPECT_FALSE(video->Read());
+    EXPECT_EQ(2000000, video->GetPosition());
+}
+
+TEST_F(SourceTest, SeekingGivesTheFrameShownAtThePosition)
+{
+    boost::intrusive_ptr<Proc::IStreamVideo> video = Video("av.mp4", 0);
+    // Position, frame expected: on a frame's start, inside a frame, back
+    // to the start, between key frames, past the end (the last frame).
+    const std::pair<long long, int> cases[] = {{1000000, 25}, {1030000, 25}, {0, 0}, {1599999, 39}, {5000000, 49}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        Seek(*video, c.first);
+        EXPECT_TRUE(video->GetSeekResult());
+        boost::intrusive_ptr<Proc::IDataVideo> f = video->Read();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(c.second * 40000LL, f->GetTimestamp());
+        EXPECT_NEAR(MediaFixtures::LumaOf(c.second), Luma(*f), 2);
+    }
+    EXPECT_FALSE(video->Read());
+    // Reads after a release of the decoder's data go on where they stood.
+    Seek(*video, 400000);
+    ASSERT_TRUE(video->Read());
+    video->ReleaseInternalData();
+    boost::intrusive_ptr<Proc::IDataVideo> f = video->Read();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(440000, f->GetTimestamp());
+    EXPECT_NEAR(MediaFixtures::LumaOf(11), Luma(*f), 2);
+}
+
+TEST_F(SourceTest, SoundIsGapFreeAndSeeksToTheSample)
+{
+    const struct
+    {
+        const char* file;
+        int index;
+        Conf::SampleFormats format;
+    } cases[] = {{"tone.wav", 0, Conf::SAMPLE_FMT_S16}, {"av.mp4", 1, Conf::SAMPLE_FMT_FLT}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        boost::intrusive_ptr<Proc::IStreamAudio> audio = Audio(c.file, c.index);
+        const Conf::SampleInfo info = audio->GetFormatCodec()->GetSampleInfo();
+        EXPECT_EQ(c.format, info.format);
+        EXPECT_EQ(48000, info.sampleRate);
+        EXPECT_EQ(Conf::CHANNEL_LAYOUT_STEREO, info.layout);
+        long long frames = 0, expected = -1;
+        while (boost::intrusive_ptr<Proc::IDataAudio> s = audio->Read()) {
+            EXPECT_TRUE(s->GetSampleInfo() == info);
+            if (expected >= 0)
+                EXPECT_NEAR(expected, s->GetTimestamp(), 1);
+            expected = s->GetTimestamp() + s->GetDuration();
+            frames += s->GetFrameCount();
+        }
+        // AAC may add a partial block of padding at the end.
+        EXPECT_GE(frames, 96000);
+        EXPECT_LE(frames, 96000 + 1024);
+
+        Seek(*audio, 500000);
+        boost::intrusive_ptr<Proc::IDataAudio> s = audio->Read();
+        ASSERT_TRUE(s);
+        EXPECT_EQ(500000, s->GetTimestamp());
+        if (c.format == Conf::SAMPLE_FMT_S16) {
+            // The first sample is the tone's sample 24000.
+            const int16_t first = reinterpret_cast<const int16_t*>(s->GetData())[0];
+            EXPECT_NEAR(0.3 * std::sin(2 * M_PI * 440.0 * 24000 / 48000) * 32767, first, 2);
+        }
+    }
+}
+
+TEST_F(SourceTest, TracksOfOneSourceReadTogether)
+{
+    boost::intrusive_ptr<Proc::ISource> source = ClientAPI::OpenSource(Path("audio-first.mkv"));
+    auto codecs = Core::CoreManager::Instance().GetCodecFactory();
+    boost::intrusive_ptr<Proc::IStreamAudio> audio = codecs->CreateAudioDecoder(source->GetStream(0));
+    boost::intrusive_ptr<Proc::IStreamVideo> video = codecs->CreateVideoDecoder(source->GetStream(1));
+    // The muxer shifts every track by the sound's encoder delay.
+    const long long videoStart =
+        std::llround(std::stod(MediaFixtures::Probe(Path("audio-first.mkv"), 1, "start_time")) * 1e6);
+    Seek(*video, 800000);
+    Seek(*audio, 800000);
+    int frames = 0;
+    int firstFrame = -1;
+    long long samples = 0;
+    bool videoDone = false, audioDone = false;
+    while (!videoDone || !audioDone) {
+        if (!videoDone) {
+            boost::intrusive_ptr<Proc::IDataVideo> f = video->Read();
+            if (f) {
+                if (firstFrame < 0) {
+                    firstFrame = static_cast<int>((f->GetTimestamp() - videoStart) / 40000);
+                    EXPECT_LE(f->GetTimestamp(), 800000);
+                    EXPECT_GT(f->GetTimestamp() + f->GetDuration(), 800000);
+                }
+                EXPECT_EQ(videoStart + (firstFrame + frames) * 40000LL, f->GetTimestamp());
+                EXPECT_NEAR(MediaFixtures::LumaOf(firstFrame + frames), Luma(*f), 2);
+                ++frames;
+            }
+            videoDone = !f;
+        }
+        if (!audioDone) {
+            boost::intrusive_ptr<Proc::IDataAudio> s = audio->Read();
+            if (s)
+                samples += s->GetFrameCount();
+            audioDone = !s;
+        }
+    }
+    EXPECT_EQ(50 - firstFrame, frames);
+    EXPECT_GE(samples, 96000 - 38400);
+    // AAC adds up to two blocks of delay and padding.
+    EXPECT_LE(samples, 96000 - 38400 + 2048);
+}
+
+TEST_F(SourceTest, APictureDecodesOnceAndShowsAfterEverySeek)
+{
+    boost::intrusive_ptr<Proc::IStreamVideo> picture = Video("picture.png", 0);
+    EXPECT_TRUE(picture->GetFormatCodec()->GetProperty().FindChild(Conf::IFormatCodecVideo::TAG_IMAGE_FLAG)->GetBool());
+    boost::intrusive_ptr<Proc::IDataVideo> first = picture->Read();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(64, first->GetWidth());
+    EXPECT_EQ(48, first->GetHeight());
+    EXPECT_EQ(0, first->GetTimestamp());
+    EXPECT_FALSE(picture->Read());
+    for (long long at : {0LL, 3000000LL}) {
+        Seek(*picture, at);
+        EXPECT_EQ(first, picture->Read());
+        EXPECT_FALSE(picture->Read());
+    }
+}
+
+TEST_F(SourceTest, BrokenFilesFailWithAReason)
+{
+    {
+        std::ofstream text(Path("notes.mp4"));
+        text << "These are plain notes, not a movie.\n";
+    }
+    {
+        std::ifstream in(Path("av.mp4"), std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream out(Path("truncated.mp4"), std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 3));
+    }
+    for (const char* name : {"missing.mp4", "notes.mp4", "truncated.mp4"}) {
+        SCOPED_TRACE(name);
+        try {
+            ClientAPI::OpenSource(Path(name));
+            ADD_FAILURE() << "opened";
+        } catch (const Proc::ProcessingException& e) {
+            const std::string* text = boost::get_error_info<TagDescription>(e);
+            ASSERT_TRUE(text);
+            EXPECT_NE(std::string::npos, text->find(name)) << *text;
+        }
+    }
+    // A track of the wrong kind is refused, not decoded.
+    boost::intrusive_ptr<Proc::ISource> source = ClientAPI::OpenSource(Path("av.mp4"));
+    auto codecs = Core::CoreManager::Instance().GetCodecFactory();
+    EXPECT_THROW(codecs->CreateAudioDecoder(source->GetStream(0)), Proc::ProcessingException);
+    EXPECT_THROW(codecs->CreateVideoDecoder(source->GetStream(1)), Proc::ProcessingException);
+    EXPECT_THROW(codecs->CreateVideoDecoder(nullptr), Proc::ProcessingException);
+}
+
+TEST_F(SourceTest, AFileCutShortEndsItsStreamEarly)
+{
+    MediaFixtures::Video v;
+    v.frames = 100;
+    MediaFixtures::Write(Path("long.mkv"), &v, nullptr);
+    std::ifstream in(Path("long.mkv"), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream out(Path("cut.mkv"), std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
+    out.close();
+    boost::intrusive_ptr<Proc::IStreamVideo> video = Video("cut.mkv", 0);
+    int frames = 0;
+    while (video->Read())
+        ++frames;
+    EXPECT_GT(frames, 10);
+    EXPECT_LT(frames, 100);
+}
+
+} // namespace
