@@ -208,5 +208,21 @@ bool RenderTransition(const Settings& s, const std::uint8_t* a, const std::uint8
     return true;
 }
 
+void MixAudioCrossfade(const float* a, const float* b, float* out, int frames, int channels, double fromProgress,
+                       double toProgress)
+{
+    if (frames <= 0 || channels <= 0)
+        return;
+    const double step = (toProgress - fromProgress) / frames;
+    for (int f = 0; f < frames; ++f) {
+        const double w = clamp01(fromProgress + step * f);
+        for (int c = 0; c < channels; ++c) {
+            const int i = f * channels + c;
+            const double in = b ? b[i] : 0.0;
+            out[i] = float(a[i] * (1 - w) + in * w);
+        }
+    }
+}
+
 } // namespace Proc
 } // namespace Zolvex

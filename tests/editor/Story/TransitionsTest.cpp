@@ -91,6 +91,22 @@ TEST(TransitionRender, CrossfadeMixesLinearly)
     EXPECT_EQ(out[3], 205);
 }
 
+TEST(AudioCrossfade, RampsLinearlyAcrossBlocksAndIntoSilence)
+{
+    // Two blocks of two stereo frames: 0, 1/4, 1/2, 3/4 of the way.
+    const float a[8] = {1, -1, 1, -1, 1, -1, 1, -1};
+    const float b[8] = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f};
+    float out[8];
+    Zolvex::Proc::MixAudioCrossfade(a, b, out, 2, 2, 0.0, 0.5);
+    Zolvex::Proc::MixAudioCrossfade(a + 4, b + 4, out + 4, 2, 2, 0.5, 1.0);
+    const float want[8] = {1, -1, 0.875f, -0.625f, 0.75f, -0.25f, 0.625f, 0.125f};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(out[i], want[i]) << i;
+    Zolvex::Proc::MixAudioCrossfade(a, nullptr, out, 4, 2, 0.0, 1.0);
+    EXPECT_FLOAT_EQ(out[6], 0.25f);
+    EXPECT_FLOAT_EQ(out[7], -0.25f);
+}
+
 TEST(SeededDraw, GeneratorIsTheStandardSixtyFourBitTwister)
 {
     for (std::uint64_t seed : {0ULL, 5489ULL, 0xFFFFFFFFFFFFFFFFULL}) {
