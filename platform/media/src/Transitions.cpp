@@ -181,7 +181,7 @@ bool RenderTransition(const Settings& s, const std::uint8_t* a, const std::uint8
                 double cx, cy;
                 centreOf(r->point, cx, cy);
                 const double dist = std::hypot(u - cx, v - cy) / std::hypot(1.0, 1.0) * (cx == 0.5 ? 2 : 1);
-                const double wave = std::sin(dist * r->waveCount * 2 * pi) * r->amplitude / 1000.0;
+                const double wave = std::sin(dist * r->waveCount * 2 * pi) * r->amplitude / 250.0;
                 if (r->mode == 1) {
                     const double shift = std::sin(pi * p) * r->amplitude / 4.0 * std::sin(dist * r->period);
                     pa = sa.at(x + shift, y + shift);

@@ -62,3 +62,38 @@ TEST(PartInsert, ABurstLandsInIndexOrderAndArrivalOrder)
 }
 
 } // namespace
+
+#include "libraries/logic/Story/FileRangePlan.h"
+
+namespace {
+
+TEST(FileRangePlan, MovesSparesBeforeMakingNewRanges)
+{
+    struct Case
+    {
+        const char* name;
+        std::set<long long> existing;
+        long long own;
+        std::vector<long long> wanted;
+        std::vector<std::pair<long long, long long>> moves;
+        std::vector<long long> creates;
+    } cases[] = {
+        // 60 s music cut at 45 s, then the story grows to 50 s.
+        {"create", {60000}, 60000, {45000}, {}, {45000}},
+        {"move", {45000, 60000}, 60000, {50000}, {{45000, 50000}}, {}},
+        {"unchanged", {45000, 60000}, 60000, {45000, 60000}, {}, {}},
+        {"ownIsNeverMoved", {60000}, 60000, {1000, 2000}, {}, {1000, 2000}},
+        {"spareKeptWhenNotNeeded", {45000, 60000}, 60000, {60000}, {}, {}},
+        {"someMovedSomeMade", {100, 200, 60000}, 60000, {300, 400, 500}, {{100, 300}, {200, 400}}, {500}},
+    };
+    for (const Case& c : cases) {
+        const Story::FileRangePlan plan = Story::planFileRanges(c.existing, c.own, c.wanted);
+        std::vector<std::pair<long long, long long>> moves;
+        for (const auto& m : plan.moves)
+            moves.emplace_back(m.fromLength, m.toLength);
+        EXPECT_EQ(moves, c.moves) << c.name;
+        EXPECT_EQ(plan.creates, c.creates) << c.name;
+    }
+}
+
+} // namespace
