@@ -241,4 +241,30 @@ TEST(CurrentPart, LastClipWinsAndSplitIsOffNearEndsAndInOverlaps)
     }
 }
 
+TEST(MarkerAnchor, KeepsTheFractionOfTheClipAndStopsAtTheEnd)
+{
+    Composition::Range r1, r2;
+    r1.from = 0;
+    r1.to = 10000;
+    r2.from = 8000;
+    r2.to = 14000;
+    Story::Part p1, p2;
+    p1.storyRange = &r1;
+    p2.storyRange = &r2;
+    Story::Object story;
+    story.parts = {&p1, &p2};
+
+    const Story::Layout::Anchor inOverlap = Story::Layout::anchorAt(story, 9500);
+    EXPECT_EQ(inOverlap.part, &p2); // the later clip wins
+    EXPECT_DOUBLE_EQ(inOverlap.rel, 0.25);
+    // The clip moved to the front of the story.
+    EXPECT_EQ(Story::Layout::anchoredPosition(inOverlap, 0, 6000, 16000), 1500);
+    // A marker past the new end goes to the end.
+    EXPECT_EQ(Story::Layout::anchoredPosition(inOverlap, 20000, 26000, 20500), 20500);
+
+    EXPECT_EQ(Story::Layout::anchorAt(story, 14000).part, nullptr);
+    r2.to = r2.from; // an empty range anchors nothing
+    EXPECT_EQ(Story::Layout::anchorAt(story, 12000).part, nullptr);
+}
+
 } // namespace

@@ -142,5 +142,24 @@ Current currentAt(const Object& story, long long position)
     return current;
 }
 
+Anchor anchorAt(const Object& state, long long position)
+{
+    Anchor anchor;
+    for (const Part* part : state.parts) {
+        const Composition::Range* r = part ? part->storyRange : nullptr;
+        if (!r || r->to <= r->from || position < r->from || position >= r->to)
+            continue;
+        anchor.part = part;
+        anchor.rel = double(position - r->from) / double(r->to - r->from);
+    }
+    return anchor;
+}
+
+long long anchoredPosition(const Anchor& anchor, long long from, long long to, long long end)
+{
+    const long long p = static_cast<long long>(anchor.rel * double(to - from) + double(from) + 0.5);
+    return std::min(p, end);
+}
+
 } // namespace Layout
 } // namespace Story

@@ -60,5 +60,17 @@ struct Current
 };
 Current currentAt(const Object& story, long long position);
 
+// The playback marker stays at the same fraction of the clip it was in
+// across a new layout.
+struct Anchor
+{
+    const Part* part = nullptr; // none: no anchor
+    double rel = 0;
+};
+Anchor anchorAt(const Object& state, long long position);
+// Where the marker goes once the anchor clip's story range is [from, to);
+// never past end.
+long long anchoredPosition(const Anchor& anchor, long long from, long long to, long long end);
+
 } // namespace Layout
 } // namespace Story
