@@ -1,0 +1,99 @@
+#include "libraries/logic/Story/PartInsert.h"
+#include "libraries/logic/Story/Sanitize.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SanitizeOnLoad, AnglesAndVolumesComeBackIntoRange)
+{
+    struct Case
+    {
+        int angle, volume;
+        int wantAngle, wantVolume;
+    } cases[] = {
+        {0, 100, 0, 100},     {90, 0, 90, 0},         {270, 1000, 270, 1000}, {360, 50, 0, 50},
+        {-90, -5, 270, 0},    {100, 5000, 90, 1000},  {44, 100, 0, 100},      {315, 100, 0, 100},
+        {2147483647, 100, 90, 100}, {-2147483647 - 1, 100, 270, 100},
+    };
+    for (const Case& c : cases) {
+        Story::Part part;
+        part.angle = c.angle;
+        part.volume = c.volume;
+        Story::Sanitize::part(part);
+        EXPECT_EQ(part.angle, c.wantAngle) << c.angle;
+        EXPECT_EQ(part.volume, c.wantVolume) << c.volume;
+    }
+}
+
+TEST(SanitizeOnLoad, TransitionsKeepKnownIdsAndABoundedLength)
+{
+    Story::TransitionsDescription d;
+    d.maxDuration = -40;
+    d.permittedTransitions = {"crossfade", "Circle In", "Made Up", "Crossfade"};
+    Story::Sanitize::transitions(d);
+    EXPECT_EQ(d.maxDuration, 0);
+    EXPECT_EQ(d.permittedTransitions, (std::deque<std::string>{"Circle In", "Crossfade"}));
+    d.maxDuration = 1LL << 50;
+    Story::Sanitize::transitions(d);
+    EXPECT_EQ(d.maxDuration, Story::Sanitize::maxTransitionMs);
+    d.maxDuration = 2000;
+    Story::Sanitize::transitions(d);
+    EXPECT_EQ(d.maxDuration, 2000);
+}
+
+TEST(PartInsert, ABurstLandsInIndexOrderAndArrivalOrder)
+{
+    Story::Part old1, old2, a, b, c, m1, m2;
+    for (Story::Part* p : {&old1, &old2, &a, &b, &c})
+        p->type = Story::Part::storyboardPart;
+    m1.type = m2.type = Story::Part::musicPart;
+    Story::Object story;
+    story.parts = {&old1, &old2};
+    Story::Arrivals arrivals;
+    arrivals.emplace(1, &a); // between the two old clips
+    arrivals.emplace(1, &b); // same index, after a
+    arrivals.emplace(9, &c); // past the end
+    arrivals.emplace(0, &m1);
+    arrivals.emplace(0, &m2);
+    Story::insertParts(story, arrivals);
+    EXPECT_EQ(story.parts, (std::deque<const Story::Part*>{&old1, &a, &b, &old2, &c}));
+    EXPECT_EQ(story.audioParts, (std::deque<const Story::Part*>{&m1, &m2}));
+}
+
+} // namespace
+
+#include "libraries/logic/Story/FileRangePlan.h"
+
+namespace {
+
+TEST(FileRangePlan, MovesSparesBeforeMakingNewRanges)
+{
+    struct Case
+    {
+        const char* name;
+        std::set<long long> existing;
+        long long own;
+        std::vector<long long> wanted;
+        std::vector<std::pair<long long, long long>> moves;
+        std::vector<long long> creates;
+    } cases[] = {
+        // 60 s music cut at 45 s, then the story grows to 50 s.
+        {"create", {60000}, 60000, {45000}, {}, {45000}},
+        {"move", {45000, 60000}, 60000, {50000}, {{45000, 50000}}, {}},
+        {"unchanged", {45000, 60000}, 60000, {45000, 60000}, {}, {}},
+        {"ownIsNeverMoved", {60000}, 60000, {1000, 2000}, {}, {1000, 2000}},
+        {"spareKeptWhenNotNeeded", {45000, 60000}, 60000, {60000}, {}, {}},
+        {"someMovedSomeMade", {100, 200, 60000}, 60000, {300, 400, 500}, {{100, 300}, {200, 400}}, {500}},
+    };
+    for (const Case& c : cases) {
+        const Story::FileRangePlan plan = Story::planFileRanges(c.existing, c.own, c.wanted);
+        std::vector<std::pair<long long, long long>> moves;
+        for (const auto& m : plan.moves)
+            moves.emplace_back(m.fromLength, m.toLength);
+        EXPECT_EQ(moves, c.moves) << c.name;
+        EXPECT_EQ(plan.creates, c.creates) << c.name;
+    }
+}
+
+} // namespace
