@@ -4,6 +4,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+class QWidget;
+
 namespace Zolvex {
 namespace Pindrel {
 
@@ -27,7 +29,7 @@ public:
     virtual void SetWindowVisible(bool visible) = 0;
     virtual bool IsWindowVisible() const = 0;
     // The window itself, to become the active window; may be null.
-    virtual class QWidget* Widget() = 0;
+    virtual QWidget* Widget() = 0;
 };
 
 } // namespace Pindrel
