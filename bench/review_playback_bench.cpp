@@ -2,6 +2,7 @@
 // player into a hidden widget, and lets `ffmpeg -re -i <file> -f null -`
 // decode the same file in real time. Prints CPU time, frames shown and
 // dropped, and our CPU time over the tool's.
+#include "../tests/recorder/NullMainController.h"
 #include "UI/ProjectEditor/EditorWindow.h"
 #include "UI/ProjectEditor/PlayerWidget.h"
 
@@ -49,7 +50,8 @@ int main(int argc, char** argv)
     double ours = 0, wall = 0;
     Zolvex::Player::PlayerStatistics stats;
     {
-        Zolvex::Pindrel::EditorWindow window; // never shown
+        ZvTest::NullMainController controller;
+        Zolvex::Pindrel::EditorWindow window(controller); // never shown
         window.resize(1280, 760);
         Zolvex::Pindrel::PlayerWidget& player = *window.GetPlayerWidget();
         player.LoadFile(path);
