@@ -74,6 +74,8 @@ void MainController::LoadProject(const boost::shared_ptr<IProject>& project)
     }
     m_editorWindow->SetConvertationSettingsController(m_userSettingsController->GetConvertationSettingsController());
     m_editorWindow->SetMediaProject(project);
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": review window opens '" << (project ? project->GetProjectPath() : std::string())
+              << "'";
     m_editorWindow->SetTakenScreenshotsCount(m_screenshotsCount);
     m_editorWindow->SetWindowVisible(true);
     m_mainWindow->setVisible(false);

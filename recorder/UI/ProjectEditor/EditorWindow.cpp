@@ -16,6 +16,7 @@
 #include <Zolvex/Exception>
 #include <Zolvex/Util/Utils.h>
 
+#include <QShortcut>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -72,6 +73,10 @@ EditorWindow::EditorWindow(IMainController& controller, QWidget* parent)
       m_exportManager(new ExportManager(this))
 {
     m_ui->setupUi(this);
+    // The panel's menu bar carries Quit; this window is the user's only one
+    // while a recording is reviewed, so it answers the same keys.
+    QShortcut* quit = new QShortcut(QKeySequence::Quit, this);
+    connect(quit, &QShortcut::activated, this, [this]() { m_controller.Quit(); });
     m_ui->player->SetEditorWindow(this);
     m_ui->playerControl->SetEditorWindow(this);
     m_ui->convertControl->SetEditorWindow(this);

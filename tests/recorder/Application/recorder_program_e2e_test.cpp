@@ -436,7 +436,7 @@ TEST_F(RecorderProgram, HotkeysRecordTheScreenWithSoundIntoANewProject)
     press('3');
     ASSERT_TRUE(recorder.WaitForLog(": saved '", 20000)) << recorder.Log().toStdString();
     const QImage shot(QuotedAfter(recorder.Log(), ": saved '"));
-    EXPECT_EQ(QSize(1280, 800), shot.size()) << "the whole screen is the area";
+    EXPECT_EQ(QSize(640, 480), shot.size()) << "the default capture area";
 
     // A short pause, then on to about three seconds of picture.
     press('1');
@@ -452,8 +452,8 @@ TEST_F(RecorderProgram, HotkeysRecordTheScreenWithSoundIntoANewProject)
     press('2');
     const qint64 recordedMs = recording.elapsed() - pausedMs;
 
-    ASSERT_TRUE(recorder.WaitForLog("project kept at '", 20000)) << recorder.Log().toStdString();
-    const QString project = QuotedAfter(recorder.Log(), "project kept at '");
+    ASSERT_TRUE(recorder.WaitForLog("review window opens '", 20000)) << recorder.Log().toStdString();
+    const QString project = QuotedAfter(recorder.Log(), "review window opens '");
     EXPECT_TRUE(QDir(project).dirName().startsWith("PindrelProject")) << project.toStdString();
     EXPECT_TRUE(project.endsWith(".zpnproj/")) << project.toStdString();
 
@@ -471,7 +471,7 @@ TEST_F(RecorderProgram, HotkeysRecordTheScreenWithSoundIntoANewProject)
     EXPECT_NEAR(recordedMs / 1000.0, seconds, 1.0) << probed.toStdString();
 
     const std::vector<xcb_window_t> shown = IdleWindows(recorder);
-    EXPECT_FALSE(shown.empty()) << "without a review window the panel comes back";
+    EXPECT_FALSE(shown.empty()) << "the review window shows the recording";
     Quit(recorder);
     AnswerUntilExit(recorder, shown, "pindrel-recording-feedback");
     ASSERT_TRUE(recorder.WaitForExit(1000));

@@ -74,7 +74,8 @@ protected:
     // A controller on the fake engine; with a review window when asked.
     void Make(bool countdown, bool withEditor)
     {
-        MainController::EditorWindowFactory editorFactory;
+        // Without: a factory that yields none, as when the window cannot be made.
+        MainController::EditorWindowFactory editorFactory = [](IMainController&) -> IEditorWindow* { return nullptr; };
         if (withEditor)
             editorFactory = [this](IMainController&) { return editor = new FakeEditorWindow(); };
         controller.reset(new MainController([this](IMainController*) { return engine = new FakeEngine(); },
