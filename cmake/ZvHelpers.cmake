@@ -19,12 +19,13 @@ function(zv_test_build_settings target)
   endif()
 endfunction()
 
-# zv_add_gtest(<name> SOURCES ... [LIBS ...] [QT] [ENV var=value ...] [LABELS ...])
+# zv_add_gtest(<name> SOURCES ... [LIBS ...] [QT] [ENV var=value ...] [LABELS ...] [RESOURCE_LOCK ...])
+#   RESOURCE_LOCK: tests sharing a lock never run at the same time.
 #   Builds one GoogleTest executable and registers its cases with CTest.
 #   QT: the executable's main creates a QApplication (offscreen unless the
 #   test environment says otherwise).
 function(zv_add_gtest name)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;ENV;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE zv_test_main_qt)
@@ -40,6 +41,9 @@ function(zv_add_gtest name)
   endif()
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
