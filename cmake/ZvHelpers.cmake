@@ -20,7 +20,8 @@ function(zv_test_build_settings target)
 endfunction()
 
 # zv_add_gtest(<name> SOURCES ... [LIBS ...] [QT] [ENV var=value ...] [LABELS ...] [RESOURCE_LOCK ...])
-#   RESOURCE_LOCK: tests sharing a lock never run at the same time.
+#   RESOURCE_LOCK: tests sharing a lock never run at the same time; they are
+#   labelled "exclusive" and scripts/test runs them after everything else.
 #   Builds one GoogleTest executable and registers its cases with CTest.
 #   QT: the executable's main creates a QApplication (offscreen unless the
 #   test environment says otherwise).
@@ -38,6 +39,10 @@ function(zv_add_gtest name)
   set(props TIMEOUT 120)
   if(ARG_ENV)
     list(APPEND props ENVIRONMENT "${ARG_ENV}")
+  endif()
+  if(ARG_RESOURCE_LOCK)
+    # scripts/test runs these on their own after the parallel run.
+    list(APPEND ARG_LABELS exclusive)
   endif()
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
