@@ -41,8 +41,9 @@ function(zv_add_gtest name)
     list(APPEND props ENVIRONMENT "${ARG_ENV}")
   endif()
   if(ARG_RESOURCE_LOCK)
-    # scripts/test runs these on their own after the parallel run.
-    list(APPEND ARG_LABELS exclusive)
+    # scripts/test runs these on their own after the parallel run. One label
+    # only: a list would be flattened into the discovered tests' properties.
+    set(ARG_LABELS exclusive)
   endif()
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
