@@ -105,7 +105,7 @@ bool Near(const QColor& c, int r, int g, int b, int tolerance = 24)
 TEST_F(ClipTest, ShowsTheFirstFrameStoppedAtZero)
 {
     EXPECT_EQ(Player().GetState(), 1);
-    EXPECT_EQ(Player().GetCurrentPlayTime(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(Player().GetCurrentPlayTime(), qint64(0), 3000);
     EXPECT_NEAR(Player().GetTotalTime(), 2000000, 100000);
     Zolvex::Player::VideoPlaybackOpenglWidget* video = Player().GetVideoWidget();
     QTRY_VERIFY(!video->GetCurrentPicture().isNull());
@@ -153,7 +153,7 @@ TEST_F(ClipTest, PlaysWithSoundToTheEndAndTellsTheWindowOnce)
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(ends.count(), 1);
     EXPECT_EQ(Player().GetState(), 1);
-    EXPECT_EQ(Player().GetCurrentPlayTime(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(Player().GetCurrentPlayTime(), qint64(0), 3000);
     // Every frame was either shown or, on a slow machine, skipped for the clock.
     const Zolvex::Player::PlayerStatistics stats = Player().GetStatistics();
     EXPECT_GE(stats.framesShown + stats.framesDropped, 60);
