@@ -17,6 +17,8 @@
 
 #include <X11/keysym.h>
 
+#include <functional>
+
 namespace {
 
 const QString editorBinary = QStringLiteral(DORUN_BINARY);
@@ -58,14 +60,33 @@ protected:
         return p;
     }
 
-    // Ctrl+Q in the editor's window, the way a user quits.
+    // Focuses the process's window titled `title` and presses `keysyms` in
+    // it, again until `done` holds: a window of another test that opens
+    // meanwhile takes the focus, and the keys with it.
+    void pressInWindow(qint64 pid, const QString& title, const QList<uint32_t>& keysyms,
+                       const std::function<bool()>& done)
+    {
+        const bool effect = WaitUntil(
+            [&]() {
+                const xcb_window_t window = screen.findWindow(pid, title, 2000);
+                if (window != XCB_WINDOW_NONE) {
+                    XInputLock lock;
+                    if (screen.focus(window, 2000))
+                        screen.keys(keysyms);
+                }
+                return WaitUntil(done, 3000);
+            },
+            60000);
+        ASSERT_TRUE(effect) << "no effect of the keys in \"" << title.toStdString() << "\"";
+    }
+
+    // Ctrl+Q in the editor's window, the way a user quits; done once the
+    // window has gone.
     void quitThroughTheKeyboard(qint64 pid)
     {
-        const xcb_window_t window = screen.findWindow(pid, "Zolvex Dorun");
-        ASSERT_NE(XCB_WINDOW_NONE, window);
-        XInputLock lock;
-        ASSERT_TRUE(screen.focus(window));
-        screen.keys({XK_Control_L, XK_q});
+        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Zolvex Dorun"));
+        pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_q},
+                      [&]() { return screen.findWindow(pid, "Zolvex Dorun", 0) == XCB_WINDOW_NONE; });
     }
 
     QString makeFile(const QString& name)
@@ -151,12 +172,9 @@ TEST_F(EditorProgramTest, ASecondEditorHandsItsFileToTheFirstAndExitsWithOne)
     // After its wait the second editor asks; the user switches to the first.
     const xcb_window_t alert = screen.findWindow(second->processId(), "Attention", 30000);
     ASSERT_NE(XCB_WINDOW_NONE, alert);
-    {
-        XInputLock lock;
-        ASSERT_TRUE(screen.focus(alert));
-        screen.keys({XK_Escape});
-    }
-    ASSERT_TRUE(second->waitForFinished(30000));
+    ASSERT_NO_FATAL_FAILURE(pressInWindow(second->processId(), "Attention", {XK_Escape}, [&]() {
+        return second->state() == QProcess::NotRunning || second->waitForFinished(0);
+    }));
     EXPECT_EQ(QProcess::NormalExit, second->exitStatus());
     EXPECT_EQ(1, second->exitCode());
 
