@@ -10,6 +10,7 @@
 #include "application/SingleInstance/OtherInstancesHandler.h"
 #include "application/util/Workaround.h"
 #include "libraries/logic/Statistics/Controller.h"
+#include "libraries/logic/Story/Controller.h"
 #include "libraries/logic/Task/Controller.h"
 
 #include "Connection/Synchronizer.h"
@@ -63,9 +64,11 @@ int main(int argc, char** argv)
     // Core::ExecutorFactory comes here, handed to the media and playback
     // controllers.
     Task::Controller taskController;
-    // Then Device::Controller, Media::Controller, Playback::Controller,
-    // Composition::Controller, Story::Controller and State::Controller (given
-    // the most recent project and the projects folder), as they are built.
+    // Then Device::Controller, Media::Controller, Playback::Controller and
+    // Composition::Controller, as they are built.
+    Story::Controller storyController;
+    // State::Controller (given the most recent project and the projects
+    // folder) comes here.
     Statistics::Controller statisticsController;
     // TransitionPreview::Controller comes last.
 

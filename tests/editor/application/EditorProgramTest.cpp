@@ -115,10 +115,12 @@ TEST_F(EditorProgramTest, StartsInOrderAndQuitsOnTheQuitCommand)
     const QString log = ReadEditorLog(logs);
     EXPECT_TRUE(InOrder(log, {"Limits for open files per proc: ", "Setting limits to ", "] Success",
                               "Limits for open files per proc: ", "Connection::Synchronizer: created",
-                              "Task::Controller: created", "Statistics::Controller: created", "MainWindow: created",
+                              "Task::Controller: created", "Story::Controller: created",
+                              "Statistics::Controller: created", "MainWindow: created",
                               "CommandParser::Controller: created", "MainWindow: destroyed",
                               "CommandParser::Controller: destroyed", "Statistics::Controller: destroyed",
-                              "Task::Controller: destroyed", "Connection::Synchronizer: destroyed"}));
+                              "Story::Controller: destroyed", "Task::Controller: destroyed",
+                              "Connection::Synchronizer: destroyed"}));
     EXPECT_EQ(0, CountLines(log, "Quitting while still busy"));
 }
 

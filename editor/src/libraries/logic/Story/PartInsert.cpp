@@ -1,6 +1,6 @@
 #include "PartInsert.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace Story {
 
@@ -10,14 +10,19 @@ void insertParts(Object& story, const Arrivals& arrivals)
     while (it != arrivals.end()) {
         const int index = it->first;
         const auto end = arrivals.upper_bound(index);
-        std::vector<const Part*> group;
-        for (; it != end; ++it)
-            group.push_back(it->second);
-        // Most recent first at the same position: the result reads in arrival order.
-        for (auto g = group.rbegin(); g != group.rend(); ++g) {
-            std::deque<const Part*>& list = (*g)->type == Part::musicPart ? story.audioParts : story.parts;
-            const bool inside = index >= 0 && std::size_t(index) <= list.size();
-            list.insert(inside ? list.begin() + index : list.end(), *g);
+        // Parts at one index stand in arrival order; an index past the list
+        // (or negative) means its end.
+        std::size_t clipAt = story.parts.size(), musicAt = story.audioParts.size();
+        if (index >= 0) {
+            clipAt = std::min(clipAt, std::size_t(index));
+            musicAt = std::min(musicAt, std::size_t(index));
+        }
+        for (; it != end; ++it) {
+            const bool music = it->second->type == Part::musicPart;
+            std::deque<const Part*>& list = music ? story.audioParts : story.parts;
+            std::size_t& at = music ? musicAt : clipAt;
+            list.insert(list.begin() + at, it->second);
+            ++at;
         }
     }
 }
