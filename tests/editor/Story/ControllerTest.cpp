@@ -397,6 +397,44 @@ TEST_F(StoryControllerTest, PartAddWithoutAKnownStoryIsRefusedWithAWarning)
     EXPECT_EQ(storyLength(), 2000);
 }
 
+// A story handed over with its parts already listed, as a loaded project
+// is: each part gets its engine, keeps its file range, and a file the media
+// side does not know yet is handed to it.
+TEST_F(StoryControllerTest, AStoryArrivingWithPartsIsLaidOutAtOnce)
+{
+    const QString path = "/saved/clip.mp4";
+    Media::File* file = new Media::File();
+    file->path = &path;
+    file->isOpening = true;
+    Composition::Range* fileRange = new Composition::Range();
+    fileRange->from = 1000;
+    fileRange->to = 4000;
+    Story::Object* loaded = new Story::Object();
+    Story::Part* clip = new Story::Part();
+    clip->story = loaded;
+    clip->type = Story::Part::storyboardPart;
+    clip->file = file;
+    clip->fileRange = fileRange;
+    clip->duration = 3000;
+    clip->from = 1000;
+    clip->to = 4000;
+    loaded->parts = {clip};
+    loaded->loopAudio = true;
+
+    document.create(loaded);
+    EXPECT_EQ(files.added, (std::vector<QString>{path}));
+    ASSERT_NE(engineOf(clip), nullptr);
+    EXPECT_EQ(clip->fileRange, fileRange);
+    EXPECT_EQ(span(clip->storyRange), std::make_pair(0LL, 3000LL));
+    ASSERT_NE(loaded->storyComposition, nullptr);
+    EXPECT_EQ(loaded->storyComposition->range->to, 3000);
+    EXPECT_TRUE(loaded->loopAudio);
+
+    document.remove(loaded);
+    EXPECT_EQ(engineOf(clip), nullptr);
+    EXPECT_EQ(files.removed, (std::vector<QString>{path}));
+}
+
 TEST_F(StoryControllerTest, CurrentPartAndSplitAvailabilityFollowTheMarker)
 {
     addParts({{"/in/ten.mp4", 0}, {"/in/six.mp4", 1}});

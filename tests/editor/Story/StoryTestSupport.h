@@ -231,9 +231,11 @@ public:
     {
     }
 
-    Story::Object* create()
+    // Hands a story (a new empty one by default) to the story owner.
+    Story::Object* create(Story::Object* story = nullptr)
     {
-        Story::Object* story = new Story::Object();
+        if (!story)
+            story = new Story::Object();
         Records::doAdd(story, false);
         return story;
     }
