@@ -477,4 +477,44 @@ TEST_F(StoryControllerTest, CurrentPartAndSplitAvailabilityFollowTheMarker)
     EXPECT_EQ(story->positionInCurrentPart, 2000);
 }
 
+// Another agent reorders or removes clips: the marker stays at its place in
+// the clip it was in, or goes to the clip that took the removed one's place.
+TEST_F(StoryControllerTest, MovingAndRemovingClipsCarriesThePosition)
+{
+    addParts({{"/in/a.mp4", 0}, {"/in/b.mp4", 1}, {"/in/c.mp4", 2}});
+    openVideo("a.mp4", 4000);
+    openVideo("b.mp4", 6000);
+    openVideo("c.mp4", 2000);
+    ASSERT_TRUE(waitFor([&] { return storyLength() == 12000; }));
+    const Story::Part* a = part("a.mp4");
+    const Story::Part* b = part("b.mp4");
+    const Story::Part* c = part("c.mp4");
+    const Composition::Marker* marker = compositions.addMarker(story->storyComposition, 1000);
+    ASSERT_EQ(story->currentPart, a);
+
+    // a moves behind b: the marker keeps a quarter into a.
+    document.edit(story)->parts = {b, a, c};
+    EXPECT_EQ(span(a->storyRange), std::make_pair(6000LL, 10000LL));
+    EXPECT_EQ(marker->position, 7000);
+    EXPECT_EQ(story->currentPart, a);
+    EXPECT_EQ(story->positionInCurrentPart, 1000);
+
+    // The current, selected clip goes: the one taking its index is current.
+    document.select(a);
+    ASSERT_TRUE(a->selected);
+    document.edit(story)->parts = {b, c};
+    EXPECT_EQ(story->currentPart, c);
+    EXPECT_EQ(marker->position, 7000);
+    EXPECT_EQ(story->positionInCurrentPart, 1000);
+    EXPECT_EQ(storyLength(), 8000);
+
+    // The last clip, current and selected, goes: the position moves to the
+    // end of the story and no clip is current.
+    document.select(c);
+    document.edit(story)->parts = {b};
+    EXPECT_EQ(marker->position, 6000);
+    EXPECT_EQ(story->currentPart, nullptr);
+    EXPECT_FALSE(story->splitAvailable);
+}
+
 } // namespace

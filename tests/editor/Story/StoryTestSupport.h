@@ -242,6 +242,8 @@ public:
 
     Records::SetterChain edit(const Story::Object* story) { return Records::change(story); }
     void remove(const Story::Object* story) { Records::doRemove(story); }
+    // Asks the part's owner to mark it selected.
+    void select(const Story::Part* part) { Message::View<Story::Part>::change(part)->selected = true; }
 
     void addPart(const Story::Object* story, int type, qint64 index, const QString& path)
     {
