@@ -10,6 +10,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -253,9 +254,12 @@ TEST_F(StoryControllerTest, MusicIsCutAtTheStoryEndAndLoopsWhenAsked)
         lengths.push_back(entry.first);
     EXPECT_EQ(lengths, (std::vector<long long>{9000, 20000}));
 
-    // A longer story moves that extra range instead of making another.
+    // A shorter story moves that extra range instead of making another.
     const Composition::Range* extra = engineOf(song)->fileRanges().at(9000);
+    StoryTest::InfoCapture log("PartEngine");
     document.cut(story, part("clip.mp4"), 0, 42000);
+    EXPECT_EQ(log.count("Moving file range from : 9000 to 6000"), 1);
+    EXPECT_EQ(log.count("Creating new file range from : ", true), 0);
     EXPECT_EQ(storyLength(), 42000);
     EXPECT_EQ(storySpans(song), (Spans{{0, 20000}, {18000, 38000}, {36000, 42000}}));
     EXPECT_EQ(engineOf(song)->fileRanges().at(6000), extra);
@@ -350,6 +354,11 @@ TEST_F(StoryControllerTest, RemovingAClipDropsItsEngineAndFileAndResetsTransitio
     EXPECT_EQ(story->transitionsDescription, defaults);
     EXPECT_EQ(story->transitionsDescription.maxDuration, 2000);
     EXPECT_EQ(storyLength(), 5000);
+
+    // No clip left: the story composition is withdrawn.
+    document.edit(story)->parts = {};
+    ASSERT_TRUE(waitFor([&] { return story->storyComposition == nullptr; }));
+    EXPECT_EQ(story->currentComposition, nullptr);
 }
 
 TEST_F(StoryControllerTest, RemovingTheStoryRemovesItsEnginesFilesAndComposition)
@@ -515,6 +524,51 @@ TEST_F(StoryControllerTest, MovingAndRemovingClipsCarriesThePosition)
     EXPECT_EQ(marker->position, 6000);
     EXPECT_EQ(story->currentPart, nullptr);
     EXPECT_FALSE(story->splitAvailable);
+}
+
+// A change of the part's effects reconnects its story ranges to it, so the
+// streams rebuild the effects, and lays nothing out.
+TEST_F(StoryControllerTest, EffectChangesReconnectThePartWithoutALayout)
+{
+    addParts({{"/in/clip.mp4", 0}});
+    openVideo("clip.mp4", 8000);
+    ASSERT_TRUE(waitFor([&] { return storyLength() == 8000; }));
+    const Story::Part* clip = part("clip.mp4");
+    StoryTest::ConnectionProbe<Story::Part> toPart;
+    StoryTest::ConnectionProbe<Composition::Range> toFile;
+    toPart.watch(clip->storyRange);
+    toFile.watch(clip->storyRange);
+    // Registering reports the connections there already are.
+    EXPECT_EQ(toPart.added, 1);
+    EXPECT_EQ(toFile.added, 1);
+    const int storyChanges = document.storyChanges;
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(Story::Part&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"volume", [](Story::Part& p) { p.volume = 40; }},
+        {"angle", [](Story::Part& p) { p.angle = 90; }},
+        {"magic enhance", [](Story::Part& p) { p.magicEnhance = true; }},
+        {"white balance", [](Story::Part& p) { p.autoWhiteBalance = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int added = toPart.added, removed = toPart.removed;
+        document.editPart(clip, c.edit);
+        EXPECT_EQ(toPart.removed, removed + 1);
+        EXPECT_EQ(toPart.added, added + 1);
+        EXPECT_EQ(toPart.targetsOf(clip->storyRange), std::set<const Story::Part*>{clip});
+    }
+    EXPECT_EQ(document.storyChanges, storyChanges);
+    EXPECT_EQ(toFile.added + toFile.removed, 1);
+
+    // Selecting changes neither the connections nor the layout.
+    document.select(clip);
+    EXPECT_EQ(toPart.added, 1 + int(cases.size()));
+    EXPECT_EQ(storyLength(), 8000);
 }
 
 } // namespace

@@ -60,6 +60,43 @@ public:
     std::vector<std::string> lines;
 };
 
+// Collects the info lines, with the verbose ones of one source file on.
+class InfoCapture : public google::LogSink
+{
+public:
+    explicit InfoCapture(const char* module)
+        : module(module)
+    {
+        google::SetVLOGLevel(module, 1);
+        google::AddLogSink(this);
+    }
+    ~InfoCapture() override
+    {
+        google::RemoveLogSink(this);
+        google::SetVLOGLevel(module, 0);
+    }
+
+    void send(google::LogSeverity severity, const char*, const char*, int, const google::LogMessageTime&,
+              const char* message, size_t length) override
+    {
+        if (severity == google::GLOG_INFO)
+            lines.emplace_back(message, length);
+    }
+
+    // Lines equal to text, or starting with it.
+    int count(const std::string& text, bool prefix = false) const
+    {
+        return int(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return prefix ? line.rfind(text, 0) == 0 : line == text;
+        }));
+    }
+
+    std::vector<std::string> lines;
+
+private:
+    const char* module;
+};
+
 class FakeFiles : public Media::View<Media::File>
 {
 public:
@@ -242,6 +279,12 @@ public:
 
     Records::SetterChain edit(const Story::Object* story) { return Records::change(story); }
     void remove(const Story::Object* story) { Records::doRemove(story); }
+    template <class F>
+    void editPart(const Story::Part* part, F edit)
+    {
+        auto chain = Message::View<Story::Part>::change(part);
+        edit(*chain);
+    }
     // Asks the part's owner to mark it selected.
     void select(const Story::Part* part) { Message::View<Story::Part>::change(part)->selected = true; }
 
@@ -282,6 +325,13 @@ public:
         const auto it = this->state.targetsBySource.find(range);
         return it == this->state.targetsBySource.end() ? std::set<const T*>() : it->second;
     }
+
+    int added = 0;
+    int removed = 0;
+
+protected:
+    void connectionAdded(const Composition::Range*, const T*) override { ++added; }
+    void connectionRemoved(const Composition::Range*, const T*) override { ++removed; }
 };
 
 } // namespace StoryTest
