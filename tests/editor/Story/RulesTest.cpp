@@ -61,6 +61,23 @@ TEST(PartInsert, ABurstLandsInIndexOrderAndArrivalOrder)
     EXPECT_EQ(story.audioParts, (std::deque<const Story::Part*>{&m1, &m2}));
 }
 
+// Several adds past the end (or at a negative index) stay in arrival order.
+TEST(PartInsert, AddsPastTheEndKeepArrivalOrder)
+{
+    Story::Part old, a, b, c, d;
+    for (Story::Part* p : {&old, &a, &b, &c, &d})
+        p->type = Story::Part::storyboardPart;
+    Story::Object story;
+    story.parts = {&old};
+    Story::Arrivals arrivals;
+    arrivals.emplace(100, &a);
+    arrivals.emplace(100, &b);
+    arrivals.emplace(-1, &c);
+    arrivals.emplace(-1, &d);
+    Story::insertParts(story, arrivals);
+    EXPECT_EQ(story.parts, (std::deque<const Story::Part*>{&old, &c, &d, &a, &b}));
+}
+
 } // namespace
 
 #include "libraries/logic/Story/FileRangePlan.h"
