@@ -2,6 +2,7 @@
 
 #include "libraries/logic/Story/Controller.h"
 #include "libraries/logic/Story/PartEngine.h"
+#include "libraries/logic/Story/TransitionPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -569,6 +570,56 @@ TEST_F(StoryControllerTest, EffectChangesReconnectThePartWithoutALayout)
     document.select(clip);
     EXPECT_EQ(toPart.added, 1 + int(cases.size()));
     EXPECT_EQ(storyLength(), 8000);
+}
+
+// What a stream engine reads off the story composition: the clips' story
+// ranges, whose overlaps get the transitions, and the transitions settings
+// connected to the composition, which it maps with.
+TEST_F(StoryControllerTest, TheCompositionCarriesTheOverlapsAndTransitionsToMap)
+{
+    addParts({{"/in/a.mp4", 0}, {"/in/b.mp4", 1}, {"/in/c.mp4", 2}});
+    openVideo("a.mp4", 5000);
+    openVideo("b.mp4", 5000);
+    openVideo("c.mp4", 700);
+    {
+        auto chain = document.edit(story);
+        chain->transitionsDescription.hasTransitions = true;
+        chain->transitionsDescription.permittedTransitions = {"Circle In", "Smear - Up", "Blur - Out"};
+        chain->transitionsDescription.seed = 2024;
+        chain->transitionsDescription.maxDuration = 1500;
+    }
+    ASSERT_TRUE(waitFor([&] { return storyLength() == 5000 + 3500 + 10; }));
+
+    StoryTest::CompositionProbe probe;
+    probe.watch(story->storyComposition);
+    ASSERT_EQ(probe.descriptions(story->storyComposition).size(), 1u);
+    const Story::TransitionsDescription* description = *probe.descriptions(story->storyComposition).begin();
+    EXPECT_EQ(description, &story->transitionsDescription);
+
+    // Overlaps of the clips (level 2), in microseconds.
+    std::vector<std::pair<long long, long long>> clips;
+    for (const Composition::Range* r : story->storyComposition->ranges)
+        if (r->level == Story::Part::storyboardPart)
+            clips.emplace_back(r->from * 1000, r->to * 1000);
+    std::sort(clips.begin(), clips.end());
+    QMap<long long, long long> overlaps;
+    for (std::size_t i = 1; i < clips.size(); ++i)
+        if (clips[i].first < clips[i - 1].second)
+            overlaps.insert(clips[i].first, clips[i - 1].second);
+    EXPECT_EQ(overlaps, (QMap<long long, long long>{{3500000, 5000000}, {7810000, 8500000}}));
+
+    const std::vector<Story::Placement::Choice> first = Story::Placement::chooseTransitions(overlaps, description);
+    ASSERT_EQ(first.size(), 2u); // the 0.69 s overlap of the short clip too
+    for (const Story::Placement::Choice& choice : first)
+        EXPECT_EQ(std::count(description->permittedTransitions.begin(), description->permittedTransitions.end(),
+                             choice.id),
+                  1)
+            << choice.id;
+    // A new seed reaches the composition's readers as a new connection.
+    const int reconnected = probe.added;
+    document.edit(story)->transitionsDescription.seed = 2025;
+    EXPECT_EQ(probe.added, reconnected + 1);
+    EXPECT_EQ(probe.removed, 1);
 }
 
 } // namespace

@@ -334,4 +334,29 @@ protected:
     void connectionRemoved(const Composition::Range*, const T*) override { ++removed; }
 };
 
+// Reads the transitions settings connected to a composition.
+class CompositionProbe : public Connection::View<Composition::Object, Story::TransitionsDescription>
+{
+public:
+    CompositionProbe()
+        : Message::Details::Agent("CompositionProbe")
+    {
+    }
+
+    void watch(const Composition::Object* composition) { addSource(composition); }
+
+    std::set<const Story::TransitionsDescription*> descriptions(const Composition::Object* composition) const
+    {
+        const auto it = state.targetsBySource.find(composition);
+        return it == state.targetsBySource.end() ? std::set<const Story::TransitionsDescription*>() : it->second;
+    }
+
+    int added = 0;
+    int removed = 0;
+
+protected:
+    void connectionAdded(const Composition::Object*, const Story::TransitionsDescription*) override { ++added; }
+    void connectionRemoved(const Composition::Object*, const Story::TransitionsDescription*) override { ++removed; }
+};
+
 } // namespace StoryTest

@@ -164,7 +164,7 @@ TEST(AudioTransitionMapping, MusicFadesOutOverItsLastFiveSeconds)
     const std::vector<Case> cases = {
         {"60 s of music", 60000000, {{4, 0, 60000000}}, {{4, 55000000, 60000000}}, {{4, 55000000, 5000000}}},
         {"3 s of music", 3000000, {{4, 0, 3000000}}, {{4, 10, 3000000}}, {{4, 10, 2999990}}},
-        {"two pieces crossfading at 40 s",
+        {"two songs crossfading at 40 s",
          60000000,
          {{4, 0, 41000000}, {4, 40000000, 60000000}},
          {{4, 40000000, 41000000}, {4, 55000000, 60000000}},
