@@ -622,4 +622,36 @@ TEST_F(StoryControllerTest, TheCompositionCarriesTheOverlapsAndTransitionsToMap)
     EXPECT_EQ(probe.removed, 1);
 }
 
+// A file that opens again (after it was closed and reopened by the media
+// side) leaves the stretches its parts play alone: split halves and trims
+// survive, moved onto the new file composition and cut to its length.
+TEST_F(StoryControllerTest, PartsKeepTheirCutsWhenTheirFileOpensAgain)
+{
+    addParts({{"/in/long.mp4", 0}, {"/in/trim.mp4", 1}});
+    openVideo("long.mp4", 10000);
+    openVideo("trim.mp4", 8000);
+    ASSERT_TRUE(waitFor([&] { return storyLength() == 18000; }));
+    document.split(story, 4000);
+    ASSERT_EQ(story->parts.size(), 3u);
+    const Story::Part* first = story->parts[0];
+    const Story::Part* second = story->parts[1];
+    const Story::Part* trim = story->parts[2];
+    document.cut(story, trim, 2000, 7000);
+    const Composition::Range* trimRange = trim->fileRange;
+
+    files.close(first->file);
+    files.open(first->file, 10000, true, true);
+    files.close(trim->file);
+    files.open(trim->file, 6000, true, true);
+    ASSERT_TRUE(waitFor([&] { return storyLength() == 4000 + 6000 + 4000; }));
+    EXPECT_EQ(span(first->fileRange), std::make_pair(0LL, 4000LL));
+    EXPECT_EQ(span(second->fileRange), std::make_pair(4000LL, 10000LL));
+    EXPECT_EQ(first->fileRange->parent, first->file->composition);
+    EXPECT_EQ(second->fileRange->parent, first->file->composition);
+    EXPECT_EQ(trim->fileRange, trimRange);
+    EXPECT_EQ(span(trimRange), std::make_pair(2000LL, 6000LL));
+    EXPECT_EQ(trim->duration, 4000);
+    EXPECT_EQ(trimRange->parent, trim->file->composition);
+}
+
 } // namespace

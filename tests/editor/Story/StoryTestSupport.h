@@ -154,6 +154,17 @@ public:
         ranges.push_back(std::move(range));
     }
 
+    // The file is closed, as before it is opened again.
+    void close(const Media::File* file)
+    {
+        auto chain = Records::change(file);
+        chain->isOpened = false;
+        chain->isOpening = true;
+        chain->composition = nullptr;
+        chain->videoTracks.clear();
+        chain->audioTracks.clear();
+    }
+
     void fail(const Media::File* file)
     {
         auto chain = Records::change(file);

@@ -154,20 +154,24 @@ void Controller::fileOpened(const Media::File* file)
         for (const Media::File::Track::Video* track : file->videoTracks)
             if (c && track && c->video == static_cast<const Media::Video*>(track) && track->isImage)
                 length = 4000;
-        Composition::Range* range = nullptr;
-        if (part->type == Story::Part::storyboardPart && c && c->video) {
-            range = new Composition::Range();
-            range->to = length;
-        } else if (part->type == Story::Part::musicPart && c && c->audio) {
-            range = new Composition::Range();
-            range->to = mainRangeLength(c);
-        }
-        if (range) {
-            range->parent = c;
-            entry.second->setPartOpened(range);
-        } else {
+        const bool usable = (part->type == Story::Part::storyboardPart && c && c->video) ||
+                            (part->type == Story::Part::musicPart && c && c->audio);
+        if (!usable) {
             entry.second->setPartFailed();
+            continue;
         }
+        if (part->type == Story::Part::musicPart)
+            length = mainRangeLength(c);
+        // A part that has its stretch of the file already (a half of a split,
+        // a trimmed part whose file opens again) keeps it.
+        if (part->fileRange) {
+            entry.second->keepFileRange(c, length);
+            continue;
+        }
+        Composition::Range* range = new Composition::Range();
+        range->parent = c;
+        range->to = length;
+        entry.second->setPartOpened(range);
     }
     post(&fileUpdateScheduler);
 }

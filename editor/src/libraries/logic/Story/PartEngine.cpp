@@ -6,6 +6,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace Story {
@@ -68,6 +70,25 @@ void Controller::PartEngine::setPartOpened(Composition::Range* fileRange)
         chain->to = fileRange->to;
     }
     ImageConnections::addSource(fileRange);
+}
+
+void Controller::PartEngine::keepFileRange(const Composition::Object* composition, long long length)
+{
+    const Composition::Range* own = part ? part->fileRange : nullptr;
+    if (!own)
+        return;
+    if (!RangeRecords::knows(own))
+        RangeRecords::doAdd(const_cast<Composition::Range*>(own), true);
+    const std::map<long long, const Composition::Range*> ranges = fileRangesByLength;
+    for (const auto& entry : ranges)
+        if (entry.second->parent != composition && RangeRecords::owns(entry.second))
+            RangeRecords::change(entry.second)->parent = composition;
+    if (own->parent != composition && RangeRecords::owns(own))
+        RangeRecords::change(own)->parent = composition;
+    const long long to = std::min(own->to, length);
+    const long long from = std::min(own->from, to);
+    if (to != own->to || from != own->from)
+        cutFileRange(from, to);
 }
 
 void Controller::PartEngine::setPartFailed()

@@ -33,6 +33,9 @@ public:
     void initPart(const Story::Part* part);
     void setPartOpened(Composition::Range* fileRange);
     void setPartFailed();
+    // The part's file opened again as `composition` of `length` ms: its
+    // file ranges move to the new composition, cut down to the length.
+    void keepFileRange(const Composition::Object* composition, long long length);
     void cutFileRange(long long from, long long to);
     void fillStoryRanges(LayoutMap& layout, const Composition::Object* storyComposition);
 
