@@ -9,6 +9,8 @@
 #include "application/MainWindow/MainWindow.h"
 #include "application/SingleInstance/OtherInstancesHandler.h"
 #include "application/util/Workaround.h"
+#include "libraries/logic/Core/ExecutorFactory.h"
+#include "libraries/logic/Media/Controller.h"
 #include "libraries/logic/Statistics/Controller.h"
 #include "libraries/logic/Story/Controller.h"
 #include "libraries/logic/Task/Controller.h"
@@ -61,11 +63,11 @@ int main(int argc, char** argv)
     Workaround::System::apply();
 
     Connection::Synchronizer synchronizer;
-    // Core::ExecutorFactory comes here, handed to the media and playback
-    // controllers.
+    Core::ExecutorFactory executorFactory;
     Task::Controller taskController;
-    // Then Device::Controller, Media::Controller, Playback::Controller and
-    // Composition::Controller, as they are built.
+    // Device::Controller comes here.
+    Media::Controller mediaController(&executorFactory, &executorFactory, &executorFactory);
+    // Then Playback::Controller and Composition::Controller, as they are built.
     Story::Controller storyController;
     // State::Controller (given the most recent project and the projects
     // folder) comes here.
@@ -73,7 +75,8 @@ int main(int argc, char** argv)
     // TransitionPreview::Controller comes last.
 
     connectBusyIdle(taskController, application);
-    // The media and playback controllers' busy and idle signals follow.
+    connectBusyIdle(mediaController, application);
+    // The playback controller's busy and idle signals follow.
 
     MainWindow* window = new MainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
