@@ -36,7 +36,10 @@ void RecentProjectsActionHandler::handleMenu(QMenu* menu)
 
 void RecentProjectsActionHandler::removeMenu(QObject* menu)
 {
-    menus.removeAll(static_cast<QMenu*>(menu));
+    // Compared as objects: by now the menu is no longer a QMenu.
+    for (int i = menus.size() - 1; i >= 0; --i)
+        if (static_cast<QObject*>(menus[i]) == menu)
+            menus.removeAt(i);
 }
 
 void RecentProjectsActionHandler::update()
