@@ -45,6 +45,8 @@ void Ui_ImportErrorDialog::setupUi(QDialog* dialog)
     fileList->setProperty("showDropIndicator", QVariant(false));
     fileList->setSelectionMode(QAbstractItemView::NoSelection);
     fileList->setTextElideMode(Qt::ElideMiddle);
+    // Rows are read, never picked: no current-row mark.
+    fileList->setFocusPolicy(Qt::NoFocus);
     verticalLayout->addWidget(fileList, 1);
     horizontalLayout = new QHBoxLayout();
     horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));

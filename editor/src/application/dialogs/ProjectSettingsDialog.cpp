@@ -68,6 +68,8 @@ void ProjectSettingsDialog::accept()
 void ProjectSettingsDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Room for the form's own spacing before the size is kept.
+    resize(width(), qMax(height(), sizeHint().height()));
     setMinimumSize(width(), height());
     setMaximumSize(width(), height());
 }
