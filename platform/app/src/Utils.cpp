@@ -94,13 +94,26 @@ bool CanCreateFileIn(const QString& folder)
     return probe.open();
 }
 
+namespace {
+
+// Whether the desktop session has a message bus, asked without starting one.
+bool HasSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+} // namespace
+
 void ExploreSingleFile(const QString& path)
 {
     const QFileInfo info(path);
     const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
     // A file manager of the desktop's common interface opens the folder with
     // the file selected; the path travels as one argument of the call.
-    if (!info.isDir()) {
+    if (!info.isDir() && HasSessionBus()) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (bus.isConnected()) {
             QDBusMessage call = QDBusMessage::createMethodCall(

@@ -87,6 +87,12 @@ TEST_F(FilesystemTest, ChosenProjectsExpandToTheirRecordings)
     // The suffix counts in its own letter case only.
     answer = QStringList{upper};
     EXPECT_EQ(Filesystem::openFiles(), QStringList{upper});
+    // A project file rather than a folder, or a project without recordings, adds nothing.
+    const QString fileProject = make("lonely.zpnproj");
+    QDir().mkpath(dir.filePath("Empty.zpnproj"));
+    answer = QStringList{fileProject, dir.filePath("Empty.zpnproj"), v1};
+    EXPECT_EQ(Filesystem::openFiles(), QStringList{v1});
+    EXPECT_TRUE(warnings.isEmpty());
 }
 
 TEST_F(FilesystemTest, DvdFilesAreRefusedWithOneWarning)
