@@ -6,6 +6,7 @@
 
 #include "application/dialogs/ImportErrorDialog.h"
 #include "application/dialogs/ImportErrorHandler.h"
+#include "application/dialogs/ModalRun.h"
 
 #include <Zolvex/App/AlertBox.h>
 
@@ -35,7 +36,8 @@ protected:
         window.reset(new QWidget);
         handler = new ImportErrorHandler(window.get());
         handler->setStory(&story);
-        ImportErrorDialog::setTestAnswerer([this](ImportErrorDialog& dialog) {
+        Dialogs::setTestAnswerer([this](QDialog& shown) {
+            ImportErrorDialog& dialog = dynamic_cast<ImportErrorDialog&>(shown);
             // The rest of the import arrives while the dialog runs.
             waitFor([&] { return dialog.form()->fileList->count() >= expectedRows; });
             QStringList rows;
@@ -52,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        ImportErrorDialog::setTestAnswerer(nullptr);
+        Dialogs::setTestAnswerer(nullptr);
         AlertBox::SetTestAnswerer(nullptr);
         window.reset();
         owner.reset();

@@ -5,6 +5,7 @@
 #include "SettingsFixture.h"
 
 #include "application/Settings/Settings.h"
+#include "application/dialogs/ModalRun.h"
 #include "application/dialogs/PreferencesDialog.h"
 #include "application/dialogs/PreferencesDialogForm.h"
 
@@ -45,6 +46,7 @@ protected:
     void TearDown() override
     {
         StandardDialogs::SetTestAnswerer(nullptr);
+        Dialogs::setTestAnswerer(nullptr);
         group.reset();
         SettingsFixture::TearDown();
     }
@@ -176,6 +178,27 @@ TEST_F(PreferencesTest, BrowseStartsAtTheFieldAndCancelKeepsIt)
     EXPECT_EQ(ui->projectSavePath->text(), "/kept");
     // Nothing is stored before OK.
     EXPECT_NE(Settings::exportPath(), dir.filePath("picked"));
+}
+
+TEST_F(PreferencesTest, RunModallyAndAnsweredThroughTheHook)
+{
+    Dialogs::setTestAnswerer([](QDialog& dialog) {
+        PreferencesDialog& preferences = dynamic_cast<PreferencesDialog&>(dialog);
+        preferences.form()->statisticsCheckBox->setChecked(false);
+        preferences.form()->buttonBox->button(QDialogButtonBox::Ok)->click();
+    });
+    {
+        PreferencesDialog dialog(actions, nullptr);
+        EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+        EXPECT_FALSE(Settings::sendStatistics());
+    }
+    // A dialog the answerer leaves open is cancelled: nothing is stored.
+    Dialogs::setTestAnswerer([](QDialog& dialog) {
+        dynamic_cast<PreferencesDialog&>(dialog).form()->statisticsCheckBox->setChecked(true);
+    });
+    PreferencesDialog dialog(actions, nullptr);
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_FALSE(Settings::sendStatistics());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "SettingsFixture.h"
 
 #include "application/Settings/Settings.h"
+#include "application/dialogs/ModalRun.h"
 #include "application/dialogs/NewProjectDialog.h"
 #include "application/dialogs/NewProjectDialogForm.h"
 #include "application/dialogs/ProjectSettingsDialog.h"
@@ -43,6 +44,7 @@ protected:
     void TearDown() override
     {
         StandardDialogs::SetTestAnswerer(nullptr);
+        Dialogs::setTestAnswerer(nullptr);
         owner.reset();
         SettingsFixture::TearDown();
     }
@@ -368,6 +370,26 @@ TEST_F(ProjectSettingsTest, ProjectSettingsDialogAppliesOnlyOnOk)
     EXPECT_EQ(owner->requests, (std::vector<std::string>{"audio", "video"}));
     // Only the new-project dialog remembers settings.
     EXPECT_EQ(Settings::lastUsedVideoWidth(), 320);
+}
+
+TEST_F(ProjectSettingsTest, NewProjectAsTheMainWindowRunsIt)
+{
+    // Closed without OK: the story keeps the last format click, and the
+    // last used settings then apply.
+    Settings::setLastUsedVideoWidth(640);
+    Settings::setLastUsedVideoHeight(480);
+    Dialogs::setTestAnswerer([](QDialog& dialog) {
+        dynamic_cast<NewProjectDialog&>(dialog).form()->stdScreenButton->click();
+    });
+    NewProjectDialog dialog(nullptr);
+    dialog.setStory(&story);
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+    EXPECT_EQ(story.height, 960);
+    EXPECT_TRUE(dialog.selectedProjectPath().isEmpty());
+    dialog.loadLastUsed();
+    EXPECT_EQ(story.width, 640);
+    EXPECT_EQ(story.height, 480);
+    EXPECT_EQ(Settings::lastUsedVideoWidth(), 640);
 }
 
 } // namespace

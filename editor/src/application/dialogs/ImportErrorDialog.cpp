@@ -1,5 +1,6 @@
 #include "application/dialogs/ImportErrorDialog.h"
 
+#include "application/dialogs/ModalRun.h"
 #include "application/util/Workaround.h"
 
 #include "Media/File.h"
@@ -10,20 +11,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
 #include <QSpacerItem>
-#include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-ImportErrorDialog::Answerer& testAnswerer()
-{
-    static ImportErrorDialog::Answerer answerer;
-    return answerer;
-}
-
-} // namespace
 
 void Ui_ImportErrorDialog::setupUi(QDialog* dialog)
 {
@@ -91,26 +80,9 @@ void ImportErrorDialog::addFile(const Media::File* file)
         ui->fileList->addItem(file->path ? *file->path : QString());
 }
 
-void ImportErrorDialog::setTestAnswerer(Answerer answerer)
-{
-    testAnswerer() = std::move(answerer);
-}
-
 int ImportErrorDialog::exec()
 {
-    if (testAnswerer()) {
-        QPointer<ImportErrorDialog> self(this);
-        QTimer::singleShot(0, this, [self]() {
-            if (!self || !self->isVisible())
-                return;
-            if (testAnswerer())
-                testAnswerer()(*self);
-            // However the answerer left it, the dialog ends here.
-            if (self && self->isVisible())
-                self->done(QDialog::Rejected);
-        });
-    }
-    return QDialog::exec();
+    return Dialogs::runModal(*this, [this]() { return QDialog::exec(); });
 }
 
 void ImportErrorDialog::showEvent(QShowEvent* event)

@@ -5,8 +5,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 namespace Media {
 class File;
 }
@@ -41,11 +39,8 @@ public:
     void addFile(const Media::File* file);
     Ui_ImportErrorDialog* form() const { return ui; }
 
-    // Runs the dialog modally. While a test answerer is set, it is handed the
-    // dialog once the dialog's own loop runs, and closes it.
+    // Runs modally through the dialogs' test hook (Dialogs::runModal).
     int exec() override;
-    typedef std::function<void(ImportErrorDialog& dialog)> Answerer;
-    static void setTestAnswerer(Answerer answerer);
 
 protected:
     void showEvent(QShowEvent* event) override;

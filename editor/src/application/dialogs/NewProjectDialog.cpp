@@ -4,6 +4,7 @@
 #include "application/dialogs/NewProjectDialogForm.h"
 #include "application/dialogs/ProjectSettingsWidget.h"
 #include "application/util/Filesystem.h"
+#include "application/dialogs/ModalRun.h"
 #include "application/util/Workaround.h"
 
 #include <QEvent>
@@ -112,4 +113,9 @@ void NewProjectDialog::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange)
         ui->retranslateUi(this);
     QDialog::changeEvent(event);
+}
+
+int NewProjectDialog::exec()
+{
+    return Dialogs::runModal(*this, [this]() { return QDialog::exec(); });
 }

@@ -32,6 +32,9 @@ public:
     Ui_NewProjectDialog* form() const { return ui; }
     ProjectSettingsWidget* settings() const { return settingsWidget; }
 
+    // Runs modally through the dialogs' test hook (Dialogs::runModal).
+    int exec() override;
+
 public slots:
     void accept() override;
 

@@ -3,6 +3,7 @@
 #include "application/Settings/Settings.h"
 #include "application/dialogs/PreferencesDialogForm.h"
 #include "application/util/Filesystem.h"
+#include "application/dialogs/ModalRun.h"
 #include "application/util/Workaround.h"
 
 #include <QEvent>
@@ -107,4 +108,9 @@ void PreferencesDialog::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange)
         ui->retranslateUi(this);
     QDialog::changeEvent(event);
+}
+
+int PreferencesDialog::exec()
+{
+    return Dialogs::runModal(*this, [this]() { return QDialog::exec(); });
 }

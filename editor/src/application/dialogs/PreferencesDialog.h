@@ -28,6 +28,9 @@ public:
 
     Ui_PreferencesDialog* form() const { return ui; }
 
+    // Runs modally through the dialogs' test hook (Dialogs::runModal).
+    int exec() override;
+
 public slots:
     void accept() override;
 

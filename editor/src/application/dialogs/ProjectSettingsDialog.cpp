@@ -1,6 +1,7 @@
 #include "application/dialogs/ProjectSettingsDialog.h"
 
 #include "application/dialogs/ProjectSettingsWidget.h"
+#include "application/dialogs/ModalRun.h"
 #include "application/util/Workaround.h"
 
 #include <QCoreApplication>
@@ -79,4 +80,9 @@ void ProjectSettingsDialog::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange)
         ui->retranslateUi(this);
     QDialog::changeEvent(event);
+}
+
+int ProjectSettingsDialog::exec()
+{
+    return Dialogs::runModal(*this, [this]() { return QDialog::exec(); });
 }
