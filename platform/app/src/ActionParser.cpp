@@ -2,6 +2,9 @@
 #include <Zolvex/App/LookAndFeelManager.h>
 
 #include <QActionGroup>
+
+#include <algorithm>
+#include <vector>
 #include <QDesktopServices>
 #include <QUrl>
 #include <glog/logging.h>
@@ -220,7 +223,12 @@ void LookAndFeelActionHandler::fill(QMenu* menu)
         return;
     QActionGroup* group = new QActionGroup(menu);
     const std::string current = m_manager->GetCurrentLocale();
-    for (const std::string& locale : m_manager->GetAvailableLocales()) {
+    // The language in use is always offered, also when no translation of it
+    // is installed, so the menu is never empty.
+    std::vector<std::string> locales = m_manager->GetAvailableLocales();
+    if (!current.empty() && std::find(locales.begin(), locales.end(), current) == locales.end())
+        locales.insert(locales.begin(), current);
+    for (const std::string& locale : locales) {
         QAction* action = menu->addAction(LookAndFeelManager::GetLocaleDisplayName(locale));
         action->setCheckable(true);
         action->setChecked(locale == current);

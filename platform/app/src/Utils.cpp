@@ -1,6 +1,8 @@
 #include <Zolvex/Util/Utils.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileIconProvider>
@@ -92,10 +94,37 @@ bool CanCreateFileIn(const QString& folder)
     return probe.open();
 }
 
+namespace {
+
+// Whether the desktop session has a message bus, asked without starting one.
+bool HasSessionBus()
+{
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+} // namespace
+
 void ExploreSingleFile(const QString& path)
 {
     const QFileInfo info(path);
     const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    // A file manager of the desktop's common interface opens the folder with
+    // the file selected; the path travels as one argument of the call.
+    if (!info.isDir() && HasSessionBus()) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()) {
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+                QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+            call << QStringList(QUrl::fromLocalFile(info.absoluteFilePath()).toString()) << QString();
+            const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+            if (reply.type() == QDBusMessage::ReplyMessage)
+                return;
+        }
+    }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         LOG(WARNING) << "Could not show " << QStringToUtf8(path) << " in the file browser";
 }

@@ -1,5 +1,6 @@
 #include "EditorAppFixture.h"
 
+#include "application/Actions/RecentProjectsActionHandler.h"
 #include "application/Application/CustomizationManagerEditor.h"
 #include "application/Application/DorunLinkResolver.h"
 
@@ -77,12 +78,13 @@ TEST_F(EditorAppFixture, LocaleChosenInTheInterfaceIsKept)
 TEST_F(EditorAppFixture, ActionHandlersInOrderWithTheEditorsHotkeys)
 {
     const QList<Zolvex::App::AbstractHandler*> handlers = app->actionParser()->handlers();
-    ASSERT_EQ(4, handlers.size());
+    ASSERT_EQ(5, handlers.size());
     EXPECT_TRUE(qobject_cast<Zolvex::App::PlatformActionHandler*>(handlers[0]));
     EXPECT_TRUE(qobject_cast<Zolvex::App::LookAndFeelActionHandler*>(handlers[1]));
     auto* hotkeys = qobject_cast<Zolvex::App::HotkeyActionHandler*>(handlers[2]);
     ASSERT_TRUE(hotkeys);
-    EXPECT_TRUE(qobject_cast<Zolvex::App::LinksActionHandler*>(handlers[3]));
+    EXPECT_TRUE(qobject_cast<RecentProjectsActionHandler*>(handlers[3]));
+    EXPECT_TRUE(qobject_cast<Zolvex::App::LinksActionHandler*>(handlers[4]));
 
     const struct
     {

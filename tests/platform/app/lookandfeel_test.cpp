@@ -1,9 +1,12 @@
+#include <Zolvex/App/ActionParser.h>
 #include <Zolvex/App/LookAndFeelManager.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTemporaryDir>
+#include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
 using namespace Zolvex::App;
@@ -56,4 +59,33 @@ TEST(LookAndFeelManager, StartPicksLocaleAndTheme)
     EXPECT_EQ("en_US", bare.GetCurrentLocale());
     EXPECT_EQ("Default", bare.GetCurrentTheme());
     EXPECT_TRUE(bare.GetStyleSheet().isEmpty());
+}
+
+TEST(LookAndFeelManager, TheLanguageMenuAlwaysHoldsTheLanguageInUse)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString translation = dir.path() + "/resources/locales/Dorun_de_DE.qm";
+    Touch(translation);
+    auto laf = boost::make_shared<LookAndFeelManager>(QStringToPath(dir.path()), "DorunThemeName",
+                                                      std::vector<std::string>{"Dorun"});
+    laf->Start("de_DE", "Default");
+    ASSERT_EQ("de_DE", laf->GetCurrentLocale());
+
+    // Its translation goes while it is in use.
+    ASSERT_TRUE(QFile::remove(translation));
+    LookAndFeelActionHandler handler(laf);
+    QMenu menu;
+    menu.setProperty("lafMenu", "locale");
+    handler.handleMenu(&menu);
+    QStringList keys;
+    QString checked;
+    for (QAction* action : menu.actions()) {
+        keys << action->data().toString();
+        if (action->isChecked())
+            checked = action->data().toString();
+    }
+    EXPECT_TRUE(keys.contains("de_DE"));
+    EXPECT_TRUE(keys.contains("en_US"));
+    EXPECT_EQ(checked, "de_DE");
 }

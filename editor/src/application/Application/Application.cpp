@@ -2,6 +2,7 @@
 
 #include "application/Application/CustomizationManagerEditor.h"
 #include "application/Application/DorunLinkResolver.h"
+#include "application/Actions/RecentProjectsActionHandler.h"
 
 #include <App/HandoffIdentity.h>
 #include <Zolvex/App/ActionParser.h>
@@ -131,9 +132,9 @@ void Application::initActions()
     hotkeys->updateHotkeys();
     parser->addHandler(hotkeys);
 
-    // The recent-projects handler joins here, between hotkeys and links,
-    // once the recent-projects menu exists; its choice is re-emitted as
-    // openProjectRequested(QString).
+    auto* recent = new RecentProjectsActionHandler;
+    connect(recent, &RecentProjectsActionHandler::projectSelected, this, &Application::openProjectRequested);
+    parser->addHandler(recent);
 
     auto* links = new Zolvex::App::LinksActionHandler;
     auto* resolver = new DorunLinkResolver(this);

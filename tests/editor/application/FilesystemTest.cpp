@@ -1,0 +1,238 @@
+// The file and folder choosers, path checks and the missing-file search,
+// answered through the choosers' test hook.
+
+#include "DialogsSupport.h"
+#include "SettingsFixture.h"
+
+#include "application/Settings/Settings.h"
+#include "application/util/Filesystem.h"
+
+#include <Zolvex/App/AlertBox.h>
+#include <Zolvex/Conf/FormatGroups>
+#include <Zolvex/Gui/StandardDialogs.h>
+
+#include <QFile>
+
+namespace {
+
+using Zolvex::App::AlertBox;
+using Zolvex::Gui::StandardDialogs;
+using Zolvex::Conf::IFormatFile;
+
+class FilesystemTest : public SettingsFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        Zolvex::Conf::SetFormatGroup(IFormatFile::GROUP_ALL_VIDEO, {"mp4", "avi", "vob", "mkv"}, "");
+        Zolvex::Conf::SetFormatGroup(IFormatFile::GROUP_ALL_IMAGES, {"png", "jpg"}, "");
+        Zolvex::Conf::SetFormatGroup(IFormatFile::GROUP_ALL_AUDIO, {"mp3", "mkv", "WAV"}, "");
+        Zolvex::Conf::SetFormatGroup(IFormatFile::GROUP_DVD, {"vob", "IFO"}, "");
+        StandardDialogs::SetTestAnswerer([this](const StandardDialogs::Request& r) {
+            requests << r;
+            return answer;
+        });
+        AlertBox::SetTestAnswerer([this](QMessageBox& box) -> QAbstractButton* {
+            warnings << box.windowTitle() + "|" + box.text();
+            return nullptr;
+        });
+    }
+    void TearDown() override
+    {
+        StandardDialogs::SetTestAnswerer(nullptr);
+        AlertBox::SetTestAnswerer(nullptr);
+        Zolvex::Conf::ResetFormatGroups();
+        SettingsFixture::TearDown();
+    }
+
+    QString make(const QString& relative)
+    {
+        const QString path = dir.filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        return path;
+    }
+
+    QStringList answer;
+    QList<StandardDialogs::Request> requests;
+    QStringList warnings;
+};
+
+TEST_F(FilesystemTest, ChosenProjectsExpandToTheirRecordings)
+{
+    const QString project = dir.filePath("PindrelProject1.zpnproj");
+    make("PindrelProject1.zpnproj/video_2.zrec");
+    make("PindrelProject1.zpnproj/video_10.zrec");
+    make("PindrelProject1.zpnproj/audio_1.aac");
+    const QString v1 = make("a.mp4");
+    const QString v2 = make("b.avi");
+    const QString upper = make("c.ZPNPROJ");
+
+    answer = QStringList{project, v1, v2};
+    EXPECT_EQ(Filesystem::openFiles(), (QStringList{v2, v1, project + "/video_10.zrec", project + "/video_2.zrec"}));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].kind, StandardDialogs::OpenFiles);
+    EXPECT_EQ(requests[0].caption, "Open Media Files");
+    EXPECT_EQ(requests[0].options, QFileDialog::HideNameFilterDetails);
+    EXPECT_TRUE(requests[0].filter.startsWith("Media Files (*.mp4;*.avi;*.jpeg;...) (*.mp4 *.avi *.mkv *.png "
+                                              "*.jpg *.zpnproj);;"))
+        << requests[0].filter.toStdString();
+    EXPECT_TRUE(requests[0].filter.endsWith(";;All Files (*.*)"));
+    EXPECT_EQ(Settings::lastAddMediaPath(), dir.path());
+
+    answer = QStringList{v1, project, v2};
+    EXPECT_EQ(Filesystem::openFiles(), (QStringList{v1, v2, project + "/video_10.zrec", project + "/video_2.zrec"}));
+    // The suffix counts in its own letter case only.
+    answer = QStringList{upper};
+    EXPECT_EQ(Filesystem::openFiles(), QStringList{upper});
+    // A project file rather than a folder, or a project without recordings, adds nothing.
+    const QString fileProject = make("lonely.zpnproj");
+    QDir().mkpath(dir.filePath("Empty.zpnproj"));
+    answer = QStringList{fileProject, dir.filePath("Empty.zpnproj"), v1};
+    EXPECT_EQ(Filesystem::openFiles(), QStringList{v1});
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+TEST_F(FilesystemTest, DvdFilesAreRefusedWithOneWarning)
+{
+    Settings::setLastAddMediaPath("/before");
+    answer = QStringList{"/d/VIDEO_TS.ifo", "/d/vts_01.VOB"};
+    EXPECT_TRUE(Filesystem::openFiles().isEmpty());
+    EXPECT_EQ(warnings, QStringList{"Failed to open files|Cannot open files: /d/VIDEO_TS.ifo, /d/vts_01.VOB"});
+    EXPECT_EQ(requests[0].folder, "/before");
+    EXPECT_EQ(Settings::lastAddMediaPath(), "/before");
+
+    answer = QStringList{"/music/x.mp3", "/d/a.vob"};
+    EXPECT_EQ(Filesystem::openAudioFiles(), QStringList{"/music/x.mp3"});
+    EXPECT_EQ(requests[1].caption, "Open Audio Files");
+    EXPECT_TRUE(requests[1].filter.endsWith(";;All Files (*.*)"));
+    EXPECT_EQ(Settings::lastAddAudioPath(), "/music");
+
+    answer.clear();
+    EXPECT_TRUE(Filesystem::openAudioFiles().isEmpty());
+    EXPECT_EQ(Settings::lastAddAudioPath(), "/music");
+}
+
+TEST_F(FilesystemTest, OpenDirectoryRemembersTheParent)
+{
+    const QString clip = make("shots/day1/clip.MP4");
+    make("shots/notes.txt");
+    answer = QStringList{dir.filePath("shots")};
+    const QStringList found = Filesystem::openDirectory();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(QFileInfo(found[0]).canonicalFilePath(), QFileInfo(clip).canonicalFilePath());
+    EXPECT_EQ(requests[0].caption, "Open Folder");
+    EXPECT_EQ(requests[0].options, QFileDialog::ShowDirsOnly);
+    EXPECT_EQ(Settings::lastAddDirectoryPath(), dir.path());
+}
+
+TEST_F(FilesystemTest, ProjectDialogsCreateTheFolderAndPropose)
+{
+    Settings::setProjectPath(dir.filePath("projects"));
+    answer.clear();
+    EXPECT_TRUE(Filesystem::saveProject(QString()).isEmpty());
+    EXPECT_TRUE(QDir(dir.filePath("projects")).exists());
+    EXPECT_EQ(requests[0].kind, StandardDialogs::SaveFile);
+    EXPECT_EQ(requests[0].caption, "Save Project");
+    EXPECT_EQ(requests[0].folder, dir.filePath("projects/New Project.zdp2"));
+    EXPECT_EQ(requests[0].filter, "Project files (*.zdp2)");
+    EXPECT_EQ(requests[0].selectedFilter, "Project files (*.zdp2)");
+
+    answer = QStringList{"/x/y.zdp2"};
+    EXPECT_EQ(Filesystem::saveProject("/x//y.zdp2"), "/x/y.zdp2");
+    EXPECT_EQ(requests[1].folder, "/x/y.zdp2");
+    EXPECT_EQ(Filesystem::openProject("/somewhere"), "/x/y.zdp2");
+    EXPECT_EQ(requests[2].caption, "Open Project");
+    EXPECT_EQ(requests[2].folder, "/somewhere");
+}
+
+TEST_F(FilesystemTest, ClosestPathAndBrowse)
+{
+    QDir().mkpath(dir.filePath("a/b"));
+    EXPECT_EQ(Filesystem::closestPath(dir.filePath("a/b/c/d")), dir.filePath("a/b"));
+    EXPECT_EQ(Filesystem::closestPath(dir.filePath("a/b")), dir.filePath("a/b"));
+    EXPECT_EQ(Filesystem::closestPath(dir.filePath("a//b/../b/x")), dir.filePath("a/b"));
+    EXPECT_EQ(Filesystem::closestPath(""), "/");
+    EXPECT_EQ(Filesystem::closestPath("no-such-relative/x"), QDir::current().absoluteFilePath("no-such-relative"));
+
+    answer = QStringList{dir.filePath("a//b/")};
+    EXPECT_EQ(Filesystem::browseDirectory(dir.filePath("a/b/new")), dir.filePath("a/b"));
+    EXPECT_EQ(requests[0].folder, dir.filePath("a/b"));
+    EXPECT_EQ(requests[0].caption, "Select Folder");
+    answer.clear();
+    EXPECT_TRUE(Filesystem::browseDirectory("/").isEmpty());
+}
+
+TEST_F(FilesystemTest, PathValidity)
+{
+    const struct
+    {
+        const char* path;
+        bool valid;
+    } cases[] = {
+        {"/home/user/projects", true},
+        {"", true},
+        {"/home/a:b", false},
+        {"/home/what?", false},
+        {"/x/*", false},
+        {"/x/\"q\"", false},
+        {"/x/<a>", false},
+        {"/x/a|b", false},
+        {"C:/Users/me", true},
+        {"C:/Users/C:", false},
+        {"/x/back\\slash", true},
+    };
+    for (const auto& c : cases) {
+        QString reason = "untouched";
+        EXPECT_EQ(Filesystem::isPathValid(c.path, &reason), c.valid) << c.path;
+        EXPECT_EQ(reason, c.valid ? "untouched" : "Unsupported symbols") << c.path;
+    }
+    EXPECT_FALSE(Filesystem::isPathValid("/a?", nullptr));
+}
+
+TEST_F(FilesystemTest, MissingFileSearch)
+{
+    QDir().mkpath(dir.filePath("old"));
+    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    const QString videoEntry = getGroupExtFilter(IFormatFile::GROUP_ALL_VIDEO);
+    const QString audioEntry = getGroupExtFilter(IFormatFile::GROUP_ALL_AUDIO);
+    const QString all = "All Files (*.*)";
+    const struct
+    {
+        QString path;
+        bool asked;
+        QString folder;
+        QString filter;
+    } cases[] = {
+        {dir.filePath("old/clip.mp4"), true, dir.filePath("old"), videoEntry + ";;" + all},
+        {dir.filePath("gone/clip.MP4"), true, movies, videoEntry + ";;" + all},
+        {dir.filePath("gone/both.mkv"), true, music, videoEntry + ";;" + audioEntry + ";;" + all},
+        {dir.filePath("old/disc.vob"), false, QString(), QString()},
+        {dir.filePath("old/noext"), false, QString(), QString()},
+        {dir.filePath("old/sound.wav"), false, QString(), QString()},
+        {dir.filePath("old/notes.txt"), false, QString(), QString()},
+    };
+    answer = QStringList{"/elsewhere/other.avi"};
+    for (const auto& c : cases) {
+        requests.clear();
+        const QString result = Filesystem::findMissingFile(c.path);
+        ASSERT_EQ(requests.size(), c.asked ? 1 : 0) << c.path.toStdString();
+        if (!c.asked) {
+            EXPECT_TRUE(result.isEmpty());
+            EXPECT_FALSE(result.isNull());
+            continue;
+        }
+        EXPECT_EQ(result, "/elsewhere/other.avi");
+        EXPECT_EQ(requests[0].caption, "Find missing file: " + QFileInfo(c.path).fileName());
+        EXPECT_EQ(requests[0].folder, c.folder) << c.path.toStdString();
+        EXPECT_EQ(requests[0].filter, c.filter) << c.path.toStdString();
+        EXPECT_EQ(requests[0].parent, nullptr);
+    }
+    answer.clear();
+    EXPECT_TRUE(Filesystem::findMissingFile(dir.filePath("old/clip.mp4")).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// Showing a file in the desktop's file browser: through the file manager's
+// common session-bus interface when one answers, else by opening the folder.
+// Runs its own session bus.
+
+#include <Zolvex/Util/Utils.h>
+
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FakeFileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public slots:
+    void ShowItems(const QStringList& uris, const QString& startup)
+    {
+        shown << uris;
+        Q_UNUSED(startup);
+    }
+};
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class RevealTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        daemon = new QProcess;
+        daemon->start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        ASSERT_TRUE(daemon->waitForStarted(5000));
+        QElapsedTimer timer;
+        timer.start();
+        while (!daemon->canReadLine() && timer.elapsed() < 5000)
+            daemon->waitForReadyRead(100);
+        const QByteArray address = daemon->readLine().trimmed();
+        ASSERT_FALSE(address.isEmpty());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    }
+    static void TearDownTestSuite()
+    {
+        QDBusConnection::disconnectFromBus(QDBusConnection::sessionBus().name());
+        daemon->terminate();
+        daemon->waitForFinished(5000);
+        delete daemon;
+        daemon = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+        QDesktopServices::setUrlHandler("file", &catcher, "open");
+        QFile file(dir.filePath("clip one.mp4"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        path = file.fileName();
+    }
+    void TearDown() override { QDesktopServices::unsetUrlHandler("file"); }
+
+    static QProcess* daemon;
+    QTemporaryDir dir;
+    QString path;
+    UrlCatcher catcher;
+};
+
+QProcess* RevealTest::daemon = nullptr;
+
+TEST_F(RevealTest, TheFileManagerSelectsTheFile)
+{
+    FakeFileManager manager;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerObject("/org/freedesktop/FileManager1", &manager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
+    Zolvex::Util::ExploreSingleFile(path);
+    bus.unregisterService("org.freedesktop.FileManager1");
+    bus.unregisterObject("/org/freedesktop/FileManager1");
+    EXPECT_EQ(manager.shown, QStringList(QUrl::fromLocalFile(path).toString()));
+    EXPECT_TRUE(catcher.opened.isEmpty());
+}
+
+TEST_F(RevealTest, WithoutAFileManagerTheFolderOpens)
+{
+    Zolvex::Util::ExploreSingleFile(path);
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.opened[0], QUrl::fromLocalFile(dir.path()));
+
+    // A folder opens as itself.
+    Zolvex::Util::ExploreSingleFile(dir.path());
+    ASSERT_EQ(catcher.opened.size(), 2);
+    EXPECT_EQ(catcher.opened[1], QUrl::fromLocalFile(dir.path()));
+}
+
+} // namespace
+
+#include "reveal_test.moc"
