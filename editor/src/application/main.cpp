@@ -8,7 +8,10 @@
 #include "application/CommandParser/Handover.h"
 #include "application/MainWindow/MainWindow.h"
 #include "application/SingleInstance/OtherInstancesHandler.h"
+#include "application/util/RecentLists.h"
 #include "application/util/Workaround.h"
+#include "application/Settings/Settings.h"
+#include "libraries/logic/State/Controller.h"
 #include "libraries/logic/Statistics/Controller.h"
 #include "libraries/logic/Task/Controller.h"
 
@@ -66,6 +69,10 @@ int main(int argc, char** argv)
     // Then Device::Controller, Media::Controller, Playback::Controller,
     // Composition::Controller, Story::Controller and State::Controller (given
     // the most recent project and the projects folder), as they are built.
+    State::Controller stateController;
+    stateController.projectsFolder = Settings::projectPath();
+    const QStringList recentProjects = Filesystem::recentProjects();
+    stateController.recentProjectPath = recentProjects.isEmpty() ? QString() : recentProjects.first();
     Statistics::Controller statisticsController;
     // TransitionPreview::Controller comes last.
 
