@@ -287,6 +287,36 @@ TEST_F(Persistence, AutosaveOnlyWhenChangedAndAtMostEveryTenSeconds)
     EXPECT_EQ(contents(autosave), second);
 }
 
+TEST_F(Persistence, FailedAutosaveKeepsThePreviousOne)
+{
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    controller->clock = [&now] { return now; };
+    const QString autosave = folder.path() + "/projects/autosave.zdp2";
+    owner.edit(&story, [](Story::Object& s) { s.loopAudio = false; });
+    controller->periodic();
+    const QByteArray first = contents(autosave);
+    ASSERT_FALSE(first.isEmpty());
+
+    // The temporary file cannot be made: nothing is replaced.
+    ASSERT_TRUE(QDir().mkpath(autosave + ".tmp"));
+    owner.edit(&story, [](Story::Object& s) { s.loopAudio = true; });
+    now = now.addSecs(10);
+    controller->periodic();
+    EXPECT_EQ(contents(autosave), first);
+    EXPECT_FALSE(state().isAutoSaved);
+    EXPECT_FALSE(controller->lastError().isEmpty());
+
+    // Tried again 10 seconds later.
+    ASSERT_TRUE(QDir().rmdir(autosave + ".tmp"));
+    now = now.addSecs(5);
+    controller->periodic();
+    EXPECT_EQ(contents(autosave), first);
+    now = now.addSecs(5);
+    controller->periodic();
+    EXPECT_EQ(contents(autosave), State::ProjectFile::projectBytes(&story));
+    EXPECT_TRUE(state().isAutoSaved);
+}
+
 TEST_F(Persistence, AutosavePathRules)
 {
     controller->projectsFolder = "/p";

@@ -79,19 +79,20 @@ void Controller::periodic()
         if (e->state.isAutoSaved || e->lastAutoSave.secsTo(now) < 10)
             continue;
         const QString expected = savePath2autoSavePath(e->savePath);
-        if (e->autoSavePath != expected) {
-            if (!e->autoSavePath.isEmpty() && e->autoSavePath != e->savePath)
-                QFile::remove(e->autoSavePath);
-            e->autoSavePath = expected;
-        }
         // Tried again in 10 seconds when it fails; the previous autosave
         // stays as it was.
         e->lastAutoSave = now;
-        if (!ProjectFile::writeAtomically(e->autoSavePath, e->autoSavePath + QStringLiteral(".tmp"),
-                ProjectFile::projectBytes(entry.first), &error)) {
+        if (!ProjectFile::writeAtomically(
+                expected, expected + QStringLiteral(".tmp"), ProjectFile::projectBytes(entry.first), &error)) {
             LOG(ERROR) << "Autosaving the project failed: " << error.toStdString();
-            updateState(entry.first);
             continue;
+        }
+        // The autosave under another name goes once the new one is written.
+        if (e->autoSavePath != expected) {
+            if (!e->autoSavePath.isEmpty() && e->autoSavePath != e->savePath
+                && autoSavePath2savePath(e->autoSavePath) != e->autoSavePath)
+                QFile::remove(e->autoSavePath);
+            e->autoSavePath = expected;
         }
         e->state.isAutoSaved = true;
         updateState(entry.first);
@@ -145,9 +146,13 @@ void Controller::load(const Story::Object* story, const Types::String& path, Sto
         return;
     }
     // A recovered autosave: the story belongs to the autosave's project,
-    // and the autosave stays on disk until the work is saved.
-    if (e->savePath != projectPath)
-        e->autoSavePath = loadedPath;
+    // and the autosave stays on disk until the work is written again.
+    const QString previous = e->autoSavePath;
+    if (!previous.isEmpty() && previous != loadedPath && previous != e->savePath
+        && autoSavePath2savePath(previous) != previous)
+        QFile::remove(previous);
+    e->autoSavePath = loadedPath;
+    e->savePath = projectPath;
     changeSaveState(story, projectPath, false, true);
 }
 
