@@ -414,6 +414,69 @@ TEST_F(Persistence, MissingMediaIsReplacedOrDropped)
     EXPECT_EQ(describe(story), before);
 }
 
+TEST_F(Persistence, InvisibleAndFailedPartsOnLoad)
+{
+    // b is hidden and its file gone: not asked about, kept. a's file was
+    // stored as failed: handed over to be opened again.
+    owner.editPart(story.parts[1], [](Story::Part& p) { p.isVisible = false; });
+    owner.edit(&story, [](Story::Object& s) { s.audioParts.clear(); });
+    fa->isFailed = true;
+    fa->isOpened = false;
+    const QString path = project("Hidden.zdp2");
+    panel.save(&story, path);
+    ASSERT_TRUE(QFile::remove(*fb->path));
+
+    loadAndWait(&story, path);
+    EXPECT_TRUE(answerer.seen.back().invalidPath2updatedPath.empty());
+    ASSERT_EQ(story.parts.size(), 2u);
+    EXPECT_FALSE(story.parts[1]->isVisible);
+    const Media::File* reopened = story.parts[0]->file;
+    EXPECT_TRUE(reopened->isOpening);
+    EXPECT_TRUE(reopened->isOpened);
+    EXPECT_FALSE(reopened->isFailed);
+}
+
+TEST_F(Persistence, AutosaveFoundWhenAStoryIsAdded)
+{
+    const QString recent = project("Recent.zdp2");
+    const QString recentAutosave = project("Recent.autosave.zdp2");
+    const QString unsaved = folder.path() + "/projects/autosave.zdp2";
+    controller->recentProjectPath = recent;
+    struct Found
+    {
+        bool recentExists;
+        bool unsavedExists;
+        QString published;
+    };
+    const Found cases[] = {
+        {false, false, QString()},
+        {false, true, unsaved},
+        {true, false, recentAutosave},
+        {true, true, recentAutosave},
+    };
+    for (const Found& c : cases) {
+        SCOPED_TRACE(c.published.toStdString());
+        QFile::remove(recentAutosave);
+        QFile::remove(unsaved);
+        if (c.recentExists)
+            put(recentAutosave, "x");
+        if (c.unsavedExists)
+            put(unsaved, "x");
+        Story::Object next;
+        Panel nextPanel;
+        owner.own(&next);
+        nextPanel.follow(&next);
+        const Types::String* published = nextPanel.record->autoSavePath;
+        EXPECT_EQ(published ? *published : QString(), c.published);
+        EXPECT_TRUE(nextPanel.record->isSaved);
+        EXPECT_TRUE(nextPanel.record->isAutoSaved);
+        EXPECT_EQ(nextPanel.record->savePath, nullptr);
+        owner.drop(&next);
+        // The state records of a story that went point nowhere.
+        EXPECT_EQ(nextPanel.record->target, nullptr);
+    }
+}
+
 TEST_F(Persistence, KilledDuringAutosaveLeavesAReadableAutosave)
 {
     const QString autosave = project("Killed.autosave.zdp2");
