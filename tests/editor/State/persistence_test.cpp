@@ -12,6 +12,9 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +32,46 @@ bool put(const QString& path, const QByteArray& bytes)
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
+
+// Makes a folder read-only until it goes: by its permissions, or, for root,
+// who may write anywhere, by the file system's immutable flag.
+class FolderLock
+{
+public:
+    ~FolderLock()
+    {
+        if (immutable)
+            setImmutable(false);
+        if (!folder.isEmpty())
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    bool lock(const QString& path)
+    {
+        folder = path;
+        if (::geteuid() != 0)
+            return QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        immutable = setImmutable(true);
+        return immutable;
+    }
+
+private:
+    bool setImmutable(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    QString folder;
+    bool immutable = false;
+};
 
 class Persistence : public DocumentFixture
 {
@@ -220,13 +263,12 @@ TEST_F(Persistence, FailedSaveKeepsTheOldFileAndTheStoryUnsaved)
     };
     const QString readOnly = project("locked");
     QDir().mkpath(readOnly);
+    FolderLock lock;
     const Failure cases[] = {
-        // Meaningless for root, who may write anywhere.
         {"read-only folder",
             [&] {
                 put(readOnly + "/Kept.zdp2", old);
-                QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
-                return ::geteuid() != 0;
+                return lock.lock(readOnly);
             },
             readOnly + "/Kept.zdp2"},
         {"temporary name taken", [&] { return QDir().mkpath(path + ".tmp"); }, path},
@@ -243,7 +285,6 @@ TEST_F(Persistence, FailedSaveKeepsTheOldFileAndTheStoryUnsaved)
         EXPECT_EQ(*state().savePath, path);
         EXPECT_EQ(contents(f.target), before);
     }
-    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(contents(path), old);
 }
 
