@@ -537,7 +537,7 @@ TEST_F(Persistence, KilledDuringAutosaveLeavesAReadableAutosave)
                 State::ProjectFile::writeAtomically(autosave, autosave + ".tmp", i % 2 ? bigA : bigB, nullptr);
         }
         // Killed once a write is under way.
-        waitFor([&] { return QFile::exists(autosave + ".tmp"); }, 5000);
+        EXPECT_TRUE(waitFor([&] { return QFile::exists(autosave + ".tmp"); }, 5000));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
