@@ -518,6 +518,25 @@ TEST_F(Persistence, AutosaveFoundWhenAStoryIsAdded)
     }
 }
 
+TEST_F(Persistence, ControllerGoesWithLoadsAndStoriesPending)
+{
+    const QString path = project("Pending.zdp2");
+    panel.save(&story, path);
+    // A load nobody answers, and a story that went with steps in its history.
+    answerer.answer = false;
+    panel.load(&story, path);
+    ASSERT_TRUE(loading());
+    Story::Object other;
+    owner.own(&other);
+    Story::Part* p = part(fa, 700);
+    owner.edit(&other, [p](Story::Object& s) { s.partAdd(p); });
+    owner.edit(&other, [](Story::Object& s) { s.parts.clear(); });
+    owner.drop(&other);
+    const std::string before = describe(story);
+    controller.reset();
+    EXPECT_EQ(describe(story), before);
+}
+
 TEST_F(Persistence, KilledDuringAutosaveLeavesAReadableAutosave)
 {
     const QString autosave = project("Killed.autosave.zdp2");

@@ -57,7 +57,8 @@ Controller::~Controller()
         if (LoadEngine* loading = dynamic_cast<LoadEngine*>(child))
             delete loading;
     engines.clear();
-    for (QObject* child : children)
+    const QObjectList left = this->children();
+    for (QObject* child : left)
         if (Engine* e = dynamic_cast<Engine*>(child))
             delete e;
     messageHelper.reset();
