@@ -8,9 +8,12 @@
 #include "application/CommandParser/Handover.h"
 #include "application/MainWindow/MainWindow.h"
 #include "application/SingleInstance/OtherInstancesHandler.h"
+#include "application/util/RecentLists.h"
 #include "application/util/Workaround.h"
+#include "application/Settings/Settings.h"
 #include "libraries/logic/Core/ExecutorFactory.h"
 #include "libraries/logic/Media/Controller.h"
+#include "libraries/logic/State/Controller.h"
 #include "libraries/logic/Statistics/Controller.h"
 #include "libraries/logic/Story/Controller.h"
 #include "libraries/logic/Task/Controller.h"
@@ -69,8 +72,10 @@ int main(int argc, char** argv)
     Media::Controller mediaController(&executorFactory, &executorFactory, &executorFactory);
     // Then Playback::Controller and Composition::Controller, as they are built.
     Story::Controller storyController;
-    // State::Controller (given the most recent project and the projects
-    // folder) comes here.
+    State::Controller stateController;
+    stateController.projectsFolder = Settings::projectPath();
+    const QStringList recentProjects = Filesystem::recentProjects();
+    stateController.recentProjectPath = recentProjects.isEmpty() ? QString() : recentProjects.first();
     Statistics::Controller statisticsController;
     // TransitionPreview::Controller comes last.
 

@@ -39,6 +39,15 @@ public:
         items.insert(items.end(), other.items.begin(), other.items.end());
         other.items.clear();
     }
+    // Takes object out of the list: someone else frees it from now on.
+    bool release(void const* object)
+    {
+        auto it = std::find_if(items.begin(), items.end(), [object](auto const& i) { return i.first == object; });
+        if (it == items.end())
+            return false;
+        items.erase(it);
+        return true;
+    }
     void destroyAll()
     {
         while (!items.empty()) {

@@ -1,0 +1,362 @@
+#include "libraries/logic/State/Controller.h"
+
+#include "libraries/logic/State/LoadEngine.h"
+#include "libraries/logic/State/MessageHelper.h"
+
+#include <QFile>
+#include <QTimer>
+#include <QUndoStack>
+
+namespace State {
+
+namespace {
+
+const Types::String* refer(const Types::String& text)
+{
+    return text.isEmpty() ? nullptr : &text;
+}
+
+} // namespace
+
+Controller::Engine::Engine(const Story::Object* story)
+    : story(story)
+    , stack(new QUndoStack)
+    , lastAutoSave(QDateTime::fromSecsSinceEpoch(0, Qt::UTC))
+{
+}
+
+Controller::Engine::~Engine()
+{
+    delete scheduled;
+    delete stack;
+}
+
+Controller::Controller()
+    : Message::Details::Agent("State::Controller")
+    , Story::View(followParts | followAudioParts)
+    , clock([] { return QDateTime::currentDateTimeUtc(); })
+    , scheduler(this, &Controller::commitScheduledCommands, 0)
+    , timer(new QTimer(this))
+{
+    messageHelper.reset(new MessageHelper(*this));
+    Message::View<Story::Object>::subscribeObserverAdder();
+    Message::View<StateRecord>::subscribeOwnerAdder();
+    connect(timer, &QTimer::timeout, this, &Controller::periodic);
+    timer->start(100);
+}
+
+Controller::~Controller()
+{
+    closing = true;
+    timer->stop();
+    // Loading engines still waiting for an answer go first and hand nothing
+    // over; then the engines, retired ones too, whose undo steps release
+    // their part ids into the bookkeeping below.
+    const QObjectList children = this->children();
+    for (QObject* child : children)
+        if (LoadEngine* loading = dynamic_cast<LoadEngine*>(child))
+            delete loading;
+    engines.clear();
+    const QObjectList left = this->children();
+    for (QObject* child : left)
+        if (Engine* e = dynamic_cast<Engine*>(child))
+            delete e;
+    messageHelper.reset();
+    partsByPointer.clear();
+    filesByPointer.clear();
+    partInfos.clear();
+    fileInfos.clear();
+    pool.destroyAll();
+}
+
+Controller::Engine* Controller::engine(const Story::Object* story) const
+{
+    const auto it = engines.find(story);
+    return it == engines.end() ? nullptr : it->second;
+}
+
+QUndoStack* Controller::undoStack(const Story::Object* story) const
+{
+    Engine* e = engine(story);
+    return e ? e->stack : nullptr;
+}
+
+const Controller::StateRecord* Controller::publishedState(const Story::Object* story) const
+{
+    Engine* e = engine(story);
+    return e ? &e->state : nullptr;
+}
+
+void Controller::keep(Message::Details::Serializer::Allocations&& objects)
+{
+    pool.append(std::move(objects));
+}
+
+void Controller::storyAdded(const Story::Object* story)
+{
+    if (engine(story))
+        return;
+    Engine* e = new Engine(story);
+    // A child, so an engine retired with deleteLater still goes with the
+    // controller.
+    e->setParent(this);
+    engines[story] = e;
+    e->state.target = story;
+    e->state.isSaved = true;
+    e->state.isAutoSaved = true;
+    videoObserve(story);
+    audioObserve(story);
+
+    // An autosave left by an earlier run: the views decide whether to
+    // restore it.
+    const QStringList candidates{savePath2autoSavePath(recentProjectPath), savePath2autoSavePath(QString())};
+    for (const QString& candidate : candidates) {
+        if (!candidate.isEmpty() && QFile::exists(candidate)) {
+            e->autoSavePath = candidate;
+            updateState(story);
+            break;
+        }
+    }
+}
+
+void Controller::storyRemoved(const Story::Object* story)
+{
+    Engine* e = engine(story);
+    if (!e)
+        return;
+    if (videoIsObserved(story))
+        videoForget(story);
+    if (audioIsObserved(story))
+        audioForget(story);
+    engines.erase(story);
+    const std::set<const StateRecord*> slaves = e->slaves;
+    for (const StateRecord* record : slaves) {
+        auto chain = Message::View<StateRecord>::change(record);
+        chain->target = nullptr;
+    }
+    // The autosave goes with the story; a project file never does.
+    if (!e->autoSavePath.isEmpty() && autoSavePath2savePath(e->autoSavePath) != e->autoSavePath)
+        QFile::remove(e->autoSavePath);
+    e->deleteLater();
+}
+
+void Controller::videoChanged(const Media::Video* video, const Media::Video*)
+{
+    for (const auto& entry : engines)
+        if (static_cast<const Media::Video*>(entry.first) == video)
+            markAsDirty(entry.first);
+}
+
+void Controller::audioChanged(const Media::Audio* audio, const Media::Audio*)
+{
+    for (const auto& entry : engines)
+        if (static_cast<const Media::Audio*>(entry.first) == audio)
+            markAsDirty(entry.first);
+}
+
+void Controller::addRequested(StateRecord* record)
+{
+    Engine* e = engine(record->target);
+    if (!e) {
+        // Nothing to publish for an unknown story: the record is kept as
+        // it came.
+        Message::View<StateRecord>::addRequested(record);
+        return;
+    }
+    const Story::Object* target = record->target;
+    *record = e->state;
+    record->target = target;
+    e->slaves.insert(record);
+    Message::View<StateRecord>::addRequested(record);
+}
+
+void Controller::removeRequested(StateRecord* record)
+{
+    for (auto& entry : engines)
+        entry.second->slaves.erase(record);
+    Message::View<StateRecord>::removeRequested(record);
+}
+
+void Controller::changeRequested(StateRecord*, StateRecord*)
+{
+    // The records are the controller's to write.
+}
+
+void Controller::updateState(const Story::Object* story)
+{
+    Engine* e = engine(story);
+    if (!e)
+        return;
+    e->state.canUndo = e->stack->canUndo();
+    e->state.canRedo = e->stack->canRedo();
+    e->state.canPaste = !e->clipboard.isEmpty();
+    e->state.savePath = refer(e->savePath);
+    e->state.autoSavePath = refer(e->autoSavePath);
+    syncSlaveStates(story);
+}
+
+void Controller::syncSlaveStates(const Story::Object* story)
+{
+    Engine* e = engine(story);
+    if (!e)
+        return;
+    const StateRecord& s = e->state;
+    const std::set<const StateRecord*> slaves = e->slaves;
+    for (const StateRecord* r : slaves) {
+        if (r->target == s.target && r->savePath == s.savePath && r->autoSavePath == s.autoSavePath
+            && r->canUndo == s.canUndo && r->canRedo == s.canRedo && r->canPaste == s.canPaste
+            && r->isSaved == s.isSaved && r->isAutoSaved == s.isAutoSaved)
+            continue;
+        auto chain = Message::View<StateRecord>::change(r);
+        chain->target = s.target;
+        chain->savePath = s.savePath;
+        chain->autoSavePath = s.autoSavePath;
+        chain->canUndo = s.canUndo;
+        chain->canRedo = s.canRedo;
+        chain->canPaste = s.canPaste;
+        chain->isSaved = s.isSaved;
+        chain->isAutoSaved = s.isAutoSaved;
+    }
+}
+
+void Controller::markAsDirty(const Story::Object* story)
+{
+    Engine* e = engine(story);
+    if (!e)
+        return;
+    if (e->inTransaction) {
+        e->dirtyInTransaction = true;
+        return;
+    }
+    changeSaveState(story, e->savePath, false, false);
+}
+
+void Controller::changeSaveState(const Story::Object* story, const Types::String& path, bool isSaved,
+    bool isAutoSaved)
+{
+    Engine* e = engine(story);
+    if (!e)
+        return;
+    if (path != e->savePath) {
+        const QString newPath = path; // path may be the engine's own string
+        e->savePath = newPath;
+        if (!e->autoSavePath.isEmpty()) {
+            const QString next = savePath2autoSavePath(newPath);
+            // The file goes unless it is the next autosave too (a recovered
+            // autosave stays until the work is written again), and never
+            // when it is a project file, whatever the names look like.
+            if (next != e->autoSavePath && e->autoSavePath != newPath
+                && autoSavePath2savePath(e->autoSavePath) != e->autoSavePath)
+                QFile::remove(e->autoSavePath);
+            e->autoSavePath = next;
+        }
+    }
+    e->state.isAutoSaved = isAutoSaved;
+    e->state.isSaved = isSaved;
+    updateState(story);
+}
+
+// Document messages.
+
+Controller::MessageHelper::MessageHelper(Controller& controller)
+    : Message::Details::Agent("State::Controller")
+    , controller(controller)
+{
+    Message::Details::Subscriber<Story::Object>::subscribe(nullptr);
+}
+
+Controller::MessageHelper::~MessageHelper()
+{
+    Message::Details::Subscriber<Story::Object>::unsubscribe(nullptr);
+}
+
+void Controller::MessageHelper::notify(const SaveLoad<Story::Object>& message)
+{
+    const Story::Object* story = message.object;
+    // A message about no story, or one the controller does not know, does
+    // nothing.
+    if (!controller.engine(story))
+        return;
+    const Types::String path = message.path ? *message.path : Types::String();
+    switch (message.kind) {
+    case SaveLoad<Story::Object>::save:
+        controller.save(story, path);
+        break;
+    case SaveLoad<Story::Object>::load:
+        controller.load(story, path);
+        break;
+    case SaveLoad<Story::Object>::create:
+        controller.prepare(story);
+        break;
+    case SaveLoad<Story::Object>::ready:
+        controller.ready(story);
+        break;
+    case SaveLoad<Story::Object>::restore:
+        controller.restore(story);
+        break;
+    default:
+        break;
+    }
+}
+
+void Controller::MessageHelper::notify(const UndoRedo<Story::Object>& message)
+{
+    const Story::Object* story = message.object;
+    if (!controller.engine(story))
+        return;
+    switch (message.kind) {
+    case UndoRedo<Story::Object>::undo:
+        controller.undo(story);
+        break;
+    case UndoRedo<Story::Object>::redo:
+        controller.redo(story);
+        break;
+    case UndoRedo<Story::Object>::nodo:
+        controller.nodo(story);
+        break;
+    default:
+        break;
+    }
+}
+
+void Controller::MessageHelper::notify(const CopyPaste<Story::Object>& message)
+{
+    const Story::Object* story = message.object;
+    if (!controller.engine(story))
+        return;
+    switch (message.kind) {
+    case CopyPaste<Story::Object>::copy:
+        controller.copy(story);
+        break;
+    case CopyPaste<Story::Object>::cut:
+        controller.cut(story);
+        break;
+    case CopyPaste<Story::Object>::paste:
+        controller.paste(story);
+        break;
+    default:
+        break;
+    }
+}
+
+void Controller::MessageHelper::notify(const Transaction<Story::Object>& message)
+{
+    const Story::Object* story = message.object;
+    if (!controller.engine(story))
+        return;
+    switch (message.kind) {
+    case Transaction<Story::Object>::start:
+        controller.transactionStart(story);
+        break;
+    case Transaction<Story::Object>::commit:
+        controller.transactionCommit(story);
+        break;
+    case Transaction<Story::Object>::rollback:
+        controller.transactionRollback(story);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace State

@@ -1,0 +1,213 @@
+#pragma once
+
+// The document controller: per story an undo history, an internal clipboard
+// of parts, the save and autosave paths and the published save state. It
+// learns about edits only from the change notifications of stories and
+// parts, and is driven by the four document messages.
+
+#include "Media/View.h"
+#include "Message/Deserializer.h"
+#include "State/Object.h"
+#include "Story/View.h"
+#include "libraries/logic/Scheduler.h"
+#include "libraries/logic/State/Parser.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+class QTimer;
+class QUndoCommand;
+class QUndoStack;
+
+namespace State {
+
+class Controller : public QObject,
+                   public Story::View,
+                   public State::View<Story::Object>,
+                   public Media::View<Media::Video>,
+                   public Media::View<Media::Audio>
+{
+    Q_OBJECT
+
+public:
+    typedef State::Object<Story::Object> StateRecord;
+
+    class Engine;
+    class MessageHelper;
+    class LoadEngine;
+    class PartCommand;
+    class TransitionCommand;
+    class AudioLoopCommand;
+    class ReorderCommand;
+
+    struct PartInfo
+    {
+        long long refcount = 0;
+        long long id = 0;
+        long long fileId = 0;
+        const Story::Part* part = nullptr;
+        QByteArray bytes;
+    };
+
+    struct FileInfo
+    {
+        long long id = 0;
+        const Media::File* file = nullptr;
+        QByteArray bytes;
+    };
+
+    Controller();
+    ~Controller() override;
+
+    // Set once at start-up.
+    QString projectsFolder;
+    QString recentProjectPath;
+
+    // Where the current time comes from (autosave throttling); tests set it.
+    std::function<QDateTime()> clock;
+
+    // Path rules of project files and their autosaves.
+    QString savePath2autoSavePath(const Types::String& path) const;
+    QString autoSavePath2savePath(const Types::String& path) const;
+
+    // Document operations (the message helper calls these).
+    bool save(const Story::Object* story, const Types::String& path);
+    void load(const Story::Object* story, const Types::String& path);
+    void load(const Story::Object* story, const Types::String& path, Story::Object* loaded);
+    void restore(const Story::Object* story);
+    void prepare(const Story::Object* story);
+    void ready(const Story::Object* story);
+    void undo(const Story::Object* story);
+    void redo(const Story::Object* story);
+    void nodo(const Story::Object* story);
+    void copy(const Story::Object* story);
+    void cut(const Story::Object* story);
+    void paste(const Story::Object* story);
+    void transactionStart(const Story::Object* story);
+    void transactionCommit(const Story::Object* story);
+    void transactionRollback(const Story::Object* story);
+
+    QUndoStack* undoStack(const Story::Object* story) const;
+    // Whether changes wait for the next pass of the event loop to become an
+    // undo step.
+    bool isCommitPending() const;
+    const StateRecord* publishedState(const Story::Object* story) const;
+    // The reason the last save or autosave of any story failed; empty after
+    // a success.
+    QString lastError() const { return error; }
+
+    // Bookkeeping, for the commands and for tests.
+    long long partId(const Story::Part* part) const;
+    const PartInfo* partInfo(long long id) const;
+    const FileInfo* fileInfo(long long id) const;
+    void releasePart(long long id);
+
+    // Objects read from a project or a blob that were not handed to the
+    // story: freed with the controller, since handed-over objects may still
+    // point at them.
+    void keep(Message::Details::Serializer::Allocations&& objects);
+
+public slots:
+    void periodic();
+
+protected:
+    // Story::View
+    void storyAdded(const Story::Object* story) override;
+    void storyRemoved(const Story::Object* story) override;
+    void storyChanged(const Story::Object* story, const Story::Object* old) override;
+    void partChanged(const Story::Part* part, const Story::Part* old) override;
+    using Story::View::partChanged;
+    using Story::View::storyChanged;
+    // The project's picture and sound settings.
+    void videoChanged(const Media::Video* video, const Media::Video* old) override;
+    void audioChanged(const Media::Audio* audio, const Media::Audio* old) override;
+    using Media::View<Media::Video>::videoChanged;
+    using Media::View<Media::Audio>::audioChanged;
+    // Owner of the state records.
+    void addRequested(StateRecord* record) override;
+    void removeRequested(StateRecord* record) override;
+    void changeRequested(StateRecord* record, StateRecord* wanted) override;
+
+private:
+    friend class PartCommand;
+    friend class TransitionCommand;
+    friend class AudioLoopCommand;
+    friend class ReorderCommand;
+    friend class LoadEngine;
+
+    Engine* engine(const Story::Object* story) const;
+    void updateState(const Story::Object* story);
+    void syncSlaveStates(const Story::Object* story);
+    void markAsDirty(const Story::Object* story);
+    void changeSaveState(const Story::Object* story, const Types::String& path, bool isSaved, bool isAutoSaved);
+    QUndoCommand* scheduledCommand(const Story::Object* story);
+    void commitScheduledCommands();
+    bool writeStory(const Story::Object* story, const QString& path);
+
+    // Applying stored states (undo and redo).
+    void part(long long id, const Story::Part& state);
+    void transition(const Story::Object* story, const Story::TransitionsDescription& description);
+    void loopAudio(const Story::Object* story, bool value);
+    void reorder(const Story::Object* story, const QList<long long>& fromIds, const QList<long long>& toIds);
+
+    // Part and file bookkeeping.
+    void trackPartLists(const Story::Object* story, const Story::Object* old, QList<long long>& oldIds,
+        QList<long long>& newIds);
+    void rememberPart(const Story::Part* part);
+    void rememberFile(const Media::File* file);
+    void slaughterPart(const Story::Part* part);
+    void slaughterFile(const Media::File* file);
+    const Story::Part* raisePart(long long id, const Story::Object* story, State::Parser& parser);
+    const Media::File* raiseFile(long long id, State::Parser& parser);
+    Story::Part* readPart(const QByteArray& bytes, State::Parser& parser);
+    Media::File* readFile(const QByteArray& bytes, State::Parser& parser);
+    void forgetPart(long long id);
+    void forgetFile(long long id);
+    void cleanupFileInfos();
+    void holdPart(long long id);
+
+    bool closing = false;
+    std::map<const Story::Object*, Engine*> engines;
+    std::unique_ptr<MessageHelper> messageHelper;
+    Scheduler<Controller> scheduler;
+    bool applying = false;
+    long long nextPartId = 1;
+    long long nextFileId = 1;
+    std::map<long long, PartInfo> partInfos;
+    std::map<const Story::Part*, PartInfo*> partsByPointer;
+    std::map<long long, FileInfo> fileInfos;
+    std::map<const Media::File*, FileInfo*> filesByPointer;
+    QTimer* timer;
+    QString error;
+    Message::Details::Serializer::Allocations pool;
+};
+
+// What the controller keeps per story.
+class Controller::Engine : public QObject
+{
+public:
+    explicit Engine(const Story::Object* story);
+    ~Engine() override;
+
+    const Story::Object* story;
+    QUndoStack* stack;
+    QUndoCommand* scheduled = nullptr;
+    QList<long long> clipboard;
+    Types::String savePath;
+    Types::String autoSavePath;
+    QDateTime lastAutoSave;
+    StateRecord state;
+    std::set<const StateRecord*> slaves;
+    bool inTransaction = false;
+    bool dirtyInTransaction = false;
+};
+
+} // namespace State

@@ -1,0 +1,43 @@
+#pragma once
+
+// One load of a project file into an open story. The file is read at once;
+// the load state it publishes lists the media files that are gone, and the
+// answer (replacement paths, then finished or aborted) decides what reaches
+// the story when the engine goes.
+
+#include "libraries/logic/State/Controller.h"
+
+#include <QMap>
+
+namespace State {
+
+class Controller::LoadEngine : public QObject, public Story::Details::LoadStateViewBase
+{
+public:
+    LoadEngine(Controller& controller, const Story::Object* story, const Types::String& path);
+    ~LoadEngine() override;
+
+    const Story::LoadState& state() const { return loadState; }
+    // Why the file could not be read; empty when it was.
+    const QString& failure() const { return reason; }
+
+protected:
+    void changeRequested(Story::LoadState* current, Story::LoadState* requested) override;
+
+private:
+    void read();
+    void sanitize();
+    void handOver();
+
+    Controller& controller;
+    Types::String path;
+    QMap<Types::String, Types::String> invalidPaths;
+    const Story::Object* story;
+    Story::Object* loaded = nullptr;
+    State::Parser parser;
+    Message::Details::Serializer::Allocations objects;
+    Story::LoadState loadState;
+    QString reason;
+};
+
+} // namespace State

@@ -1,0 +1,113 @@
+#include "libraries/logic/State/ProjectFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace State {
+namespace ProjectFile {
+
+const QString header = QStringLiteral("v0.0001");
+
+void handOver(const Media::File* file, Message::Details::Serializer::Allocations& objects)
+{
+    objects.release(file);
+    for (const Media::File::Track::Video* track : file->videoTracks)
+        objects.release(track);
+    for (const Media::File::Track::Audio* track : file->audioTracks)
+        objects.release(track);
+    if (file->composition) {
+        objects.release(file->composition);
+        if (file->composition->range)
+            objects.release(file->composition->range);
+    }
+}
+
+QByteArray projectBytes(const Story::Object* story)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(streamVersion);
+    out << header;
+    // The compositions are rebuilt after a load: stored as none. The story
+    // itself is written (not a copy), since its parts refer back to it.
+    Story::Object* written = const_cast<Story::Object*>(story);
+    const Composition::Object* storyComposition = written->storyComposition;
+    const Composition::Object* currentComposition = written->currentComposition;
+    written->storyComposition = nullptr;
+    written->currentComposition = nullptr;
+    {
+        Formatter formatter(&out);
+        Message::Serializer<Formatter> writer(&formatter);
+        writer.save(story);
+    }
+    written->storyComposition = storyComposition;
+    written->currentComposition = currentComposition;
+    return bytes;
+}
+
+namespace {
+
+QString systemError(const QString& what, const QString& path)
+{
+    return QStringLiteral("%1 \"%2\": %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+} // namespace
+
+bool writeAtomically(const QString& path, const QString& temporary, const QByteArray& bytes, QString* error)
+{
+    const QByteArray tmp = QFile::encodeName(temporary);
+    const QByteArray target = QFile::encodeName(path);
+    auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        ::unlink(tmp.constData());
+        return false;
+    };
+
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(systemError(QStringLiteral("Cannot create"), temporary));
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            const QString reason = systemError(QStringLiteral("Cannot write"), temporary);
+            ::close(fd);
+            return fail(reason);
+        }
+        data += written;
+        left -= written;
+    }
+    if (::fsync(fd) != 0) {
+        const QString reason = systemError(QStringLiteral("Cannot flush"), temporary);
+        ::close(fd);
+        return fail(reason);
+    }
+    if (::close(fd) != 0)
+        return fail(systemError(QStringLiteral("Cannot close"), temporary));
+    if (::rename(tmp.constData(), target.constData()) != 0)
+        return fail(systemError(QStringLiteral("Cannot replace"), path));
+    // The new name itself reaches the disk with its folder.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    if (error)
+        error->clear();
+    return true;
+}
+
+} // namespace ProjectFile
+} // namespace State

@@ -1,0 +1,569 @@
+// Saving, loading, autosaving and restoring projects.
+
+#include "DocumentSupport.h"
+
+#include "libraries/logic/State/LoadEngine.h"
+#include "libraries/logic/State/ProjectFile.h"
+
+#include <QTextStream>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace DocumentTest {
+namespace {
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// Makes a folder read-only until it goes: by its permissions, or, for root,
+// who may write anywhere, by the file system's immutable flag.
+class FolderLock
+{
+public:
+    ~FolderLock()
+    {
+        if (immutable)
+            setImmutable(false);
+        if (!folder.isEmpty())
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    bool lock(const QString& path)
+    {
+        folder = path;
+        if (::geteuid() != 0)
+            return QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        immutable = setImmutable(true);
+        return immutable;
+    }
+
+private:
+    bool setImmutable(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+
+    QString folder;
+    bool immutable = false;
+};
+
+class Persistence : public DocumentFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentFixture::SetUp();
+        QDir(folder.path()).mkpath("projects");
+        QDir(folder.path()).mkpath("media");
+        fa = file(media("a.mp4"));
+        fb = file(media("b.mov"));
+        Story::Part* a = part(fa, 1000);
+        Story::Part* b = part(fb, 2500);
+        Story::Part* m = part(fb, 9000, Story::Part::musicPart);
+        a->angle = 90;
+        a->volume = 50;
+        a->magicEnhance = true;
+        a->from = 100;
+        a->to = 900;
+        b->autoContrast = true;
+        b->isVisible = true;
+        paths.push_back("clip b");
+        b->name = &paths.back();
+        fb->size = 123456;
+        fb->format = "mov";
+        add({a, b, m});
+        owner.edit(&story, [](Story::Object& s) {
+            s.currentPart = s.parts.back();
+            s.positionInCurrentPart = 700;
+            s.loopAudio = true;
+            s.transitionsDescription.hasTransitions = true;
+            s.transitionsDescription.permittedTransitions = {"crossfade", "wipe"};
+            s.transitionsDescription.seed = 42;
+            s.transitionsDescription.maxDuration = 1500;
+            s.width = 1280;
+            s.height = 720;
+            s.frameRateN = 30000;
+            s.frameRateD = 1001;
+            s.resizeMode = Media::Video::crop;
+            s.sampleRate = 48000;
+        });
+        commit();
+    }
+
+    QString media(const QString& name)
+    {
+        const QString path = folder.path() + "/media/" + name;
+        put(path, "x");
+        return path;
+    }
+
+    QString project(const QString& name) const { return folder.path() + "/" + name; }
+
+    // Every stored field of the story, as text.
+    static std::string describe(const Story::Object& s)
+    {
+        QString t;
+        QTextStream out(&t);
+        auto part = [&out](const Story::Part* p) {
+            out << (p->name ? *p->name : "-") << " " << p->duration << " " << p->type << " " << p->selected << " "
+                << p->isVisible << " " << p->angle << " " << p->magicEnhance << p->autoContrast << p->autoSaturation
+                << p->autoWhiteBalance << " " << p->volume << " " << p->from << "-" << p->to << " ";
+            if (p->file)
+                out << *p->file->path << " " << p->file->size << " " << p->file->format.c_str() << " ";
+            if (p->fileRange)
+                out << p->fileRange->from << ".." << p->fileRange->to;
+            out << "; ";
+        };
+        for (const Story::Part* p : s.parts)
+            part(p);
+        out << "| ";
+        for (const Story::Part* p : s.audioParts)
+            part(p);
+        const auto& td = s.transitionsDescription;
+        out << "| cur " << (s.currentPart ? (s.currentPart->name ? *s.currentPart->name : "-") : "none") << " "
+            << s.positionInCurrentPart << " loop " << s.loopAudio << " tr " << td.hasTransitions << " "
+            << td.permittedTransitions.size() << " " << td.seed << " " << td.maxDuration << " video " << s.width << "x"
+            << s.height << "@" << s.frameRateN << "/" << s.frameRateD << " " << s.aspectX << ":" << s.aspectY << " "
+            << s.resizeMode << " audio " << s.channelLayout << " " << s.sampleRate << " " << s.sampleFormat;
+        out.flush();
+        return t.toStdString();
+    }
+
+    // Loads `path` (kind 1) or the autosave (kind 4) into `into` and waits
+    // until the load has run its course.
+    void loadAndWait(const Story::Object* into, const QString& path, int kind = 1)
+    {
+        const size_t before = answerer.seen.size();
+        panel.saveLoad(into, &path, kind);
+        ASSERT_EQ(answerer.seen.size(), before + 1);
+        ASSERT_TRUE(waitFor([this] { return !loading(); }));
+        commit();
+    }
+
+    bool loading() const
+    {
+        for (QObject* child : controller->children())
+            if (dynamic_cast<State::Controller::LoadEngine*>(child))
+                return true;
+        return false;
+    }
+
+    Media::File* fa;
+    Media::File* fb;
+    LoadAnswerer answerer;
+};
+
+TEST_F(Persistence, FileStartsWithHeaderAndLoadsBackEqual)
+{
+    const QString path = project("Movie.zdp2");
+    const std::string saved = describe(story);
+    panel.save(&story, path);
+    EXPECT_TRUE(state().isSaved);
+    ASSERT_NE(state().savePath, nullptr);
+    EXPECT_EQ(*state().savePath, path);
+    const QByteArray bytes = contents(path);
+    EXPECT_TRUE(bytes.startsWith(QByteArray::fromHex("0000000E00760030002E0030003000300031FFFFFFFF")));
+    EXPECT_FALSE(QFile::exists(path + ".tmp"));
+
+    // A new project, then the file again.
+    panel.saveLoad(&story, nullptr, 2);
+    panel.saveLoad(&story, nullptr, 3);
+    commit();
+    ASSERT_TRUE(story.parts.empty());
+    loadAndWait(&story, path);
+    EXPECT_EQ(describe(story), saved);
+    ASSERT_EQ(story.parts.size(), 2u);
+    EXPECT_EQ(story.parts[1]->file, story.audioParts[0]->file); // one shared file record
+    EXPECT_TRUE(story.parts[0]->file->isOpening);
+    EXPECT_EQ(story.parts[0]->story, &story);
+    EXPECT_EQ(story.storyComposition, nullptr);
+    EXPECT_TRUE(state().isSaved);
+    EXPECT_EQ(*state().savePath, path);
+    // One step takes the load back.
+    EXPECT_TRUE(state().canUndo);
+}
+
+TEST_F(Persistence, DamagedFilesFailAndLeaveTheStoryAlone)
+{
+    const QString good = project("Good.zdp2");
+    panel.save(&story, good);
+    const QByteArray bytes = contents(good);
+    const std::string before = describe(story);
+    struct Damage
+    {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Damage cases[] = {
+        {"header only", bytes.left(18)},
+        {"header and chunk name", bytes.left(22)},
+        {"cut in the story", bytes.left(60)},
+        {"cut in half", bytes.left(bytes.size() / 2)},
+        {"last byte missing", bytes.left(bytes.size() - 1)},
+        {"not a project", QByteArray("hello, world")},
+        {"empty", QByteArray()},
+        {"other version", QByteArray::fromHex("0000000E00760030002E0030003000300032") + bytes.mid(18)},
+    };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.what);
+        const QString path = project("Damaged.zdp2");
+        ASSERT_TRUE(put(path, d.bytes));
+        loadAndWait(&story, path);
+        EXPECT_TRUE(answerer.seen.back().isStarted);
+        EXPECT_TRUE(answerer.seen.back().isFailed);
+        EXPECT_EQ(describe(story), before);
+        EXPECT_EQ(*state().savePath, good);
+        EXPECT_EQ(contents(path), d.bytes);
+    }
+    loadAndWait(&story, project("Missing.zdp2"));
+    EXPECT_TRUE(answerer.seen.back().isFailed);
+    EXPECT_EQ(contents(good), bytes);
+}
+
+TEST_F(Persistence, FailedSaveKeepsTheOldFileAndTheStoryUnsaved)
+{
+    const QString path = project("Kept.zdp2");
+    panel.save(&story, path);
+    const QByteArray old = contents(path);
+    owner.edit(&story, [](Story::Object& s) { s.loopAudio = false; });
+    commit();
+    ASSERT_FALSE(state().isSaved);
+
+    struct Failure
+    {
+        const char* what;
+        std::function<bool()> arrange;
+        QString target;
+    };
+    const QString readOnly = project("locked");
+    QDir().mkpath(readOnly);
+    FolderLock lock;
+    const Failure cases[] = {
+        {"read-only folder",
+            [&] {
+                put(readOnly + "/Kept.zdp2", old);
+                return lock.lock(readOnly);
+            },
+            readOnly + "/Kept.zdp2"},
+        {"temporary name taken", [&] { return QDir().mkpath(path + ".tmp"); }, path},
+        {"no such folder", [] { return true; }, project("nowhere/Kept.zdp2")},
+    };
+    for (const Failure& f : cases) {
+        SCOPED_TRACE(f.what);
+        if (!f.arrange())
+            continue;
+        const QByteArray before = contents(f.target);
+        EXPECT_FALSE(controller->save(&story, f.target));
+        EXPECT_FALSE(controller->lastError().isEmpty());
+        EXPECT_FALSE(state().isSaved);
+        EXPECT_EQ(*state().savePath, path);
+        EXPECT_EQ(contents(f.target), before);
+    }
+    EXPECT_EQ(contents(path), old);
+}
+
+TEST_F(Persistence, AutosaveOnlyWhenChangedAndAtMostEveryTenSeconds)
+{
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    controller->clock = [&now] { return now; };
+    const QString autosave = folder.path() + "/projects/autosave.zdp2";
+    ready();
+    controller->periodic();
+    EXPECT_FALSE(QFile::exists(autosave)); // nothing changed
+
+    owner.edit(&story, [](Story::Object& s) { s.loopAudio = false; });
+    commit();
+    controller->periodic();
+    const QByteArray first = contents(autosave);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(state().isAutoSaved);
+    EXPECT_FALSE(state().isSaved);
+    ASSERT_NE(state().autoSavePath, nullptr);
+    EXPECT_EQ(*state().autoSavePath, autosave);
+    EXPECT_FALSE(QFile::exists(autosave + ".tmp"));
+
+    // A change 3 s later is written 10 s after the first autosave.
+    now = now.addSecs(3);
+    owner.edit(&story, [](Story::Object& s) { s.loopAudio = true; });
+    commit();
+    controller->periodic();
+    EXPECT_EQ(contents(autosave), first);
+    now = now.addSecs(6);
+    controller->periodic();
+    EXPECT_EQ(contents(autosave), first);
+    now = now.addSecs(1);
+    controller->periodic();
+    const QByteArray second = contents(autosave);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, State::ProjectFile::projectBytes(&story));
+
+    now = now.addSecs(60);
+    controller->periodic();
+    EXPECT_EQ(contents(autosave), second);
+}
+
+TEST_F(Persistence, FailedAutosaveKeepsThePreviousOne)
+{
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    controller->clock = [&now] { return now; };
+    const QString autosave = folder.path() + "/projects/autosave.zdp2";
+    owner.edit(&story, [](Story::Object& s) { s.loopAudio = false; });
+    controller->periodic();
+    const QByteArray first = contents(autosave);
+    ASSERT_FALSE(first.isEmpty());
+
+    // The temporary file cannot be made: nothing is replaced.
+    ASSERT_TRUE(QDir().mkpath(autosave + ".tmp"));
+    owner.edit(&story, [](Story::Object& s) { s.loopAudio = true; });
+    now = now.addSecs(10);
+    controller->periodic();
+    EXPECT_EQ(contents(autosave), first);
+    EXPECT_FALSE(state().isAutoSaved);
+    EXPECT_FALSE(controller->lastError().isEmpty());
+
+    // Tried again 10 seconds later.
+    ASSERT_TRUE(QDir().rmdir(autosave + ".tmp"));
+    now = now.addSecs(5);
+    controller->periodic();
+    EXPECT_EQ(contents(autosave), first);
+    now = now.addSecs(5);
+    controller->periodic();
+    EXPECT_EQ(contents(autosave), State::ProjectFile::projectBytes(&story));
+    EXPECT_TRUE(state().isAutoSaved);
+}
+
+TEST_F(Persistence, AutosavePathRules)
+{
+    controller->projectsFolder = "/p";
+    struct Rule
+    {
+        const char* save;
+        const char* autosave;
+    };
+    const Rule rules[] = {
+        {"/a/Movie.zdp2", "/a/Movie.autosave.zdp2"},
+        {"", "/p/autosave.zdp2"},
+        // Without the extension the autosave is still another file.
+        {"/a/Movie", "/a/Movie.autosave.zdp2"},
+        {"/a/Movie.ZDP2", "/a/Movie.ZDP2.autosave.zdp2"},
+    };
+    for (const Rule& r : rules) {
+        SCOPED_TRACE(r.save);
+        EXPECT_EQ(controller->savePath2autoSavePath(r.save), r.autosave);
+        EXPECT_NE(controller->savePath2autoSavePath(r.save), QString(r.save));
+    }
+    const Rule back[] = {
+        {"/a/Movie.autosave.zdp2", "/a/Movie.zdp2"},
+        {"/p/autosave.zdp2", ""},
+        {"/a/Movie.zdp2", "/a/Movie.zdp2"},
+        {"/a/Movieautosave.zdp2", "/a/Moviezdp2"},
+    };
+    for (const Rule& r : back) {
+        SCOPED_TRACE(r.save);
+        EXPECT_EQ(controller->autoSavePath2savePath(r.save), r.autosave);
+    }
+}
+
+TEST_F(Persistence, RestoreAfterACrash)
+{
+    // A project saved and then changed; the editor died after the autosave.
+    const QString path = project("Movie.zdp2");
+    panel.save(&story, path);
+    owner.edit(&story, [](Story::Object& s) { s.loopAudio = false; });
+    commit();
+    controller->periodic();
+    const QString autosave = project("Movie.autosave.zdp2");
+    const QByteArray recovered = contents(autosave);
+    ASSERT_FALSE(recovered.isEmpty());
+    const std::string expected = describe(story);
+
+    // The next run finds it for the most recent project.
+    controller->recentProjectPath = path;
+    Story::Object next;
+    Panel nextPanel;
+    owner.own(&next);
+    nextPanel.follow(&next);
+    ASSERT_NE(nextPanel.record->autoSavePath, nullptr);
+    EXPECT_EQ(*nextPanel.record->autoSavePath, autosave);
+
+    loadAndWait(&next, QString(), 4);
+    EXPECT_EQ(describe(next), expected);
+    EXPECT_FALSE(nextPanel.record->isSaved);
+    EXPECT_TRUE(nextPanel.record->isAutoSaved);
+    EXPECT_EQ(*nextPanel.record->savePath, path);
+    // Still on disk: the recovered work is in no other file yet.
+    EXPECT_EQ(contents(autosave), recovered);
+
+    // A story going never takes its project file with it.
+    owner.drop(&next);
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(Persistence, MissingMediaIsReplacedOrDropped)
+{
+    const QString path = project("Media.zdp2");
+    panel.save(&story, path);
+    const QString replacement = media("found.mov");
+    ASSERT_TRUE(QFile::remove(*fb->path));
+
+    // No answer: both parts on the missing file go.
+    loadAndWait(&story, path);
+    ASSERT_EQ(answerer.seen.back().invalidPath2updatedPath.size(), 1u);
+    EXPECT_EQ(story.parts.size(), 1u);
+    EXPECT_TRUE(story.audioParts.empty());
+    EXPECT_EQ(story.currentPart, nullptr); // it was the dropped part
+
+    // An answer re-points both parts and renames them.
+    answerer.answers[folder.path() + "/media/b.mov"] = replacement;
+    loadAndWait(&story, path);
+    ASSERT_EQ(story.parts.size(), 2u);
+    ASSERT_EQ(story.audioParts.size(), 1u);
+    EXPECT_EQ(*story.parts[1]->file->path, replacement);
+    EXPECT_EQ(*story.parts[1]->name, "found.mov");
+    EXPECT_EQ(*story.audioParts[0]->name, "found.mov");
+
+    // Aborted: nothing reaches the story.
+    const std::string before = describe(story);
+    answerer.abort = true;
+    loadAndWait(&story, path);
+    EXPECT_EQ(describe(story), before);
+}
+
+TEST_F(Persistence, InvisibleAndFailedPartsOnLoad)
+{
+    // b is hidden and its file gone: not asked about, kept. a's file was
+    // stored as failed: handed over to be opened again.
+    owner.editPart(story.parts[1], [](Story::Part& p) { p.isVisible = false; });
+    owner.edit(&story, [](Story::Object& s) { s.audioParts.clear(); });
+    fa->isFailed = true;
+    fa->isOpened = false;
+    const QString path = project("Hidden.zdp2");
+    panel.save(&story, path);
+    ASSERT_TRUE(QFile::remove(*fb->path));
+
+    loadAndWait(&story, path);
+    EXPECT_TRUE(answerer.seen.back().invalidPath2updatedPath.empty());
+    ASSERT_EQ(story.parts.size(), 2u);
+    EXPECT_FALSE(story.parts[1]->isVisible);
+    const Media::File* reopened = story.parts[0]->file;
+    EXPECT_TRUE(reopened->isOpening);
+    EXPECT_TRUE(reopened->isOpened);
+    EXPECT_FALSE(reopened->isFailed);
+}
+
+TEST_F(Persistence, AutosaveFoundWhenAStoryIsAdded)
+{
+    const QString recent = project("Recent.zdp2");
+    const QString recentAutosave = project("Recent.autosave.zdp2");
+    const QString unsaved = folder.path() + "/projects/autosave.zdp2";
+    controller->recentProjectPath = recent;
+    struct Found
+    {
+        bool recentExists;
+        bool unsavedExists;
+        QString published;
+    };
+    const Found cases[] = {
+        {false, false, QString()},
+        {false, true, unsaved},
+        {true, false, recentAutosave},
+        {true, true, recentAutosave},
+    };
+    for (const Found& c : cases) {
+        SCOPED_TRACE(c.published.toStdString());
+        QFile::remove(recentAutosave);
+        QFile::remove(unsaved);
+        if (c.recentExists)
+            put(recentAutosave, "x");
+        if (c.unsavedExists)
+            put(unsaved, "x");
+        Story::Object next;
+        Panel nextPanel;
+        owner.own(&next);
+        nextPanel.follow(&next);
+        const Types::String* published = nextPanel.record->autoSavePath;
+        EXPECT_EQ(published ? *published : QString(), c.published);
+        EXPECT_TRUE(nextPanel.record->isSaved);
+        EXPECT_TRUE(nextPanel.record->isAutoSaved);
+        EXPECT_EQ(nextPanel.record->savePath, nullptr);
+        owner.drop(&next);
+        // The state records of a story that went point nowhere.
+        EXPECT_EQ(nextPanel.record->target, nullptr);
+    }
+}
+
+TEST_F(Persistence, ControllerGoesWithLoadsAndStoriesPending)
+{
+    const QString path = project("Pending.zdp2");
+    panel.save(&story, path);
+    // A load nobody answers, and a story that went with steps in its history.
+    answerer.answer = false;
+    panel.load(&story, path);
+    ASSERT_TRUE(loading());
+    Story::Object other;
+    owner.own(&other);
+    Story::Part* p = part(fa, 700);
+    owner.edit(&other, [p](Story::Object& s) { s.partAdd(p); });
+    owner.edit(&other, [](Story::Object& s) { s.parts.clear(); });
+    owner.drop(&other);
+    const std::string before = describe(story);
+    controller.reset();
+    EXPECT_EQ(describe(story), before);
+}
+
+TEST_F(Persistence, KilledDuringAutosaveLeavesAReadableAutosave)
+{
+    const QString autosave = project("Killed.autosave.zdp2");
+    const QByteArray a = State::ProjectFile::projectBytes(&story);
+    owner.edit(&story, [](Story::Object& s) { s.loopAudio = !s.loopAudio; });
+    const QByteArray b = State::ProjectFile::projectBytes(&story);
+    // Large enough that a kill often lands inside a write.
+    const QByteArray bigA = a + QByteArray(8 << 20, 'a');
+    const QByteArray bigB = b + QByteArray(8 << 20, 'b');
+    ASSERT_TRUE(State::ProjectFile::writeAtomically(autosave, autosave + ".tmp", bigA, nullptr));
+
+    for (int round = 0; round < 4; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i)
+                State::ProjectFile::writeAtomically(autosave, autosave + ".tmp", i % 2 ? bigA : bigB, nullptr);
+        }
+        // Killed once a write is under way.
+        EXPECT_TRUE(waitFor([&] { return QFile::exists(autosave + ".tmp"); }, 5000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const QByteArray left = contents(autosave);
+        EXPECT_TRUE(left == bigA || left == bigB) << "round " << round << ": " << left.size() << " bytes";
+    }
+}
+
+} // namespace
+} // namespace DocumentTest
