@@ -14,6 +14,12 @@ struct Case
     const char* text;
 };
 
+// Names the case in the test's name.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.ms << " ms";
+}
+
 class DurationText : public ::testing::TestWithParam<Case>
 {
 };
