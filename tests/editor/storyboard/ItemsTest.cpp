@@ -9,6 +9,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QUrl>
 
 namespace {
 
@@ -37,7 +38,6 @@ protected:
     {
         QGraphicsSceneHoverEvent event(QEvent::GraphicsSceneHoverMove);
         event.setScenePos(board.mapToScene(p));
-        QCoreApplication::sendEvent(scene(), &event);
         scene()->sendEvent(tile, &event);
     }
 
@@ -221,6 +221,13 @@ TEST_F(StoryBoardTest, Screenshot)
     // The marker shows in its colour inside the first tile.
     const QPoint marker = board.mapFromScene(QPointF(scene()->marker()->x(), 50)) + board.viewport()->pos();
     EXPECT_EQ(shot.pixelColor(marker + QPoint(1, 0)), board.markerColor());
+
+    // A file dragged over the strip opens a place between clips 1 and 2.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QDir::temp().filePath("clip.mp4"))});
+    ASSERT_TRUE(sendDrag(QEvent::GraphicsSceneDragEnter, 2.3, &files));
+    ASSERT_TRUE(board.grab().save(QDir::temp().filePath("storyboard-drop.png")));
+    sendDrag(QEvent::GraphicsSceneDragLeave, 2.3, &files);
 
     board.setStory(nullptr);
     ASSERT_TRUE(board.grab().save(QDir::temp().filePath("storyboard-empty.png")));

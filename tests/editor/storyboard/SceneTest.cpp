@@ -4,6 +4,7 @@
 #include "StoryBoardFixture.h"
 
 #include <QAction>
+#include <QTranslator>
 
 namespace {
 
@@ -247,6 +248,33 @@ TEST_F(StoryBoardTest, PlayingBitRetranslatesThePlayAction)
     EXPECT_EQ(play->text(), "Pause");
     controller.changeStory(story, [](Story::Object& s) { s.flags = 0; });
     EXPECT_EQ(play->text(), "Play");
+}
+
+// Prefixes every text of the storyboard's contexts with "de:".
+class PrefixTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (QByteArray(context).startsWith("StoryBoardScene"))
+            return QStringLiteral("de:") + QString::fromUtf8(source);
+        return QString();
+    }
+};
+
+TEST_F(StoryBoardTest, LanguageChangeRetranslatesActionsAndTiles)
+{
+    addClips(1);
+    controller.changePart(parts[0], [](Story::Part& p) { p.autoContrast = true; });
+    controller.changeStory(story, [](Story::Object& s) { s.flags = 1; });
+    PrefixTranslator translator;
+    QCoreApplication::installTranslator(&translator);
+    QTRY_COMPARE(board.actions().at(1)->text(), QString("de:Pause"));
+    EXPECT_EQ(board.actions().at(6)->text(), "de:File information");
+    EXPECT_EQ(scene()->tiles()[0]->effects(), (QStringList{"de:Auto contrast"}));
+    QCoreApplication::removeTranslator(&translator);
+    QTRY_COMPARE(board.actions().at(1)->text(), QString("Pause"));
 }
 
 TEST_F(StoryBoardTest, StyleSheetSetsTheProperties)

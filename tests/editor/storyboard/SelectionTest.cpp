@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 namespace {
 
@@ -207,6 +208,53 @@ TEST_F(StoryBoardTest, ArrowKeysMoveTheCurrentClipWhileTheStripHasFocus)
     EXPECT_EQ(story->currentPart, parts[0]);
     QTest::keyClick(&board, Qt::Key_Backspace);
     EXPECT_EQ(tileNames(), (QStringList{"1", "2"}));
+    QTest::keySequence(&board, QKeySequence::SelectAll);
+    EXPECT_EQ(marking(), (QList<int>{0, 1}));
+    QTest::keySequence(&board, QKeySequence::Cut);
+    EXPECT_EQ(documents.received, (std::vector<std::string>{"CopyPaste 1"}));
+    QTest::keyClick(&board, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_TRUE(tileNames().isEmpty());
+}
+
+TEST_F(StoryBoardTest, WheelScrollsTheStripSideways)
+{
+    addClips(20);
+    QScrollBar* bar = board.horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // Each added clip was scrolled into view: the strip shows its end.
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(0);
+    const QPoint at = tilePoint(1);
+    QWheelEvent wheel(at, board.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(board.viewport(), &wheel);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(board.verticalScrollBar()->value(), 0);
+}
+
+TEST_F(StoryBoardTest, ClickedClipScrollsIntoViewOtherCurrentClipsAreCentred)
+{
+    addClips(20);
+    QScrollBar* bar = board.horizontalScrollBar();
+    bar->setValue(0);
+    const auto shown = [&] { return board.mapToScene(board.viewport()->rect()).boundingRect(); };
+    // Tile 5 stands partly beyond the right edge; a click only brings it in.
+    ASSERT_LT(shown().right(), 6.0);
+    QTest::mouseClick(board.viewport(), Qt::LeftButton, Qt::NoModifier, board.mapFromScene(QPointF(5.1, 50)));
+    EXPECT_EQ(story->currentPart, parts[5]);
+    EXPECT_NEAR(shown().right(), 6.0, 0.05);
+
+    board.nextClip();
+    board.nextClip();
+    board.nextClip();
+    EXPECT_EQ(story->currentPart, parts[8]);
+    EXPECT_NEAR(shown().center().x(), 8.5, 0.05);
+    const int centred = bar->value();
+
+    // While playing, a current clip that is fully shown stays where it is.
+    controller.changeStory(story, [](Story::Object& s) { s.flags = 1; });
+    controller.changeStory(story, [&](Story::Object& s) { s.currentPart = parts[9]; });
+    EXPECT_EQ(bar->value(), centred);
 }
 
 TEST_F(StoryBoardTest, ContextMenusDependOnWhatIsUnderThePointer)
