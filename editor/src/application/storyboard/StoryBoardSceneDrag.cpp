@@ -191,7 +191,8 @@ void StoryBoardScene::startItemsDrag(const QPointF& scenePos)
         tapeItems.removeAll(tile);
 
     QPointer<StoryBoardScene> alive(this);
-    QDrag* drag = new QDrag(view);
+    // The view owns the drag: a window closed meanwhile takes it along.
+    QPointer<QDrag> drag = new QDrag(view);
     QMimeData* data = new QMimeData;
     const QPixmap picture = dragPicture(dragged);
 
@@ -211,7 +212,7 @@ void StoryBoardScene::startItemsDrag(const QPointF& scenePos)
     drag->setPixmap(picture);
     drag->setHotSpot(hotSpot);
     const Qt::DropAction action = dragRunner ? dragRunner(drag) : drag->exec(Qt::MoveAction);
-    delete drag;
+    delete drag.data();
     if (!alive)
         return;
 
