@@ -152,6 +152,19 @@ TEST_F(DragTest, StoryChangeDuringTheDragKeepsThePlaceholder)
     EXPECT_EQ(dropTiles, 0);
 }
 
+TEST_F(DragTest, LiftedClipRemovedDuringTheDragIsGoneAfterwards)
+{
+    addClips(4);
+    dragFrom({1, 2}, 40, [&](QDrag*) {
+        controller.changeStory(story, [&](Story::Object& s) { s.parts.erase(s.parts.begin() + 1); });
+        EXPECT_EQ(scene()->stashed().size(), 1);
+        return Qt::IgnoreAction;
+    });
+    EXPECT_EQ(order(), (QStringList{"0", "2", "3"}));
+    EXPECT_EQ(tileNames(), order());
+    EXPECT_FALSE(scene()->isDragging());
+}
+
 // Files dropped from outside.
 class FileDropTest : public StoryBoardTest
 {
