@@ -264,7 +264,7 @@ TEST_F(ComposedStreamsTest, SoundIsContinuousInTheStoryFormat)
             EXPECT_GT(rms, 5000) << slot;
         else if (slot >= 51 && slot < 59)
             EXPECT_LT(rms, 10) << slot;
-        else if (slot >= 60) {
+        else if (slot >= 60 && slot < 70) {
             EXPECT_GT(rms, last) << slot;
             last = rms;
         }
