@@ -56,6 +56,19 @@ inline boost::intrusive_ptr<Zolvex::Proc::IStreamAudio> DecodeAudio(const std::s
     return raw ? Zolvex::Core::CoreManager::Instance().GetCodecFactory()->CreateAudioDecoder(raw) : nullptr;
 }
 
+template <class IS>
+boost::intrusive_ptr<IS> Decode(const std::string& path);
+template <>
+inline boost::intrusive_ptr<Zolvex::Proc::IStreamVideo> Decode(const std::string& path)
+{
+    return DecodeVideo(path);
+}
+template <>
+inline boost::intrusive_ptr<Zolvex::Proc::IStreamAudio> Decode(const std::string& path)
+{
+    return DecodeAudio(path);
+}
+
 class Timeline
 {
 public:
