@@ -72,6 +72,18 @@ public:
 };
 
 // Asks for a composition's picture.
+class SoundConsumer : public Stream::AudioView
+{
+public:
+    typedef Message::View<Stream::AudioObject> Requests;
+    SoundConsumer()
+        : Message::Details::Agent("SoundConsumer")
+    {
+    }
+    void request(Stream::AudioObject* s) { Requests::doAdd(s, false); }
+    void drop(const Stream::AudioObject* s) { Requests::doRemove(s); }
+};
+
 class Consumer : public Stream::VideoView
 {
 public:
@@ -120,7 +132,7 @@ protected:
         for (int i = 0; i < 2; ++i) {
             File& f = files[i];
             f.composition.video = &f.video;
-            f.composition.audio = &f.audio;
+            f.composition.audio = nullptr; // the clips have no sound
             f.range.parent = &f.composition;
             f.range.from = 0;
             f.range.to = 5000;
@@ -134,7 +146,9 @@ protected:
         a.to = 5000;
         b.from = 3000;
         b.to = 8000;
-        for (Composition::Range* r : {&span, &a, &b}) {
+        // An empty range gets no slave stream.
+        empty.from = empty.to = 2000;
+        for (Composition::Range* r : {&span, &a, &b, &empty}) {
             r->parent = &story;
             r->level = r == &span ? 0 : 2;
             story.ranges.insert(r);
@@ -149,6 +163,8 @@ protected:
         side.addRange(&span);
         side.addRange(&a);
         side.addRange(&b);
+        side.addRange(&empty);
+        side.connect(&empty, &files[0].range);
         side.connect(&a, &files[0].range);
         side.connect(&b, &files[1].range);
         side.connect(&story, &transitions);
@@ -173,14 +189,17 @@ protected:
     Composition::Object story;
     Media::Video video;
     Media::Audio audio;
-    Composition::Range span, a, b;
+    Composition::Range span, a, b, empty;
     Story::TransitionsDescription transitions;
     Stream::VideoObject request;
+    Stream::VideoObject fileRequest;
+    Stream::AudioObject soundRequest;
     Connection::Synchronizer synchronizer;
     Composition::Controller controller;
     ComposedStory::FakeTrackStreams<Media::Video, Zolvex::Proc::IStreamVideo> media;
     StorySide side;
     Consumer consumer;
+    SoundConsumer soundConsumer;
 };
 fs::path CompositionControllerTest::s_dir;
 
@@ -226,4 +245,36 @@ TEST_F(CompositionControllerTest, DroppingTheRequestReleasesTheSlaves)
     consumer.drop(&request);
     EXPECT_EQ(2, media.removed);
     EXPECT_TRUE(controller.videoStreams()->servedEngines().isEmpty());
+}
+
+TEST_F(CompositionControllerTest, FileStreamsAreLeftToTheMediaSide)
+{
+    ASSERT_TRUE(spinUntil([&] { return request.isAvailable; }));
+    fileRequest.source = &files[0].video;
+    consumer.request(&fileRequest);
+    EXPECT_TRUE(fileRequest.isAvailable); // answered by the media side
+    EXPECT_EQ(1, controller.videoStreams()->servedEngines().size());
+    consumer.drop(&fileRequest);
+}
+
+TEST_F(CompositionControllerTest, ClipsWithoutSoundPlaySilenceOfTheirLength)
+{
+    soundRequest.source = &audio;
+    soundConsumer.request(&soundRequest);
+    ASSERT_TRUE(spinUntil([&] { return soundRequest.isAvailable; }));
+    ASSERT_TRUE(soundRequest.impl);
+    long long next = 0, frames = 0;
+    bool silent = true;
+    while (boost::intrusive_ptr<Zolvex::Proc::IDataAudio> block = soundRequest.impl->Read()) {
+        EXPECT_EQ(44100, block->GetSampleInfo().sampleRate);
+        EXPECT_NEAR(next, block->GetTimestamp(), 1);
+        next = block->GetTimestamp() + block->GetDuration();
+        frames += block->GetFrameCount();
+        const int16_t* samples = reinterpret_cast<const int16_t*>(block->GetData());
+        for (int i = 0; i < block->GetFrameCount() * 2; ++i)
+            silent = silent && samples[i] == 0;
+    }
+    EXPECT_TRUE(silent);
+    EXPECT_EQ(8LL * 44100, frames);
+    soundConsumer.drop(&soundRequest);
 }
