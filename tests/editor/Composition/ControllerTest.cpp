@@ -14,6 +14,7 @@
 #include "libraries/logic/Composition/VideoStreamProvider.h"
 
 #include <QCoreApplication>
+#include <QPixmap>
 #include <QElapsedTimer>
 
 #include <boost/filesystem.hpp>
@@ -68,6 +69,24 @@ public:
         Message::View<Composition::Range>::SetterChain chain = Message::View<Composition::Range>::change(r);
         chain->from = from;
         chain->to = to;
+    }
+};
+
+// Follows the preview images of file ranges, as the story's parts do.
+class PreviewWatcher : public Connection::View<Composition::Range, Types::Image>
+{
+public:
+    PreviewWatcher()
+        : Message::Details::Agent("PreviewWatcher")
+    {
+    }
+    void watch(const Composition::Range* fileRange) { addSource(fileRange); }
+    std::map<const Composition::Range*, QSize> sizes;
+
+protected:
+    void connectionAdded(const Composition::Range* fileRange, const Types::Image* image) override
+    {
+        sizes[fileRange] = image->size();
     }
 };
 
@@ -168,6 +187,9 @@ protected:
         side.connect(&a, &files[0].range);
         side.connect(&b, &files[1].range);
         side.connect(&story, &transitions);
+        previews.watch(&files[0].range);
+        previews.watch(&files[1].range);
+        media.withPreviews = true;
         side.addComposition(&story);
         request.source = &video;
         consumer.request(&request);
@@ -200,6 +222,7 @@ protected:
     StorySide side;
     Consumer consumer;
     SoundConsumer soundConsumer;
+    PreviewWatcher previews;
 };
 fs::path CompositionControllerTest::s_dir;
 
@@ -277,4 +300,11 @@ TEST_F(CompositionControllerTest, ClipsWithoutSoundPlaySilenceOfTheirLength)
     EXPECT_TRUE(silent);
     EXPECT_EQ(8LL * 44100, frames);
     soundConsumer.drop(&soundRequest);
+}
+
+TEST_F(CompositionControllerTest, EachClipGetsOnePreviewImage)
+{
+    ASSERT_TRUE(spinUntil([&] { return previews.sizes.size() == 2; }));
+    EXPECT_EQ(QSize(160, 90), previews.sizes[&files[0].range]);
+    EXPECT_EQ(QSize(160, 90), previews.sizes[&files[1].range]);
 }

@@ -26,6 +26,8 @@ public:
     std::map<const M*, std::string> paths;
     int added = 0;
     int removed = 0;
+    // Hand out a preview stream with each decoded one.
+    bool withPreviews = false;
 
 protected:
     void addRequested(Record* s) override
@@ -37,6 +39,8 @@ protected:
         ++added;
         typename Requests::SetterChain chain = Requests::change(s);
         chain->impl = ComposedStory::Decode<IS>(it->second);
+        if (withPreviews)
+            chain->preview = ComposedStory::Decode<IS>(it->second);
         chain->isAvailable = true;
     }
     void removeRequested(Record* s) override

@@ -1,4 +1,4 @@
-// The pieces compositions are built of: time filters over decoded files,
+// What compositions are built of: time filters over decoded files,
 // the silent generator, the effect factory and the smart maps' handles.
 #include "../../support/media_fixtures.h"
 
@@ -21,12 +21,12 @@ using namespace Zolvex;
 
 namespace {
 
-class CompositionPieces : public ::testing::Test
+class CompositionFilters : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_dir = fs::temp_directory_path() / fs::unique_path("zv-pieces-%%%%%%");
+        s_dir = fs::temp_directory_path() / fs::unique_path("zv-composition-filters-%%%%%%");
         fs::create_directories(s_dir);
         MediaFixtures::Video counting; // 5 s, frame i has luma LumaOf(i)
         counting.frames = 125;
@@ -57,7 +57,7 @@ protected:
         return Core::CoreManager::Instance().GetFilterFactory();
     }
 };
-fs::path CompositionPieces::s_dir;
+fs::path CompositionFilters::s_dir;
 
 int Luma(const Proc::IDataVideo& f)
 {
@@ -73,7 +73,7 @@ void Seek(Proc::IStream& s, long long t)
 
 } // namespace
 
-TEST_F(CompositionPieces, VideoTimeFiltersRestampFrames)
+TEST_F(CompositionFilters, VideoTimeFiltersRestampFrames)
 {
     struct Case
     {
@@ -130,7 +130,7 @@ TEST_F(CompositionPieces, VideoTimeFiltersRestampFrames)
     }
 }
 
-TEST_F(CompositionPieces, SoundTimeFiltersKeepTheSampleCount)
+TEST_F(CompositionFilters, SoundTimeFiltersKeepTheSampleCount)
 {
     // The cut keeps exactly its span; double speed halves the samples.
     auto cut = Filters()->CreateFilterCutAudio(Audio());
@@ -223,7 +223,7 @@ TEST(CompositionEffects, QuarterTurnsMovePixels)
     }
 }
 
-TEST_F(CompositionPieces, ReleasedHandlesTakeStreamsOffTheMap)
+TEST_F(CompositionFilters, ReleasedHandlesTakeStreamsOffTheMap)
 {
     auto map = Filters()->CreateSmartMapVideo();
     auto first = map->AddStream(Video());
