@@ -28,6 +28,8 @@ struct Video
     AVRational sar{1, 1};
     int frames = 50;
     int gop = 10;
+    // 0..255: every frame is this flat grey instead of LumaOf(i).
+    int flatLuma = -1;
 };
 
 struct Audio
@@ -143,7 +145,7 @@ inline void Write(const std::string& path, const Video* video, const Audio* audi
             frame->width = video->width;
             frame->height = video->height;
             Check(av_frame_get_buffer(frame, 0), "video frame");
-            const int luma = LumaOf(i);
+            const int luma = video->flatLuma >= 0 ? video->flatLuma : LumaOf(i);
             if (v.enc->pix_fmt == AV_PIX_FMT_RGB24) {
                 for (int y = 0; y < video->height; ++y)
                     for (int x = 0; x < video->width; ++x) {

@@ -10,6 +10,7 @@ namespace Detail {
 boost::intrusive_ptr<IFilterFactory> CreateFilterFactory();
 boost::intrusive_ptr<ICodecFactory> CreateCodecFactory();
 boost::intrusive_ptr<IMuxerFactory> CreateMuxerFactory();
+boost::intrusive_ptr<IEffectFactory> CreateEffectFactory();
 } // namespace Detail
 } // namespace Proc
 
@@ -18,7 +19,8 @@ namespace Core {
 CoreManager::CoreManager()
     : m_filters(Proc::Detail::CreateFilterFactory()),
       m_codecs(Proc::Detail::CreateCodecFactory()),
-      m_muxers(Proc::Detail::CreateMuxerFactory())
+      m_muxers(Proc::Detail::CreateMuxerFactory()),
+      m_effects(Proc::Detail::CreateEffectFactory())
 {
     // Encoders report every stream's settings at information level; the
     // programs log what matters themselves.
@@ -35,6 +37,7 @@ CoreManager& CoreManager::Instance()
 boost::intrusive_ptr<Proc::IFilterFactory> CoreManager::GetFilterFactory() const { return m_filters; }
 boost::intrusive_ptr<Proc::ICodecFactory> CoreManager::GetCodecFactory() const { return m_codecs; }
 boost::intrusive_ptr<Proc::IMuxerFactory> CoreManager::GetMuxerFactory() const { return m_muxers; }
+boost::intrusive_ptr<Proc::IEffectFactory> CoreManager::GetEffectFactory() const { return m_effects; }
 
 } // namespace Core
 } // namespace Zolvex

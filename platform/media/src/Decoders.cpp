@@ -356,6 +356,18 @@ public:
         }
     }
 
+protected:
+    // Sound codecs overlap neighbouring packets, so the packet at a seek
+    // target decodes whole only after the one before it: decoding starts a
+    // little earlier and what lies before the target is dropped.
+    void SeekTo(long long target) override
+    {
+        const long long preroll = 100000;
+        DecoderStream::SeekTo(std::max(0LL, target - preroll));
+        m_skipUntil = target;
+        m_position = target;
+    }
+
 private:
     boost::intrusive_ptr<Zolvex::Conf::IFormatCodecAudio> m_codec;
     Zolvex::Conf::SampleInfo m_info;

@@ -3,6 +3,7 @@
 
 #include <Zolvex/Proc/DataFF>
 #include <Zolvex/Proc/Filters>
+#include <Zolvex/Proc/SmartMap>
 
 #include <glog/logging.h>
 
@@ -54,6 +55,11 @@ public:
     long long GetDuration() const override { return m_input->GetDuration(); }
     long long GetPosition() override { return m_input->GetPosition(); }
     boost::intrusive_ptr<IData> ReadStream() override { return Read(); }
+    // Frames are scaled one by one, so seeks are the input's.
+    void RequestSeek(long long t, boost::intrusive_ptr<IStream> r) override { m_input->RequestSeek(t, r); }
+    void DoSeek() override { m_input->DoSeek(); }
+    bool GetSeekResult() override { return m_input->GetSeekResult(); }
+    void ReleaseInternalData() override { m_input->ReleaseInternalData(); }
 
     void SetSettings(const SettingsResizer& settings) override
     {
@@ -207,6 +213,10 @@ public:
     long long GetDuration() const override { return m_input->GetDuration(); }
     long long GetPosition() override { return m_input->GetPosition(); }
     boost::intrusive_ptr<IData> ReadStream() override { return Read(); }
+    void RequestSeek(long long t, boost::intrusive_ptr<IStream> r) override { m_input->RequestSeek(t, r); }
+    void DoSeek() override { m_input->DoSeek(); }
+    bool GetSeekResult() override { return m_input->GetSeekResult(); }
+    void ReleaseInternalData() override { m_input->ReleaseInternalData(); }
     boost::intrusive_ptr<Zolvex::Conf::IFormatCodecAudio> GetFormatCodec() const override
     {
         return m_input->GetFormatCodec();
@@ -274,6 +284,22 @@ public:
     }
     long long GetPosition() override { return m_position; }
     boost::intrusive_ptr<IData> ReadStream() override { return Read(); }
+
+    // Every input moves to the position; what they held back is dropped.
+    void RequestSeek(long long t, boost::intrusive_ptr<IStream>) override { m_target = t; }
+    void DoSeek() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto& input : m_inputs) {
+            input->stream->RequestSeek(m_target, nullptr);
+            input->stream->DoSeek();
+            input->ended = false;
+            input->anchored = false;
+            input->fifo.clear();
+        }
+        m_position = std::max(0LL, m_target.load());
+    }
+    bool GetSeekResult() override { return true; }
 
     void AddInput(boost::intrusive_ptr<IStreamAudio> input, int volume) override
     {
@@ -429,6 +455,7 @@ private:
     std::vector<std::unique_ptr<Input>> m_inputs;
     Zolvex::Conf::SampleInfo m_info;
     std::atomic<long long> m_position{0};
+    std::atomic<long long> m_target{0};
 };
 
 } // namespace
@@ -477,6 +504,17 @@ Property IFilterAudioVolume::Settings2Property(const SettingsFilterAudioVolume& 
 
 namespace Detail {
 
+boost::intrusive_ptr<IFilterCutVideo> CreateFilterCutVideo(boost::intrusive_ptr<IStreamVideo> input);
+boost::intrusive_ptr<IFilterCutAudio> CreateFilterCutAudio(boost::intrusive_ptr<IStreamAudio> input);
+boost::intrusive_ptr<IStreamVideo> CreateFilterSpeed(boost::intrusive_ptr<IStreamVideo> input, double speed);
+boost::intrusive_ptr<IStreamAudio> CreateFilterSpeed(boost::intrusive_ptr<IStreamAudio> input, double speed);
+boost::intrusive_ptr<IStreamVideo> CreateFilterFrameRate(boost::intrusive_ptr<IStreamVideo> input,
+                                                         boost::rational<long long> rate);
+boost::intrusive_ptr<IStreamAudio> CreateGenerator(const SettingsAudioGenerator& settings);
+boost::intrusive_ptr<IFilterEffectVideo> CreateFilterEffect(boost::intrusive_ptr<IStreamVideo> input);
+boost::intrusive_ptr<ISmartMapVideo> CreateSmartMapVideo();
+boost::intrusive_ptr<ISmartMapAudio> CreateSmartMapAudio();
+
 class FilterFactory : public IFilterFactory, private Zolvex::RefCountImpl
 {
 public:
@@ -505,6 +543,53 @@ public:
                                                                        const std::string&) override
     {
         return Detail::CreateFilterAudioConvert(input);
+    }
+    boost::intrusive_ptr<IFilterCutVideo> CreateFilterCutVideo(boost::intrusive_ptr<IStreamVideo> input) override
+    {
+        return Detail::CreateFilterCutVideo(input);
+    }
+    boost::intrusive_ptr<IFilterCutAudio> CreateFilterCutAudio(boost::intrusive_ptr<IStreamAudio> input) override
+    {
+        return Detail::CreateFilterCutAudio(input);
+    }
+    boost::intrusive_ptr<IStreamVideo> CreateFilter(boost::intrusive_ptr<IStreamVideo> input,
+                                                    const SettingsFilterSpeedUp& s, const std::string&) override
+    {
+        return Detail::CreateFilterSpeed(input, s.speedUp);
+    }
+    boost::intrusive_ptr<IStreamAudio> CreateFilter(boost::intrusive_ptr<IStreamAudio> input,
+                                                    const SettingsFilterSpeedUp& s, const std::string&) override
+    {
+        return Detail::CreateFilterSpeed(input, s.speedUp);
+    }
+    boost::intrusive_ptr<IStreamVideo> CreateFilter(boost::intrusive_ptr<IStreamVideo> input,
+                                                    const SettingsFilterFrameRate& s, const std::string&) override
+    {
+        return Detail::CreateFilterFrameRate(input, s.frameRate);
+    }
+    boost::intrusive_ptr<IStreamAudio> CreateFilter(boost::intrusive_ptr<IStreamAudio> input,
+                                                    const SettingsFilterAudioVolume& s, const std::string&) override
+    {
+        boost::intrusive_ptr<IFilterAudioVolume> f = new FilterAudioVolume(input);
+        f->Initialize(IFilterAudioVolume::Settings2Property(s));
+        return f;
+    }
+    boost::intrusive_ptr<IStreamAudio> CreateGenerator(const SettingsAudioGenerator& s, const std::string&) override
+    {
+        return Detail::CreateGenerator(s);
+    }
+    boost::intrusive_ptr<IFilterEffectVideo> CreateFilterEffect(boost::intrusive_ptr<IStreamVideo> input,
+                                                                const std::string&) override
+    {
+        return Detail::CreateFilterEffect(input);
+    }
+    boost::intrusive_ptr<ISmartMapVideo> CreateSmartMapVideo(const std::string&) override
+    {
+        return Detail::CreateSmartMapVideo();
+    }
+    boost::intrusive_ptr<ISmartMapAudio> CreateSmartMapAudio(const std::string&) override
+    {
+        return Detail::CreateSmartMapAudio();
     }
 };
 

@@ -107,6 +107,31 @@ TEST_F(Synchronizer, ConnectionsOutliveTheViewThatMadeThem)
     EXPECT_EQ(c->mirror().targets, (std::set<const Frame*>{&t}));
 }
 
+TEST_F(Synchronizer, ConnectionsOfASourceNobodyRegistersAreForgotten)
+{
+    // Once every view of the source is gone, a view registering the same
+    // address (a new object there) starts with no connections; so does one
+    // after every view withdrew the source.
+    for (bool destroy : {true, false}) {
+        auto a = probe("A");
+        auto b = probe("B");
+        a->addSource(&s);
+        b->addConnection(&s, &t);
+        if (destroy) {
+            a.reset();
+            b.reset();
+        } else {
+            a->removeSource(&s);
+            b->removeSource(&s);
+        }
+        journal.clear();
+        auto c = probe("C");
+        c->addSource(&s);
+        EXPECT_EQ(journal, (Journal{"C sourceAdded s", "C changed"})) << destroy;
+        EXPECT_TRUE(c->mirror().targets.empty()) << destroy;
+    }
+}
+
 TEST_F(Synchronizer, WithdrawnSourceLeavesTheOthersConnected)
 {
     auto a = probe("A");

@@ -73,8 +73,22 @@ void Synchronizer::sourceAdded(const void* source)
 void Synchronizer::sourceRemoved(const void* source)
 {
     const auto it = sourceRecords.find(source);
-    if (it != sourceRecords.end())
-        it->second.erase(currentRecord);
+    if (it == sourceRecords.end())
+        return;
+    it->second.erase(currentRecord);
+    // Once no view of this target type registers the source, its
+    // connections are forgotten: a source made later at the same address
+    // must not inherit connections to objects that may be gone.
+    bool registered = false;
+    for (const RawObject* r : it->second)
+        registered = registered || sameTargetType(r, currentRecord);
+    if (!registered && currentRecord) {
+        const auto byType = mergedTargets.find(currentRecord->targetType);
+        if (byType != mergedTargets.end())
+            byType->second.erase(source);
+    }
+    if (it->second.empty())
+        sourceRecords.erase(it);
 }
 
 void Synchronizer::targetAdded(const void*)
