@@ -180,6 +180,9 @@ Result RecordWithController(const std::string& dir, double seconds)
     controller.StartCapture();
     usleep(static_cast<useconds_t>(seconds * 1e6));
     controller.StopCapture();
+    // The stop returns before the file is complete; its rest counts too.
+    if (!controller.WaitForStopComplete(60000))
+        std::fprintf(stderr, "the recording was not completed within a minute\n");
     r.cpuSeconds = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
     r.frames = CountVideoFrames(dir + "/video_1.zrec");
     return r;
@@ -243,6 +246,16 @@ int main(int argc, char** argv)
         Print("recorder", seconds, ours);
         const Result peer = RecordWithFfmpeg(dir, seconds);
         Print("ffmpeg", seconds, peer);
+        // Frames delivered: the recorder's share of the frames asked for
+        // (the aim is 99 %) and beside the peer's, as a ratio.
+        const double expected = seconds * kFps;
+        if (peer.frames > 0)
+            std::printf("Frames recorder/ffmpeg: %.3fx (recorder %.1f%% of %.0f, ffmpeg %.1f%%; aim: 99%%)\n",
+                        static_cast<double>(ours.frames) / peer.frames, 100.0 * ours.frames / expected, expected,
+                        100.0 * peer.frames / expected);
+        else
+            std::printf("Frames: recorder %.1f%% of %.0f (aim: 99%%), ffmpeg delivered none\n",
+                        100.0 * ours.frames / expected, expected);
         // Per delivered frame too: a peer that falls behind spends less in all.
         if (peer.cpuSeconds > 0 && ours.frames > 0 && peer.frames > 0)
             std::printf("CPU ratio recorder/ffmpeg: %.2fx in all, %.2fx per delivered frame\n",

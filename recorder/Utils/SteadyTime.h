@@ -63,6 +63,8 @@ public:
     // This minus other; throws Zolvex::Exception "Invalid time" when either
     // side is empty.
     Duration operator-(const SteadyTime& other) const;
+    // This moved by `d`; an empty reading stays empty.
+    SteadyTime operator+(const Duration& d) const { return m_valid ? SteadyTime(m_ns + d.m_ns) : SteadyTime(); }
 
     // Replaces the clock behind Now(); nullptr restores the steady clock.
     static void SetClock(ClockFunction clock);

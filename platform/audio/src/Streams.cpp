@@ -16,6 +16,9 @@ using detail::LoopLock;
 
 namespace {
 
+// How long the first buffer waits for the server's timing.
+const std::chrono::milliseconds kTimingWait(500);
+
 pa_sample_spec SampleSpec(const StreamFormat& format)
 {
     pa_sample_spec sampleFormat;
@@ -84,12 +87,21 @@ struct InputStream::Impl
     std::vector<std::vector<uint8_t>> spare;
     std::thread worker;
     std::thread::id workerId;
+    // The server's word on when frame 0 was recorded, asked for once the
+    // first sound has come.
+    bool timingAsked = false;         // loop lock
+    bool timingAnswered = false;
+    bool startKnown = false;
+    std::chrono::steady_clock::time_point startTime;
+    std::chrono::steady_clock::time_point firstSound;
 
     void Append(const void* data, size_t bytes);
     void Deliver();
     void JoinWorker();
+    void AskTiming(pa_stream* stream);
     static void OnState(pa_stream* stream, void* self);
     static void OnRead(pa_stream* stream, size_t bytes, void* self);
+    static void OnTiming(pa_stream* stream, int success, void* self);
 };
 
 void InputStream::Impl::Append(const void* data, size_t bytes)
@@ -138,6 +150,49 @@ void InputStream::Impl::OnRead(pa_stream* stream, size_t, void* self)
         impl->Append(data, bytes);
         pa_stream_drop(stream);
     }
+    if (!impl->timingAsked)
+        impl->AskTiming(stream);
+}
+
+// With the loop locked (on the loop's thread).
+void InputStream::Impl::AskTiming(pa_stream* stream)
+{
+    timingAsked = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        firstSound = std::chrono::steady_clock::now();
+    }
+    pa_operation* operation = pa_stream_update_timing_info(stream, &Impl::OnTiming, this);
+    if (operation) {
+        pa_operation_unref(operation);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    timingAnswered = true;
+    condition.notify_all();
+}
+
+void InputStream::Impl::OnTiming(pa_stream* stream, int success, void* self)
+{
+    Impl* impl = static_cast<Impl*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    const pa_timing_info* info = success ? pa_stream_get_timing_info(stream) : nullptr;
+    std::lock_guard<std::mutex> lock(impl->mutex);
+    impl->timingAnswered = true;
+    if (info && !info->write_index_corrupt && info->write_index >= 0) {
+        // What the server had written, plus what its device held then, is
+        // the stream's time when the answer was sent; a monitor's sink
+        // still holds back what it has not played. Signed: a source may
+        // hand over sound ahead of the clock.
+        const long long frames = info->write_index / impl->format.BytesPerFrame();
+        const long long written = frames * 1000000 / impl->format.sampleRate;
+        const long long streamTime = written + static_cast<long long>(info->transport_usec) +
+                                     static_cast<long long>(info->source_usec) -
+                                     static_cast<long long>(info->sink_usec);
+        impl->startTime = now - std::chrono::microseconds(streamTime);
+        impl->startKnown = true;
+    }
+    impl->condition.notify_all();
 }
 
 void InputStream::Impl::OnState(pa_stream* stream, void* self)
@@ -162,9 +217,16 @@ void InputStream::Impl::OnState(pa_stream* stream, void* self)
 void InputStream::Impl::Deliver()
 {
     long long sampleTime = 0;
+    bool first = true;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
         condition.wait(lock, [&] { return stopping || ended || !ready.empty(); });
+        if (first && !ready.empty()) {
+            // The first buffer waits for the stream's start time, so that
+            // its reader can place it; a server slow to answer only so long.
+            first = false;
+            condition.wait_until(lock, firstSound + kTimingWait, [&] { return stopping || ended || timingAnswered; });
+        }
         if (stopping)
             return;
         if (!ready.empty()) {
@@ -258,6 +320,10 @@ Status InputStream::Start()
         d.ready.clear();
         d.readyTimes.clear();
         d.recordedFrames = 0;
+        d.timingAsked = false;
+        d.timingAnswered = false;
+        d.startKnown = false;
+        d.firstSound = std::chrono::steady_clock::now();
     }
     pa_stream_set_state_callback(d.stream, &Impl::OnState, &d);
     pa_stream_set_read_callback(d.stream, &Impl::OnRead, &d);
@@ -324,6 +390,15 @@ const StreamFormat& InputStream::GetFormat() const
 unsigned InputStream::GetFramesPerBuffer() const
 {
     return m_impl->framesPerBuffer;
+}
+
+bool InputStream::GetStartTime(std::chrono::steady_clock::time_point& time) const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    if (!m_impl->startKnown)
+        return false;
+    time = m_impl->startTime;
+    return true;
 }
 
 // ---------------------------------------------------------------- output

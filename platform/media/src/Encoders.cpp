@@ -377,6 +377,13 @@ public:
             if (av_audio_fifo_write(m_fifo, planes.data(), n) < n)
                 Fail("Can't buffer audio");
         }
+        if (m_nextPts < 0) {
+            // Sound stamped before the stream's start is left out: the
+            // stream begins at zero with what was recorded from then on.
+            const int drop = static_cast<int>(std::min<long long>(-m_nextPts, av_audio_fifo_size(m_fifo)));
+            av_audio_fifo_drain(m_fifo, drop);
+            m_nextPts += drop;
+        }
         Drain(false, out);
         return true;
     }

@@ -19,10 +19,17 @@ using Zolvex::Util::AudioReader;
 using Zolvex::Util::SteadyTime;
 typedef boost::intrusive_ptr<Zolvex::Proc::IDataAudio> AudioSample;
 
+namespace {
+// Sources that hand their sound over in blocks deliver it up to two seconds
+// after it was recorded.
+const long long kLateSoundWait = 3000000;
+} // namespace
+
 class AudioCaptureSource::Impl
 {
 public:
     boost::shared_ptr<AudioReader::Clock> clock;
+    AudioReader::StreamFactory streams;
     SteadyTime captureStartTime;
     boost::shared_ptr<AudioReader> reader;
     CaptureSettings settings;
@@ -39,6 +46,13 @@ AudioCaptureSource::AudioCaptureSource() : m_impl(new Impl)
 AudioCaptureSource::AudioCaptureSource(boost::shared_ptr<AudioReader::Clock> clock) : m_impl(new Impl)
 {
     m_impl->clock = clock;
+}
+
+AudioCaptureSource::AudioCaptureSource(boost::shared_ptr<AudioReader::Clock> clock, AudioReader::StreamFactory streams)
+    : m_impl(new Impl)
+{
+    m_impl->clock = clock;
+    m_impl->streams = streams;
 }
 
 AudioCaptureSource::~AudioCaptureSource()
@@ -117,10 +131,13 @@ boost::intrusive_ptr<Zolvex::Proc::IDataAudio> AudioCaptureSource::Read()
         return sample;
     }
 
-    // The reader started after the capture: its time line is late by the
-    // difference.
+    // The reader's time line begins when its first sound was recorded: after
+    // the capture's start (silence fills the gap), or before it, when the
+    // device hands its sound over late (the encoder leaves out what comes
+    // before the start).
     boost::shared_ptr<CaptureTiming> timing = GetTiming();
-    d.shift = timing ? (d.reader->GetFirstPacketTime() - timing->GetStartTime()).Microseconds() : 0;
+    const SteadyTime first = d.reader->GetFirstPacketTime();
+    d.shift = timing && first && timing->GetStartTime() ? (first - timing->GetStartTime()).Microseconds() : 0;
     VLOG(30) << "AudioCaptureSource::Read() ...\n"
              << "    FIRST READ FROM: NAME(" << d.target.name << "), UID(" << d.target.uid << ")\n"
              << "    DATA POINTER: " << sample.get() << "\n"
@@ -128,14 +145,14 @@ boost::intrusive_ptr<Zolvex::Proc::IDataAudio> AudioCaptureSource::Read()
              << "    SHIFT FROM START: " << d.shift;
     d.firstRead = false;
 
-    if (!sample || d.shift < 1)
+    if (!sample)
         return sample;
+    sample->SetTimestamp(sample->GetTimestamp() + d.shift);
     const Zolvex::Util::AudioMetrics& metrics = d.reader->GetMetrics();
-    const int frames = static_cast<int>(d.shift / 1000000.0 * metrics.sampleRate);
+    const int frames = d.shift < 1 ? 0 : static_cast<int>(d.shift / 1000000.0 * metrics.sampleRate);
     if (frames < 1)
         return sample;
 
-    sample->SetTimestamp(sample->GetTimestamp() + d.shift);
     d.pending = sample;
     Zolvex::Conf::SampleInfo info;
     info.Init(metrics.format, metrics.sampleRate, metrics.layout);
@@ -195,7 +212,14 @@ void AudioCaptureSource::StopCapture()
 {
     if (!IsCapturing())
         return;
-    m_impl->reader->Stop();
+    // Sound recorded before the stop may still be on its way: the reader
+    // waits for it (the stop runs off the GUI thread).
+    boost::shared_ptr<CaptureTiming> timing = GetTiming();
+    const SteadyTime stop = timing ? timing->GetStopTime() : SteadyTime();
+    if (stop)
+        m_impl->reader->StopAt(stop, kLateSoundWait);
+    else
+        m_impl->reader->Stop();
     m_impl->captureStartTime = SteadyTime();
 }
 
@@ -226,15 +250,24 @@ void AudioCaptureSource::SetSettings(const CaptureSettings& settings, const Prov
     Impl& d = *m_impl;
     d.settings = settings;
     d.target = target;
-    const Zolvex::Util::AudioDeviceInfo device =
-        Zolvex::Util::AudioDeviceManager::Instance().FindDeviceById(target.id);
+    Zolvex::Util::AudioDeviceInfo device;
+    if (d.streams) {
+        device.id = target.id;
+        device.uid = target.uid;
+        device.name = target.name;
+        device.flags = Zolvex::Util::AudioDeviceInfo::FLAG_INPUT;
+    } else {
+        device = Zolvex::Util::AudioDeviceManager::Instance().FindDeviceById(target.id);
+    }
     if (device.uid.empty()) {
         LOG(ERROR) << "Can't find an audio device with the id: " << target.id;
         d.reader.reset();
         return;
     }
     const Zolvex::Util::AudioQuality quality = static_cast<Zolvex::Util::AudioQuality>(settings.audioQuality);
-    if (d.clock)
+    if (d.streams)
+        d.reader.reset(new AudioReader(device, quality, d.clock, d.streams));
+    else if (d.clock)
         d.reader.reset(new AudioReader(device, quality, d.clock));
     else
         d.reader = Zolvex::Util::AudioDeviceManager::Instance().CreateReader(device, quality);

@@ -19,6 +19,10 @@ public:
     AudioCaptureSource();
     // Readers stamp and pace by the given clock (tests).
     explicit AudioCaptureSource(boost::shared_ptr<Zolvex::Util::AudioReader::Clock> clock);
+    // Records through the given streams instead of the sound server's; the
+    // target names the device itself.
+    AudioCaptureSource(boost::shared_ptr<Zolvex::Util::AudioReader::Clock> clock,
+                       Zolvex::Util::AudioReader::StreamFactory streams);
     ~AudioCaptureSource() override;
 
     ZOLVEX_IMPLEMENT_REFCOUNT

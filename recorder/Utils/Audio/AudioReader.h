@@ -15,7 +15,9 @@
 #include <boost/noncopyable.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace Zolvex {
 namespace Util {
@@ -48,12 +50,40 @@ public:
         virtual void SleepMicroseconds(long long microseconds) = 0;
     };
 
+    // The record stream the reader drives: the sound server's unless a
+    // test supplies its own. The callback gets `frames` frames of the
+    // reader's format at `data` whose first frame is `sampleTime` frames
+    // after the stream's start (a jump ahead counts lost frames), or
+    // `frames` 0 once, when the stream has ended.
+    class Stream
+    {
+    public:
+        typedef std::function<void(const void* data, unsigned frames, long long sampleTime)> Callback;
+        virtual ~Stream() {}
+        // Empty when recording has begun, else why not.
+        virtual std::string Start() = 0;
+        // Ends delivery; no callback runs once it returns.
+        virtual void Stop() = 0;
+        // When the stream's frame 0 was recorded, in microseconds after the
+        // call of Start() (negative: before it); false until known.
+        virtual bool GetStartOffset(long long& microseconds) const = 0;
+    };
+    typedef std::function<std::unique_ptr<Stream>(const AudioDeviceInfo& device, const AudioMetrics& metrics,
+                                                  unsigned framesPerBuffer, Stream::Callback callback)>
+        StreamFactory;
+
     AudioReader(const AudioDeviceInfo& device, AudioQuality quality);
     AudioReader(const AudioDeviceInfo& device, AudioQuality quality, boost::shared_ptr<Clock> clock);
+    AudioReader(const AudioDeviceInfo& device, AudioQuality quality, boost::shared_ptr<Clock> clock,
+                StreamFactory streams);
     ~AudioReader();
 
     void Start();
     void Stop();
+    // Goes on recording until the sound recorded up to `stopTime` has come
+    // (at most `maxWaitMicroseconds` of real time), keeps nothing recorded
+    // after it, and stops; what is queued is still handed out by Read().
+    void StopAt(SteadyTime stopTime, long long maxWaitMicroseconds);
     bool IsRunning() const;
 
     // Sound recorded while disabled is dropped; each change empties what is
@@ -65,7 +95,9 @@ public:
     // Throws EmptyBufferException once the device has ended.
     boost::intrusive_ptr<Zolvex::Proc::IDataAudio> Read() const;
 
-    // The moment of the last Start(); unset before it and after Stop().
+    // When the first frame of the last Start() was recorded, by the sound
+    // server's timing, else the moment of the start; unset before it and
+    // after Stop().
     SteadyTime GetFirstPacketTime() const;
     // Microseconds of sound queued since construction.
     long long GetDuration() const;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -391,3 +392,67 @@ TEST(AudioSystem, LosingTheServerEndsARecording)
     EXPECT_EQ(Audio::GetDevices(devices), Audio::kSuccess);
     EXPECT_NE(Find(devices, "zv_mic"), nullptr);
 }
+
+// The server says when a stream's first frame was recorded, before that
+// frame is delivered: about when the stream started for a sink's monitor,
+// which hands its sound over as it plays; two seconds before for the sine
+// source, which hands over two-second blocks after recording them.
+struct StartTimeCase
+{
+    const char* name;
+    const char* module; // loaded for the case, or null
+    const char* uid;
+    double seconds;     // the first frame's time after the start
+};
+
+class StreamStartTimeTest : public ::testing::TestWithParam<StartTimeCase>
+{
+};
+
+TEST_P(StreamStartTimeTest, IsKnownBeforeTheFirstBuffer)
+{
+    ZvTest::PulseLock lock;
+    std::unique_ptr<ZvTest::PulseModule> module;
+    if (GetParam().module) {
+        module.reset(new ZvTest::PulseModule(GetParam().module));
+        ASSERT_TRUE(module->Loaded());
+    }
+    std::unique_ptr<ZvTest::TonePlayer> tone;
+    if (!GetParam().module)
+        tone.reset(new ZvTest::TonePlayer(GetParam().uid, 440.0));
+    Audio::StreamFormat format;
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool delivered = false, knownFirst = false;
+    std::chrono::steady_clock::time_point recorded;
+    Audio::InputStream* self = nullptr;
+    Audio::InputStream input(GetParam().uid, format, 4410, 3, [&](const void*, unsigned, long long) {
+        std::lock_guard<std::mutex> guard(mutex);
+        if (!delivered)
+            knownFirst = self->GetStartTime(recorded);
+        delivered = true;
+        condition.notify_all();
+    });
+    self = &input;
+    std::chrono::steady_clock::time_point unused;
+    EXPECT_FALSE(input.GetStartTime(unused));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(input.Start(), Audio::kSuccess);
+    if (tone)
+        ZvTest::WakeSink(GetParam().uid);
+    {
+        std::unique_lock<std::mutex> guard(mutex);
+        ASSERT_TRUE(condition.wait_for(guard, 10s, [&] { return delivered; }));
+        ASSERT_TRUE(knownFirst);
+    }
+    input.Stop();
+    const double after = std::chrono::duration<double>(recorded - start).count();
+    EXPECT_NEAR(after, GetParam().seconds, 0.3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, StreamStartTimeTest,
+    ::testing::Values(StartTimeCase{"SinkMonitor", nullptr, "zv_mic", 0.0},
+                      StartTimeCase{"SineSource", "module-sine-source source_name=zv_sine_start frequency=440",
+                                    "zv_sine_start", -2.0}),
+    [](const ::testing::TestParamInfo<StartTimeCase>& i) { return std::string(i.param.name); });

@@ -136,6 +136,40 @@ TEST(Recording, AacKeepsItsBitRateOnRealSound)
     EXPECT_LT(measured, 256000 * 1.2);
 }
 
+// Sound stamped before the stream's zero is left out; the stream starts at
+// zero with what follows, so it ends that much sooner than the same sound
+// stamped from zero.
+class SoundStartTest : public ::testing::TestWithParam<long long>
+{
+protected:
+    long long RecordedEnd(long long startUs)
+    {
+        TempDir dir;
+        RecordingGraph::Setup setup;
+        setup.path = dir.File("audio.zrec");
+        boost::intrusive_ptr<Synthetic::Audio> mic(new Synthetic::Audio(44100, 2, 2000000, 4411));
+        mic->startUs = startUs;
+        CountingEvents events;
+        RecordingGraph::Graph g = RecordingGraph::Build(setup, nullptr, {mic}, &events);
+        g.converter->Start();
+        g.converter->Stop();
+        EXPECT_EQ(events.exceptions, 0);
+        const ProbedFile file = ProbeMediaFile(setup.path, false);
+        EXPECT_EQ(file.streams.size(), 1u);
+        return file.streams.empty() ? 0 : file.streams[0].endUs;
+    }
+};
+
+TEST_P(SoundStartTest, SoundBeforeZeroIsCut)
+{
+    const long long whole = RecordedEnd(0);
+    const long long cut = RecordedEnd(GetParam());
+    EXPECT_NEAR(cut, whole + GetParam(), 25000) << "whole " << whole << ", cut " << cut;
+}
+
+// Half a second early, and all but the last block early.
+INSTANTIATE_TEST_SUITE_P(Starts, SoundStartTest, ::testing::Values(-500000LL, -1900000LL));
+
 struct FailureCase
 {
     const char* name;

@@ -137,6 +137,8 @@ public:
     int failAt = -1;
     // Sleeps until each block's sound has been "recorded".
     bool realTime = false;
+    // The first block's time stamp; the rest follow gap-free.
+    long long startUs = 0;
 
     long long GetDuration() const override { return m_totalFrames * 1000000 / m_info.sampleRate; }
     boost::intrusive_ptr<Zolvex::Proc::IData> ReadStream() override { return Read(); }
@@ -176,7 +178,7 @@ public:
         }
         boost::intrusive_ptr<Zolvex::Proc::IDataAudio> s =
             Zolvex::Proc::DataAudioFF::CreateByBuffer(m_info, data.data(), data.size() * 2);
-        s->SetTimestamp(m_done * 1000000 / m_info.sampleRate);
+        s->SetTimestamp(startUs + m_done * 1000000 / m_info.sampleRate);
         m_done += n;
         ++m_blocks;
         return s;

@@ -17,6 +17,7 @@
 #include <boost/throw_exception.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -48,6 +49,45 @@ unsigned FramesPerBuffer(int sampleRate)
 }
 
 const unsigned kBufferCount = 3;
+
+// The sound server's record stream.
+class ServerStream : public AudioReader::Stream
+{
+public:
+    ServerStream(const AudioDeviceInfo& device, const AudioMetrics& metrics, unsigned framesPerBuffer,
+                 Callback callback)
+        : m_input(device.uid, Format(metrics), framesPerBuffer, kBufferCount, std::move(callback))
+    {
+    }
+    std::string Start() override
+    {
+        m_started = std::chrono::steady_clock::now();
+        const Audio::Status status = m_input.Start();
+        return status == Audio::kSuccess ? std::string() : Audio::StatusText(status);
+    }
+    void Stop() override { m_input.Stop(); }
+    bool GetStartOffset(long long& microseconds) const override
+    {
+        std::chrono::steady_clock::time_point time;
+        if (!m_input.GetStartTime(time))
+            return false;
+        microseconds = std::chrono::duration_cast<std::chrono::microseconds>(time - m_started).count();
+        return true;
+    }
+
+private:
+    static Audio::StreamFormat Format(const AudioMetrics& metrics)
+    {
+        Audio::StreamFormat format;
+        format.sampleType = Audio::SampleType::Int16;
+        format.sampleRate = metrics.sampleRate;
+        format.channels = metrics.channels;
+        return format;
+    }
+
+    Audio::InputStream m_input;
+    std::chrono::steady_clock::time_point m_started;
+};
 
 Zolvex::Conf::SampleInfo MakeSampleInfo(Zolvex::Conf::SampleFormats format, int rate, int channels)
 {
@@ -101,6 +141,15 @@ public:
             while (m_generation == seen)
                 m_changed.wait(lock);
         }
+        // False when the deadline came first.
+        bool WaitForChangeUntil(unsigned long long seen, boost::chrono::steady_clock::time_point deadline)
+        {
+            boost::unique_lock<boost::mutex> lock(m_waitMutex);
+            while (m_generation == seen)
+                if (m_changed.wait_until(lock, deadline) == boost::cv_status::timeout)
+                    return m_generation != seen;
+            return true;
+        }
 
     private:
         long long m_id;
@@ -128,23 +177,30 @@ public:
         long long pushedDuration = 0;
         long long framesSeen = 0;     // the stream's frames up to the last buffer
         long long framesLost = 0;     // lost by a reader that fell behind
+        long long stopFrame = -1;     // nothing from here on is kept
+        long long keepUntil = -1;     // what a stop hands out ends here
+        long long keptEnd = 0;        // the stream's frame after the last one queued
 
         std::atomic<int> status{0};
     };
 
-    Impl(const AudioDeviceInfo& device_, AudioQuality quality_, boost::shared_ptr<Clock> clock_);
+    Impl(const AudioDeviceInfo& device_, AudioQuality quality_, boost::shared_ptr<Clock> clock_,
+         StreamFactory streams);
     ~Impl();
 
     void InputBufferHandler(const void* data, unsigned frames, long long sampleTime);
     void PushSilence();
+    // The part of `sample` before `end`; null when none is.
+    AudioSample Truncate(const AudioSample& sample, long long end) const;
 
     std::atomic<bool> running{false};
+    std::atomic<bool> draining{false}; // stopped, what is queued still to be read
     AudioDeviceInfo device;
     AudioQuality quality;
     AudioMetrics metrics;
     boost::shared_ptr<Clock> clock;
     Context context;
-    std::unique_ptr<Audio::InputStream> input;
+    std::unique_ptr<Stream> input;
     boost::shared_ptr<EventHandler> observer;
     std::vector<uint8_t> silence; // only read, so it stays zero
     boost::shared_ptr<IAudioTiming> timing;
@@ -152,7 +208,8 @@ public:
     SteadyTime startTime;
 };
 
-AudioReader::Impl::Impl(const AudioDeviceInfo& device_, AudioQuality quality_, boost::shared_ptr<Clock> clock_)
+AudioReader::Impl::Impl(const AudioDeviceInfo& device_, AudioQuality quality_, boost::shared_ptr<Clock> clock_,
+                        StreamFactory streams)
     : device(device_), quality(quality_), metrics(quality_), clock(clock_)
 {
     if (!clock)
@@ -164,14 +221,14 @@ AudioReader::Impl::Impl(const AudioDeviceInfo& device_, AudioQuality quality_, b
         context.sampleRate = metrics.sampleRate;
     }
     observer.reset(new EventHandler(device));
-    Audio::StreamFormat format;
-    format.sampleType = Audio::SampleType::Int16;
-    format.sampleRate = metrics.sampleRate;
-    format.channels = metrics.channels;
-    input.reset(new Audio::InputStream(device.uid, format, FramesPerBuffer(metrics.sampleRate), kBufferCount,
-                                       [this](const void* data, unsigned frames, long long sampleTime) {
-                                           InputBufferHandler(data, frames, sampleTime);
-                                       }));
+    Stream::Callback callback = [this](const void* data, unsigned frames, long long sampleTime) {
+        InputBufferHandler(data, frames, sampleTime);
+    };
+    const unsigned framesPerBuffer = FramesPerBuffer(metrics.sampleRate);
+    if (streams)
+        input = streams(device, metrics, framesPerBuffer, callback);
+    else
+        input.reset(new ServerStream(device, metrics, framesPerBuffer, callback));
     AudioDeviceManager::Instance().AddHandler(observer);
 }
 
@@ -193,10 +250,19 @@ void AudioReader::Impl::InputBufferHandler(const void* data, unsigned frames, lo
     // One critical section stamps and queues, so that stamps follow the
     // order of the sound whichever thread pushes.
     boost::lock_guard<boost::mutex> lock(context.mutex);
-    const long long lost = std::max(0LL, sampleTime - context.framesSeen);
+    long long lost = std::max(0LL, sampleTime - context.framesSeen);
     context.framesSeen = sampleTime + frames;
     if (!context.enabled)
         return; // recorded while paused: dropped
+    if (context.stopFrame >= 0) {
+        // Recorded after the stop: not kept.
+        lost = std::min(lost, std::max(0LL, context.stopFrame - (sampleTime - lost)));
+        frames = static_cast<unsigned>(std::min<long long>(frames, std::max(0LL, context.stopFrame - sampleTime)));
+        if (frames == 0 && lost == 0) {
+            observer->Wake();
+            return;
+        }
+    }
     if (!context.firstBufferTime)
         context.firstBufferTime = clock->Now();
     try {
@@ -213,11 +279,15 @@ void AudioReader::Impl::InputBufferHandler(const void* data, unsigned frames, lo
             context.pushedDuration += gap->GetDuration();
             context.queue.Push(gap);
         }
-        const std::size_t bytes = static_cast<std::size_t>(frames) * info.GetBytesPerFrame();
-        AudioSample sample = Zolvex::Proc::DataAudioFF::CreateByBuffer(info, data, bytes);
-        sample->SetTimestamp(context.pushedDuration);
-        context.pushedDuration += sample->GetDuration();
-        context.queue.Push(sample);
+        context.keptEnd = sampleTime;
+        if (frames > 0) {
+            const std::size_t bytes = static_cast<std::size_t>(frames) * info.GetBytesPerFrame();
+            AudioSample sample = Zolvex::Proc::DataAudioFF::CreateByBuffer(info, data, bytes);
+            sample->SetTimestamp(context.pushedDuration);
+            context.pushedDuration += sample->GetDuration();
+            context.queue.Push(sample);
+            context.keptEnd = sampleTime + frames;
+        }
     } catch (const std::exception&) {
         // This buffer's sound is lost; the next one goes on.
     }
@@ -252,13 +322,31 @@ void AudioReader::Impl::PushSilence()
     context.queue.Push(sample);
 }
 
+AudioSample AudioReader::Impl::Truncate(const AudioSample& sample, long long end) const
+{
+    const long long keep = (end - sample->GetTimestamp()) * metrics.sampleRate / 1000000;
+    if (keep <= 0)
+        return AudioSample();
+    const Zolvex::Conf::SampleInfo info = MakeSampleInfo(metrics.format, metrics.sampleRate, metrics.channels);
+    const std::size_t bytes = static_cast<std::size_t>(keep) * info.GetBytesPerFrame();
+    AudioSample part = Zolvex::Proc::DataAudioFF::CreateByBuffer(info, sample->GetData(), bytes);
+    part->SetTimestamp(sample->GetTimestamp());
+    return part;
+}
+
 AudioReader::AudioReader(const AudioDeviceInfo& device, AudioQuality quality)
-    : m_impl(new Impl(device, quality, boost::shared_ptr<Clock>()))
+    : m_impl(new Impl(device, quality, boost::shared_ptr<Clock>(), StreamFactory()))
 {
 }
 
 AudioReader::AudioReader(const AudioDeviceInfo& device, AudioQuality quality, boost::shared_ptr<Clock> clock)
-    : m_impl(new Impl(device, quality, clock))
+    : m_impl(new Impl(device, quality, clock, StreamFactory()))
+{
+}
+
+AudioReader::AudioReader(const AudioDeviceInfo& device, AudioQuality quality, boost::shared_ptr<Clock> clock,
+                         StreamFactory streams)
+    : m_impl(new Impl(device, quality, clock, streams))
 {
 }
 
@@ -274,10 +362,14 @@ void AudioReader::Start()
     if (d.running)
         return;
     d.running = true;
+    d.draining = false;
     {
         boost::lock_guard<boost::mutex> lock(d.context.mutex);
         d.context.enabled = true;
         d.context.framesSeen = 0;
+        d.context.stopFrame = -1;
+        d.context.keepUntil = -1;
+        d.context.keptEnd = 0;
         d.context.queue.ResetState();
     }
     {
@@ -286,9 +378,9 @@ void AudioReader::Start()
     }
     // A stream that cannot start would deliver nothing: the caller must
     // hear of it, not record silence.
-    const Audio::Status status = d.input->Start();
-    if (status != Audio::kSuccess) {
-        const std::string text = "Can't start recording from \"" + d.device.name + "\": " + Audio::StatusText(status);
+    const std::string failure = d.input->Start();
+    if (!failure.empty()) {
+        const std::string text = "Can't start recording from \"" + d.device.name + "\": " + failure;
         LOG(ERROR) << text;
         {
             boost::lock_guard<boost::mutex> lock(d.context.mutex);
@@ -305,6 +397,7 @@ void AudioReader::Start()
 void AudioReader::Stop()
 {
     Impl& d = *m_impl;
+    d.draining = false;
     if (!d.running)
         return;
     {
@@ -316,6 +409,60 @@ void AudioReader::Stop()
     d.input->Stop();
     d.running = false;
     d.observer->Wake();
+    boost::lock_guard<boost::mutex> lock(d.startMutex);
+    d.startTime = SteadyTime();
+}
+
+void AudioReader::StopAt(SteadyTime stopTime, long long maxWaitMicroseconds)
+{
+    Impl& d = *m_impl;
+    if (!d.running)
+        return;
+    const SteadyTime origin = GetFirstPacketTime();
+    bool wait = false;
+    {
+        boost::lock_guard<boost::mutex> lock(d.context.mutex);
+        if (d.context.enabled && origin && stopTime) {
+            const long long frames = (stopTime - origin).Microseconds() * d.metrics.sampleRate / 1000000;
+            d.context.stopFrame = std::max(0LL, frames);
+            wait = d.context.framesSeen < d.context.stopFrame;
+        }
+    }
+    // A source that hands over its sound late still owes what it recorded
+    // before the stop.
+    typedef boost::chrono::steady_clock Steady;
+    const Steady::time_point deadline = Steady::now() + boost::chrono::microseconds(maxWaitMicroseconds);
+    while (wait && d.observer->IsPresent() && d.context.status != 1) {
+        const unsigned long long seen = d.observer->Generation();
+        {
+            boost::lock_guard<boost::mutex> lock(d.context.mutex);
+            if (d.context.framesSeen >= d.context.stopFrame)
+                break;
+        }
+        if (!d.observer->WaitForChangeUntil(seen, deadline))
+            break;
+    }
+    {
+        // Sound handed over ahead of its time may already be queued.
+        boost::lock_guard<boost::mutex> lock(d.context.mutex);
+        if (d.context.enabled && d.context.stopFrame >= 0) {
+            const long long excess = std::max(0LL, d.context.keptEnd - d.context.stopFrame);
+            d.context.keepUntil = d.context.pushedDuration - excess * 1000000 / d.metrics.sampleRate;
+        }
+        d.context.enabled = false;
+    }
+    d.input->Stop();
+    d.draining = true;
+    d.context.queue.ReleaseQueue();
+    d.running = false;
+    d.observer->Wake();
+    // The readers take what is left, so that nothing recorded is lost.
+    const Steady::time_point drained = Steady::now() + boost::chrono::milliseconds(500);
+    for (;;) {
+        const unsigned long long seen = d.observer->Generation();
+        if (d.context.queue.Size() == 0 || !d.observer->WaitForChangeUntil(seen, drained))
+            break;
+    }
     boost::lock_guard<boost::mutex> lock(d.startMutex);
     d.startTime = SteadyTime();
 }
@@ -341,7 +488,7 @@ bool AudioReader::IsEnabled() const
 boost::intrusive_ptr<Zolvex::Proc::IDataAudio> AudioReader::Read() const
 {
     Impl& d = *m_impl;
-    if (!d.running)
+    if (!d.running && !d.draining)
         return AudioSample();
     // Wait until a pop can return at once, or until the reader has been
     // stopped or has ended (then the queue is released). A device that has
@@ -361,6 +508,16 @@ boost::intrusive_ptr<Zolvex::Proc::IDataAudio> AudioReader::Read() const
     } catch (const Zolvex::QueueReleasedException&) {
         sample.reset();
     }
+    if (d.draining) {
+        d.observer->Wake(); // a stop waits for the queue to empty
+        long long keepUntil;
+        {
+            boost::lock_guard<boost::mutex> lock(d.context.mutex);
+            keepUntil = d.context.keepUntil;
+        }
+        if (sample && keepUntil >= 0 && sample->GetTimestamp() + sample->GetDuration() > keepUntil)
+            sample = d.Truncate(sample, keepUntil);
+    }
     if (d.context.status == 1) {
         // Also when the queue ran dry: once ended, every read fails.
         LOG(ERROR) << "Can't read audio data";
@@ -373,7 +530,12 @@ boost::intrusive_ptr<Zolvex::Proc::IDataAudio> AudioReader::Read() const
 SteadyTime AudioReader::GetFirstPacketTime() const
 {
     boost::lock_guard<boost::mutex> lock(m_impl->startMutex);
-    return m_impl->startTime;
+    if (!m_impl->startTime)
+        return SteadyTime();
+    long long offset = 0;
+    if (!m_impl->input->GetStartOffset(offset))
+        return m_impl->startTime;
+    return m_impl->startTime + SteadyTime::Duration::FromMicroseconds(offset);
 }
 
 long long AudioReader::GetDuration() const

@@ -1,6 +1,7 @@
 #include "AudioTestSupport.h"
 #include "FakeAudioClock.h"
 #include "PulseTestSupport.h"
+#include "ScriptedSoundStream.h"
 
 #include "Core/CaptureSource/AudioCaptureSource.h"
 #include "Core/CaptureTiming.h"
@@ -70,26 +71,60 @@ protected:
 
 } // namespace
 
-TEST_F(AudioCaptureSourceTest, FirstReadIsTheSilenceBeforeTheReaderStarted)
+// Where the first sound lands: the reader starts `readerDelay` after the
+// capture, and its stream says its first frame was recorded `offset` after
+// the reader's start.
+struct PlacementCase
 {
-    ZvTest::TonePlayer tone("zv_mic", 1000.0);
-    boost::intrusive_ptr<AudioCaptureSource> source = StartSource(40000);
+    const char* name;
+    long long readerDelay;
+    long long offset;
+    int silenceFrames;    // handed out before the sound, 0 for none
+    long long firstSound; // the first sound's time stamp
+};
+
+class SoundPlacementTest : public ::testing::TestWithParam<PlacementCase>
+{
+protected:
+    boost::shared_ptr<ZvTest::FakeAudioClock> clock = boost::make_shared<ZvTest::FakeAudioClock>();
+};
+
+TEST_P(SoundPlacementTest, FirstSoundLandsWhereItWasRecorded)
+{
+    const PlacementCase c = GetParam();
+    auto script = boost::make_shared<ZvTest::ScriptedSoundStream::Script>();
+    script->offset = c.offset;
+    script->initialBuffers = 3;
+    boost::intrusive_ptr<AudioCaptureSource> source(
+        new AudioCaptureSource(clock, ZvTest::ScriptedSoundStream::Factory(script)));
+    Provider target;
+    target.type = Zolvex::Pindrel::DEVICE_TYPE_MICROPHONE;
+    target.id = 7;
+    target.uid = "scripted";
+    target.name = "Scripted Microphone";
+    source->SetSettings(Quality(Zolvex::Util::AUDIO_QUALITY_44100_STEREO), target);
+    auto timing = boost::make_shared<CaptureTiming>([this] { return clock->Now(); });
+    timing->Start();
+    source->SetTiming(timing);
+    clock->Advance(c.readerDelay);
+    source->StartCapture();
     ASSERT_TRUE(source->IsCapturing());
 
-    // 40 ms at 44100 Hz.
-    Sample silence = source->Read();
-    ASSERT_TRUE(silence);
-    EXPECT_EQ(silence->GetFrameCount(), 1764);
-    EXPECT_EQ(silence->GetTimestamp(), 0);
-    EXPECT_TRUE(IsSilent(silence));
-
+    if (c.silenceFrames > 0) {
+        Sample silence = source->Read();
+        ASSERT_TRUE(silence);
+        EXPECT_EQ(silence->GetFrameCount(), c.silenceFrames);
+        EXPECT_EQ(silence->GetTimestamp(), 0);
+        EXPECT_TRUE(IsSilent(silence));
+    }
     Sample first = source->Read();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->GetFrameCount(), 4411);
-    EXPECT_EQ(first->GetTimestamp(), 40000);
+    EXPECT_FALSE(IsSilent(first));
+    EXPECT_EQ(first->GetTimestamp(), c.firstSound);
     Sample second = source->Read();
     ASSERT_TRUE(second);
-    EXPECT_EQ(second->GetTimestamp(), 40000 + first->GetDuration());
+    EXPECT_EQ(second->GetTimestamp(), c.firstSound + first->GetDuration());
 
     EXPECT_GT(source->GetPosition(), 0);
     source->StopCapture();
@@ -97,18 +132,17 @@ TEST_F(AudioCaptureSourceTest, FirstReadIsTheSilenceBeforeTheReaderStarted)
     EXPECT_EQ(source->GetPosition(), 0);
 }
 
-TEST_F(AudioCaptureSourceTest, LessThanAFrameLateGivesNoSilenceButStillShifts)
-{
-    ZvTest::TonePlayer tone("zv_mic", 1000.0);
-    boost::intrusive_ptr<AudioCaptureSource> source = StartSource(10);
-    Sample first = source->Read();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->GetFrameCount(), 4411);
-    EXPECT_EQ(first->GetTimestamp(), 0);
-    Sample second = source->Read();
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->GetTimestamp(), first->GetDuration() + 10);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SoundPlacementTest,
+    ::testing::Values(
+        // 40 ms at 44100 Hz of silence first.
+        PlacementCase{"FirstReadIsTheSilenceBeforeTheReaderStarted", 40000, 0, 1764, 40000},
+        PlacementCase{"LessThanAFrameLateGivesNoSilenceButStillShifts", 10, 0, 0, 10},
+        // A device whose sound the server places after the reader's start.
+        PlacementCase{"SoundRecordedAfterTheStartIsPlacedThere", 0, 40000, 1764, 40000},
+        // Handed over late: stamped before the start, for the encoder to cut.
+        PlacementCase{"SoundRecordedBeforeTheStartIsStampedBeforeIt", 20000, -150000, 0, -130000}),
+    [](const ::testing::TestParamInfo<PlacementCase>& i) { return std::string(i.param.name); });
 
 TEST_F(AudioCaptureSourceTest, UnknownDeviceFailsTheStartNamingTheDevice)
 {

@@ -1,6 +1,7 @@
 #include "AudioTestSupport.h"
 #include "FakeAudioClock.h"
 #include "PulseTestSupport.h"
+#include "ScriptedSoundStream.h"
 
 #include "Utils/Audio/AudioDeviceManager.h"
 #include "Utils/Audio/AudioReader.h"
@@ -300,4 +301,77 @@ TEST_F(AudioReaderTest, AStreamThatCannotStartFailsTheStart)
         EXPECT_EQ(text->rfind("Can't start recording from \"Unplugged Mic\": ", 0), 0u) << *text;
     }
     EXPECT_FALSE(reader.IsRunning());
+}
+
+// Stopping at a moment: sound recorded before it that is still on its way
+// is waited for (at most the bound), nothing after it is kept, and what is
+// queued is still handed out. Sound lost before the stop is filled with
+// silence, only up to the stop.
+struct StopCase
+{
+    const char* name;
+    unsigned lateBuffers;   // handed over while the stop waits
+    long long lostFrames;   // lost before them
+    long long expected;     // frames handed out in all
+};
+
+class ReaderStopTest : public ::testing::TestWithParam<StopCase>
+{
+};
+
+TEST_P(ReaderStopTest, KeepsTheSoundUpToTheStop)
+{
+    const StopCase c = GetParam();
+    auto clock = boost::make_shared<ZvTest::FakeAudioClock>();
+    auto script = boost::make_shared<ZvTest::ScriptedSoundStream::Script>();
+    script->initialBuffers = 2;
+    const AudioDeviceInfo device(5, "scripted", "Scripted Microphone", AudioDeviceInfo::FLAG_INPUT);
+    AudioReader reader(device, Zolvex::Util::AUDIO_QUALITY_44100_STEREO, clock,
+                       ZvTest::ScriptedSoundStream::Factory(script));
+    reader.Start();
+    // A quarter second after the start: 11025 frames.
+    const Zolvex::Util::SteadyTime stop = clock->At(250000);
+    std::future<void> stopped = std::async(std::launch::async, [&] { reader.StopAt(stop, 2000000); });
+    if (c.lateBuffers > 0) {
+        // Most likely while the stop waits; sound that came before the stop
+        // began must come out the same.
+        stopped.wait_for(std::chrono::milliseconds(20));
+        script->Deliver(c.lateBuffers, c.lostFrames);
+    }
+    stopped.get();
+    EXPECT_FALSE(reader.IsRunning());
+
+    long long frames = 0;
+    long long next = 0;
+    while (Sample sample = reader.Read()) {
+        EXPECT_EQ(sample->GetTimestamp(), next);
+        next += sample->GetDuration();
+        frames += sample->GetFrameCount();
+    }
+    EXPECT_EQ(frames, c.expected);
+    EXPECT_FALSE(reader.Read());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderStopTest,
+    ::testing::Values(StopCase{"LateSoundIsWaitedForAndCut", 2, 0, 11025},
+                      StopCase{"LostSoundBeforeTheStopBecomesSilence", 1, 1000, 11025},
+                      StopCase{"LostSoundIsFilledOnlyUpToTheStop", 1, 100000, 11025}),
+    [](const ::testing::TestParamInfo<StopCase>& i) { return std::string(i.param.name); });
+
+// With no late sound, the stop gives up after its bound and keeps what came.
+TEST(ReaderStop, GivesUpAfterItsBound)
+{
+    auto clock = boost::make_shared<ZvTest::FakeAudioClock>();
+    auto script = boost::make_shared<ZvTest::ScriptedSoundStream::Script>();
+    script->initialBuffers = 2;
+    const AudioDeviceInfo device(5, "scripted", "Scripted Microphone", AudioDeviceInfo::FLAG_INPUT);
+    AudioReader reader(device, Zolvex::Util::AUDIO_QUALITY_44100_STEREO, clock,
+                       ZvTest::ScriptedSoundStream::Factory(script));
+    reader.Start();
+    reader.StopAt(clock->At(5000000), 50000);
+    long long frames = 0;
+    while (Sample sample = reader.Read())
+        frames += sample->GetFrameCount();
+    EXPECT_EQ(frames, 2 * 4411);
 }

@@ -15,6 +15,7 @@
 // the interface; they must not destroy the object that runs them.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -138,6 +139,12 @@ public:
 
     const StreamFormat& GetFormat() const;
     unsigned GetFramesPerBuffer() const;
+
+    // When frame 0 was recorded, by the sound server's timing (a source
+    // that hands over its sound late puts it before Start()). False until
+    // the server has answered, which it normally has before the first
+    // buffer is delivered.
+    bool GetStartTime(std::chrono::steady_clock::time_point& time) const;
 
 private:
     struct Impl;

@@ -1,0 +1,330 @@
+// Ten minutes of recording on a synthetic clock: a sound stream whose reader
+// stalls for 300 ms every minute and a picture stamped by the same clock go
+// through the capture streams, the encoders and the muxer; the file's sound
+// and picture must still end together.
+#include "Core/CaptureSource/AudioCaptureSource.h"
+#include "Core/CaptureSource/CaptureSourceStream.h"
+#include "Core/CaptureTiming.h"
+#include "Utils/Audio/AudioMetrics.h"
+
+#include "media_file_probe.h"
+
+#include <Zolvex/Conf/FormatFile>
+#include <Zolvex/Conf/Preset>
+#include <Zolvex/Core/CoreManager>
+#include <Zolvex/Core/DataIO>
+#include <Zolvex/Proc/Converter>
+#include <Zolvex/Proc/DataFF>
+
+#include <boost/filesystem.hpp>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+using namespace Zolvex;
+using namespace Zolvex::Pindrel;
+
+namespace {
+
+const long long kLength = 600000000;     // ten minutes
+const long long kStallEvery = 60000000;  // a stall each minute
+const long long kStall = 300000;
+const long long kFrameTime = 500000;     // 2 fps
+
+// The process's steady clock, moved by hand.
+class SyntheticClock
+{
+public:
+    static SyntheticClock& Get()
+    {
+        static SyntheticClock clock;
+        return clock;
+    }
+    static long long Read() { return Get().m_ns.load(); }
+
+    void Install() { Util::SteadyTime::SetClock(&SyntheticClock::Read); }
+    void Uninstall() { Util::SteadyTime::SetClock(nullptr); }
+
+    long long Microseconds() const { return (m_ns.load() - kBase) / 1000; }
+    void MoveTo(long long microseconds)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ns = kBase + microseconds * 1000;
+        }
+        m_cv.notify_all();
+    }
+    // False when `stop` was set first.
+    bool WaitFor(long long microseconds, const std::atomic<bool>& stop)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [&] { return stop || Microseconds() >= microseconds; });
+        return !stop;
+    }
+    void Wake() { m_cv.notify_all(); }
+
+private:
+    static const long long kBase = 1000000000000LL;
+    std::atomic<long long> m_ns{kBase};
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+};
+
+// What a reader's stall does to the sound stream: the sound is held back
+// and handed over at once afterwards, or it is lost and the next buffer's
+// sample time says how much.
+enum class Stall { Late, Lost };
+
+// A record stream that drives the synthetic clock: each buffer moves the
+// clock to the moment its last frame was recorded.
+class SyntheticSoundStream : public Util::AudioReader::Stream
+{
+public:
+    SyntheticSoundStream(const Util::AudioMetrics& metrics, unsigned framesPerBuffer, Callback callback, Stall stall)
+        : m_rate(metrics.sampleRate), m_channels(metrics.channels), m_frames(framesPerBuffer),
+          m_callback(std::move(callback)), m_stall(stall)
+    {
+    }
+    ~SyntheticSoundStream() override { Stop(); }
+
+    std::string Start() override
+    {
+        m_stop = false;
+        m_thread = std::thread([this] { Run(); });
+        return std::string();
+    }
+    void Stop() override
+    {
+        m_stop = true;
+        SyntheticClock::Get().Wake();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    bool GetStartOffset(long long& microseconds) const override
+    {
+        microseconds = 0;
+        return true;
+    }
+
+    static std::atomic<bool> delivered; // every buffer up to the end is out
+
+private:
+    long long Time(long long frame) const { return frame * 1000000 / m_rate; }
+
+    static bool InStall(long long t) { return t >= kStallEvery && t % kStallEvery < kStall; }
+
+    void Run()
+    {
+        std::vector<int16_t> data(static_cast<std::size_t>(m_frames) * m_channels, 1000);
+        std::vector<long long> held;
+        for (long long frame = 0; !m_stop && Time(frame) < kLength; frame += m_frames) {
+            SyntheticClock::Get().MoveTo(std::min(Time(frame + m_frames), kLength));
+            if (InStall(Time(frame))) {
+                if (m_stall == Stall::Late)
+                    held.push_back(frame);
+                continue;
+            }
+            for (long long h : held)
+                m_callback(data.data(), m_frames, h);
+            held.clear();
+            m_callback(data.data(), m_frames, frame);
+        }
+        delivered = true;
+    }
+
+    int m_rate;
+    int m_channels;
+    unsigned m_frames;
+    Callback m_callback;
+    Stall m_stall;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+std::atomic<bool> SyntheticSoundStream::delivered{false};
+
+// Frames stamped by the synthetic clock, two a second.
+class SyntheticScreen : public IVideoCaptureSource, private RefCountImpl
+{
+public:
+    ZOLVEX_IMPLEMENT_REFCOUNT
+
+    long long GetDuration() const override { return 0; }
+    long long GetPosition() override { return 0; }
+    boost::intrusive_ptr<Proc::IData> ReadStream() override { return Read(); }
+    void RequestSeek(long long, boost::intrusive_ptr<Proc::IStream>) override {}
+    void DoSeek() override {}
+    bool GetSeekResult() override { return false; }
+    Core::Property GetStatistic() const override { return Core::Property(); }
+    void Terminate() override {}
+    bool IsTerminated() const override { return false; }
+    QRect GetCapturingRect() override { return QRect(0, 0, 64, 48); }
+    boost::intrusive_ptr<Conf::IFormatCodecVideo> GetFormatCodec() const override
+    {
+        boost::intrusive_ptr<Conf::IFormatCodecVideo> c = Conf::IFormatCodecVideo::Create();
+        c->InitByPixelAspect(64, 48, 1, 1);
+        c->SetFrameRate(2, 1);
+        c->SetPixelFormat(AV_PIX_FMT_BGRA);
+        return c;
+    }
+
+    boost::intrusive_ptr<Proc::IDataVideo> Read() override
+    {
+        const long long t = m_produced * kFrameTime;
+        if (t >= kLength || !SyntheticClock::Get().WaitFor(t, m_stopped)) {
+            produced = true;
+            SyntheticClock::Get().WaitFor(kLength * 2, m_stopped);
+            return nullptr;
+        }
+        boost::intrusive_ptr<Proc::IDataVideo> f =
+            Proc::DataVideoFF::Create(AV_PIX_FMT_BGRA, 64, 48, 1, 1, nullptr, nullptr);
+        std::memset(f->GetData(), static_cast<int>(m_produced & 0xff), f->GetDataSize());
+        f->SetTimestamp(t);
+        ++m_produced;
+        return f;
+    }
+
+    void StartCapture() override {}
+    void PauseCapture() override {}
+    void ResumeCapture() override {}
+    void StopCapture() override
+    {
+        m_stopped = true;
+        SyntheticClock::Get().Wake();
+    }
+    bool IsCapturing() const override { return !m_stopped; }
+    Util::SteadyTime GetCaptureStartTime() const override { return Util::SteadyTime(); }
+    void SetCaptureStartTime(const Util::SteadyTime&) override {}
+    DeviceTypeId GetDeviceType() const override { return DEVICE_TYPE_MONITOR; }
+    void SetSettings(const CaptureSettings&, const Provider&) override {}
+
+    std::atomic<bool> produced{false}; // every frame up to the end is out
+
+private:
+    long long m_produced = 0;
+    std::atomic<bool> m_stopped{false};
+};
+
+class SyntheticSyncTest : public ::testing::TestWithParam<Stall>
+{
+protected:
+    void SetUp() override
+    {
+        SyntheticSoundStream::delivered = false;
+        SyntheticClock::Get().MoveTo(0);
+        SyntheticClock::Get().Install();
+        boost::filesystem::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        SyntheticClock::Get().Uninstall();
+        boost::filesystem::remove_all(dir);
+    }
+
+    boost::filesystem::path dir =
+        boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("zv-sync-%%%%%%%%");
+};
+
+// Waits, with a generous real-time bound, for a flag the pipeline sets.
+bool WaitForFlag(const std::atomic<bool>& flag)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!flag && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return flag;
+}
+
+} // namespace
+
+TEST_P(SyntheticSyncTest, TenMinutesWithAStalledReaderEndTogether)
+{
+    typedef Conf::IFormatCodec FC;
+    Core::CoreManager& core = Core::CoreManager::Instance();
+    const std::string path = (dir / "video_1.zrec").string();
+    boost::intrusive_ptr<Conf::IFormatFile> format = Conf::IFormatFile::Create();
+    (*format)[Conf::IFormatFile::TAG_CONTAINER] = "matroska";
+    boost::intrusive_ptr<Proc::IMuxer> muxer =
+        core.GetMuxerFactory()->CreateMuxer(format, Core::DataOutputFF::Create(ioPath(path)));
+    boost::intrusive_ptr<Proc::IConverter> converter = Proc::ConverterSimple::Create();
+    converter->SetMuxer(muxer);
+    boost::shared_ptr<CaptureTiming> timing(new CaptureTiming());
+
+    // The picture.
+    boost::intrusive_ptr<SyntheticScreen> screen(new SyntheticScreen());
+    boost::intrusive_ptr<CaptureSourceStreamVideo> video(new CaptureSourceStreamVideo(screen, 0, true, true));
+    video->SetTiming(timing);
+    boost::intrusive_ptr<Proc::IFilterResize> resize = core.GetFilterFactory()->CreateFilterResize(video);
+    Proc::SettingsResizer size;
+    size.kind = 4;
+    size.width = 64;
+    size.height = 48;
+    resize->SetSettings(size);
+    Core::Property videoCodec =
+        Conf::CreateDataHelper(Conf::IPreset::KEY_FILTER_VIDEO_CODEC, Conf::IFormatCodecVideo::CODEC_ID_MJPEG);
+    videoCodec[FC::TAG_BITRATE_MODE] = FC::TAG_BITRATE_MODE_CBR;
+    videoCodec[FC::TAG_BITRATE] = 200000LL;
+    videoCodec[FC::TAG_GLOBAL_HEADER] = muxer->IsGlobalHeaderNeeded();
+    converter->AddInput(core.GetCodecFactory()->CreateVideoEncoder(resize, videoCodec));
+
+    // The sound, through the real reader over the synthetic stream.
+    const Stall stall = GetParam();
+    boost::intrusive_ptr<AudioCaptureSource> mic(new AudioCaptureSource(
+        boost::shared_ptr<Util::AudioReader::Clock>(),
+        [stall](const Util::AudioDeviceInfo&, const Util::AudioMetrics& metrics, unsigned framesPerBuffer,
+                Util::AudioReader::Stream::Callback callback) {
+            return std::unique_ptr<Util::AudioReader::Stream>(
+                new SyntheticSoundStream(metrics, framesPerBuffer, std::move(callback), stall));
+        }));
+    boost::intrusive_ptr<CaptureSourceStreamAudio> sound(new CaptureSourceStreamAudio(mic, 0, false, false));
+    sound->SetTiming(timing);
+    CaptureSettings settings;
+    settings.audioQuality = Util::AUDIO_QUALITY_11025_MONO;
+    Provider target;
+    target.type = DEVICE_TYPE_MICROPHONE;
+    target.id = 1;
+    target.uid = "synthetic";
+    target.name = "Synthetic Microphone";
+    sound->SetSettings(settings, target);
+    boost::intrusive_ptr<Conf::IFormatCodecAudio> audioCodec = Conf::IFormatCodecAudio::Create();
+    (*audioCodec)[FC::TAG_CODEC_ID] = Conf::CodecIDToTextID(AV_CODEC_ID_AAC);
+    (*audioCodec)[FC::TAG_BITRATE_MODE] = FC::TAG_BITRATE_MODE_CBR;
+    (*audioCodec)[FC::TAG_BITRATE] = 24000LL;
+    (*audioCodec)[FC::TAG_GLOBAL_HEADER] = muxer->IsGlobalHeaderNeeded();
+    converter->AddInput(core.GetCodecFactory()->CreateAudioEncoder(sound, audioCodec));
+
+    // The controller's order: the clock book, the sources, the converter.
+    timing->Start();
+    video->StartCapture();
+    sound->StartCapture();
+    converter->Start();
+    ASSERT_TRUE(WaitForFlag(screen->produced));
+    ASSERT_TRUE(WaitForFlag(SyntheticSoundStream::delivered));
+    EXPECT_EQ(SyntheticClock::Get().Microseconds(), kLength);
+    timing->Stop();
+    video->StopCapture();
+    sound->StopCapture();
+    converter->Stop();
+
+    const ProbedFile file = ProbeMediaFile(path, false);
+    ASSERT_TRUE(file.opened);
+    ASSERT_EQ(file.streams.size(), 2u);
+    const ProbedStream& picture = file.streams[0];
+    const ProbedStream& audio = file.streams[1];
+    EXPECT_NEAR(picture.endUs, kLength, kFrameTime);
+    EXPECT_LT(std::llabs(audio.endUs - picture.endUs), 40000)
+        << "picture ends at " << picture.endUs << ", sound at " << audio.endUs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, SyntheticSyncTest, ::testing::Values(Stall::Late, Stall::Lost),
+                         [](const ::testing::TestParamInfo<Stall>& i) {
+                             return std::string(i.param == Stall::Late ? "SoundHandedOverLate" : "SoundLost");
+                         });
