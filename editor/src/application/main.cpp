@@ -11,12 +11,14 @@
 #include "application/util/RecentLists.h"
 #include "application/util/Workaround.h"
 #include "application/Settings/Settings.h"
+#include "libraries/logic/Composition/Controller.h"
 #include "libraries/logic/Core/ExecutorFactory.h"
 #include "libraries/logic/Media/Controller.h"
 #include "libraries/logic/State/Controller.h"
 #include "libraries/logic/Statistics/Controller.h"
 #include "libraries/logic/Story/Controller.h"
 #include "libraries/logic/Task/Controller.h"
+#include "libraries/logic/TransitionPreview/Controller.h"
 
 #include "Connection/Synchronizer.h"
 
@@ -70,14 +72,15 @@ int main(int argc, char** argv)
     Task::Controller taskController;
     // Device::Controller comes here.
     Media::Controller mediaController(&executorFactory, &executorFactory, &executorFactory);
-    // Then Playback::Controller and Composition::Controller, as they are built.
+    // Playback::Controller comes here.
+    Composition::Controller compositionController;
     Story::Controller storyController;
     State::Controller stateController;
     stateController.projectsFolder = Settings::projectPath();
     const QStringList recentProjects = Filesystem::recentProjects();
     stateController.recentProjectPath = recentProjects.isEmpty() ? QString() : recentProjects.first();
     Statistics::Controller statisticsController;
-    // TransitionPreview::Controller comes last.
+    TransitionPreview::Controller transitionPreviewController;
 
     connectBusyIdle(taskController, application);
     connectBusyIdle(mediaController, application);

@@ -1,8 +1,8 @@
 #include "Rebuild.h"
 
 #include "Preparation.h"
+#include "libraries/logic/Composition/TransitionMapping.h"
 #include "libraries/logic/Story/TransitionPlacement.h"
-#include "libraries/logic/Story/TransitionProvider.h"
 
 #include <Zolvex/Core/CoreManager>
 
@@ -26,29 +26,70 @@ boost::intrusive_ptr<I> createTwoInput(const void* classId)
 
 } // namespace
 
+namespace {
+
+// The engine's maps as the shared transition mapping sees them.
+class EngineVideoMap : public TransitionMapping::VideoMap
+{
+public:
+    explicit EngineVideoMap(EngineVideo& engine) : engine(engine) {}
+    void addTransition(const Zolvex::Proc::Settings& settings, long long start, long long end) override
+    {
+        boost::intrusive_ptr<Zolvex::Proc::IEffectTwoInput> effect =
+            createTwoInput<Zolvex::Proc::IEffectTwoInput>(settings.GetClassId());
+        effect->SetSettings(settings);
+        engine.mappedEffects.insert(engine.map->AddEffect(effect, start, end), true);
+    }
+
+private:
+    EngineVideo& engine;
+};
+
+class EngineAudioMaps : public TransitionMapping::AudioMaps
+{
+public:
+    explicit EngineAudioMaps(EngineAudio& engine) : engine(engine) {}
+    long long levelDuration(int level) const override
+    {
+        const auto map = engine.maps.find(level);
+        return map == engine.maps.end() ? -1 : map.value()->GetDuration();
+    }
+    void addSilence(int level, long long start, long long length) override
+    {
+        const auto map = engine.maps.find(level);
+        if (map == engine.maps.end())
+            return;
+        if (boost::intrusive_ptr<Zolvex::Proc::IStreamAudio> silence = engine.createSilenceStream(length)) {
+            engine.fadeOut = map.value()->AddStream(silence);
+            engine.fadeOut->SetStart(start);
+        }
+    }
+    void addCrossfade(int level, long long start, long long end) override
+    {
+        const auto map = engine.maps.find(level);
+        if (map == engine.maps.end())
+            return;
+        boost::intrusive_ptr<Zolvex::Proc::IEffectTwoInput> effect =
+            createTwoInput<Zolvex::Proc::IEffectTwoInput>(&Zolvex::Proc::SettingsEffectAudioCrossfade::CLASS_ID);
+        engine.mappedEffects.insert(map.value()->AddEffect(effect, start, end), true);
+    }
+
+private:
+    EngineAudio& engine;
+};
+
+} // namespace
+
 void mapVideoTransitions(EngineVideo& engine, const QMap<long long, long long>& overlaps,
                          const Story::TransitionsDescription* description)
 {
-    const TransitionProvider& provider = TransitionProvider::instance();
-    for (const Story::Placement::Choice& choice : Story::Placement::chooseTransitions(overlaps, description)) {
-        const Zolvex::Proc::Settings* preset = provider.preset(choice.id);
-        boost::intrusive_ptr<Zolvex::Proc::IEffectTwoInput> effect =
-            createTwoInput<Zolvex::Proc::IEffectTwoInput>(preset->GetClassId());
-        effect->SetSettings(*preset);
-        engine.mappedEffects.insert(engine.map->AddEffect(effect, choice.start, choice.end), true);
-    }
+    EngineVideoMap map(engine);
+    TransitionMapping::mapTransitionsAt(map, description, overlaps);
 }
 
 void fillVideoMapSettings(EngineVideo& engine, const Media::Video& format)
 {
-    Zolvex::Proc::SettingsResizer settings;
-    settings.kind = 4;
-    settings.method = resizeMethod(format.resizeMode);
-    settings.width = format.width;
-    settings.height = format.height;
-    settings.aspectNum = 1;
-    settings.aspectDen = 1;
-    engine.map->SetOutputSettings(settings);
+    engine.map->SetOutputSettings(TransitionMapping::fillMapSettings(format));
 }
 
 void mapAudioTransitions(EngineAudio& engine)
@@ -62,35 +103,9 @@ void mapAudioTransitions(EngineAudio& engine)
         spans.push_back(Story::Placement::Span{range->level, it.value()->GetStart(),
                                                it.value()->GetStart() + it.value()->GetDuration()});
     }
-    QMap<int, QMap<long long, long long>> overlaps = Story::Placement::overlapsPerLevel(spans);
     engine.fadeOut.reset();
-    const auto music = engine.maps.find(4);
-    if (music != engine.maps.end()) {
-        const long long duration = music.value()->GetDuration();
-        if (duration >= 1) {
-            const long long start = Story::Placement::fadeOutStart(duration, overlaps.value(4));
-            if (duration - start > 10) {
-                if (boost::intrusive_ptr<Zolvex::Proc::IStreamAudio> silence = engine.createSilenceStream(duration - start)) {
-                    engine.fadeOut = music.value()->AddStream(silence);
-                    engine.fadeOut->SetStart(start);
-                    overlaps[4].insert(start, duration);
-                }
-            }
-        }
-    }
-    for (auto level = overlaps.cbegin(); level != overlaps.cend(); ++level) {
-        const auto map = engine.maps.find(level.key());
-        if (map == engine.maps.end())
-            continue;
-        for (auto it = level.value().cbegin(); it != level.value().cend(); ++it) {
-            if (it.value() - it.key() < 1000)
-                continue;
-            boost::intrusive_ptr<Zolvex::Proc::IEffectTwoInput> effect =
-                createTwoInput<Zolvex::Proc::IEffectTwoInput>(&Zolvex::Proc::SettingsEffectAudioCrossfade::CLASS_ID);
-            VLOG(1) << "Mapping effect to : " << it.key() << ":" << it.value();
-            engine.mappedEffects.insert(map.value()->AddEffect(effect, it.key(), it.value()), true);
-        }
-    }
+    EngineAudioMaps maps(engine);
+    TransitionMapping::mapTransitionsAt(maps, spans);
 }
 
 void fillAudioMapSettings(EngineAudio& engine, const Media::Audio& format)
