@@ -79,6 +79,9 @@ void MainController::StartSelectCaptureArea() const
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION;
     if (m_selectAreaManager) {
+        // The panel comes back beside the area once one is chosen.
+        if (m_mainWindow)
+            m_mainWindow->setVisible(false);
         m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Select);
         m_selectAreaManager->SetVisible(true);
     }

@@ -250,6 +250,28 @@ protected:
         return answered;
     }
 
+    // A left click at a root position.
+    void Click(const QPoint& at)
+    {
+        client->MovePointer(at);
+        client->Button(1, true);
+        client->Button(1, false);
+        client->Sync();
+    }
+
+    // One of the recorder's global hotkeys, Ctrl+Alt+key, wherever the focus is.
+    void Hotkey(uint32_t key)
+    {
+        const uint32_t kControl = kControlL, kAlt = 0xffe9;
+        client->Key(client->Keycode(kControl), true);
+        client->Key(client->Keycode(kAlt), true);
+        client->Key(client->Keycode(key), true);
+        client->Key(client->Keycode(key), false);
+        client->Key(client->Keycode(kAlt), false);
+        client->Key(client->Keycode(kControl), false);
+        client->Sync();
+    }
+
     static const int kStartMs = 60000;
 
     PrivateXServer server{1280, 800};
@@ -477,3 +499,225 @@ TEST_F(RecorderProgram, HotkeysRecordTheScreenWithSoundIntoANewProject)
     ASSERT_TRUE(recorder.WaitForExit(1000));
     EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
 }
+
+#ifdef ZV_RECORDER_HAS_PANEL
+namespace {
+
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kGreen = qRgb(0, 255, 0);
+const QRgb kBlue = qRgb(0, 0, 255);
+const QRgb kWhite = qRgb(255, 255, 255);
+
+bool Near(QRgb p, QRgb colour, int tolerance)
+{
+    return std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
+           std::abs(qBlue(p) - qBlue(colour)) <= tolerance;
+}
+
+QString ColourText(QRgb p)
+{
+    return QString("(%1,%2,%3)").arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p));
+}
+
+// What ffprobe reads of a file's first stream of a kind ("v", "a"): the
+// entries asked for, comma-separated; empty when it cannot.
+QString ProbeStream(const QString& file, const QString& kind, const QString& entries)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", kind + ":0", "-show_entries", "stream=" + entries,
+                            "-of", "csv=p=0", file});
+    if (!probe.waitForFinished(20000) || probe.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+QSize VideoSize(const QString& file)
+{
+    const QStringList size = ProbeStream(file, "v", "width,height").split(',');
+    return size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize();
+}
+
+// The picture the file shows at `seconds`, decoded by FFmpeg; null when it cannot.
+QImage FrameAt(const QString& file, double seconds)
+{
+    QProcess decode;
+    decode.start("ffmpeg", {"-v", "error", "-ss", QString::number(seconds), "-i", file, "-frames:v", "1", "-f",
+                            "image2pipe", "-c:v", "png", "-"});
+    if (!decode.waitForFinished(30000) || decode.exitCode() != 0)
+        return QImage();
+    return QImage::fromData(decode.readAllStandardOutput(), "PNG");
+}
+
+// A window of the user's over `rect` in four solid quarters, red and green
+// above, blue and white below. The server paints it by itself whenever it is
+// uncovered, so it needs no painting of ours.
+xcb_window_t QuartersWindow(XClient& x, const QRect& rect)
+{
+    xcb_connection_t* c = x.Connection();
+    const xcb_window_t top = x.CreateWindow(rect, true);
+    const int w = rect.width() / 2;
+    const int h = rect.height() / 2;
+    const QRect quarters[] = {QRect(0, 0, w, h), QRect(w, 0, rect.width() - w, h), QRect(0, h, w, rect.height() - h),
+                              QRect(w, h, rect.width() - w, rect.height() - h)};
+    const uint32_t pixels[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffffff};
+    for (int i = 0; i < 4; ++i) {
+        const xcb_window_t part = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, part, top, quarters[i].x(), quarters[i].y(), quarters[i].width(),
+                          quarters[i].height(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL, &pixels[i]);
+        xcb_map_window(c, part);
+    }
+    x.Sync();
+    return top;
+}
+
+// The first position from `from` along `step` whose pixel is nearer `to` than
+// `from`'s own colour; -1 when none is.
+int FirstChange(const QImage& image, QPoint from, const QPoint& step, QRgb to)
+{
+    const QRgb start = image.pixel(from);
+    auto distance = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    };
+    for (int i = 0; image.rect().contains(from); ++i, from += step)
+        if (distance(image.pixel(from), to) < distance(image.pixel(from), start))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+class RecorderUser : public RecorderProgram
+{
+protected:
+    // Waits until the screen shows `colour` inside `area` over at least
+    // `minSide` pixels both ways; the box where it does, null after 20 s.
+    QRect WaitForColour(const QRect& area, QRgb colour, int tolerance, int minSide, const QString& shotName)
+    {
+        QElapsedTimer t;
+        t.start();
+        QRect found;
+        while (t.elapsed() < 20000) {
+            found = FindColour(Screenshot(shotName), area, colour, tolerance);
+            if (found.width() >= minSide && found.height() >= minSide)
+                return found;
+            QThread::msleep(100);
+        }
+        return QRect();
+    }
+
+    // Starts a recording with the hotkey, records about `ms` of picture and
+    // stops it; the project the review window opens, empty when it does not.
+    QString RecordFor(Recorder& recorder, int ms, qint64& recordedMs)
+    {
+        for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
+            Hotkey('2');
+            recorder.WaitForLog("show coundown window", 4000);
+        }
+        if (!recorder.WaitForLog("SetStateCapture", 30000))
+            return QString();
+        QElapsedTimer recording;
+        recording.start();
+        while (recording.elapsed() < ms)
+            recorder.WaitForLog("\x01never", 50);
+        for (int i = 0; i < 5 && !recorder.Log().contains("deleteProject=0"); ++i) {
+            Hotkey('2');
+            recorder.WaitForLog("deleteProject=0", 4000);
+        }
+        recordedMs = recording.elapsed();
+        if (!recorder.WaitForLog("review window opens '", 30000))
+            return QString();
+        return QuotedAfter(recorder.Log(), "review window opens '");
+    }
+
+    // Waits until ffprobe reads the whole recording (the file is completed in
+    // the background after the stop); its video size.
+    QSize WaitForRecording(Recorder& recorder, const QString& file)
+    {
+        QElapsedTimer wait;
+        wait.start();
+        while (Probe(file).count('\n') < 2 && wait.elapsed() < 30000)
+            recorder.WaitForLog("\x01never", 200);
+        return VideoSize(file);
+    }
+
+    void QuitAfterReview(Recorder& recorder)
+    {
+        const std::vector<xcb_window_t> shown = IdleWindows(recorder);
+        Quit(recorder);
+        AnswerUntilExit(recorder, shown, "pindrel-review-feedback");
+        ASSERT_TRUE(recorder.WaitForExit(1000));
+        EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
+    }
+};
+
+TEST_F(RecorderUser, TheAreaDrawnIsTheAreaRecorded)
+{
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
+    ASSERT_EQ(panel.size(), 1u);
+
+    // The user's window the area is drawn around: 320 x 241, away from the
+    // panel and from the countdown in the middle of the screen.
+    const QRect drawn(QPoint(80, 60), QPoint(399, 300));
+    QuartersWindow(*client, drawn);
+
+    // The panel's select-area button is the one with the theme's red corners.
+    const QRect button = WaitForColour(Geometry(panel.front()), qRgb(0xe0, 0x34, 0x2f), 2, 20, "pindrel-area-panel");
+    ASSERT_FALSE(button.isNull()) << "no select-area button on the panel";
+    for (int i = 0; i < 5 && !recorder.Log().contains("StartSelectCaptureArea"); ++i) {
+        Click(button.center());
+        recorder.WaitForLog("StartSelectCaptureArea", 3000);
+    }
+    ASSERT_TRUE(recorder.Log().contains("StartSelectCaptureArea")) << recorder.Log().toStdString();
+
+    // The selection dims the desktop, the white quarter too.
+    const QPoint whiteQuarter = drawn.bottomRight() - QPoint(drawn.width() / 4, drawn.height() / 4);
+    const QRect dimmed = WaitForColour(QRect(whiteQuarter, QSize(1, 1)), qRgb(160, 160, 160), 40, 1,
+                                       "pindrel-area-selection");
+    ASSERT_FALSE(dimmed.isNull()) << "the selection does not cover the desktop\n" << recorder.Log().toStdString();
+    EXPECT_TRUE(WindowsOf(recorder.Pid(), 0).empty()) << "the panel stays up while the user draws";
+
+    client->MovePointer(drawn.topLeft());
+    client->Button(1, true);
+    client->MovePointer(drawn.center());
+    client->MovePointer(drawn.bottomRight());
+    client->Sync();
+    // The drawn area shows undimmed inside the selection's frame.
+    EXPECT_FALSE(WaitForColour(QRect(whiteQuarter, QSize(1, 1)), kWhite, 8, 1, "pindrel-area-drawing").isNull());
+    client->Button(1, false);
+    client->Sync();
+    ASSERT_TRUE(recorder.WaitForLog("mode=1, currentMode=0", 20000)) << recorder.Log().toStdString();
+    Screenshot("pindrel-area-chosen");
+    // The pointer (which is recorded) goes out of the way.
+    client->MovePointer(QPoint(1275, 795));
+
+    qint64 recordedMs = 0;
+    const QString project = RecordFor(recorder, 3000, recordedMs);
+    ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
+    const QString file = project + "video_1.zrec";
+    // Frames have even sides: the odd height loses its last row.
+    ASSERT_EQ(QSize(320, 240), WaitForRecording(recorder, file)) << recorder.Log().toStdString();
+
+    const QImage frame = FrameAt(file, recordedMs / 2000.0);
+    ASSERT_EQ(QSize(320, 240), frame.size());
+    frame.save(qEnvironmentVariable("ZV_SCREENSHOT_DIR", QDir::tempPath()) + "/pindrel-area-recorded-frame.png");
+    // Each quarter reaches the frame's corners: the picture is neither shifted
+    // nor scaled.
+    const struct
+    {
+        QPoint at;
+        QRgb colour;
+    } expected[] = {{{2, 2}, kRed},    {{80, 60}, kRed},     {{317, 2}, kGreen},  {{240, 60}, kGreen},
+                    {{2, 237}, kBlue}, {{80, 180}, kBlue},   {{317, 237}, kWhite}, {{240, 180}, kWhite}};
+    for (const auto& e : expected)
+        EXPECT_TRUE(Near(frame.pixel(e.at), e.colour, 48))
+            << e.at.x() << "," << e.at.y() << ": " << ColourText(frame.pixel(e.at)).toStdString();
+    // The quarters meet where they meet on the screen.
+    EXPECT_NEAR(160, FirstChange(frame, QPoint(0, 60), QPoint(1, 0), kGreen), 2);
+    EXPECT_NEAR(120, FirstChange(frame, QPoint(80, 0), QPoint(0, 1), kBlue), 2);
+
+    QuitAfterReview(recorder);
+}
+#endif
