@@ -119,8 +119,9 @@ protected:
             env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":strict_string_checks=0");
     }
 
-    // The program's mapped top-level windows (its _NET_WM_PID), waiting up to `ms` for one.
-    std::vector<xcb_window_t> WindowsOf(qint64 pid, int ms)
+    // The program's mapped top-level windows (its _NET_WM_PID), waiting up to
+    // `ms` for one; with `overlays` its override-redirect ones instead.
+    std::vector<xcb_window_t> WindowsOf(qint64 pid, int ms, bool overlays = false)
     {
         QElapsedTimer t;
         t.start();
@@ -136,7 +137,8 @@ protected:
                         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
                     // Override-redirect windows are the capture-area overlays,
                     // never a window the user types into.
-                    const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE && !a->override_redirect;
+                    const bool viewable =
+                        a && a->map_state == XCB_MAP_STATE_VIEWABLE && bool(a->override_redirect) == overlays;
                     free(a);
                     if (!viewable)
                         continue;
@@ -585,6 +587,57 @@ int FirstChange(const QImage& image, QPoint from, const QPoint& step, QRgb to)
     return -1;
 }
 
+// The longest row of pixels near `colour` inside `area`: the inside of the
+// widest field of that colour.
+QRect WidestRun(const QImage& shot, const QRect& area, QRgb colour, int tolerance)
+{
+    QRect best;
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
+        int start = -1;
+        for (int x = area.left(); x <= area.right() + 1; ++x) {
+            const bool in = x <= area.right() && x < shot.width() && Near(shot.pixel(x, y), colour, tolerance);
+            if (in && start < 0)
+                start = x;
+            if (!in && start >= 0) {
+                if (x - start > best.width())
+                    best = QRect(start, y, x - start, 1);
+                start = -1;
+            }
+        }
+    }
+    return best;
+}
+
+// The box of the right-most light text inside `area`: letters closer than 8
+// pixels to each other count as one word.
+QRect RightmostText(const QImage& shot, const QRect& area)
+{
+    auto lightColumn = [&](int x, int& top, int& bottom) {
+        bool found = false;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QRgb p = shot.pixel(x, y);
+            if (std::min({qRed(p), qGreen(p), qBlue(p)}) >= 150) {
+                top = found ? std::min(top, y) : y;
+                bottom = found ? std::max(bottom, y) : y;
+                found = true;
+            }
+        }
+        return found;
+    };
+    QRect word;
+    int gap = 0;
+    for (int x = std::min(area.right(), shot.width() - 1); x >= area.left() && gap < 8; --x) {
+        int top = 0, bottom = 0;
+        if (lightColumn(x, top, bottom)) {
+            word |= QRect(x, top, 1, bottom - top + 1);
+            gap = 0;
+        } else if (!word.isNull()) {
+            ++gap;
+        }
+    }
+    return word;
+}
+
 } // namespace
 
 class RecorderUser : public RecorderProgram
@@ -717,6 +770,129 @@ TEST_F(RecorderUser, TheAreaDrawnIsTheAreaRecorded)
     // The quarters meet where they meet on the screen.
     EXPECT_NEAR(160, FirstChange(frame, QPoint(0, 60), QPoint(1, 0), kGreen), 2);
     EXPECT_NEAR(120, FirstChange(frame, QPoint(80, 0), QPoint(0, 1), kBlue), 2);
+
+    QuitAfterReview(recorder);
+}
+#endif
+
+#ifdef ZV_RECORDER_HAS_PANEL
+TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
+{
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
+    ASSERT_EQ(panel.size(), 1u);
+    client->MovePointer(QPoint(1275, 795));
+
+    qint64 recordedMs = 0;
+    const QString project = RecordFor(recorder, 3000, recordedMs);
+    ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
+
+    // The review window is the recorder's one window now.
+    std::vector<xcb_window_t> windows;
+    QElapsedTimer shown;
+    shown.start();
+    while ((windows = WindowsOf(recorder.Pid(), 0)).size() != 1 || windows.front() == panel.front()) {
+        ASSERT_LT(shown.elapsed(), 20000) << "no review window on screen";
+        QThread::msleep(50);
+    }
+    const xcb_window_t review = windows.front();
+    const QRect box = Geometry(review);
+    // The convert panel is the window's bottom strip, 118 pixels high.
+    const QRect strip(box.left(), box.bottom() - 117, box.width(), 118);
+
+    // The preset list is the strip's wide dark field.
+    QRect list;
+    QElapsedTimer painted;
+    painted.start();
+    while ((list = WidestRun(Screenshot("pindrel-review-window"), strip, qRgb(0x1f, 0x20, 0x22), 2)).width() < 200) {
+        ASSERT_LT(painted.elapsed(), 20000) << "no preset list in the review window";
+        QThread::msleep(100);
+    }
+    const QRect listText = list.adjusted(0, -6, 0, 6);
+    const QImage before = Screenshot("pindrel-review-window").copy(listText);
+
+    // A click on it opens the preset pop-up, which the user closes again.
+    auto popups = [&] {
+        std::vector<xcb_window_t> found;
+        for (xcb_window_t w : WindowsOf(recorder.Pid(), 0, true))
+            if (Geometry(w).width() == 455)
+                found.push_back(w);
+        return found;
+    };
+    auto waitForPopups = [&](bool shown) {
+        QElapsedTimer t;
+        t.start();
+        while (popups().empty() == shown && t.elapsed() < 3000)
+            QThread::msleep(50);
+        return popups().empty() != shown;
+    };
+    for (int i = 0; i < 5 && !waitForPopups(true); ++i)
+        Click(list.center());
+    ASSERT_FALSE(popups().empty()) << "no preset pop-up";
+    EXPECT_TRUE(QRect(QPoint(0, 0), Geometry(client->Root()).size()).contains(Geometry(popups().front())))
+        << "the pop-up leaves the screen";
+    Screenshot("pindrel-review-preset-popup");
+    for (int i = 0; i < 5 && !waitForPopups(false); ++i) {
+        client->Key(client->Keycode(0xff1b), true);
+        client->Key(client->Keycode(0xff1b), false);
+        client->Sync();
+    }
+    ASSERT_TRUE(popups().empty());
+
+    // The list keeps the keyboard: Home picks its first row, the MP4 preset of
+    // the recording's own size.
+    const uint32_t kHome = 0xff50;
+    QImage after = before;
+    for (int i = 0; i < 5 && after == before; ++i) {
+        PressInto(review, {}, kHome);
+        QElapsedTimer t;
+        t.start();
+        while ((after = Screenshot("pindrel-review-mp4-chosen").copy(listText)) == before && t.elapsed() < 2000)
+            QThread::msleep(50);
+    }
+    ASSERT_NE(before, after) << "the preset list does not answer the keys";
+    Screenshot("pindrel-review-mp4-chosen");
+
+    // Save is the right-most word of the strip.
+    const QRect save = RightmostText(Screenshot("pindrel-review-mp4-chosen"), strip);
+    ASSERT_FALSE(save.isNull());
+    for (int i = 0; i < 5 && !recorder.Log().contains("OnConvertButtonClicked"); ++i) {
+        Click(save.center());
+        recorder.WaitForLog("OnConvertButtonClicked", 3000);
+    }
+    ASSERT_TRUE(recorder.Log().contains("OnConvertButtonClicked")) << recorder.Log().toStdString();
+    Screenshot("pindrel-review-saving");
+
+    // Done, the review window closes and the capture panel is back.
+    QElapsedTimer converting;
+    converting.start();
+    while ((windows = WindowsOf(recorder.Pid(), 0)).size() != 1 || windows.front() != panel.front()) {
+        ASSERT_LT(converting.elapsed(), 120000) << "the review window stays\n" << recorder.Log().toStdString();
+        recorder.WaitForLog("\x01never", 100);
+    }
+
+    // The results folder is the projects folder's parent; the file takes the
+    // project's name.
+    QDir root(project);
+    const QString name = root.dirName().remove(".zpnproj");
+    ASSERT_TRUE(root.cdUp() && root.cdUp());
+    const QString mp4 = root.filePath(name + ".mp4");
+    ASSERT_TRUE(QFileInfo(mp4).isFile()) << mp4.toStdString() << "\n" << recorder.Log().toStdString();
+    EXPECT_EQ("h264", ProbeStream(mp4, "v", "codec_name"));
+    EXPECT_EQ("aac", ProbeStream(mp4, "a", "codec_name"));
+    EXPECT_EQ(QSize(640, 480), VideoSize(mp4)) << "not the original-size MP4 preset";
+    const QStringList probed = Probe(mp4).split('\n');
+    const QStringList recorded = Probe(project + "video_1.zrec").split('\n');
+    ASSERT_EQ(3, probed.size());
+    ASSERT_EQ(3, recorded.size());
+    EXPECT_NEAR(recorded.last().toDouble(), probed.last().toDouble(), 0.2);
+    EXPECT_NEAR(recordedMs / 1000.0, probed.last().toDouble(), 1.0);
+    // Every frame decodes.
+    QProcess decode;
+    decode.start("ffmpeg", {"-v", "error", "-xerror", "-i", mp4, "-f", "null", "-"});
+    ASSERT_TRUE(decode.waitForFinished(60000));
+    EXPECT_EQ(0, decode.exitCode()) << decode.readAllStandardError().toStdString();
 
     QuitAfterReview(recorder);
 }

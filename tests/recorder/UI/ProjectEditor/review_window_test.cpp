@@ -16,10 +16,12 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QTreeWidgetItem>
@@ -328,6 +330,31 @@ TEST_F(ReviewFixture, PresetRowsFollowThePopupAndTheLastRowStartsChosen)
                   .arg(QString::fromStdString(store->GetPresetStorage()->LocalizedName(fifth->GetId())),
                        QString::fromStdString(fifth->GetDefaultFileExtension())));
     EXPECT_EQ(Panel().GetCurrentPreset()->GetId(), fifth->GetId());
+}
+
+TEST_F(ReviewFixture, PresetPopupOpensLeftOfTheListAndStaysOnTheScreen)
+{
+    window->show();
+    window->resize(window->minimumSizeHint().width(), window->minimumSizeHint().height());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget* popup = Panel().GetPresetPopup();
+    const struct
+    {
+        int windowLeft;
+        bool besideTheList;
+    } cases[] = {{screen.left() + popup->width(), true}, {screen.left(), false}};
+    for (const auto& c : cases) {
+        window->move(c.windowLeft, screen.top());
+        Form().presetComboBox->showPopup();
+        ASSERT_TRUE(popup->isVisible());
+        const QPoint list = Form().presetComboBox->mapToGlobal(QPoint(0, 0));
+        EXPECT_TRUE(screen.contains(popup->geometry())) << c.windowLeft;
+        if (c.besideTheList) {
+            ASSERT_GE(list.x(), popup->width()) << "no room left of the list";
+            EXPECT_EQ(QPoint(list.x() - popup->width(), list.y()), popup->pos());
+        }
+        popup->hide();
+    }
 }
 
 TEST_F(ReviewFixture, PopupMarksSuperSpeedPresetsForTheRecording)
