@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,8 @@ private:
 class RecorderProgram : public ::testing::Test
 {
 protected:
+    explicit RecorderProgram(const QSize& screen = QSize(1280, 800)) : server(screen.width(), screen.height()) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(server.Ok());
@@ -276,7 +279,7 @@ protected:
 
     static const int kStartMs = 60000;
 
-    PrivateXServer server{1280, 800};
+    PrivateXServer server;
     QTemporaryDir home;
     std::unique_ptr<XClient> client;
     QProcessEnvironment env;
@@ -640,9 +643,12 @@ QRect RightmostText(const QImage& shot, const QRect& area)
 
 } // namespace
 
+// On a screen with room for the panel beside an area in its middle.
 class RecorderUser : public RecorderProgram
 {
 protected:
+    RecorderUser() : RecorderProgram(QSize(1920, 1080)) {}
+
     // Waits until the screen shows `colour` inside `area` over at least
     // `minSide` pixels both ways; the box where it does, null after 20 s.
     QRect WaitForColour(const QRect& area, QRgb colour, int tolerance, int minSide, const QString& shotName)
@@ -659,9 +665,11 @@ protected:
         return QRect();
     }
 
-    // Starts a recording with the hotkey, records about `ms` of picture and
-    // stops it; the project the review window opens, empty when it does not.
-    QString RecordFor(Recorder& recorder, int ms, qint64& recordedMs)
+    // Starts a recording with the hotkey, records about `ms` of picture
+    // (running `whileRecording` meanwhile) and stops it; the project the
+    // review window opens, empty when it does not.
+    QString RecordFor(Recorder& recorder, int ms, qint64& recordedMs,
+                      const std::function<void()>& whileRecording = std::function<void()>())
     {
         for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
             Hotkey('2');
@@ -671,8 +679,11 @@ protected:
             return QString();
         QElapsedTimer recording;
         recording.start();
+        if (whileRecording)
+            whileRecording();
         while (recording.elapsed() < ms)
             recorder.WaitForLog("\x01never", 50);
+        Screenshot("pindrel-user-recording");
         for (int i = 0; i < 5 && !recorder.Log().contains("deleteProject=0"); ++i) {
             Hotkey('2');
             recorder.WaitForLog("deleteProject=0", 4000);
@@ -711,9 +722,9 @@ TEST_F(RecorderUser, TheAreaDrawnIsTheAreaRecorded)
     const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
     ASSERT_EQ(panel.size(), 1u);
 
-    // The user's window the area is drawn around: 320 x 241, away from the
-    // panel and from the countdown in the middle of the screen.
-    const QRect drawn(QPoint(80, 60), QPoint(399, 300));
+    // The user's window the area is drawn around: 320 x 241 in the middle of
+    // the screen, where the countdown shows too; the panel goes below it.
+    const QRect drawn(QPoint(880, 420), QPoint(1199, 660));
     QuartersWindow(*client, drawn);
 
     // The panel's select-area button is the one with the theme's red corners.
@@ -744,32 +755,57 @@ TEST_F(RecorderUser, TheAreaDrawnIsTheAreaRecorded)
     ASSERT_TRUE(recorder.WaitForLog("mode=1, currentMode=0", 20000)) << recorder.Log().toStdString();
     Screenshot("pindrel-area-chosen");
     // The pointer (which is recorded) goes out of the way.
-    client->MovePointer(QPoint(1275, 795));
+    client->MovePointer(QPoint(1915, 1075));
 
+    // While recording, the highlight marks the area from just outside; the
+    // frame and its size label have gone.
+    auto highlighted = [&] {
+        const QRgb highlight = qRgb(255, 102, 51);
+        const QPoint strips[] = {{drawn.left() - 1, drawn.center().y()},
+                                 {drawn.right() + 1, drawn.center().y()},
+                                 {drawn.center().x(), drawn.top() - 1},
+                                 {drawn.center().x(), drawn.bottom() + 1}};
+        QImage shot;
+        QElapsedTimer t;
+        t.start();
+        auto allRed = [&] {
+            return std::all_of(std::begin(strips), std::end(strips),
+                               [&](const QPoint& p) { return Near(shot.pixel(p), highlight, 8); });
+        };
+        while (!(shot = Screenshot("pindrel-area-recording")).isNull() && !allRed() && t.elapsed() < 5000)
+            QThread::msleep(40);
+        EXPECT_TRUE(allRed()) << "no highlight around the recorded area";
+        EXPECT_TRUE(FindColour(shot, drawn.adjusted(-30, -30, 30, 30), qRgb(59, 176, 187), 10).isNull())
+            << "the area frame is on screen while recording";
+    };
     qint64 recordedMs = 0;
-    const QString project = RecordFor(recorder, 3000, recordedMs);
+    const QString project = RecordFor(recorder, 3000, recordedMs, highlighted);
     ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
     const QString file = project + "video_1.zrec";
     // Frames have even sides: the odd height loses its last row.
     ASSERT_EQ(QSize(320, 240), WaitForRecording(recorder, file)) << recorder.Log().toStdString();
 
-    const QImage frame = FrameAt(file, recordedMs / 2000.0);
-    ASSERT_EQ(QSize(320, 240), frame.size());
-    frame.save(qEnvironmentVariable("ZV_SCREENSHOT_DIR", QDir::tempPath()) + "/pindrel-area-recorded-frame.png");
-    // Each quarter reaches the frame's corners: the picture is neither shifted
-    // nor scaled.
-    const struct
-    {
-        QPoint at;
-        QRgb colour;
-    } expected[] = {{{2, 2}, kRed},    {{80, 60}, kRed},     {{317, 2}, kGreen},  {{240, 60}, kGreen},
-                    {{2, 237}, kBlue}, {{80, 180}, kBlue},   {{317, 237}, kWhite}, {{240, 180}, kWhite}};
-    for (const auto& e : expected)
-        EXPECT_TRUE(Near(frame.pixel(e.at), e.colour, 48))
-            << e.at.x() << "," << e.at.y() << ": " << ColourText(frame.pixel(e.at)).toStdString();
-    // The quarters meet where they meet on the screen.
-    EXPECT_NEAR(160, FirstChange(frame, QPoint(0, 60), QPoint(1, 0), kGreen), 2);
-    EXPECT_NEAR(120, FirstChange(frame, QPoint(80, 0), QPoint(0, 1), kBlue), 2);
+    // From the first frame on (the countdown is gone by then) each quarter
+    // reaches the frame's corners: the picture is neither shifted nor scaled.
+    for (const double seconds : {0.0, recordedMs / 2000.0}) {
+        const QImage frame = FrameAt(file, seconds);
+        ASSERT_EQ(QSize(320, 240), frame.size()) << seconds;
+        frame.save(QString("%1/pindrel-area-recorded-%2s.png")
+                       .arg(qEnvironmentVariable("ZV_SCREENSHOT_DIR", QDir::tempPath()))
+                       .arg(seconds, 0, 'f', 1));
+        const struct
+        {
+            QPoint at;
+            QRgb colour;
+        } expected[] = {{{2, 2}, kRed},     {{80, 60}, kRed},    {{317, 2}, kGreen},   {{240, 60}, kGreen},
+                        {{2, 237}, kBlue},  {{80, 180}, kBlue},  {{317, 237}, kWhite}, {{240, 180}, kWhite}};
+        for (const auto& e : expected)
+            EXPECT_TRUE(Near(frame.pixel(e.at), e.colour, 48)) << seconds << " s, " << e.at.x() << "," << e.at.y()
+                                                                << ": " << ColourText(frame.pixel(e.at)).toStdString();
+        // The quarters meet where they meet on the screen.
+        EXPECT_NEAR(160, FirstChange(frame, QPoint(0, 60), QPoint(1, 0), kGreen), 2) << seconds;
+        EXPECT_NEAR(120, FirstChange(frame, QPoint(80, 0), QPoint(0, 1), kBlue), 2) << seconds;
+    }
 
     QuitAfterReview(recorder);
 }
@@ -782,7 +818,7 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
     ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
     const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
     ASSERT_EQ(panel.size(), 1u);
-    client->MovePointer(QPoint(1275, 795));
+    client->MovePointer(QPoint(1915, 1075));
 
     qint64 recordedMs = 0;
     const QString project = RecordFor(recorder, 3000, recordedMs);
