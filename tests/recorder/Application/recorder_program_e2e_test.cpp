@@ -868,7 +868,12 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
     ASSERT_FALSE(popups().empty()) << "no preset pop-up";
     EXPECT_TRUE(QRect(QPoint(0, 0), Geometry(client->Root()).size()).contains(Geometry(popups().front())))
         << "the pop-up leaves the screen";
-    Screenshot("pindrel-review-preset-popup");
+    // Looked at once its names are drawn.
+    const QRect popupBox = Geometry(popups().front());
+    QElapsedTimer drawn;
+    drawn.start();
+    while (RightmostText(Screenshot("pindrel-review-preset-popup"), popupBox).isNull() && drawn.elapsed() < 5000)
+        QThread::msleep(50);
     for (int i = 0; i < 5 && !waitForPopups(false); ++i) {
         client->Key(client->Keycode(0xff1b), true);
         client->Key(client->Keycode(0xff1b), false);

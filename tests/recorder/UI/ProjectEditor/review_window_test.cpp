@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTimer>
@@ -355,6 +356,27 @@ TEST_F(ReviewFixture, PresetPopupOpensLeftOfTheListAndStaysOnTheScreen)
         }
         popup->hide();
     }
+}
+
+TEST_F(ReviewFixture, PresetNamesAreWhollyShownWhenThePopupHasRoom)
+{
+    // Marking the presets for a recording elides the names while the pop-up
+    // is still hidden.
+    Show(MakeProject("PindrelProject1.zpnproj", "short.mkv"));
+    Form().presetComboBox->showPopup();
+    Zolvex::Pindrel::PresetTreePopup* popup = Panel().GetPresetPopup();
+    ASSERT_TRUE(popup->isVisible());
+    const QFontMetrics metrics(popup->GetTree()->font());
+    const int room = popup->GetTree()->viewport()->width() - 90;
+    int checked = 0;
+    for (QTreeWidgetItem* item : popup->PresetItems()) {
+        if (metrics.horizontalAdvance(item->toolTip(0)) > room)
+            continue;
+        EXPECT_EQ(item->toolTip(0).toStdString(), item->text(0).toStdString());
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+    popup->hide();
 }
 
 TEST_F(ReviewFixture, PopupMarksSuperSpeedPresetsForTheRecording)
