@@ -79,6 +79,9 @@ void MainController::StartSelectCaptureArea() const
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION;
     if (m_selectAreaManager) {
+        // The panel comes back beside the area once one is chosen.
+        if (m_mainWindow)
+            m_mainWindow->setVisible(false);
         m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Select);
         m_selectAreaManager->SetVisible(true);
     }
@@ -137,6 +140,13 @@ void MainController::StartCapture(ActionSender sender)
             m_currentProject = Project::CreateProject(Project::GenerateProjectPath(settings.projectPath, 0));
             m_captureController->Initialize(m_currentProject, settings, providers);
             m_actionController->SetStateModalBlock();
+            // The frame windows give way to the highlight around what is recorded.
+            if (m_selectAreaManager) {
+                m_selectAreaManager->SetVisible(false);
+                m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Prepare);
+                m_selectAreaManager->SetCurrentVideoProvider(target);
+                m_selectAreaManager->SetVisible(true);
+            }
         }
         m_mainWindow->SetMainWindowMode(Starting);
         info.encoders = m_captureController->GetEncodersImplList();
@@ -232,6 +242,10 @@ void MainController::RollBackFailedStart(bool projectCreated)
     if (m_mainWindow->isMinimized())
         m_mainWindow->showNormal();
     m_mainWindow->setVisible(true);
+    if (m_selectAreaManager) {
+        m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Modify);
+        m_selectAreaManager->SetVisible(true);
+    }
 }
 
 void MainController::DeleteCountdownWindow()
@@ -283,6 +297,10 @@ void MainController::ProcessCountdownNotification()
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION;
     DeleteCountdownWindow();
+    if (m_selectAreaManager)
+        m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Recording);
+    // The countdown must be off the screen before the first frame is taken.
+    QGuiApplication::sync();
     if (!m_captureController->WaitForInitializationComplete(5000)) {
         LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": the capture did not get ready";
         RollBackFailedStart(true);
@@ -305,6 +323,8 @@ void MainController::PauseCapture(ActionSender sender)
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": seneder=" << sender;
     m_captureController->PauseCapture();
     m_mainWindow->OnPause();
+    if (m_selectAreaManager)
+        m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Paused);
     m_captureTrayMenu->SetCaptureState(AbstractCaptureTrayMenu::Paused);
     GetStatisticsHandler().TrackCapturePaused(sender);
 }
@@ -316,6 +336,8 @@ void MainController::ResumeCapture(ActionSender sender)
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": seneder=" << sender;
     m_captureController->ResumeCapture();
     m_mainWindow->OnResume();
+    if (m_selectAreaManager)
+        m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Recording);
     m_captureTrayMenu->SetCaptureState(AbstractCaptureTrayMenu::Recording);
 }
 
@@ -362,6 +384,10 @@ void MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
         GetStatisticsHandler().TrackCaptureFinished(m_currentProject, general, info);
 
     m_captureController->StopCapture();
+    if (m_selectAreaManager) {
+        m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Modify);
+        m_selectAreaManager->SetVisible(false);
+    }
     m_captureTrayMenu->Hide();
     m_actionController->SetStateIdle();
     if (m_mainWindow->isMinimized())
@@ -376,6 +402,8 @@ void MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
     }
     m_mainWindow->SetMainWindowMode(Idle);
     m_mainWindow->setVisible(showPanel);
+    if (m_selectAreaManager)
+        m_selectAreaManager->SetVisible(showPanel);
 }
 
 void MainController::ForceStopCaptureWithError(const QString& errorMessage)

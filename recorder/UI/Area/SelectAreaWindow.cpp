@@ -136,11 +136,12 @@ void SelectAreaWindow::paintEvent(QPaintEvent* event)
             // show the area itself undimmed.
             painter.drawImage(origin, m_desktopStill);
             painter.fillRect(QRect(origin, desktop.size()), BACKGROUND_COLOR);
-            const QRect area = SelectedArea();
-            if (!area.isEmpty()) {
-                const QRect source = area.translated(-desktop.topLeft()).intersected(m_desktopStill.rect());
+            // An empty source rectangle would make QPainter draw the whole
+            // still, undimmed: the case before any area is chosen.
+            const QRect source =
+                SelectedArea().translated(-desktop.topLeft()).intersected(m_desktopStill.rect());
+            if (!source.isEmpty())
                 painter.drawImage(mapFromGlobal(source.topLeft() + desktop.topLeft()), m_desktopStill, source);
-            }
         } else {
             painter.fillRect(QRect(origin, desktop.size()), BACKGROUND_COLOR);
         }

@@ -9,11 +9,14 @@
 #include "UI/ProjectEditor/PresetDialog.h"
 #include "UI/ProjectEditor/PresetTreePopup.h"
 
+#include <QGuiApplication>
 #include <QIcon>
+#include <QScreen>
 
 #include <boost/current_function.hpp>
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Zolvex {
@@ -84,7 +87,15 @@ void ConvertControlWidget::OnPresetTreePopupShow()
     m_popup->ExpandGroup(m_popup->GetGroupForPreset(m_ui->presetComboBox->currentIndex()));
     m_popup->show();
     const QPoint p = mapToGlobal(m_ui->presetComboBox->mapTo(this, QPoint(0, 0)));
-    m_popup->move(p.x() - m_popup->width(), p.y());
+    QPoint at(p.x() - m_popup->width(), p.y());
+    // Beside a window at the screen's edge the pop-up would open out of
+    // reach: it is kept on the screen, over the list if need be.
+    if (const QScreen* screen = QGuiApplication::screenAt(p)) {
+        const QRect free = screen->availableGeometry();
+        at.setX(std::max(free.left(), std::min(at.x(), free.right() + 1 - m_popup->width())));
+        at.setY(std::max(free.top(), std::min(at.y(), free.bottom() + 1 - m_popup->height())));
+    }
+    m_popup->move(at);
     m_popup->setFocus(Qt::OtherFocusReason);
 }
 

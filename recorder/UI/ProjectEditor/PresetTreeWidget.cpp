@@ -1,6 +1,7 @@
 #include "UI/ProjectEditor/PresetTreeWidget.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -62,6 +63,15 @@ PresetTreeWidget::PresetTreeWidget(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_tree);
     connect(m_tree, SIGNAL(itemClicked(QTreeWidgetItem*, int)), this, SLOT(OnItemClicked(QTreeWidgetItem*, int)));
     connect(m_modes, SIGNAL(activated(int)), this, SLOT(OnModeChosen(int)));
+    m_tree->viewport()->installEventFilter(this);
+}
+
+bool PresetTreeWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // Names elided while the tree was hidden were cut to its default width.
+    if (watched == m_tree->viewport() && event->type() == QEvent::Resize)
+        ElideTextInAllItems();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PresetTreeWidget::Initialize(Zolvex::ClientAPI::PresetStoragePtr storage)

@@ -68,6 +68,10 @@ public:
 signals:
     void PresetSelected(int index);
 
+protected:
+    // The names are elided again whenever the tree's width changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private slots:
     void OnItemClicked(QTreeWidgetItem* item, int column);
     void OnModeChosen(int mode);

@@ -7,6 +7,8 @@
 #include "CaptureProject/Project.h"
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
+#include "UI/Area/HighlightAreaWindow.h"
+#include "UI/Area/SelectAreaManager.h"
 #include "UI/CountdownWindow/CountdownWindow.h"
 #include "UI/MainWindow/MainWindow.h"
 #include "UI/MainWindow/TimerOptionsWidget.h"
@@ -129,9 +131,13 @@ TEST_F(RecordingControlTest, WithoutCountdownTheStartIsSynchronousAndEveryPhaseH
     EXPECT_EQ(nullptr, controller->GetCountdownWindow());
     EXPECT_EQ(QStringList{"PindrelProject1.zpnproj"}, ProjectFolders());
     EXPECT_EQ(QString("PindrelProject1"), controller->GetProjectName());
+    SelectAreaManager& areas = *controller->GetSelectAreaManager();
+    EXPECT_EQ(SelectAreaManager::AreaMode::Recording, areas.CurrentAreaMode());
+    EXPECT_TRUE(areas.GetHighlightWindow()->IsShown());
 
     controller->PauseCapture(IMainController::Hotkey);
     // paused
+    EXPECT_EQ(SelectAreaManager::AreaMode::Paused, areas.CurrentAreaMode());
     EXPECT_TRUE(controller->IsPaused());
     EXPECT_EQ(ActionController::Capture, State());
     EXPECT_EQ(AbstractCaptureTrayMenu::Paused, Tray().GetCaptureState());
@@ -139,6 +145,7 @@ TEST_F(RecordingControlTest, WithoutCountdownTheStartIsSynchronousAndEveryPhaseH
 
     controller->ResumeCapture(IMainController::Hotkey);
     // recording again
+    EXPECT_EQ(SelectAreaManager::AreaMode::Recording, areas.CurrentAreaMode());
     EXPECT_FALSE(controller->IsPaused());
     EXPECT_EQ(ActionController::Capture, State());
     EXPECT_EQ(AbstractCaptureTrayMenu::Recording, Tray().GetCaptureState());
@@ -150,6 +157,8 @@ TEST_F(RecordingControlTest, WithoutCountdownTheStartIsSynchronousAndEveryPhaseH
     EXPECT_EQ(ActionController::Preview, State());
     EXPECT_EQ(Idle, Panel());
     EXPECT_FALSE(controller->GetMainWindow()->isVisible());
+    EXPECT_EQ(SelectAreaManager::AreaMode::Modify, areas.CurrentAreaMode());
+    EXPECT_FALSE(areas.IsVisible()) << "the area windows go with the panel";
     EXPECT_FALSE(Tray().IsShown());
     ASSERT_NE(nullptr, editor);
     EXPECT_TRUE(editor->visible);
@@ -174,6 +183,8 @@ TEST_F(RecordingControlTest, StopWithDeleteRemovesTheFolderAndShowsThePanelAgain
     EXPECT_EQ(ActionController::Idle, State());
     EXPECT_EQ(Idle, Panel());
     EXPECT_TRUE(controller->GetMainWindow()->isVisible());
+    EXPECT_EQ(SelectAreaManager::AreaMode::Modify, controller->GetSelectAreaManager()->CurrentAreaMode());
+    EXPECT_TRUE(controller->GetSelectAreaManager()->IsVisible()) << "the area frame comes back with the panel";
     EXPECT_TRUE(ProjectFolders().isEmpty());
     EXPECT_EQ(nullptr, editor) << "nothing to review";
     EXPECT_FALSE(controller->GetCurrentProject());

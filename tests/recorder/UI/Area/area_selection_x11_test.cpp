@@ -13,6 +13,7 @@
 #include <Desktop/Desktop.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -201,4 +202,33 @@ TEST_F(AreaSelectionX11, HighlightFrameIsDrawnJustOutsideTheRecordedArea)
     manager->SetCurrentAreaMode(Mode::Modify);
     manager->SetVisible(false);
     QTRY_VERIFY(colourAt(QPoint(99, 49)) != red);
+}
+
+// The colour the screen shows at p once it is `wanted`, or after 5 s
+// whatever it shows then. (QTRY_* cannot fail a GoogleTest test.)
+QColor ColourOnceItIs(const QPoint& p, const QColor& wanted)
+{
+    QElapsedTimer t;
+    t.start();
+    QColor seen;
+    while ((seen = Desktop::Screenshot(QRect(p, QSize(1, 1))).pixelColor(0, 0)) != wanted && t.elapsed() < 5000)
+        QTest::qWait(50);
+    return seen;
+}
+
+TEST_F(AreaSelectionX11, TheWholeDesktopIsDimmedBeforeAnAreaIsChosen)
+{
+    // A white window of the user's, and the pointer over none.
+    const QRect rect(600, 300, 200, 150);
+    const xcb_window_t w = x->CreateWindow(rect, true);
+    QImage white(rect.size(), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    x->Paint(w, white);
+    x->MovePointer(QPoint(1270, 790));
+    ASSERT_EQ("#ffffff", ColourOnceItIs(rect.center(), Qt::white).name());
+
+    StartSelecting();
+    // Black at 95/255 over white.
+    EXPECT_EQ("#a0a0a0", ColourOnceItIs(rect.center(), QColor(160, 160, 160)).name());
+    x->Destroy(w);
 }

@@ -16,10 +16,13 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QToolButton>
 #include <QTreeWidgetItem>
@@ -328,6 +331,52 @@ TEST_F(ReviewFixture, PresetRowsFollowThePopupAndTheLastRowStartsChosen)
                   .arg(QString::fromStdString(store->GetPresetStorage()->LocalizedName(fifth->GetId())),
                        QString::fromStdString(fifth->GetDefaultFileExtension())));
     EXPECT_EQ(Panel().GetCurrentPreset()->GetId(), fifth->GetId());
+}
+
+TEST_F(ReviewFixture, PresetPopupOpensLeftOfTheListAndStaysOnTheScreen)
+{
+    window->show();
+    window->resize(window->minimumSizeHint().width(), window->minimumSizeHint().height());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget* popup = Panel().GetPresetPopup();
+    const struct
+    {
+        int windowLeft;
+        bool besideTheList;
+    } cases[] = {{screen.left() + popup->width(), true}, {screen.left(), false}};
+    for (const auto& c : cases) {
+        window->move(c.windowLeft, screen.top());
+        Form().presetComboBox->showPopup();
+        ASSERT_TRUE(popup->isVisible());
+        const QPoint list = Form().presetComboBox->mapToGlobal(QPoint(0, 0));
+        EXPECT_TRUE(screen.contains(popup->geometry())) << c.windowLeft;
+        if (c.besideTheList) {
+            ASSERT_GE(list.x(), popup->width()) << "no room left of the list";
+            EXPECT_EQ(QPoint(list.x() - popup->width(), list.y()), popup->pos());
+        }
+        popup->hide();
+    }
+}
+
+TEST_F(ReviewFixture, PresetNamesAreWhollyShownWhenThePopupHasRoom)
+{
+    // Marking the presets for a recording elides the names while the pop-up
+    // is still hidden.
+    Show(MakeProject("PindrelProject1.zpnproj", "short.mkv"));
+    Form().presetComboBox->showPopup();
+    Zolvex::Pindrel::PresetTreePopup* popup = Panel().GetPresetPopup();
+    ASSERT_TRUE(popup->isVisible());
+    const QFontMetrics metrics(popup->GetTree()->font());
+    const int room = popup->GetTree()->viewport()->width() - 90;
+    int checked = 0;
+    for (QTreeWidgetItem* item : popup->PresetItems()) {
+        if (metrics.horizontalAdvance(item->toolTip(0)) > room)
+            continue;
+        EXPECT_EQ(item->toolTip(0).toStdString(), item->text(0).toStdString());
+        ++checked;
+    }
+    EXPECT_GT(checked, 10);
+    popup->hide();
 }
 
 TEST_F(ReviewFixture, PopupMarksSuperSpeedPresetsForTheRecording)

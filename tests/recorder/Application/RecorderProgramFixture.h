@@ -1,0 +1,327 @@
+// The real Pindrel program started as a user would start it, on an X server
+// of the test's own, with the helpers its end-to-end tests share: driving it
+// through X input and reading what it shows and writes.
+#pragma once
+
+#include "PrivateXServer.h"
+#include "XClient.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const uint32_t kReturn = 0xff0d;
+const uint32_t kControlL = 0xffe3;
+const uint32_t kLetterQ = 0x0071;
+
+// One running recorder with its log (glog writes to its stderr).
+class Recorder
+{
+public:
+    Recorder(const QProcessEnvironment& env)
+    {
+        m_process.setProcessEnvironment(env);
+        m_process.setProgram(ZV_PINDREL_EXECUTABLE);
+        m_process.start();
+    }
+    ~Recorder()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+
+    qint64 Pid() const { return m_process.processId(); }
+    bool Running() const { return m_process.state() == QProcess::Running; }
+
+    QString Log()
+    {
+        m_log += QString::fromUtf8(m_process.readAllStandardError());
+        return m_log;
+    }
+    // Waits until the log holds `text` or the program ends.
+    bool WaitForLog(const QString& text, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!Log().contains(text) && t.elapsed() < ms && m_process.state() != QProcess::NotRunning)
+            m_process.waitForReadyRead(100);
+        return Log().contains(text);
+    }
+    bool WaitForExit(int ms)
+    {
+        const bool ended = m_process.state() == QProcess::NotRunning || m_process.waitForFinished(ms);
+        Log();
+        return ended;
+    }
+    int ExitCode() const { return m_process.exitCode(); }
+    QProcess::ExitStatus ExitStatus() const { return m_process.exitStatus(); }
+    void Signal(int signal) { ::kill(pid_t(Pid()), signal); }
+
+    // The texts appear in this order in the log.
+    ::testing::AssertionResult InOrder(const std::vector<QString>& texts)
+    {
+        const QString log = Log();
+        int at = 0;
+        for (const QString& text : texts) {
+            const int found = log.indexOf(text, at);
+            if (found < 0)
+                return ::testing::AssertionFailure() << "missing after position " << at << ": "
+                                                     << text.toStdString() << "\n" << log.toStdString();
+            at = found + text.size();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    QProcess m_process;
+    QString m_log;
+};
+
+class RecorderProgram : public ::testing::Test
+{
+protected:
+    explicit RecorderProgram(const QSize& screen = QSize(1280, 800)) : server(screen.width(), screen.height()) {}
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.Ok());
+        ASSERT_TRUE(home.isValid());
+        client.reset(new XClient);
+        ASSERT_TRUE(client->Ok());
+        const QString runtime = home.filePath("run");
+        ASSERT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", QString::fromStdString(server.Display()));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.remove("GLOG_log_dir");
+        // libxkbcommon-x11 (the xcb platform's keymap) reads strings with
+        // strndup beyond their end, which only the strict check reports.
+        if (env.contains("ASAN_OPTIONS"))
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":strict_string_checks=0");
+    }
+
+    // The program's mapped top-level windows (its _NET_WM_PID), waiting up to
+    // `ms` for one; with `overlays` its override-redirect ones instead.
+    std::vector<xcb_window_t> WindowsOf(qint64 pid, int ms, bool overlays = false)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            std::vector<xcb_window_t> found;
+            xcb_connection_t* c = client->Connection();
+            const xcb_atom_t pidAtom = client->Atom("_NET_WM_PID");
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, client->Root()), nullptr);
+            if (tree) {
+                xcb_window_t* children = xcb_query_tree_children(tree);
+                for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+                    xcb_get_window_attributes_reply_t* a =
+                        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+                    // Override-redirect windows are the capture-area overlays,
+                    // never a window the user types into.
+                    const bool viewable =
+                        a && a->map_state == XCB_MAP_STATE_VIEWABLE && bool(a->override_redirect) == overlays;
+                    free(a);
+                    if (!viewable)
+                        continue;
+                    xcb_get_property_reply_t* p = xcb_get_property_reply(
+                        c, xcb_get_property(c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+                    if (p && xcb_get_property_value_length(p) == 4 &&
+                        *static_cast<uint32_t*>(xcb_get_property_value(p)) == uint32_t(pid))
+                        found.push_back(children[i]);
+                    free(p);
+                }
+                free(tree);
+            }
+            if (!found.empty() || t.elapsed() > ms)
+                return found;
+            QThread::msleep(50);
+        }
+    }
+
+    QRect Geometry(xcb_window_t w)
+    {
+        xcb_get_geometry_reply_t* g =
+            xcb_get_geometry_reply(client->Connection(), xcb_get_geometry(client->Connection(), w), nullptr);
+        const QRect r = g ? QRect(g->x, g->y, g->width, g->height) : QRect();
+        free(g);
+        return r;
+    }
+
+    // What the screen shows, saved for a person to look at; null on failure.
+    QImage Screenshot(const QString& name)
+    {
+        xcb_connection_t* c = client->Connection();
+        const QRect r = Geometry(client->Root());
+        xcb_get_image_reply_t* img = xcb_get_image_reply(
+            c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, client->Root(), 0, 0, r.width(), r.height(), ~0u),
+            nullptr);
+        if (!img)
+            return QImage();
+        QImage shot(xcb_get_image_data(img), r.width(), r.height(), QImage::Format_RGB32);
+        shot = shot.copy();
+        free(img);
+        const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR", QDir::tempPath());
+        shot.save(folder + "/" + name + ".png");
+        return shot;
+    }
+
+    // A user's key press, with modifiers held, into the given window.
+    void PressInto(xcb_window_t w, const std::vector<uint32_t>& modifiers, uint32_t keysym)
+    {
+        const QRect r = Geometry(w);
+        client->MovePointer(r.center());
+        xcb_set_input_focus(client->Connection(), XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
+        client->Sync();
+        for (uint32_t m : modifiers)
+            client->Key(client->Keycode(m), true);
+        client->Key(client->Keycode(keysym), true);
+        client->Key(client->Keycode(keysym), false);
+        for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+            client->Key(client->Keycode(*it), false);
+        client->Sync();
+    }
+
+    // The recorder's own windows while it idles (the capture panel, once it is built).
+    std::vector<xcb_window_t> IdleWindows(Recorder& recorder)
+    {
+#ifdef ZV_RECORDER_HAS_PANEL
+        return WindowsOf(recorder.Pid(), 20000);
+#else
+        return WindowsOf(recorder.Pid(), 0);
+#endif
+    }
+
+    // The user's quit command.
+    void Quit(Recorder& recorder)
+    {
+#ifdef ZV_RECORDER_HAS_PANEL
+        const std::vector<xcb_window_t> windows = WindowsOf(recorder.Pid(), 20000);
+        ASSERT_FALSE(windows.empty()) << "the capture panel is not shown";
+        Screenshot("pindrel-panel");
+        PressInto(windows.front(), {kControlL}, kLetterQ);
+#else
+        // No window of the recorder's own carries the Quit command yet; the
+        // desktop's quit request (SIGTERM) takes the same road.
+        recorder.Signal(SIGTERM);
+#endif
+    }
+
+    // Answers what the recorder asks on its way out (the feedback prompt of
+    // the run) with Return, as a user would, until it has ended. Windows it
+    // showed before the quit command (the panel) are not answered.
+    int AnswerUntilExit(Recorder& recorder, const std::vector<xcb_window_t>& before, const QString& shotName)
+    {
+        int answered = 0;
+        QElapsedTimer t;
+        t.start();
+        while (!recorder.WaitForExit(100) && t.elapsed() < 30000) {
+            std::vector<xcb_window_t> windows = WindowsOf(recorder.Pid(), 0);
+            windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                         [&](xcb_window_t w) {
+                                             return std::find(before.begin(), before.end(), w) != before.end();
+                                         }),
+                          windows.end());
+            if (windows.empty())
+                continue;
+            if (answered == 0)
+                Screenshot(shotName);
+            // The newest window is on top of the stack.
+            PressInto(windows.back(), {}, kReturn);
+            ++answered;
+            QThread::msleep(200);
+        }
+        return answered;
+    }
+
+    // A left click at a root position.
+    void Click(const QPoint& at)
+    {
+        client->MovePointer(at);
+        client->Button(1, true);
+        client->Button(1, false);
+        client->Sync();
+    }
+
+    // One of the recorder's global hotkeys, Ctrl+Alt+key, wherever the focus is.
+    void Hotkey(uint32_t key)
+    {
+        const uint32_t kControl = kControlL, kAlt = 0xffe9;
+        client->Key(client->Keycode(kControl), true);
+        client->Key(client->Keycode(kAlt), true);
+        client->Key(client->Keycode(key), true);
+        client->Key(client->Keycode(key), false);
+        client->Key(client->Keycode(kAlt), false);
+        client->Key(client->Keycode(kControl), false);
+        client->Sync();
+    }
+
+    static const int kStartMs = 60000;
+
+    PrivateXServer server;
+    QTemporaryDir home;
+    std::unique_ptr<XClient> client;
+    QProcessEnvironment env;
+};
+
+// The bounding box of the pixels close to `colour` inside `area` of the shot.
+QRect FindColour(const QImage& shot, const QRect& area, QRgb colour, int tolerance)
+{
+    QRect found;
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
+        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
+                std::abs(qBlue(p) - qBlue(colour)) <= tolerance)
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+// What ffprobe reads of a file: "codec,codec,...|duration"; empty when it cannot.
+QString Probe(const QString& file)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name:format=duration", "-of",
+                            "default=noprint_wrappers=1:nokey=1", file});
+    if (!probe.waitForFinished(20000) || probe.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+// The text between `marker` (which ends with an opening quote) and the next quote.
+QString QuotedAfter(const QString& log, const QString& marker)
+{
+    const int at = log.lastIndexOf(marker);
+    if (at < 0)
+        return QString();
+    const int from = at + marker.size();
+    const int close = log.indexOf('\'', from);
+    return close < 0 ? QString() : log.mid(from, close - from);
+}
+
+} // namespace

@@ -1,0 +1,438 @@
+// The real Pindrel program driven as a user would: drawing the capture area
+// and saving a recording from the review window, checked by what the
+// recordings and saved files hold.
+#include "RecorderProgramFixture.h"
+
+#ifdef ZV_RECORDER_HAS_PANEL
+namespace {
+
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kGreen = qRgb(0, 255, 0);
+const QRgb kBlue = qRgb(0, 0, 255);
+const QRgb kWhite = qRgb(255, 255, 255);
+
+bool Near(QRgb p, QRgb colour, int tolerance)
+{
+    return std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
+           std::abs(qBlue(p) - qBlue(colour)) <= tolerance;
+}
+
+QString ColourText(QRgb p)
+{
+    return QString("(%1,%2,%3)").arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p));
+}
+
+// What ffprobe reads of a file's first stream of a kind ("v", "a"): the
+// entries asked for, comma-separated; empty when it cannot.
+QString ProbeStream(const QString& file, const QString& kind, const QString& entries)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", kind + ":0", "-show_entries", "stream=" + entries,
+                            "-of", "csv=p=0", file});
+    if (!probe.waitForFinished(20000) || probe.exitCode() != 0)
+        return QString();
+    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+QSize VideoSize(const QString& file)
+{
+    const QStringList size = ProbeStream(file, "v", "width,height").split(',');
+    return size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize();
+}
+
+// The picture the file shows at `seconds`, decoded by FFmpeg; null when it cannot.
+QImage FrameAt(const QString& file, double seconds)
+{
+    QProcess decode;
+    decode.start("ffmpeg", {"-v", "error", "-ss", QString::number(seconds), "-i", file, "-frames:v", "1", "-f",
+                            "image2pipe", "-c:v", "png", "-"});
+    if (!decode.waitForFinished(30000) || decode.exitCode() != 0)
+        return QImage();
+    return QImage::fromData(decode.readAllStandardOutput(), "PNG");
+}
+
+// A window of the user's over `rect` in four solid quarters, red and green
+// above, blue and white below. The server paints it by itself whenever it is
+// uncovered, so it needs no painting of ours.
+xcb_window_t QuartersWindow(XClient& x, const QRect& rect)
+{
+    xcb_connection_t* c = x.Connection();
+    const xcb_window_t top = x.CreateWindow(rect, true);
+    const int w = rect.width() / 2;
+    const int h = rect.height() / 2;
+    const QRect quarters[] = {QRect(0, 0, w, h), QRect(w, 0, rect.width() - w, h), QRect(0, h, w, rect.height() - h),
+                              QRect(w, h, rect.width() - w, rect.height() - h)};
+    const uint32_t pixels[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffffff};
+    for (int i = 0; i < 4; ++i) {
+        const xcb_window_t part = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, part, top, quarters[i].x(), quarters[i].y(), quarters[i].width(),
+                          quarters[i].height(), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_BACK_PIXEL, &pixels[i]);
+        xcb_map_window(c, part);
+    }
+    x.Sync();
+    return top;
+}
+
+// The first position from `from` along `step` whose pixel is nearer `to` than
+// `from`'s own colour; -1 when none is.
+int FirstChange(const QImage& image, QPoint from, const QPoint& step, QRgb to)
+{
+    const QRgb start = image.pixel(from);
+    auto distance = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    };
+    for (int i = 0; image.rect().contains(from); ++i, from += step)
+        if (distance(image.pixel(from), to) < distance(image.pixel(from), start))
+            return i;
+    return -1;
+}
+
+// The longest row of pixels near `colour` inside `area`: the inside of the
+// widest field of that colour.
+QRect WidestRun(const QImage& shot, const QRect& area, QRgb colour, int tolerance)
+{
+    QRect best;
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
+        int start = -1;
+        for (int x = area.left(); x <= area.right() + 1; ++x) {
+            const bool in = x <= area.right() && x < shot.width() && Near(shot.pixel(x, y), colour, tolerance);
+            if (in && start < 0)
+                start = x;
+            if (!in && start >= 0) {
+                if (x - start > best.width())
+                    best = QRect(start, y, x - start, 1);
+                start = -1;
+            }
+        }
+    }
+    return best;
+}
+
+// The box of the right-most light text inside `area`: letters closer than 8
+// pixels to each other count as one word.
+QRect RightmostText(const QImage& shot, const QRect& area)
+{
+    auto lightColumn = [&](int x, int& top, int& bottom) {
+        bool found = false;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QRgb p = shot.pixel(x, y);
+            if (std::min({qRed(p), qGreen(p), qBlue(p)}) >= 150) {
+                top = found ? std::min(top, y) : y;
+                bottom = found ? std::max(bottom, y) : y;
+                found = true;
+            }
+        }
+        return found;
+    };
+    QRect word;
+    int gap = 0;
+    for (int x = std::min(area.right(), shot.width() - 1); x >= area.left() && gap < 8; --x) {
+        int top = 0, bottom = 0;
+        if (lightColumn(x, top, bottom)) {
+            word |= QRect(x, top, 1, bottom - top + 1);
+            gap = 0;
+        } else if (!word.isNull()) {
+            ++gap;
+        }
+    }
+    return word;
+}
+
+} // namespace
+
+// On a screen with room for the panel beside an area in its middle.
+class RecorderUser : public RecorderProgram
+{
+protected:
+    RecorderUser() : RecorderProgram(QSize(1920, 1080)) {}
+
+    // Waits until the screen shows `colour` inside `area` over at least
+    // `minSide` pixels both ways; the box where it does, null after 20 s.
+    QRect WaitForColour(const QRect& area, QRgb colour, int tolerance, int minSide, const QString& shotName)
+    {
+        QElapsedTimer t;
+        t.start();
+        QRect found;
+        while (t.elapsed() < 20000) {
+            found = FindColour(Screenshot(shotName), area, colour, tolerance);
+            if (found.width() >= minSide && found.height() >= minSide)
+                return found;
+            QThread::msleep(100);
+        }
+        return QRect();
+    }
+
+    // Starts a recording with the hotkey, records about `ms` of picture
+    // (running `whileRecording` meanwhile) and stops it; the project the
+    // review window opens, empty when it does not.
+    QString RecordFor(Recorder& recorder, int ms, qint64& recordedMs,
+                      const std::function<void()>& whileRecording = std::function<void()>())
+    {
+        for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
+            Hotkey('2');
+            recorder.WaitForLog("show coundown window", 4000);
+        }
+        if (!recorder.WaitForLog("SetStateCapture", 30000))
+            return QString();
+        QElapsedTimer recording;
+        recording.start();
+        if (whileRecording)
+            whileRecording();
+        while (recording.elapsed() < ms)
+            recorder.WaitForLog("\x01never", 50);
+        Screenshot("pindrel-user-recording");
+        for (int i = 0; i < 5 && !recorder.Log().contains("deleteProject=0"); ++i) {
+            Hotkey('2');
+            recorder.WaitForLog("deleteProject=0", 4000);
+        }
+        recordedMs = recording.elapsed();
+        if (!recorder.WaitForLog("review window opens '", 30000))
+            return QString();
+        return QuotedAfter(recorder.Log(), "review window opens '");
+    }
+
+    // Waits until ffprobe reads the whole recording (the file is completed in
+    // the background after the stop); its video size.
+    QSize WaitForRecording(Recorder& recorder, const QString& file)
+    {
+        QElapsedTimer wait;
+        wait.start();
+        while (Probe(file).count('\n') < 2 && wait.elapsed() < 30000)
+            recorder.WaitForLog("\x01never", 200);
+        return VideoSize(file);
+    }
+
+    void QuitAfterReview(Recorder& recorder)
+    {
+        const std::vector<xcb_window_t> shown = IdleWindows(recorder);
+        Quit(recorder);
+        AnswerUntilExit(recorder, shown, "pindrel-review-feedback");
+        ASSERT_TRUE(recorder.WaitForExit(1000));
+        EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
+    }
+};
+
+TEST_F(RecorderUser, TheAreaDrawnIsTheAreaRecorded)
+{
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
+    ASSERT_EQ(panel.size(), 1u);
+
+    // The user's window the area is drawn around: 320 x 241 in the middle of
+    // the screen, where the countdown shows too; the panel goes below it.
+    const QRect drawn(QPoint(880, 420), QPoint(1199, 660));
+    QuartersWindow(*client, drawn);
+
+    // The panel's select-area button is the one with the theme's red corners.
+    const QRect button = WaitForColour(Geometry(panel.front()), qRgb(0xe0, 0x34, 0x2f), 2, 20, "pindrel-area-panel");
+    ASSERT_FALSE(button.isNull()) << "no select-area button on the panel";
+    for (int i = 0; i < 5 && !recorder.Log().contains("StartSelectCaptureArea"); ++i) {
+        Click(button.center());
+        recorder.WaitForLog("StartSelectCaptureArea", 3000);
+    }
+    ASSERT_TRUE(recorder.Log().contains("StartSelectCaptureArea")) << recorder.Log().toStdString();
+
+    // The selection dims the desktop, the white quarter too.
+    const QPoint whiteQuarter = drawn.bottomRight() - QPoint(drawn.width() / 4, drawn.height() / 4);
+    const QRect dimmed = WaitForColour(QRect(whiteQuarter, QSize(1, 1)), qRgb(160, 160, 160), 40, 1,
+                                       "pindrel-area-selection");
+    ASSERT_FALSE(dimmed.isNull()) << "the selection does not cover the desktop\n" << recorder.Log().toStdString();
+    EXPECT_TRUE(WindowsOf(recorder.Pid(), 0).empty()) << "the panel stays up while the user draws";
+
+    client->MovePointer(drawn.topLeft());
+    client->Button(1, true);
+    client->MovePointer(drawn.center());
+    client->MovePointer(drawn.bottomRight());
+    client->Sync();
+    // The drawn area shows undimmed inside the selection's frame.
+    EXPECT_FALSE(WaitForColour(QRect(whiteQuarter, QSize(1, 1)), kWhite, 8, 1, "pindrel-area-drawing").isNull());
+    client->Button(1, false);
+    client->Sync();
+    ASSERT_TRUE(recorder.WaitForLog("mode=1, currentMode=0", 20000)) << recorder.Log().toStdString();
+    Screenshot("pindrel-area-chosen");
+    // The pointer (which is recorded) goes out of the way.
+    client->MovePointer(QPoint(1915, 1075));
+
+    // While recording, the highlight marks the area from just outside; the
+    // frame and its size label have gone.
+    auto highlighted = [&] {
+        const QRgb highlight = qRgb(255, 102, 51);
+        const QPoint strips[] = {{drawn.left() - 1, drawn.center().y()},
+                                 {drawn.right() + 1, drawn.center().y()},
+                                 {drawn.center().x(), drawn.top() - 1},
+                                 {drawn.center().x(), drawn.bottom() + 1}};
+        QImage shot;
+        QElapsedTimer t;
+        t.start();
+        auto allRed = [&] {
+            return std::all_of(std::begin(strips), std::end(strips),
+                               [&](const QPoint& p) { return Near(shot.pixel(p), highlight, 8); });
+        };
+        while (!(shot = Screenshot("pindrel-area-recording")).isNull() && !allRed() && t.elapsed() < 5000)
+            QThread::msleep(40);
+        EXPECT_TRUE(allRed()) << "no highlight around the recorded area";
+        EXPECT_TRUE(FindColour(shot, drawn.adjusted(-30, -30, 30, 30), qRgb(59, 176, 187), 10).isNull())
+            << "the area frame is on screen while recording";
+    };
+    qint64 recordedMs = 0;
+    const QString project = RecordFor(recorder, 3000, recordedMs, highlighted);
+    ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
+    const QString file = project + "video_1.zrec";
+    // Frames have even sides: the odd height loses its last row.
+    ASSERT_EQ(QSize(320, 240), WaitForRecording(recorder, file)) << recorder.Log().toStdString();
+
+    // From the first frame on (the countdown is gone by then) each quarter
+    // reaches the frame's corners: the picture is neither shifted nor scaled.
+    for (const double seconds : {0.0, recordedMs / 2000.0}) {
+        const QImage frame = FrameAt(file, seconds);
+        ASSERT_EQ(QSize(320, 240), frame.size()) << seconds;
+        frame.save(QString("%1/pindrel-area-recorded-%2s.png")
+                       .arg(qEnvironmentVariable("ZV_SCREENSHOT_DIR", QDir::tempPath()))
+                       .arg(seconds, 0, 'f', 1));
+        const struct
+        {
+            QPoint at;
+            QRgb colour;
+        } expected[] = {{{2, 2}, kRed},     {{80, 60}, kRed},    {{317, 2}, kGreen},   {{240, 60}, kGreen},
+                        {{2, 237}, kBlue},  {{80, 180}, kBlue},  {{317, 237}, kWhite}, {{240, 180}, kWhite}};
+        for (const auto& e : expected)
+            EXPECT_TRUE(Near(frame.pixel(e.at), e.colour, 48)) << seconds << " s, " << e.at.x() << "," << e.at.y()
+                                                                << ": " << ColourText(frame.pixel(e.at)).toStdString();
+        // The quarters meet where they meet on the screen.
+        EXPECT_NEAR(160, FirstChange(frame, QPoint(0, 60), QPoint(1, 0), kGreen), 2) << seconds;
+        EXPECT_NEAR(120, FirstChange(frame, QPoint(80, 0), QPoint(0, 1), kBlue), 2) << seconds;
+    }
+
+    QuitAfterReview(recorder);
+}
+#endif
+
+#ifdef ZV_RECORDER_HAS_PANEL
+TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
+{
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
+    ASSERT_EQ(panel.size(), 1u);
+    client->MovePointer(QPoint(1915, 1075));
+
+    qint64 recordedMs = 0;
+    const QString project = RecordFor(recorder, 3000, recordedMs);
+    ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
+
+    // The review window is the recorder's one window now.
+    std::vector<xcb_window_t> windows;
+    QElapsedTimer shown;
+    shown.start();
+    while ((windows = WindowsOf(recorder.Pid(), 0)).size() != 1 || windows.front() == panel.front()) {
+        ASSERT_LT(shown.elapsed(), 20000) << "no review window on screen";
+        QThread::msleep(50);
+    }
+    const xcb_window_t review = windows.front();
+    const QRect box = Geometry(review);
+    // The convert panel is the window's bottom strip, 118 pixels high.
+    const QRect strip(box.left(), box.bottom() - 117, box.width(), 118);
+
+    // The preset list is the strip's wide dark field.
+    QRect list;
+    QElapsedTimer painted;
+    painted.start();
+    while ((list = WidestRun(Screenshot("pindrel-review-window"), strip, qRgb(0x1f, 0x20, 0x22), 2)).width() < 200) {
+        ASSERT_LT(painted.elapsed(), 20000) << "no preset list in the review window";
+        QThread::msleep(100);
+    }
+    const QRect listText = list.adjusted(0, -6, 0, 6);
+    const QImage before = Screenshot("pindrel-review-window").copy(listText);
+
+    // A click on it opens the preset pop-up, which the user closes again.
+    auto popups = [&] {
+        std::vector<xcb_window_t> found;
+        for (xcb_window_t w : WindowsOf(recorder.Pid(), 0, true))
+            if (Geometry(w).width() == 455)
+                found.push_back(w);
+        return found;
+    };
+    auto waitForPopups = [&](bool shown) {
+        QElapsedTimer t;
+        t.start();
+        while (popups().empty() == shown && t.elapsed() < 3000)
+            QThread::msleep(50);
+        return popups().empty() != shown;
+    };
+    for (int i = 0; i < 5 && !waitForPopups(true); ++i)
+        Click(list.center());
+    ASSERT_FALSE(popups().empty()) << "no preset pop-up";
+    EXPECT_TRUE(QRect(QPoint(0, 0), Geometry(client->Root()).size()).contains(Geometry(popups().front())))
+        << "the pop-up leaves the screen";
+    // Looked at once its names are drawn.
+    const QRect popupBox = Geometry(popups().front());
+    QElapsedTimer drawn;
+    drawn.start();
+    while (RightmostText(Screenshot("pindrel-review-preset-popup"), popupBox).isNull() && drawn.elapsed() < 5000)
+        QThread::msleep(50);
+    for (int i = 0; i < 5 && !waitForPopups(false); ++i) {
+        client->Key(client->Keycode(0xff1b), true);
+        client->Key(client->Keycode(0xff1b), false);
+        client->Sync();
+    }
+    ASSERT_TRUE(popups().empty());
+
+    // The list keeps the keyboard: Home picks its first row, the MP4 preset of
+    // the recording's own size.
+    const uint32_t kHome = 0xff50;
+    QImage after = before;
+    for (int i = 0; i < 5 && after == before; ++i) {
+        PressInto(review, {}, kHome);
+        QElapsedTimer t;
+        t.start();
+        while ((after = Screenshot("pindrel-review-mp4-chosen").copy(listText)) == before && t.elapsed() < 2000)
+            QThread::msleep(50);
+    }
+    ASSERT_NE(before, after) << "the preset list does not answer the keys";
+    Screenshot("pindrel-review-mp4-chosen");
+
+    // Save is the right-most word of the strip.
+    const QRect save = RightmostText(Screenshot("pindrel-review-mp4-chosen"), strip);
+    ASSERT_FALSE(save.isNull());
+    for (int i = 0; i < 5 && !recorder.Log().contains("OnConvertButtonClicked"); ++i) {
+        Click(save.center());
+        recorder.WaitForLog("OnConvertButtonClicked", 3000);
+    }
+    ASSERT_TRUE(recorder.Log().contains("OnConvertButtonClicked")) << recorder.Log().toStdString();
+    Screenshot("pindrel-review-saving");
+
+    // Done, the review window closes and the capture panel is back.
+    QElapsedTimer converting;
+    converting.start();
+    while ((windows = WindowsOf(recorder.Pid(), 0)).size() != 1 || windows.front() != panel.front()) {
+        ASSERT_LT(converting.elapsed(), 120000) << "the review window stays\n" << recorder.Log().toStdString();
+        recorder.WaitForLog("\x01never", 100);
+    }
+
+    // The results folder is the projects folder's parent; the file takes the
+    // project's name.
+    QDir root(project);
+    const QString name = root.dirName().remove(".zpnproj");
+    ASSERT_TRUE(root.cdUp() && root.cdUp());
+    const QString mp4 = root.filePath(name + ".mp4");
+    ASSERT_TRUE(QFileInfo(mp4).isFile()) << mp4.toStdString() << "\n" << recorder.Log().toStdString();
+    EXPECT_EQ("h264", ProbeStream(mp4, "v", "codec_name"));
+    EXPECT_EQ("aac", ProbeStream(mp4, "a", "codec_name"));
+    EXPECT_EQ(QSize(640, 480), VideoSize(mp4)) << "not the original-size MP4 preset";
+    const QStringList probed = Probe(mp4).split('\n');
+    const QStringList recorded = Probe(project + "video_1.zrec").split('\n');
+    ASSERT_EQ(3, probed.size());
+    ASSERT_EQ(3, recorded.size());
+    EXPECT_NEAR(recorded.last().toDouble(), probed.last().toDouble(), 0.2);
+    EXPECT_NEAR(recordedMs / 1000.0, probed.last().toDouble(), 1.0);
+    // Every frame decodes.
+    QProcess decode;
+    decode.start("ffmpeg", {"-v", "error", "-xerror", "-i", mp4, "-f", "null", "-"});
+    ASSERT_TRUE(decode.waitForFinished(60000));
+    EXPECT_EQ(0, decode.exitCode()) << decode.readAllStandardError().toStdString();
+
+    QuitAfterReview(recorder);
+}
+#endif
