@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <vector>
+#include "../../support/qt_checks.h"
 
 namespace {
 

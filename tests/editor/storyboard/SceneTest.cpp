@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QTranslator>
+#include "../../support/qt_checks.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QWheelEvent>
+#include "../../support/qt_checks.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include "../../support/qt_checks.h"
 
 class StoryBoardTest : public ViewHarness::ViewTest
 {

@@ -7,6 +7,7 @@
 
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
+#include "../../support/qt_checks.h"
 
 using namespace Zolvex;
 using namespace Zolvex::Player;

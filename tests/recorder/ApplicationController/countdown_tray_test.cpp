@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include "../../support/qt_checks.h"
 
 using namespace Zolvex::Pindrel;
 

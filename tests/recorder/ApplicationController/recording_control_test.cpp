@@ -36,6 +36,7 @@
 
 #include <stdexcept>
 #include <thread>
+#include "../../support/qt_checks.h"
 
 using namespace Zolvex::Pindrel;
 using ZvTest::FakeEditorWindow;

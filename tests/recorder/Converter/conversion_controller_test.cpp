@@ -11,6 +11,7 @@
 
 #include <glog/logging.h>
 #include <gtest/gtest.h>
+#include "../../support/qt_checks.h"
 
 using namespace Zolvex;
 using ConversionClips::Clip;

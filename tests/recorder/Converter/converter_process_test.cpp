@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <unistd.h>
+#include "../../support/qt_checks.h"
 
 using namespace Zolvex;
 using ConversionClips::Clip;

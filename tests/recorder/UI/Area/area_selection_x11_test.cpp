@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <vector>
+#include "../../../support/qt_checks.h"
 
 using namespace Zolvex::Pindrel;
 using Mode = SelectAreaManager::AreaMode;

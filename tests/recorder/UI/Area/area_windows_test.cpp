@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include "../../../support/qt_checks.h"
 
 using namespace Zolvex::Pindrel;
 using Place = AreaWindow::AreaPlace;

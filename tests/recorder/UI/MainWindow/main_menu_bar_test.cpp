@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "../../../support/qt_checks.h"
 
 using namespace Zolvex::Pindrel;
 using PanelTest::FakeAudioDevices;

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include "../../../support/qt_checks.h"
 
 using namespace Zolvex::Pindrel;
 using PanelTest::Device;

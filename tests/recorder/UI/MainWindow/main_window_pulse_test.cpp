@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QTest>
 #include <gtest/gtest.h>
+#include "../../../support/qt_checks.h"
 
 using namespace Zolvex::Pindrel;
 

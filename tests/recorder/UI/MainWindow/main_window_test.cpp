@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <set>
+#include "../../../support/qt_checks.h"
 
 using namespace Zolvex::Pindrel;
 using PanelTest::FakeAudioDevices;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
+#include "../../../support/qt_checks.h"
 
 using namespace Zolvex::MediaExporter;
 using Zolvex::Pindrel::ExportManager;

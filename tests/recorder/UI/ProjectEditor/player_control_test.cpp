@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
+#include "../../../support/qt_checks.h"
 
 using namespace Zolvex::Pindrel;
 

@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include "../../../support/qt_checks.h"
 
 using namespace Zolvex::Pindrel;
 

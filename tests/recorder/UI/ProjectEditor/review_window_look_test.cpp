@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include "../../../support/qt_checks.h"
 
 using namespace ReviewTest;
 

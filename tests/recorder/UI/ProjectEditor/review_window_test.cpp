@@ -31,6 +31,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include "../../../support/qt_checks.h"
 
 using namespace ReviewTest;
 

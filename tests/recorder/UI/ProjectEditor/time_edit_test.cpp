@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
+#include "../../../support/qt_checks.h"
 
 namespace {
 
