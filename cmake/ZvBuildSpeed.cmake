@@ -50,4 +50,18 @@ function(zv_precompile_areas)
   zv_precompile(oromel STD BOOST GLOG QTCORE)
   zv_precompile(pindrel_lib STD BOOST GLOG QTCORE QTGUI QTWIDGETS FFMPEG)
   zv_precompile(dorun_lib STD BOOST GLOG QTCORE QTGUI QTWIDGETS)
+  zv_instances_flags()
+endfunction()
+
+# The editor's Instances.cpp files compile its message templates once for
+# every user, the tests above all; they take the tests' flags (at -O0 they
+# compile in a third of the time, as the tests' own copies did before).
+function(zv_instances_flags)
+  if(NOT ZV_TEST_CXX_FLAGS OR NOT TARGET dorun_lib)
+    return()
+  endif()
+  get_target_property(sources dorun_lib SOURCES)
+  list(FILTER sources INCLUDE REGEX "/Instances\\.cpp$")
+  separate_arguments(flags UNIX_COMMAND "${ZV_TEST_CXX_FLAGS}")
+  set_source_files_properties(${sources} TARGET_DIRECTORY dorun_lib PROPERTIES COMPILE_OPTIONS "${flags}")
 endfunction()

@@ -2,18 +2,17 @@
 
 #include "Support.h"
 
-#include "Composition/Object.h"
-#include "Device/Output.h"
-#include "Media/File.h"
+// The records' view headers, so that the views' compiled instances are used.
+#include "Composition/View.h"
+#include "Device/View.h"
+#include "Media/View.h"
 #include "Message/View.h"
-#include "Playback/Object.h"
+#include "Playback/View.h"
 #include "State/Object.h"
-#include "Story/ExportState.h"
-#include "Story/LoadState.h"
-#include "Story/Object.h"
-#include "Stream/Object.h"
-#include "Task/Object.h"
-#include "TransitionPreview/Object.h"
+#include "Story/View.h"
+#include "Stream/View.h"
+#include "Task/View.h"
+#include "TransitionPreview/View.h"
 
 #include <gtest/gtest.h>
 

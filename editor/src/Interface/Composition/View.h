@@ -6,10 +6,17 @@
 
 #include "Composition/Object.h"
 #include "Media/View.h"
+#include "Message/Instances.h"
 #include "Record/ViewBase.h"
 
 #include <map>
 #include <set>
+
+// Compiled once, in Composition/Instances.cpp.
+MESSAGE_EXTERN_RECORD(Composition::Object)
+MESSAGE_EXTERN_RECORD(Composition::Marker)
+MESSAGE_EXTERN_RECORD(Composition::Range)
+MESSAGE_EXTERN_RECORD(Composition::Area)
 
 namespace Composition {
 namespace Details {

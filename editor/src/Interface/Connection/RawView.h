@@ -5,7 +5,11 @@
 // and connection events.
 
 #include "Connection/RawObject.h"
+#include "Message/Instances.h"
 #include "Message/View.h"
+
+// Compiled once, in Connection/Instances.cpp.
+MESSAGE_EXTERN_RECORD(Connection::RawObject)
 
 namespace Connection {
 

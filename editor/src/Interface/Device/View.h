@@ -3,9 +3,14 @@
 // The views of output device records.
 
 #include "Device/Output.h"
+#include "Message/Instances.h"
 #include "Record/ViewBase.h"
 
 #include <cmath>
+
+// Compiled once, in Device/Instances.cpp.
+MESSAGE_EXTERN_RECORD(Device::AudioOutput)
+MESSAGE_EXTERN_RECORD(Device::VideoOutput)
 
 namespace Device {
 
@@ -73,3 +78,6 @@ typedef View<AudioOutput> AudioView;
 typedef View<VideoOutput> VideoView;
 
 } // namespace Device
+
+extern template class Device::OutputViewBase<Media::Audio>;
+extern template class Device::OutputViewBase<Media::Video>;

@@ -5,7 +5,13 @@
 // transitions of a file.
 
 #include "Media/File.h"
+#include "Message/Instances.h"
 #include "Record/ViewBase.h"
+
+// Compiled once, in Media/Instances.cpp.
+MESSAGE_EXTERN_RECORD(Media::Video)
+MESSAGE_EXTERN_RECORD(Media::Audio)
+MESSAGE_EXTERN_RECORD(Media::File)
 
 namespace Media {
 namespace Details {

@@ -4,10 +4,14 @@
 // so that a moving marker reaches it as positionChanged of the playback.
 
 #include "Composition/View.h"
+#include "Message/Instances.h"
 #include "Playback/Object.h"
 #include "Record/ViewBase.h"
 
 #include <map>
+
+// Compiled once, in Playback/Instances.cpp.
+MESSAGE_EXTERN_RECORD(Playback::Object)
 
 namespace Playback {
 namespace Details {

@@ -17,6 +17,9 @@
 //
 // Usage, inside `class X : protected Message::View<T> { ... };`:
 //   RECORD_VIEW_BASE_BODY(T, prefix)
+// and, beside it, MESSAGE_EXTERN_RECORD(T) with MESSAGE_INSTANTIATE_RECORD(T)
+// in the area's Instances.cpp (Message/Instances.h), so that the view of T
+// is compiled once.
 
 #include "Message/View.h"
 

@@ -6,6 +6,7 @@
 // and ask for document actions.
 
 #include "Message/Commands.h"
+#include "Message/Instances.h"
 #include "Message/Publisher.h"
 #include "Message/Serializable.h"
 #include "Record/ViewBase.h"
@@ -59,3 +60,11 @@ class View : public ObjectViewBase<S>, public Message::Publisher<SaveLoad<S>, Un
 };
 
 } // namespace State
+
+// The editor's document state, compiled once, in State/Instances.cpp.
+MESSAGE_EXTERN_RECORD(State::Object<Story::Object>)
+MESSAGE_EXTERN_MESSAGE(State::SaveLoad<Story::Object>)
+MESSAGE_EXTERN_MESSAGE(State::UndoRedo<Story::Object>)
+MESSAGE_EXTERN_MESSAGE(State::CopyPaste<Story::Object>)
+MESSAGE_EXTERN_MESSAGE(State::Transaction<Story::Object>)
+extern template class State::ObjectViewBase<Story::Object>;

@@ -5,6 +5,7 @@
 // changes into one callback per field, and sends the story requests.
 
 #include "Message/Commands.h"
+#include "Message/Instances.h"
 #include "Message/Publisher.h"
 #include "Record/ViewBase.h"
 #include "Story/ExportState.h"
@@ -12,6 +13,15 @@
 #include "Story/Object.h"
 
 #include <map>
+
+// Compiled once, in Story/Instances.cpp.
+MESSAGE_EXTERN_RECORD(Story::Object)
+MESSAGE_EXTERN_RECORD(Story::Part)
+MESSAGE_EXTERN_RECORD(Story::ExportState)
+MESSAGE_EXTERN_RECORD(Story::LoadState)
+MESSAGE_EXTERN_MESSAGE(Story::PartAddRequest)
+MESSAGE_EXTERN_MESSAGE(Story::SplitRequest)
+MESSAGE_EXTERN_MESSAGE(Story::PartCutRequest)
 
 namespace Story {
 namespace Details {

@@ -2,8 +2,13 @@
 
 // The views of stream records.
 
+#include "Message/Instances.h"
 #include "Record/ViewBase.h"
 #include "Stream/Object.h"
+
+// Compiled once, in Stream/Instances.cpp.
+MESSAGE_EXTERN_RECORD(Stream::VideoObject)
+MESSAGE_EXTERN_RECORD(Stream::AudioObject)
 
 namespace Stream {
 
@@ -70,3 +75,6 @@ typedef View<Media::Video, Zolvex::Proc::IStreamVideo> VideoView;
 typedef View<Media::Audio, Zolvex::Proc::IStreamAudio> AudioView;
 
 } // namespace Stream
+
+extern template class Stream::ObjectViewBase<Stream::VideoObject>;
+extern template class Stream::ObjectViewBase<Stream::AudioObject>;

@@ -3,10 +3,14 @@
 // The view of task records: one callback per changed field; the flags call
 // only when they turn on.
 
+#include "Message/Instances.h"
 #include "Record/ViewBase.h"
 #include "Task/Object.h"
 
 #include <cmath>
+
+// Compiled once, in Task/Instances.cpp.
+MESSAGE_EXTERN_RECORD(Task::Object)
 
 namespace Task {
 namespace Details {

@@ -3,8 +3,12 @@
 // The view of transition preview records. Changes compare pointers: a
 // request with an equal text in another string still counts.
 
+#include "Message/Instances.h"
 #include "Record/ViewBase.h"
 #include "TransitionPreview/Object.h"
+
+// Compiled once, in TransitionPreview/Instances.cpp.
+MESSAGE_EXTERN_RECORD(TransitionPreview::Object)
 
 namespace TransitionPreview {
 namespace Details {
