@@ -3,6 +3,7 @@
 // from one to the other. Blocks join without gaps from 0 to the end of the
 // last placed stream.
 #include "Internal.h"
+#include "SmartMapEntries.h"
 
 #include <Zolvex/Core/CoreManager>
 #include <Zolvex/Proc/DataFF>
@@ -23,7 +24,6 @@ namespace {
 
 const int kBlockFrames = 1024;
 
-class SmartMapAudio;
 
 struct AudioEntry
 {
@@ -44,42 +44,7 @@ struct AudioEffect
     long long start = 0, end = 0;
 };
 
-template <class Owner>
-class Handle : public IMappedStreamAudio, private Zolvex::RefCountImpl
-{
-public:
-    ZOLVEX_IMPLEMENT_REFCOUNT
-    Handle(boost::intrusive_ptr<Owner> map, int id) : m_map(std::move(map)), m_id(id) {}
-    ~Handle() override { m_map->RemoveStream(m_id); }
-    void SetStart(long long start) override { m_map->SetStart(m_id, start); }
-    long long GetStart() const override { return m_map->StartOf(m_id); }
-    long long GetDuration() const override { return m_map->DurationOf(m_id); }
-
-private:
-    boost::intrusive_ptr<Owner> m_map;
-    int m_id;
-};
-
-template <class Owner>
-class EffectHandle : public IMappedEffect, private Zolvex::RefCountImpl
-{
-public:
-    ZOLVEX_IMPLEMENT_REFCOUNT
-    EffectHandle(boost::intrusive_ptr<Owner> map, int id, long long start, long long end)
-        : m_map(std::move(map)), m_id(id), m_start(start), m_end(end)
-    {
-    }
-    ~EffectHandle() override { m_map->RemoveEffect(m_id); }
-    long long GetStart() const override { return m_start; }
-    long long GetEnd() const override { return m_end; }
-
-private:
-    boost::intrusive_ptr<Owner> m_map;
-    int m_id;
-    long long m_start, m_end;
-};
-
-class SmartMapAudio : public StreamBase<ISmartMapAudio>
+class SmartMapAudio : public SmartMapEntries<ISmartMapAudio, AudioEntry, AudioEffect>
 {
 public:
     boost::intrusive_ptr<IMappedStreamAudio> AddStream(boost::intrusive_ptr<IStreamAudio> stream) override
@@ -91,7 +56,7 @@ public:
         AudioEntry& e = m_entries[id];
         e.stream = stream;
         e.duration = std::max(0LL, stream->GetDuration());
-        return new Handle<SmartMapAudio>(this, id);
+        return new StreamHandle<IMappedStreamAudio, SmartMapAudio>(this, id);
     }
 
     boost::intrusive_ptr<IMappedEffect> AddEffect(boost::intrusive_ptr<IEffectTwoInput> effect, long long start,
@@ -123,49 +88,6 @@ public:
         }
     }
 
-    void Lock() override { m_mutex.lock(); }
-    void Unlock() override { m_mutex.unlock(); }
-
-    void SetStart(int id, long long start)
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        auto it = m_entries.find(id);
-        if (it != m_entries.end()) {
-            it->second.start = start;
-            it->second.positioned = false;
-        }
-    }
-    long long StartOf(int id) const
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        auto it = m_entries.find(id);
-        return it == m_entries.end() ? 0 : it->second.start;
-    }
-    long long DurationOf(int id) const
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        auto it = m_entries.find(id);
-        return it == m_entries.end() ? 0 : it->second.duration;
-    }
-    void RemoveStream(int id)
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        m_entries.erase(id);
-    }
-    void RemoveEffect(int id)
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        m_effects.erase(id);
-    }
-
-    long long GetDuration() const override
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        long long d = 0;
-        for (const auto& e : m_entries)
-            d = std::max(d, e.second.start + e.second.duration);
-        return d;
-    }
     long long GetPosition() override
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -359,10 +281,6 @@ private:
         return DataAudioFF::CreateByBuffer(info, s.data(), s.size() * sizeof(int16_t));
     }
 
-    mutable std::recursive_mutex m_mutex;
-    std::map<int, AudioEntry> m_entries;
-    std::map<int, AudioEffect> m_effects;
-    int m_lastId = 0;
     Zolvex::Conf::SampleInfo m_info;
     long long m_frame = 0;
     long long m_target = 0;

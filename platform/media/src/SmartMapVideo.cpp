@@ -1,6 +1,7 @@
 // The video smart map: placed streams brought to one size as BGRA, the
 // latest starting one shown, transitions drawn where an effect is placed.
 #include "Internal.h"
+#include "SmartMapEntries.h"
 
 #include <Zolvex/Core/CoreManager>
 #include <Zolvex/Proc/DataFF>
@@ -16,7 +17,6 @@ namespace Detail {
 
 namespace {
 
-class SmartMapVideo;
 
 struct VideoEntry
 {
@@ -40,40 +40,7 @@ struct EffectEntry
     long long end = 0;
 };
 
-class MappedVideo : public IMappedStreamVideo, private Zolvex::RefCountImpl
-{
-public:
-    ZOLVEX_IMPLEMENT_REFCOUNT
-    MappedVideo(boost::intrusive_ptr<SmartMapVideo> map, int id) : m_map(std::move(map)), m_id(id) {}
-    ~MappedVideo() override;
-    void SetStart(long long start) override;
-    long long GetStart() const override;
-    long long GetDuration() const override;
-
-private:
-    boost::intrusive_ptr<SmartMapVideo> m_map;
-    int m_id;
-};
-
-class MappedEffectVideo : public IMappedEffect, private Zolvex::RefCountImpl
-{
-public:
-    ZOLVEX_IMPLEMENT_REFCOUNT
-    MappedEffectVideo(boost::intrusive_ptr<SmartMapVideo> map, int id, long long start, long long end)
-        : m_map(std::move(map)), m_id(id), m_start(start), m_end(end)
-    {
-    }
-    ~MappedEffectVideo() override;
-    long long GetStart() const override { return m_start; }
-    long long GetEnd() const override { return m_end; }
-
-private:
-    boost::intrusive_ptr<SmartMapVideo> m_map;
-    int m_id;
-    long long m_start, m_end;
-};
-
-class SmartMapVideo : public StreamBase<ISmartMapVideo>
+class SmartMapVideo : public SmartMapEntries<ISmartMapVideo, VideoEntry, EffectEntry>
 {
 public:
     boost::intrusive_ptr<IMappedStreamVideo> AddStream(boost::intrusive_ptr<IStreamVideo> stream) override
@@ -85,7 +52,7 @@ public:
         VideoEntry& e = m_entries[id];
         e.stream = stream;
         e.duration = std::max(0LL, stream->GetDuration());
-        return new MappedVideo(this, id);
+        return new StreamHandle<IMappedStreamVideo, SmartMapVideo>(this, id);
     }
 
     boost::intrusive_ptr<IMappedEffect> AddEffect(boost::intrusive_ptr<IEffectTwoInput> effect, long long start,
@@ -98,7 +65,7 @@ public:
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         const int id = ++m_lastId;
         m_effects[id] = EffectEntry{effect, start, end};
-        return new MappedEffectVideo(this, id, start, end);
+        return new EffectHandle<SmartMapVideo>(this, id, start, end);
     }
 
     void SetOutputSettings(const SettingsResizer& settings) override
@@ -112,50 +79,6 @@ public:
         }
     }
 
-    void Lock() override { m_mutex.lock(); }
-    void Unlock() override { m_mutex.unlock(); }
-
-    // Called by the handles.
-    void SetStart(int id, long long start)
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        auto it = m_entries.find(id);
-        if (it != m_entries.end()) {
-            it->second.start = start;
-            it->second.positioned = false;
-        }
-    }
-    long long StartOf(int id) const
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        auto it = m_entries.find(id);
-        return it == m_entries.end() ? 0 : it->second.start;
-    }
-    long long DurationOf(int id) const
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        auto it = m_entries.find(id);
-        return it == m_entries.end() ? 0 : it->second.duration;
-    }
-    void RemoveStream(int id)
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        m_entries.erase(id);
-    }
-    void RemoveEffect(int id)
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        m_effects.erase(id);
-    }
-
-    long long GetDuration() const override
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-        long long d = 0;
-        for (const auto& e : m_entries)
-            d = std::max(d, e.second.end());
-        return d;
-    }
     long long GetPosition() override
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -333,20 +256,11 @@ private:
         return e.current;
     }
 
-    mutable std::recursive_mutex m_mutex;
-    std::map<int, VideoEntry> m_entries;
-    std::map<int, EffectEntry> m_effects;
-    int m_lastId = 0;
     SettingsResizer m_output;
     long long m_position = 0;
     long long m_target = 0;
 };
 
-MappedVideo::~MappedVideo() { m_map->RemoveStream(m_id); }
-void MappedVideo::SetStart(long long start) { m_map->SetStart(m_id, start); }
-long long MappedVideo::GetStart() const { return m_map->StartOf(m_id); }
-long long MappedVideo::GetDuration() const { return m_map->DurationOf(m_id); }
-MappedEffectVideo::~MappedEffectVideo() { m_map->RemoveEffect(m_id); }
 
 } // namespace
 
