@@ -87,6 +87,7 @@ void PlayerWidget::Play()
 {
     LOG(INFO) << __PRETTY_FUNCTION__;
     m_preview = false;
+    m_ended = false;
     boost::intrusive_ptr<IPlayerControl> control = m_playerSystem->GetControl();
     control->SetPositionSync(m_currentPlayTime);
     control->StartSync();
@@ -120,6 +121,7 @@ void PlayerWidget::SeekToTime(qint64 time)
 {
     VLOG(31) << __PRETTY_FUNCTION__ << ": time=" << time;
     m_preview = false;
+    m_ended = false;
     boost::intrusive_ptr<IPlayerControl> control = m_playerSystem->GetControl();
     control->SetPositionSync(time);
     control->CompletePositioningSync();
@@ -138,12 +140,14 @@ void PlayerWidget::PreviewFrame(qint64 time)
 void PlayerWidget::NextFrame(bool preview)
 {
     m_preview = preview;
+    m_ended = false;
     m_playerSystem->GetControl()->GoToNextFrameSync();
 }
 
 void PlayerWidget::PreviousFrame(bool preview)
 {
     m_preview = preview;
+    m_ended = false;
     m_playerSystem->GetControl()->GoToPrevFrameSync();
 }
 
@@ -169,6 +173,8 @@ void PlayerWidget::HandlePosChange(long long position)
         emit PreviewPositionChanged(position);
         return;
     }
+    if (m_ended)
+        return;
     const qint64 previous = m_currentPlayTime.exchange(position);
     if (previous != position)
         emit PositionChanged(position);
@@ -189,6 +195,7 @@ void PlayerWidget::HandleStatusChange(IPlayerControl::Statuses status)
         break;
     case IPlayerControl::STATUS_END_OF_STREAM: {
         state = 1;
+        m_ended = true;
         m_currentPlayTime = 0;
         // From the engine's own thread: queued by the engine, run after
         // this callback.

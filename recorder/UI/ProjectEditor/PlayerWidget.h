@@ -75,6 +75,10 @@ private:
     std::atomic<int> m_state{1};
     std::atomic<qint64> m_currentPlayTime{0};
     std::atomic<bool> m_preview{false};
+    // Set at the end of the stream until the user plays, seeks or steps
+    // again: positions of the last frames that arrive after the end must
+    // not move the player away from the start it went back to.
+    std::atomic<bool> m_ended{false};
     int m_unloadTimeoutMs = 5000;
 };
 
