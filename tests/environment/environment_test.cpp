@@ -20,9 +20,9 @@ TEST(Environment, XServerAnswers)
 
 TEST(Environment, PulseAudioRecords)
 {
-    pa_sample_spec spec{PA_SAMPLE_S16LE, 44100, 2};
+    pa_sample_spec format{PA_SAMPLE_S16LE, 44100, 2};
     int err = 0;
-    pa_simple* s = pa_simple_new(nullptr, "zv-env-test", PA_STREAM_RECORD, nullptr, "probe", &spec, nullptr, nullptr, &err);
+    pa_simple* s = pa_simple_new(nullptr, "zv-env-test", PA_STREAM_RECORD, nullptr, "probe", &format, nullptr, nullptr, &err);
     ASSERT_NE(s, nullptr) << pa_strerror(err);
     char buf[4410 * 4];
     EXPECT_EQ(pa_simple_read(s, buf, sizeof buf, &err), 0) << pa_strerror(err);

@@ -284,10 +284,10 @@ TEST_F(HandoffLinkTest, WatcherTellsEveryHandlerOnceWhenTheEditorHasEnded)
     std::string error;
     ASSERT_TRUE(link->AddFile("/tmp/a.zrec", &error));
 
-    // One editor of two ending is not the end: give the watcher a few rounds.
+    // One editor of two ending is not the end: over several of the watcher's
+    // rounds (20 ms each here) nobody is told.
     StopEditor(first);
-    QThread::msleep(150);
-    EXPECT_EQ(a.Count(), 0);
+    EXPECT_FALSE(a.WaitFor(1, std::chrono::milliseconds(150)));
 
     StopEditor(second);
     EXPECT_TRUE(a.WaitFor(1, std::chrono::seconds(5)));
@@ -334,14 +334,19 @@ TEST_F(HandoffLinkTest, WatcherDoesNotSpinWhileTheEditorRuns)
     DorunCommunication link(m_editor.toStdString());
     QLocalServer server;
     ASSERT_TRUE(Handoff::Listen(server));
+    CountingHandler handler;
+    link.RegisterSubscribers(&handler);
     StartEditor(link);
     std::string error;
     ASSERT_TRUE(link.AddFile("/tmp/a.zrec", &error));
 
+    // The CPU time over 0.8 s of watching a running editor, which must tell
+    // nobody meanwhile.
     timespec before, after;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
-    QThread::msleep(800);
+    EXPECT_FALSE(handler.WaitFor(1, std::chrono::milliseconds(800)));
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
     const double used = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
     EXPECT_LT(used, 0.4) << "CPU seconds used by the watcher in 0.8 s";
+    link.UnregisterSubscribers(&handler);
 }

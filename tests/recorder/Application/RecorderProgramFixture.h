@@ -250,9 +250,18 @@ protected:
             if (answered == 0)
                 Screenshot(shotName);
             // The newest window is on top of the stack.
-            PressInto(windows.back(), {}, kReturn);
+            const xcb_window_t pressed = windows.back();
+            PressInto(pressed, {}, kReturn);
             ++answered;
-            QThread::msleep(200);
+            // Until that window has gone (or the recorder has), so that one
+            // prompt is not answered twice.
+            QElapsedTimer gone;
+            gone.start();
+            while (!recorder.WaitForExit(20) && gone.elapsed() < 2000) {
+                const std::vector<xcb_window_t> now = WindowsOf(recorder.Pid(), 0);
+                if (std::find(now.begin(), now.end(), pressed) == now.end())
+                    break;
+            }
         }
         return answered;
     }

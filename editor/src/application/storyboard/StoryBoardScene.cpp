@@ -18,12 +18,12 @@ StoryBoardScene::StoryBoardScene(StoryBoard* view)
     , Story::View(Story::View::followParts)
     , view(view)
 {
-    struct Spec
+    struct ActionTraits
     {
         const char* hotkeyTag;
         const char* condition;
     };
-    const Spec specs[actionCount] = {
+    const ActionTraits traits[actionCount] = {
         {nullptr, "selection"},
         {"playpause", "composition"},
         {nullptr, "composition"},
@@ -34,10 +34,10 @@ StoryBoardScene::StoryBoardScene(StoryBoard* view)
     };
     for (int i = 0; i < actionCount; ++i) {
         QAction* action = new QAction(this);
-        if (specs[i].hotkeyTag)
-            action->setProperty("hotkeyTag", QString::fromLatin1(specs[i].hotkeyTag));
-        if (specs[i].condition)
-            action->setProperty("condition", QString::fromLatin1(specs[i].condition));
+        if (traits[i].hotkeyTag)
+            action->setProperty("hotkeyTag", QString::fromLatin1(traits[i].hotkeyTag));
+        if (traits[i].condition)
+            action->setProperty("condition", QString::fromLatin1(traits[i].condition));
         actionList[i] = action;
     }
     connect(actionList[propertiesAction], &QAction::triggered, this, &StoryBoardScene::clipPropertiesRequested);
