@@ -1,42 +1,125 @@
 #pragma once
 
-// The editor's top-level window as far as this build has one: the title,
-// the File menu with Quit, and the list of files handed over to the editor.
-// It starts the first project the way the full window does (the document
-// messages "prepare" and "ready"), so that a file named on the command line
-// is released, but it has no storyboard yet: a handed-over file is listed,
-// not imported.
+// The editor's window: workspace pages and edit bar on the left, the player
+// on the right, the storyboard below and a status bar with the durations,
+// the file count, the project settings, the export button and the save
+// indicator. It holds no document of its own: the story and its document
+// state are reached through the story provider, and every project command is
+// a document message sent through it.
 
-#include "Message/Commands.h"
-#include "Message/Publisher.h"
-#include "Story/Object.h"
-
+#include <QColor>
 #include <QMainWindow>
 #include <QString>
 
-class QListWidget;
+class QCloseEvent;
+class QDialog;
+class QEvent;
+class QTimer;
+class Ui_MainWindow;
 
-class MainWindow : public QMainWindow, public Message::Publisher<State::SaveLoad<Story::Object>>
+namespace Action {
+class ControlAvailabilityController;
+}
+namespace Story {
+class Object;
+}
+namespace State {
+template <class S>
+class Object;
+}
+
+class MainWindow : public QMainWindow
 {
     Q_OBJECT
+    Q_PROPERTY(QColor linkColor READ linkColor WRITE setLinkColor)
 public:
+    class StoryProvider;
+    class TransitionPreviewProvider;
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Restores the saved geometry and schedules the first project.
+    // Restores the window's place and schedules the first project: the
+    // autosaved one when there is one, else a new one.
     void init();
+    void loadProject(QString path);
+    void updateWindowTitle();
 
-    QStringList handedOverFiles() const;
+    QColor linkColor() const;
+    void setLinkColor(const QColor& color);
+
+    Ui_MainWindow* form() const { return ui; }
+    StoryProvider* provider() const { return storyProvider; }
+    TransitionPreviewProvider* previewProvider() const { return transitionPreviewProvider; }
+    Action::ControlAvailabilityController* availability() const { return availabilityController; }
+    QTimer* storyInfoRefresh() const { return storyInfoTimer; }
+    QTimer* saveStateSteps() const { return saveStateTimer; }
+    const Story::Object* story() const;
+    const State::Object<Story::Object>* state() const;
+    // The project's name for the title and the export: the file's name
+    // without its extension, or the default name.
+    QString projectDisplayName() const;
+
+signals:
+    void stopAll();
+    void projectLoaded(QString path);
 
 public slots:
+    void openProject(QString path);
     void addFile(QString path);
+    void deferredInit();
+    void openAddFilesDialog();
+    void openAddDirectoryDialog();
+    void openAddAudioDialog();
+    void changePlayingState(bool playing);
+    void exportToMediaFile();
+    void showProjectSettings();
+    void newProject();
+    void openProject();
+    void saveProject();
+    void saveProjectAs();
+    void restoreProject();
+    void executeUndo();
+    void executeRedo();
+    void showPreferences();
+    void showFileInfo(int index);
+    void showClipSettings();
     void checkForUpdates();
+    void showStoryLoadError(QString path);
+    QString askStoryPathResolve(QString path);
+    void showStoryComposition();
+    void showTransitionComposition();
+    void gotoAddMediaPage();
+    void gotoAddAudioPage();
+    void gotoTransitionsPage();
+    void updateStoryInfo();
+    void updateSaveState(bool isSaving, bool isAutoSaving);
+    void updateSaveStateDelayed();
+    void scheduleStoryInfoUpdate();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    void startNewProject();
+    // The modified-project question; false when the command is to stop:
+    // the user cancelled, or the save the user asked for did not happen.
+    bool settleModifiedProject();
+    // Saves to the known path or asks for one; whether the project is saved.
+    bool save();
+    bool saveAs();
+    void saveSettings();
+    void restoreSettings();
+    void retranslate();
+    void gotoPage(int page);
 
-    QListWidget* files = nullptr;
+    Ui_MainWindow* ui;
+    StoryProvider* storyProvider = nullptr;
+    TransitionPreviewProvider* transitionPreviewProvider = nullptr;
+    Action::ControlAvailabilityController* availabilityController = nullptr;
+    QDialog* exportDialog = nullptr;
+    QTimer* saveStateTimer = nullptr;
+    QTimer* storyInfoTimer = nullptr;
+    // The player shows a transition preview.
+    bool previewShown = false;
 };
