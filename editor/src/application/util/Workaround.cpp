@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTimeEdit>
 
@@ -20,10 +21,13 @@ namespace Ui {
 
 namespace {
 
-// One delegate for every combo box of the program, owned by the application.
+// One delegate for every combo box of the program, owned by the application
+// object (made again for a later application object).
 QStyledItemDelegate* sharedDelegate()
 {
-    static QStyledItemDelegate* const delegate = new QStyledItemDelegate(qApp);
+    static QPointer<QStyledItemDelegate> delegate;
+    if (!delegate)
+        delegate = new QStyledItemDelegate(qApp);
     return delegate;
 }
 
