@@ -19,9 +19,24 @@
 
 #include <functional>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 const QString editorBinary = QStringLiteral(DORUN_BINARY);
+
+// Log lines that show the file as a clip of the story with its length known
+// (its file has opened).
+int clipLines(const QString& log, const QString& name)
+{
+    int n = 0;
+    for (const QString& line : log.split('\n'))
+        if (line.contains("<StoryPart>") && line.contains("name: :" + name + " duration: ")
+            && !line.contains("duration: 0 ") && line.contains("type: 2 "))
+            ++n;
+    return n;
+}
 
 class EditorProgramTest : public ::testing::Test
 {
@@ -89,13 +104,50 @@ protected:
                       [&]() { return screen.findWindow(pid, "Zolvex Dorun", 0) == XCB_WINDOW_NONE; });
     }
 
-    QString makeFile(const QString& name)
+    // The new-project dialog of a start without an autosave: closed with
+    // Escape, which still makes a new project.
+    void closeNewProjectDialog(qint64 pid)
+    {
+        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 30000));
+        pressInWindow(pid, "New project", {XK_Escape},
+                      [&]() { return screen.findWindow(pid, "New project", 0) == XCB_WINDOW_NONE; });
+    }
+
+    // A short clip with picture and sound, made with ffmpeg.
+    QString makeClip(const QString& name)
     {
         const QString path = home.path(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("not really a movie");
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2",
+                                "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt",
+                                "yuv420p", "-c:a", "aac", "-shortest", path});
+        EXPECT_TRUE(ffmpeg.waitForFinished(60000));
+        EXPECT_EQ(0, ffmpeg.exitCode());
         return path;
+    }
+
+    // Files under the home whose names match the pattern.
+    QStringList filesNamed(const QString& pattern)
+    {
+        QStringList found;
+        QDirIterator it(home.path(""), {pattern}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+
+    // A project with changes is saved first (Ctrl+S, the proposed name),
+    // so that quitting asks nothing.
+    void saveAndQuit(qint64 pid)
+    {
+        const int before = filesNamed("*.zdp2").size() - filesNamed("*autosave*").size();
+        pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
+                      [&]() { return screen.findWindow(pid, "Save Project", 0) != XCB_WINDOW_NONE; });
+        pressInWindow(pid, "Save Project", {XK_Return}, [&]() {
+            return filesNamed("*.zdp2").size() - filesNamed("*autosave*").size() > before
+                   && screen.findWindow(pid, "Save Project", 0) == XCB_WINDOW_NONE;
+        });
+        quitThroughTheKeyboard(pid);
     }
 
     EditorHome home;
@@ -107,6 +159,9 @@ TEST_F(EditorProgramTest, StartsInOrderAndQuitsOnTheQuitCommand)
 {
     const QString logs = home.path("logs");
     QProcess* editor = startEditor(logs);
+    // A start without an autosave makes a new project, asking for its format.
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(editor->processId()));
+    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(editor->processId(), "Zolvex Dorun - New Project"));
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(editor->processId()));
     ASSERT_TRUE(editor->waitForFinished(30000));
     EXPECT_EQ(QProcess::NormalExit, editor->exitStatus());
@@ -117,8 +172,9 @@ TEST_F(EditorProgramTest, StartsInOrderAndQuitsOnTheQuitCommand)
                               "Limits for open files per proc: ", "Connection::Synchronizer: created",
                               "Task::Controller: created", "Media::Controller: created",
                               "Composition::Controller: created", "Story::Controller: created", "State::Controller: created",
-                              "Statistics::Controller: created", "TransPreview::Controller: created", "MainWindow: created",
-                              "CommandParser::Controller: created", "MainWindow: destroyed",
+                              "Statistics::Controller: created", "TransPreview::Controller: created",
+                              "TransitionPreviewProvider: created", "StoryProvider: created",
+                              "CommandParser::Controller: created", "StoryProvider: destroyed",
                               "CommandParser::Controller: destroyed", "Statistics::Controller: destroyed",
                               "Story::Controller: destroyed", "Media::Controller: destroyed",
                               "Task::Controller: destroyed",
@@ -131,26 +187,33 @@ TEST_F(EditorProgramTest, FilesFromTheRecordersLibraryArriveAfterTheFirstProject
     const QString logs = home.path("logs");
     QDir().mkpath(logs);
     home.apply(logs);
-    const QString first = makeFile("recording one.zrec");
-    const QString second = makeFile("recording two.zrec");
+    const QString first = makeClip("recording one.mp4");
+    const QString second = makeClip("recording two.mp4");
 
     Zolvex::App::DorunCommunication link(home.editor().toStdString());
     std::string error;
     ASSERT_TRUE(link.AddFile(first.toStdString(), &error));
     qint64 pid = 0;
-    ASSERT_TRUE(WaitUntil([&]() { return CountLines(ReadEditorLog(logs, &pid), "File handed over: ") == 1; },
-                          30000))
+    ASSERT_TRUE(WaitUntil([&]() { return ReadEditorLog(logs, &pid).contains("StoryProvider: created"); }, 30000))
+        << ReadEditorLog(logs).toStdString();
+    // The file waits for the first project, whose dialog the user closes.
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+    ASSERT_TRUE(WaitUntil([&]() { return CountLines(ReadEditorLog(logs), "File handed over: ") == 1; }, 30000))
+        << ReadEditorLog(logs).toStdString();
+    // It becomes a clip on the storyboard: a part of the story, opened.
+    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), "recording one.mp4") > 0; }, 30000))
         << ReadEditorLog(logs).toStdString();
 
     ASSERT_TRUE(link.AddFile(second.toStdString(), &error));
     ASSERT_TRUE(WaitUntil([&]() { return CountLines(ReadEditorLog(logs), "File handed over: ") == 2; }, 30000));
+    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), "recording two.mp4") > 0; }, 30000));
 
-    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
+    ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
     ASSERT_TRUE(WaitUntil([&]() { return !link.IsDorunExist(); }, 30000));
 
     const QString log = ReadEditorLog(logs);
     // The command-line file waits for the first project: prepare, ready.
-    EXPECT_TRUE(InOrder(log, {"CommandParser::Controller: created", "MainWindow: message", "MainWindow: message",
+    EXPECT_TRUE(InOrder(log, {"CommandParser::Controller: created", "StoryProvider: message", "StoryProvider: message",
                               "File handed over: " + first, "File handed over: " + second,
                               "Connection::Synchronizer: destroyed"}));
     EXPECT_EQ(1, CountLines(log, "File handed over: " + first));
@@ -169,9 +232,10 @@ TEST_F(EditorProgramTest, ASecondEditorHandsItsFileToTheFirstAndExitsWithOne)
 
     const QString firstLogs = home.path("logs-first");
     QProcess* first = startEditor(firstLogs);
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(first->processId()));
     ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(first->processId(), "Zolvex Dorun"));
 
-    const QString file = makeFile("handed.zrec");
+    const QString file = makeClip("handed.mp4");
     QProcess* second = startEditor(home.path("logs-second"), {"input_file", file});
     // After its wait the second editor asks; the user switches to the first.
     const xcb_window_t alert = screen.findWindow(second->processId(), "Attention", 30000);
@@ -187,10 +251,89 @@ TEST_F(EditorProgramTest, ASecondEditorHandsItsFileToTheFirstAndExitsWithOne)
     EXPECT_EQ(QProcess::Running, first->state());
     EXPECT_EQ(QProcess::Running, recorder->state());
 
-    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(first->processId()));
+    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(firstLogs), "handed.mp4") > 0; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(saveAndQuit(first->processId()));
     ASSERT_TRUE(first->waitForFinished(30000));
     EXPECT_EQ(0, first->exitCode());
     EXPECT_EQ(QProcess::Running, recorder->state());
+}
+
+TEST_F(EditorProgramTest, ASavedProjectReopensFromTheRecentProjectsMenu)
+{
+    const QString clip = makeClip("saved clip.mp4");
+    const QString firstLogs = home.path("logs-save");
+    QProcess* editor = startEditor(firstLogs, {"input_file", clip});
+    const qint64 pid = editor->processId();
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(firstLogs), "saved clip.mp4") > 0; }, 30000))
+        << ReadEditorLog(firstLogs).toStdString();
+
+    // Ctrl+S on a project never saved asks where; the proposed name is taken.
+    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
+                  [&]() { return screen.findWindow(pid, "Save Project", 0) != XCB_WINDOW_NONE; });
+    pressInWindow(pid, "Save Project", {XK_Return}, [&]() { return !filesNamed("New Project.zdp2").isEmpty(); });
+    const QStringList saved = filesNamed("New Project.zdp2");
+    ASSERT_EQ(1, saved.size());
+    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
+    ASSERT_TRUE(editor->waitForFinished(30000));
+    EXPECT_EQ(0, editor->exitCode());
+    EXPECT_TRUE(filesNamed("*autosave*").isEmpty());
+
+    // The next start makes a new, empty project; the recent menu opens the saved one.
+    const QString secondLogs = home.path("logs-reopen");
+    editor = startEditor(secondLogs);
+    const qint64 second = editor->processId();
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(second));
+    EXPECT_EQ(0, clipLines(ReadEditorLog(secondLogs), "saved clip.mp4"));
+    const bool reopened = WaitUntil(
+        [&]() {
+            const xcb_window_t window = screen.findWindow(second, "Zolvex Dorun", 2000);
+            if (window != XCB_WINDOW_NONE) {
+                XInputLock lock;
+                if (screen.focus(window, 2000)) {
+                    // File, Recent Projects, its first entry.
+                    screen.keys({XK_Alt_L, XK_f});
+                    WaitUntil([]() { return false; }, 300);
+                    screen.keys({XK_r});
+                    WaitUntil([]() { return false; }, 300);
+                    screen.keys({XK_Return});
+                }
+            }
+            return WaitUntil([&]() { return clipLines(ReadEditorLog(secondLogs), "saved clip.mp4") > 0; }, 5000);
+        },
+        60000);
+    ASSERT_TRUE(reopened) << ReadEditorLog(secondLogs).toStdString();
+    // The same story: the one clip with its length, named as before.
+    const QString log = ReadEditorLog(secondLogs);
+    EXPECT_TRUE(log.contains("name: :saved clip.mp4 duration: 2000 ")) << log.toStdString();
+    EXPECT_EQ(0, CountLines(log, "Can't load project file"));
+    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(second));
+    ASSERT_TRUE(editor->waitForFinished(30000));
+    EXPECT_EQ(0, editor->exitCode());
+}
+
+TEST_F(EditorProgramTest, AnEditorKilledAfterAnEditOffersItsAutosaveOnTheNextStart)
+{
+    const QString clip = makeClip("edited clip.mp4");
+    const QString firstLogs = home.path("logs-killed");
+    QProcess* editor = startEditor(firstLogs, {"input_file", clip});
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(editor->processId()));
+    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(firstLogs), "edited clip.mp4") > 0; }, 30000));
+    // The edit reaches the autosave within seconds.
+    ASSERT_TRUE(WaitUntil([&]() { return !filesNamed("*autosave*.zdp2").isEmpty(); }, 30000));
+    ::kill(static_cast<pid_t>(editor->processId()), SIGKILL);
+    ASSERT_TRUE(editor->waitForFinished(10000));
+
+    const QString secondLogs = home.path("logs-restarted");
+    editor = startEditor(secondLogs);
+    const qint64 pid = editor->processId();
+    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Recover editing session", 30000));
+    EXPECT_EQ(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 0));
+    // Yes is the default answer.
+    pressInWindow(pid, "Recover editing session", {XK_Return},
+                  [&]() { return clipLines(ReadEditorLog(secondLogs), "edited clip.mp4") > 0; });
+    EXPECT_TRUE(ReadEditorLog(secondLogs).contains("name: :edited clip.mp4 duration: 2000 "));
+    EXPECT_EQ(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 0));
 }
 
 // The usage events one run records, read back from the local record.
@@ -214,10 +357,12 @@ QStringList RecordedEvents(const QString& root)
 
 TEST_F(EditorProgramTest, UsageEventsOfEachRunAndNoneWithoutConsent)
 {
-    const QStringList expected{"start", "APP_FIRST_START", "APP_EVERY_START", "stop"};
+    // Each run makes a new project.
+    const QStringList expected{"start", "APP_FIRST_START", "APP_EVERY_START", "CREATE_NEW_PROJECT", "stop"};
     for (int run = 0; run < 3; ++run) {
         const QString logs = home.path(QString("logs-%1").arg(run));
         QProcess* editor = startEditor(logs);
+        ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(editor->processId()));
         ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(editor->processId()));
         ASSERT_TRUE(editor->waitForFinished(30000));
         EXPECT_EQ(0, editor->exitCode());
@@ -225,9 +370,9 @@ TEST_F(EditorProgramTest, UsageEventsOfEachRunAndNoneWithoutConsent)
         if (run == 0)
             EXPECT_EQ(expected, events);
         else if (run == 1)
-            EXPECT_EQ(expected + QStringList({"start", "APP_EVERY_START", "stop"}), events);
+            EXPECT_EQ(expected + QStringList({"start", "APP_EVERY_START", "CREATE_NEW_PROJECT", "stop"}), events);
         else
-            EXPECT_EQ(7, events.size()) << events.join(", ").toStdString();
+            EXPECT_EQ(9, events.size()) << events.join(", ").toStdString();
 
         if (run == 1) {
             // The user withdraws consent; the next run records nothing.

@@ -7,6 +7,7 @@
 #include "libraries/logic/State/ProjectFile.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUndoStack>
@@ -82,6 +83,10 @@ void Controller::periodic()
         // Tried again in 10 seconds when it fails; the previous autosave
         // stays as it was.
         e->lastAutoSave = now;
+        // A project never saved autosaves into the projects folder, which a
+        // new user does not have yet.
+        if (e->savePath.isEmpty())
+            QDir().mkpath(QFileInfo(expected).absolutePath());
         if (!ProjectFile::writeAtomically(
                 expected, expected + QStringLiteral(".tmp"), ProjectFile::projectBytes(entry.first), &error)) {
             LOG(ERROR) << "Autosaving the project failed: " << error.toStdString();
