@@ -5,6 +5,7 @@
 
 #include "application/MainWindow/MainWindow.h"
 #include "application/MainWindow/MainWindowForm.h"
+#include "application/MainWindow/StoryProvider.h"
 #include "application/Settings/Settings.h"
 #include "application/util/Customization.h"
 
@@ -18,6 +19,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -513,6 +515,111 @@ TEST_F(MainWindowTest, UndoAndRedoGoToTheDocument)
     window->executeUndo();
     window->executeRedo();
     EXPECT_EQ((std::vector<std::string>{"UndoRedo 0", "UndoRedo 1"}), documents.received);
+}
+
+// The load engine's side of a project load: one load state with missing
+// paths; the change requests are noted, their answer texts copied.
+class LoadOwner : public Story::LoadStateView
+{
+public:
+    LoadOwner()
+        : Message::Details::Agent("State::LoadEngine")
+    {
+    }
+    ~LoadOwner()
+    {
+        if (knows(&record))
+            doRemove(&record);
+    }
+    void start(const Story::Object* story, const QStringList& missing)
+    {
+        record.story = story;
+        record.path = &projectPath;
+        record.isStarted = true;
+        for (const QString& path : missing) {
+            paths.push_back(std::make_unique<QString>(path));
+            record.invalidPath2updatedPath[paths.back().get()] = nullptr;
+        }
+        doAdd(&record, true);
+    }
+    // "answer <missing> <replacement>", "aborted", "finished" in request order.
+    std::vector<std::string> requests;
+    Story::LoadState record;
+
+protected:
+    void changeRequested(Story::LoadState* p, Story::LoadState* wanted) override
+    {
+        for (auto& entry : wanted->invalidPath2updatedPath)
+            if (entry.second && !p->invalidPath2updatedPath[entry.first]) {
+                requests.push_back("answer " + entry.first->toStdString() + " " + entry.second->toStdString());
+                paths.push_back(std::make_unique<QString>(*entry.second));
+                entry.second = paths.back().get();
+            }
+        if (wanted->isAborted && !p->isAborted)
+            requests.push_back("aborted");
+        if (wanted->isFinished && !p->isFinished)
+            requests.push_back("finished");
+        Story::LoadStateView::changeRequested(p, wanted);
+    }
+
+private:
+    QString projectPath = "/projects/moved.zdp2";
+    std::vector<std::unique_ptr<QString>> paths;
+};
+
+TEST_F(MainWindowTest, MissingFilesAreAskedForOneByOneUntilFoundSkippedOrAborted)
+{
+    const QString found = dir.filePath("found b.mp4");
+    {
+        QFile file(found);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    struct Case
+    {
+        std::vector<QString> answers;
+        // What the file search gives, one entry per search; empty: cancelled.
+        QStringList searches;
+        std::vector<std::string> requests;
+        size_t boxes;
+    };
+    const std::vector<Case> cases = {
+        // Browse, the search cancelled, the question again: Skip; then Browse finds b.
+        {{"Browse", "Skip", "Browse"}, {"", found},
+         {"answer /old/b.mp4 " + found.toStdString(), "finished"}, 3},
+        // Abort on the first: no more questions, the load ends aborted.
+        {{"Abort"}, {}, {"aborted", "finished"}, 1},
+        // Closing the box counts as Skip.
+        {{"", ""}, {}, {"finished"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requests.back() + " after " + std::to_string(c.boxes) + " boxes");
+        int search = 0;
+        Zolvex::Gui::StandardDialogs::SetTestAnswerer([&](const Zolvex::Gui::StandardDialogs::Request&) {
+            const QString answer = search < c.searches.size() ? c.searches[search] : QString();
+            ++search;
+            return answer.isEmpty() ? QStringList() : QStringList(answer);
+        });
+        BoxAnswerer boxes(c.answers);
+        LoadOwner engine;
+        engine.start(window->story(), {"/old/a.mp4", "/old/b.mp4"});
+        QTRY_VERIFY(!engine.requests.empty() && engine.requests.back() == "finished");
+        EXPECT_EQ(c.requests, engine.requests);
+        EXPECT_EQ(c.boxes, boxes.titles.size());
+        for (const QString& title : boxes.titles)
+            EXPECT_EQ(QStringLiteral("Can't open the file"), title);
+    }
+}
+
+TEST_F(MainWindowTest, AProjectThatCannotBeReadIsReportedWithoutQuestions)
+{
+    BoxAnswerer boxes({"OK"});
+    LoadOwner engine;
+    engine.record.isFailed = true;
+    engine.start(window->story(), {"/old/a.mp4"});
+    QTRY_VERIFY(!engine.requests.empty());
+    EXPECT_EQ(std::vector<std::string>{"finished"}, engine.requests);
+    ASSERT_EQ(1u, boxes.titles.size());
+    EXPECT_EQ(QStringLiteral("Can't load project file"), boxes.titles[0]);
 }
 
 } // namespace
