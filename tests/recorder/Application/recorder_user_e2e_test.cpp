@@ -3,6 +3,8 @@
 // recordings and saved files hold.
 #include "RecorderProgramFixture.h"
 
+#include <QFileInfo>
+
 #ifdef ZV_RECORDER_HAS_PANEL
 namespace {
 
@@ -433,6 +435,102 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
     ASSERT_TRUE(decode.waitForFinished(60000));
     EXPECT_EQ(0, decode.exitCode()) << decode.readAllStandardError().toStdString();
 
+    QuitAfterReview(recorder);
+}
+#endif
+
+#ifdef ZV_RECORDER_HAS_PANEL
+// The editor's log files in a folder, and the process that writes them.
+static QString EditorLog(const QString& folder, qint64* pid)
+{
+    const QStringList files = QDir(folder).entryList({"Zolvex Dorun*.INFO.*"}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        return QString();
+    *pid = files.first().section('.', -1).toLongLong();
+    QFile file(QDir(folder).filePath(files.first()));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
+{
+    // The editor started by the recorder writes its log files here.
+    const QString editorLogs = home.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(editorLogs));
+    env.insert("TMPDIR", editorLogs);
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
+    ASSERT_EQ(panel.size(), 1u);
+    client->MovePointer(QPoint(1915, 1075));
+
+    qint64 recordedMs = 0;
+    const QString project = RecordFor(recorder, 3000, recordedMs);
+    ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
+    std::vector<xcb_window_t> windows;
+    QElapsedTimer shown;
+    shown.start();
+    while ((windows = WindowsOf(recorder.Pid(), 0)).size() != 1 || windows.front() == panel.front()) {
+        ASSERT_LT(shown.elapsed(), 20000) << "no review window on screen";
+        QThread::msleep(50);
+    }
+    const QRect box = Geometry(windows.front());
+    const QRect strip(box.left(), box.bottom() - 117, box.width(), 118);
+
+    // Edit is the word left of Save, at the strip's right end.
+    QRect save;
+    QElapsedTimer painted;
+    painted.start();
+    while ((save = RightmostText(Screenshot("pindrel-review-edit"), strip)).isNull() && painted.elapsed() < 20000)
+        QThread::msleep(100);
+    ASSERT_FALSE(save.isNull());
+    const QRect edit =
+        RightmostText(Screenshot("pindrel-review-edit"), QRect(strip.topLeft(), QPoint(save.left() - 8, strip.bottom())));
+    ASSERT_FALSE(edit.isNull());
+    for (int i = 0; i < 5 && !recorder.Log().contains("try add file"); ++i) {
+        Click(edit.center());
+        recorder.WaitForLog("try add file", 3000);
+    }
+    ASSERT_TRUE(recorder.Log().contains("try add file")) << recorder.Log().toStdString();
+
+    // The editor starts with the recording; the user closes its new-project
+    // dialog, and the recording becomes a clip on the storyboard.
+    qint64 editor = 0;
+    QElapsedTimer started;
+    started.start();
+    while (!EditorLog(editorLogs, &editor).contains("StoryProvider: created")) {
+        ASSERT_LT(started.elapsed(), 30000) << "no editor started";
+        QThread::msleep(100);
+    }
+    std::vector<xcb_window_t> editorWindows = WindowsOf(editor, 30000);
+    for (int i = 0; i < 50 && editorWindows.size() < 2; ++i) {
+        QThread::msleep(100);
+        editorWindows = WindowsOf(editor, 0);
+    }
+    ASSERT_EQ(2u, editorWindows.size()) << "the window and its new-project dialog";
+    auto area = [&](xcb_window_t w) { return Geometry(w).width() * Geometry(w).height(); };
+    const xcb_window_t dialog = area(editorWindows[0]) < area(editorWindows[1]) ? editorWindows[0] : editorWindows[1];
+    for (int i = 0; i < 10 && WindowsOf(editor, 0).size() > 1; ++i) {
+        PressInto(dialog, {}, 0xff1b);
+        QThread::msleep(300);
+    }
+    ASSERT_EQ(1u, WindowsOf(editor, 0).size());
+    const QString clip = QFileInfo(project + "video_1.zrec").fileName();
+    auto isClip = [&](const QString& log) {
+        for (const QString& line : log.split('\n'))
+            if (line.contains("<StoryPart>") && line.contains("name: :" + clip + " duration: ")
+                && !line.contains("duration: 0 "))
+                return true;
+        return false;
+    };
+    QElapsedTimer opened;
+    opened.start();
+    while (!isClip(EditorLog(editorLogs, &editor))) {
+        ASSERT_LT(opened.elapsed(), 30000) << EditorLog(editorLogs, &editor).toStdString();
+        QThread::msleep(100);
+    }
+    Screenshot("dorun-recording-as-clip");
+
+    ::kill(pid_t(editor), SIGKILL);
     QuitAfterReview(recorder);
 }
 #endif
