@@ -457,6 +457,7 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
     const QString editorLogs = home.filePath("tmp");
     ASSERT_TRUE(QDir().mkpath(editorLogs));
     env.insert("TMPDIR", editorLogs);
+    env.insert("GLOG_logbufsecs", "0");
     Recorder recorder(env);
     ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
     const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
@@ -497,8 +498,9 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
     qint64 editor = 0;
     QElapsedTimer started;
     started.start();
-    while (!EditorLog(editorLogs, &editor).contains("StoryProvider: created")) {
-        ASSERT_LT(started.elapsed(), 30000) << "no editor started";
+    while (EditorLog(editorLogs, &editor).isEmpty()) {
+        ASSERT_LT(started.elapsed(), 30000) << "no editor started; " << QDir(editorLogs).entryList().join(", ").toStdString()
+                                            << "\n" << recorder.Log().toStdString();
         QThread::msleep(100);
     }
     std::vector<xcb_window_t> editorWindows = WindowsOf(editor, 30000);

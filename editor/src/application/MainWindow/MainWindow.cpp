@@ -1,6 +1,7 @@
 #include "application/MainWindow/MainWindow.h"
 
 #include "application/Actions/Action.h"
+#include "application/Application/DorunLinkResolver.h"
 #include "application/Actions/ControlAvailabilityController.h"
 #include "application/MainWindow/MainWindowForm.h"
 #include "application/MainWindow/MainWindowPanels.h"
@@ -17,6 +18,7 @@
 #include "application/util/Update.h"
 #include "application/util/Workaround.h"
 
+#include <Zolvex/App/AboutBoxDialog.h>
 #include <Zolvex/App/Paths.h>
 
 #include <QAction>
@@ -66,6 +68,9 @@ MainWindow::MainWindow(QWidget* parent)
     availabilityController->parse(ui->exportButton);
     availabilityController->parse(ui->storyBoard->actions());
     availabilityController->setEditingEnalbed(true);
+
+    for (QAction* about : {ui->actionAbout, ui->action_About})
+        connect(about, &QAction::triggered, this, &MainWindow::showAboutBox);
 
     Project::registerProjectLoader(this, SLOT(openProject(QString)));
     QTimer::singleShot(0, this, SLOT(deferredInit()));
@@ -306,6 +311,13 @@ void MainWindow::showFileInfo(int index)
     if (!part || !part->file)
         return;
     Dialog::showFileInfo(part->file);
+}
+
+void MainWindow::showAboutBox()
+{
+    const auto* links = qApp->findChild<DorunLinkResolver*>();
+    const QString home = links ? links->resolveLink(QStringLiteral("HOMEPAGE_URL")) : QString();
+    Zolvex::App::AboutBoxDialog::ShowAbout(Customization::applicationName(), QString(), home, true, this);
 }
 
 void MainWindow::checkForUpdates()

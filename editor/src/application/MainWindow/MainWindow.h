@@ -112,6 +112,7 @@ private:
     void restoreSettings();
     void retranslate();
     void gotoPage(int page);
+    void showAboutBox();
 
     Ui_MainWindow* ui;
     StoryProvider* storyProvider = nullptr;
