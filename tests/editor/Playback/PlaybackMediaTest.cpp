@@ -13,6 +13,10 @@
 #include "libraries/logic/Playback/Engine.h"
 #include "libraries/logic/Task/Controller.h"
 
+#include <Zolvex/Core/CoreManager>
+#include <Zolvex/Proc/Source>
+
+#include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QVBoxLayout>
@@ -45,8 +49,42 @@ int frameOf(const QColor& color)
     return best;
 }
 
+// The start of each frame of the file's picture, as the media SDK decodes it.
+std::vector<long long> frameStarts(const std::string& path)
+{
+    std::vector<long long> starts;
+    Zolvex::Core::CoreManager& core = Zolvex::Core::CoreManager::Instance();
+    boost::intrusive_ptr<Zolvex::Proc::ISource> source = Zolvex::ClientAPI::OpenSource(Zolvex::ioPath(path));
+    for (int i = 0; i < source->GetStreamCount(); ++i)
+        if (source->GetStream(i)->GetMediaType() == Zolvex::Proc::IStreamRaw::MEDIA_TYPE_VIDEO) {
+            auto stream = core.GetFilterFactory()->CreateFilterVideoStream(
+                core.GetCodecFactory()->CreateVideoDecoder(source->GetStream(i)));
+            while (auto frame = stream->Read())
+                starts.push_back(frame->GetTimestamp());
+            break;
+        }
+    return starts;
+}
+
 class PlaybackMediaTest : public ::testing::Test
 {
+public:
+    // The application on the X server, made once the tests run (listing
+    // them makes none).
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "editor_playback_media_test";
+        static char* argv[] = {name, nullptr};
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        app = new QApplication(argc, argv);
+    }
+    static void TearDownTestSuite()
+    {
+        delete app;
+        app = nullptr;
+    }
+
 protected:
     PlaybackMediaTest()
         : dir(fs::temp_directory_path() / fs::unique_path("zv-playback-%%%%%%"))
@@ -57,6 +95,7 @@ protected:
         MediaFixtures::Video v; // 2 s at 25 frames a second
         MediaFixtures::Audio a; // 2 s of 440 Hz
         MediaFixtures::Write((dir / "clip.mkv").string(), &v, &a);
+        starts = frameStarts((dir / "clip.mkv").string());
         frame = new QFrame(&window);
         QVBoxLayout* layout = new QVBoxLayout(&window);
         layout->addWidget(frame);
@@ -75,6 +114,16 @@ protected:
         files.reset();
         waitFor([this] { return false; }, 50);
         fs::remove_all(dir);
+    }
+
+    // The frame on show at a position (milliseconds).
+    int frameAt(long long position) const
+    {
+        int index = 0;
+        for (size_t i = 0; i < starts.size(); ++i)
+            if (starts[i] <= position * 1000 + 999)
+                index = static_cast<int>(i);
+        return index;
     }
 
     // The engine of p has settled in the state: no task, nothing waiting.
@@ -109,7 +158,13 @@ protected:
     std::unique_ptr<PlaybackTest::Outputs> outputs{new PlaybackTest::Outputs()};
     const Device::VideoOutput* videoOutput = nullptr;
     int idleSignals = 0;
+    std::vector<long long> starts;
+
+private:
+    static QApplication* app;
 };
+
+QApplication* PlaybackMediaTest::app = nullptr;
 
 TEST_F(PlaybackMediaTest, ShowsTheFrameAtTheMarkerStepsPlaysWithSoundToTheEndAndWindsDown)
 {
@@ -119,7 +174,10 @@ TEST_F(PlaybackMediaTest, ShowsTheFrameAtTheMarkerStepsPlaysWithSoundToTheEndAnd
     ASSERT_TRUE(file->isOpened);
     const Composition::Object* composition = file->composition;
     ASSERT_TRUE(composition && composition->range && composition->video && composition->audio);
-    EXPECT_EQ(composition->range->to, 2000);
+    // The sound may run a little past the picture.
+    const long long end = composition->range->to;
+    ASSERT_GE(end, 2000);
+    ASSERT_EQ(starts.size(), 50u);
 
     const Composition::Marker* marker = player->addMarker(composition, 1000);
     const Playback::Object* p =
@@ -129,16 +187,17 @@ TEST_F(PlaybackMediaTest, ShowsTheFrameAtTheMarkerStepsPlaysWithSoundToTheEndAnd
     outputs->connect(videoOutput, frame);
     ASSERT_NE(devices.video().widgetOf(videoOutput), nullptr);
 
-    // Stopped: the frame at the marker, 1 s = frame 25.
+    // Stopped: the frame at the marker.
+    const int at = frameAt(1000);
     ASSERT_TRUE(waitFor([&] { return settled(p, Playback::Controller::Released); }));
-    ASSERT_TRUE(waitFor([&] { return shownFrame() == 25; })) << shownFrame();
+    ASSERT_TRUE(waitFor([&] { return shownFrame() == at; })) << shownFrame() << " " << at;
     EXPECT_EQ(marker->position, 1000);
     EXPECT_EQ(p->state, Playback::Object::stopped);
     EXPECT_FALSE(p->isWaiting);
     // Painted on the X server's window as well.
     ASSERT_TRUE(waitFor([&] {
         const QImage shot = frame->grab().toImage();
-        return frameOf(shot.pixelColor(shot.width() / 2, shot.height() / 2)) == 25;
+        return frameOf(shot.pixelColor(shot.width() / 2, shot.height() / 2)) == at;
     }));
     if (const char* shot = std::getenv("ZV_PLAYBACK_SHOT"))
         window.grab().save(shot);
@@ -146,12 +205,12 @@ TEST_F(PlaybackMediaTest, ShowsTheFrameAtTheMarkerStepsPlaysWithSoundToTheEndAnd
     // One frame forward and back again.
     player->setState(p, Playback::Object::nextFrame);
     ASSERT_TRUE(waitFor([&] { return p->state == Playback::Object::stopped && settled(p, Playback::Controller::Released); }));
-    EXPECT_EQ(marker->position, 1040);
-    EXPECT_TRUE(waitFor([&] { return shownFrame() == 26; })) << shownFrame();
+    EXPECT_EQ(marker->position, starts[at + 1] / 1000);
+    EXPECT_TRUE(waitFor([&] { return shownFrame() == at + 1; })) << shownFrame();
     player->setState(p, Playback::Object::previousFrame);
     ASSERT_TRUE(waitFor([&] { return p->state == Playback::Object::stopped && settled(p, Playback::Controller::Released); }));
-    EXPECT_EQ(marker->position, 1000);
-    EXPECT_TRUE(waitFor([&] { return shownFrame() == 25; })) << shownFrame();
+    EXPECT_EQ(marker->position, starts[at] / 1000);
+    EXPECT_TRUE(waitFor([&] { return shownFrame() == at; })) << shownFrame();
 
     // Play to the end, listening on the speakers.
     std::mutex mutex;
@@ -171,12 +230,12 @@ TEST_F(PlaybackMediaTest, ShowsTheFrameAtTheMarkerStepsPlaysWithSoundToTheEndAnd
     ZvTest::WakeSink("zv_speakers");
     ASSERT_TRUE(waitFor([&] { return p->state == Playback::Object::stopped && settled(p, Playback::Controller::Released); }));
     input.Stop();
-    EXPECT_EQ(marker->position, 2000);
+    EXPECT_EQ(marker->position, end);
     EXPECT_EQ(playback.engineOf(p)->reportedStatus(), Zolvex::Player::IPlayerControl::STATUS_END_OF_STREAM);
     // The marker went forward through the clip, never back.
     std::vector<long long> between;
     for (long long position : player->positions)
-        if (position > 1000 && position < 2000)
+        if (position > 1000 && position < end)
             between.push_back(position);
     EXPECT_GE(between.size(), 5u);
     EXPECT_TRUE(std::is_sorted(between.begin(), between.end()));
