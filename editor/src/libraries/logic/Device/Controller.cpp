@@ -108,6 +108,9 @@ Controller::VideoImpl::VideoImpl(Controller& controller)
 
 Controller::VideoImpl::~VideoImpl()
 {
+    // Whoever still plays into a renderer lets go of it before it ends.
+    for (const auto& entry : videoRenderers)
+        Renderers::removeConnection(entry.first, entry.second.get());
     // Widgets whose frames still exist go with the outputs' renderers.
     for (auto& entry : videoWidgets)
         if (entry.second)
@@ -223,7 +226,12 @@ Controller::AudioImpl::AudioImpl(Controller& controller)
 {
 }
 
-Controller::AudioImpl::~AudioImpl() = default;
+Controller::AudioImpl::~AudioImpl()
+{
+    // Whoever still plays into a device lets go of it before it ends.
+    for (const auto& entry : audioRenderers)
+        Renderers::removeConnection(entry.first, entry.second.get());
+}
 
 void Controller::AudioImpl::outputAdded(const Output* output)
 {
