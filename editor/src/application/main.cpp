@@ -13,7 +13,9 @@
 #include "application/Settings/Settings.h"
 #include "libraries/logic/Composition/Controller.h"
 #include "libraries/logic/Core/ExecutorFactory.h"
+#include "libraries/logic/Device/Controller.h"
 #include "libraries/logic/Media/Controller.h"
+#include "libraries/logic/Playback/Controller.h"
 #include "libraries/logic/State/Controller.h"
 #include "libraries/logic/Statistics/Controller.h"
 #include "libraries/logic/Story/Controller.h"
@@ -70,9 +72,9 @@ int main(int argc, char** argv)
     Connection::Synchronizer synchronizer;
     Core::ExecutorFactory executorFactory;
     Task::Controller taskController;
-    // Device::Controller comes here.
+    Device::Controller deviceController;
     Media::Controller mediaController(&executorFactory, &executorFactory, &executorFactory);
-    // Playback::Controller comes here.
+    Playback::Controller playbackController(&executorFactory, &executorFactory, &executorFactory);
     Composition::Controller compositionController;
     Story::Controller storyController;
     State::Controller stateController;
@@ -84,7 +86,7 @@ int main(int argc, char** argv)
 
     connectBusyIdle(taskController, application);
     connectBusyIdle(mediaController, application);
-    // The playback controller's busy and idle signals follow.
+    connectBusyIdle(playbackController, application);
 
     MainWindow* window = new MainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);

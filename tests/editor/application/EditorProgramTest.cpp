@@ -170,13 +170,14 @@ TEST_F(EditorProgramTest, StartsInOrderAndQuitsOnTheQuitCommand)
     const QString log = ReadEditorLog(logs);
     EXPECT_TRUE(InOrder(log, {"Limits for open files per proc: ", "Setting limits to ", "] Success",
                               "Limits for open files per proc: ", "Connection::Synchronizer: created",
-                              "Task::Controller: created", "Media::Controller: created",
-                              "Composition::Controller: created", "Story::Controller: created", "State::Controller: created",
-                              "Statistics::Controller: created", "TransPreview::Controller: created",
+                              "Task::Controller: created", "Device::Controller: created", "Media::Controller: created",
+                              "Playback::Controller: created", "Composition::Controller: created", "Story::Controller: created",
+                              "State::Controller: created", "Statistics::Controller: created", "TransPreview::Controller: created",
                               "TransitionPreviewProvider: created", "StoryProvider: created",
                               "CommandParser::Controller: created", "StoryProvider: destroyed",
                               "CommandParser::Controller: destroyed", "Statistics::Controller: destroyed",
-                              "Story::Controller: destroyed", "Media::Controller: destroyed",
+                              "Story::Controller: destroyed", "Playback::Controller: destroyed",
+                              "Media::Controller: destroyed", "Device::Controller: destroyed",
                               "Task::Controller: destroyed",
                               "Connection::Synchronizer: destroyed"}));
     EXPECT_EQ(0, CountLines(log, "Quitting while still busy"));

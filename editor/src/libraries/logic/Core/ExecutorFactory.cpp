@@ -1,8 +1,17 @@
 #include "libraries/logic/Core/ExecutorFactory.h"
 
 #include "libraries/logic/Core/Executors.h"
+#include "libraries/logic/Core/PlaybackExecutors.h"
 
 namespace Core {
+
+ExecutorFactory::ExecutorFactory()
+    : ExecutorFactoryHelper<ExecutorFactory, Playback::Controller::Creator>(this, &ExecutorFactory::createPlaybackCreator)
+    , ExecutorFactoryHelper<ExecutorFactory, Playback::Controller::Updater>(this, &ExecutorFactory::createPlaybackUpdater)
+    , ExecutorFactoryHelper<ExecutorFactory, Playback::Controller::Destroyer>(this,
+                                                                            &ExecutorFactory::createPlaybackDestroyer)
+{
+}
 
 Media::FileOpener* ExecutorFactory::CreateFileOpener(const Types::String& path, int trackIndex)
 {
@@ -19,6 +28,21 @@ Media::VideoDecoder* ExecutorFactory::CreateVideoDecoder(boost::intrusive_ptr<Zo
 Media::AudioDecoder* ExecutorFactory::CreateAudioDecoder(boost::intrusive_ptr<Zolvex::Proc::IStreamRaw> raw)
 {
     return new AudioDecoderImpl(raw);
+}
+
+Playback::Controller::Creator* ExecutorFactory::createPlaybackCreator()
+{
+    return new PlaybackCreator();
+}
+
+Playback::Controller::Updater* ExecutorFactory::createPlaybackUpdater()
+{
+    return new PlaybackUpdater();
+}
+
+Playback::Controller::Destroyer* ExecutorFactory::createPlaybackDestroyer()
+{
+    return new PlaybackDestroyer();
 }
 
 } // namespace Core
