@@ -89,7 +89,25 @@ boost::rational<long long> presetFrameRate(const Property* videoStream, const Me
     return rate;
 }
 
+std::string& defaultPresetFile()
+{
+    static std::string file;
+    return file;
+}
+
+std::string& defaultOrderFile()
+{
+    static std::string file;
+    return file;
+}
+
 } // namespace
+
+void PresetProvider::setDefaultFiles(const std::string& presetFile, const std::string& orderFile)
+{
+    defaultPresetFile() = presetFile;
+    defaultOrderFile() = orderFile;
+}
 
 Zolvex::Core::ILocalizationManager* GetLocalizer()
 {
@@ -99,7 +117,12 @@ Zolvex::Core::ILocalizationManager* GetLocalizer()
 PresetProvider::PresetProvider(QObject* parent, const std::string& presetFile, const std::string& orderFile)
     : QObject(parent)
 {
-    const std::string order = orderFile.empty() ? Settings::presetOrderFilePath() : orderFile;
+    std::string order = orderFile.empty() ? defaultOrderFile() : orderFile;
+    if (order.empty())
+        order = Settings::presetOrderFilePath();
+    std::string presets = presetFile.empty() ? defaultPresetFile() : presetFile;
+    if (presets.empty())
+        presets = Settings::presetFilePath();
     Zolvex::ClientAPI::PresetOrdererPtr orderer;
     try {
         orderer = Zolvex::ClientAPI::PresetOrderer::Create(Zolvex::ioPath(order));
@@ -108,8 +131,7 @@ PresetProvider::PresetProvider(QObject* parent, const std::string& presetFile, c
     }
     storage = Zolvex::ClientAPI::PresetStorage::Create();
     try {
-        storage->LoadPresets(Zolvex::ioPath(presetFile.empty() ? Settings::presetFilePath() : presetFile),
-                             Zolvex::ioPath());
+        storage->LoadPresets(Zolvex::ioPath(presets), Zolvex::ioPath());
     } catch (const std::exception&) {
         // No presets: the dialog offers nothing to export with.
     }

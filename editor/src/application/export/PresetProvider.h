@@ -49,6 +49,10 @@ public:
     explicit PresetProvider(QObject* parent = nullptr, const std::string& presetFile = std::string(),
                             const std::string& orderFile = std::string());
 
+    // Files read when the constructor is given none (empty: the editor's
+    // resource files); for runs outside the application bundle.
+    static void setDefaultFiles(const std::string& presetFile, const std::string& orderFile);
+
     void setComboBox(QComboBox* box);
     void load();
     void commit();
