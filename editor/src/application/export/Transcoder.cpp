@@ -14,6 +14,8 @@
 
 #include <boost/integer/common_factor.hpp>
 
+#include <algorithm>
+
 namespace Export {
 
 namespace {
@@ -234,8 +236,12 @@ void Transcoder::changed(const Stream::AudioObject* p, const Stream::AudioObject
 boost::intrusive_ptr<Zolvex::Proc::IStreamVideo>
 Transcoder::configureFramerate(boost::intrusive_ptr<Zolvex::Proc::IStreamVideo> video)
 {
-    const boost::rational<long long> rate = presetRate(presetProvider->presetVideoStream());
+    boost::rational<long long> rate = presetRate(presetProvider->presetVideoStream());
+    // The composed picture keeps its sources' timing; the file gets the
+    // story's own rate as a constant one.
     if (rate == Filters::MARK_USE_ORIGINAL_FRAMERATE)
+        rate = boost::rational<long long>(videoFormat.frameRateN, std::max(1, videoFormat.frameRateD));
+    if (rate <= 0)
         return video;
     Zolvex::Proc::SettingsFilterFrameRate settings;
     settings.SetFrameRate(rate);

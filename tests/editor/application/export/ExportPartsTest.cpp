@@ -73,6 +73,7 @@ TEST_F(ExportPartsTest, HistoryKeepsTheNewestTenWithoutTheDefaultFolder)
     const QString root = dir.filePath("out");
     Settings::setExportPath(QDir::cleanPath(root + "/default"));
     QComboBox box;
+    box.setEditable(true);
     Export::DestinationProvider provider;
     EXPECT_EQ(QString(), provider.path());
     provider.setComboBox(&box);
@@ -108,6 +109,7 @@ TEST_F(ExportPartsTest, HistoryKeepsTheNewestTenWithoutTheDefaultFolder)
 TEST_F(ExportPartsTest, CreatePathRemovesOnlyWhatItMade)
 {
     QComboBox box;
+    box.setEditable(true);
     Export::DestinationProvider provider;
     provider.setComboBox(&box);
 

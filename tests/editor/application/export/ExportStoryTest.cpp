@@ -50,7 +50,7 @@ Probe probe(const QString& path)
             video = int(i);
             p.width = c->width;
             p.height = c->height;
-            p.frameRate = in->streams[i]->avg_frame_rate;
+            p.frameRate = in->streams[i]->r_frame_rate;
         } else if (c->codec_type == AVMEDIA_TYPE_AUDIO) {
             ++p.audioStreams;
         }
@@ -187,9 +187,10 @@ TEST_F(ExportStoryTest, MovieWithTheStorysSizeRateAndLength)
     EXPECT_EQ(1, p.audioStreams);
     EXPECT_EQ(320, p.width);
     EXPECT_EQ(240, p.height);
-    EXPECT_EQ(25, p.frameRate.num / std::max(1, p.frameRate.den));
+    EXPECT_NEAR(25.0, av_q2d(p.frameRate), 0.01);
     EXPECT_NEAR(length() / 1000.0, p.seconds, 0.15);
-    EXPECT_NEAR(length() / 40, p.frames, 2);
+    EXPECT_NEAR(length() / 40, p.frames, 1);
+    EXPECT_NEAR(25.0, p.frames / p.seconds, 0.3);
 }
 
 TEST_F(ExportStoryTest, AudioPresetMakesOneEncoderAndASoundFile)
