@@ -15,9 +15,13 @@
 #include "application/export/TranscodingDialogForm.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 namespace {
 
@@ -191,6 +195,75 @@ TEST_F(ExportDialogsTest, SoundlessProjectCannotGoToAnAudioFormat)
         EXPECT_EQ(192000LL * 10 / 8, dialog.state()->estimatedSize);
     });
     dialog.exec();
+}
+
+// Shows the dialog under the editor's style sheet, checks that its visible
+// controls lie inside it without overlapping, and keeps its picture (in
+// ZV_SCREENSHOT_DIR when set; with ZV_SCREENSHOT_ROOT also the whole screen).
+void look(QDialog& dialog, const QString& name, const QString& folder)
+{
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+    const QRect inside = dialog.rect();
+    const QList<QWidget*> children = dialog.findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (!child->isVisibleTo(&dialog) || child->isWindow() || child->objectName().isEmpty()
+            || child->objectName().startsWith("qt_"))
+            continue;
+        const QRect box(child->mapTo(&dialog, QPoint(0, 0)), child->size());
+        EXPECT_TRUE(inside.contains(box)) << name.toStdString() << ": " << child->objectName().toStdString();
+        for (QWidget* sibling : children)
+            if (sibling != child && sibling->parentWidget() == child->parentWidget() && sibling->isVisibleTo(&dialog)
+                && !sibling->objectName().isEmpty() && !sibling->objectName().startsWith("qt_")
+                && !sibling->isWindow())
+                EXPECT_FALSE(child->geometry().intersects(sibling->geometry()))
+                    << name.toStdString() << ": " << child->objectName().toStdString() << " over "
+                    << sibling->objectName().toStdString();
+    }
+    EXPECT_TRUE(dialog.grab().save(QDir(folder).filePath(name + ".png")));
+    if (qEnvironmentVariableIsSet("ZV_SCREENSHOT_ROOT"))
+        QProcess::execute("import", {"-window", "root", QDir(folder).filePath(name + "-screen.png")});
+}
+
+TEST_F(ExportDialogsTest, DialogsLook)
+{
+    const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR", dir.path());
+    QFile theme(QString(ZV_SOURCE_DIR) + "/editor/resources/themes/Default.qss");
+    if (theme.open(QIODevice::ReadOnly))
+        app->setStyleSheet(QString::fromUtf8(theme.readAll()));
+    StoryRecords records;
+    Settings::setExportPath(dir.filePath("Movies"));
+    {
+        ExportDialog dialog(nullptr);
+        dialog.setStory(&records.story);
+        dialog.setProjectName("Holiday");
+        Dialogs::setTestAnswerer([&](QDialog&) { look(dialog, "export", folder); });
+        dialog.exec();
+        EXPECT_FALSE(dialog.form()->projectSettings->text().isEmpty());
+        EXPECT_FALSE(dialog.form()->exportSettings->text().isEmpty());
+        EXPECT_FALSE(dialog.form()->fileSize->text().isEmpty());
+    }
+    Dialogs::setTestAnswerer(nullptr);
+    {
+        ExportTest::StateOwner owner;
+        TranscodingDialog dialog(&owner.state, nullptr);
+        dialog.setProgress(42, 75);
+        dialog.updateView();
+        look(dialog, "export-progress", folder);
+    }
+    {
+        ExportResultDialog dialog(nullptr);
+        dialog.setResult(ExportResultDialog::Success);
+        dialog.setOutputFileName("Holiday.mp4");
+        look(dialog, "export-success", folder);
+    }
+    {
+        ExportResultDialog dialog(nullptr);
+        dialog.setResult(ExportResultDialog::Failure);
+        dialog.setErrorDescription("Can not create output file");
+        look(dialog, "export-failure", folder);
+    }
 }
 
 } // namespace
