@@ -6,15 +6,23 @@
 #include "../../../support/media_fixtures.h"
 #include "../../Story/StoryTestSupport.h"
 
+#include "application/Settings/Settings.h"
+#include "application/dialogs/ModalRun.h"
+#include "application/export/ExportDialog.h"
+#include "application/export/ExportDialogForm.h"
+#include "application/export/ExportResultDialog.h"
 #include "application/export/PresetProvider.h"
 #include "application/export/Transcoder.h"
+#include "application/export/TranscodingDialog.h"
 #include "libraries/logic/Composition/Controller.h"
 #include "libraries/logic/Core/ExecutorFactory.h"
 #include "libraries/logic/Media/Controller.h"
 #include "libraries/logic/Story/Controller.h"
 #include "libraries/logic/Task/Controller.h"
 
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include <memory>
@@ -121,6 +129,7 @@ protected:
 
     void TearDown() override
     {
+        Dialogs::setTestAnswerer(nullptr);
         if (story)
             document->remove(story);
         document.reset();
@@ -236,6 +245,57 @@ TEST_F(ExportStoryTest, UnusableInputIsRefusedWithTheFirstReason)
     EXPECT_EQ(QString("No export preset provided"), error);
     EXPECT_FALSE(transcoder.videoNeeded());
     EXPECT_EQ(0u, story->storyComposition->videos.count(&transcoder.exportVideoFormat()));
+}
+
+// The user's way: Start in the export dialog, the progress dialog runs to
+// its end, the result dialog names the file.
+TEST_F(ExportStoryTest, ThroughTheDialogs)
+{
+    Settings::setExportPath(path("Movies"));
+    Settings::setOpenOutputAfterExport(false);
+    ExportDialog dialog(nullptr);
+    dialog.setStory(story);
+    dialog.setProjectName("Holiday");
+    QStringList seen;
+    bool cancel = false;
+    Dialogs::setTestAnswerer([&](QDialog& d) {
+        if (&d == &dialog) {
+            seen << "export";
+            dialog.form()->exportButtonBox->button(QDialogButtonBox::Ok)->click();
+        } else if (auto* progress = qobject_cast<TranscodingDialog*>(&d)) {
+            seen << "progress";
+            if (cancel) {
+                // Once the file is being written.
+                EXPECT_TRUE(ExportTest::waitFor([&] { return dialog.state()->progress > 0; }, 60000));
+                progress->reject();
+            } else {
+                EXPECT_TRUE(ExportTest::waitFor([&] { return !progress->isVisible(); }, 120000));
+            }
+        } else if (auto* result = qobject_cast<ExportResultDialog*>(&d)) {
+            seen << "result" << result->windowTitle();
+            result->accept();
+        }
+    });
+    EXPECT_EQ(QDialog::Accepted, dialog.exec());
+    EXPECT_EQ(QStringList({"export", "progress", "result", "Success"}), seen);
+    const QString movie = QDir(path("Movies")).filePath("Holiday.mp4");
+    EXPECT_EQ(movie, dialog.lastOutputPath());
+    ASSERT_TRUE(QFileInfo::exists(movie));
+    EXPECT_NEAR(length() / 1000.0, probe(movie).seconds, 0.15);
+    EXPECT_TRUE(dialog.state()->isStarted);
+    EXPECT_TRUE(dialog.state()->isFinished);
+    EXPECT_FALSE(dialog.state()->isFailed);
+    EXPECT_EQ("mp4_h264_source", dialog.state()->presetId);
+    EXPECT_EQ(320, dialog.state()->width);
+
+    // A cancelled run leaves no file and no result dialog.
+    seen.clear();
+    cancel = true;
+    dialog.setProjectName("Cancelled");
+    EXPECT_EQ(QDialog::Rejected, dialog.exec());
+    EXPECT_EQ(QStringList({"export", "progress"}), seen);
+    EXPECT_TRUE(dialog.state()->isAborted);
+    EXPECT_FALSE(QFileInfo::exists(QDir(path("Movies")).filePath("Cancelled.mp4")));
 }
 
 } // namespace
