@@ -78,10 +78,11 @@ TEST_F(ExportDialogsTest, ProgressIsClampedAndReported)
     EXPECT_EQ(QString("00:07"), dialog.form()->remaining->text());
 
     // Unchanged progress within the same second sends nothing more.
+    dialog.updateView();
     const int before = owner.changes;
+    const long long second = owner.state.elapsedTime;
     dialog.updateView();
-    dialog.updateView();
-    EXPECT_LE(owner.changes - before, 1);
+    EXPECT_EQ(owner.state.elapsedTime == second ? 0 : 1, owner.changes - before);
 }
 
 TEST_F(ExportDialogsTest, AnErrorMarksTheRecordAndStopsTheRefresh)
