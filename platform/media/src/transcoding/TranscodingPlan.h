@@ -2,6 +2,7 @@
 // streams go to the output, copied or re-encoded, over which interval.
 #pragma once
 
+#include <Zolvex/ClientAPI/PresetEncoderSettings>
 #include <Zolvex/ClientAPI/TranscodingDescription>
 #include <Zolvex/Core/Interfaces/Property>
 
@@ -50,11 +51,6 @@ private:
     Plan m_plan;
     Zolvex::ioPath m_output;
 };
-
-// The encoder description (IFormatCodec tags) for a preset stream's codec
-// node; throws ProcessingException code 10 when FFmpeg has no encoder.
-Zolvex::Core::Property MakeEncoderSettings(const Zolvex::Core::Property& presetCodec, int mediaType,
-                                           bool globalHeader);
 
 } // namespace Transcoding
 } // namespace Proc

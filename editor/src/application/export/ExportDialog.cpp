@@ -1,0 +1,375 @@
+#include "application/export/ExportDialog.h"
+
+#include "Composition/Object.h"
+#include "Media/File.h"
+#include "application/dialogs/ModalRun.h"
+#include "application/export/DestinationProvider.h"
+#include "application/export/ExportDialogForm.h"
+#include "application/export/ExportResultDialog.h"
+#include "application/export/PresetProvider.h"
+#include "application/export/TranscodingDialog.h"
+#include "application/util/CleanPath.h"
+#include "application/util/Dialog.h"
+#include "application/util/Filesystem.h"
+#include "application/util/Format.h"
+#include "application/util/Workaround.h"
+
+#include <Zolvex/Conf/PresetTags>
+#include <Zolvex/Util/Utils.h>
+
+#include <QCursor>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolTip>
+
+ExportDialog::ExportDialog(QWidget* parent)
+    : Message::Details::Agent("ExportDialog")
+    , QDialog(parent)
+    , Story::View(Story::View::followParts | Story::View::followAudioParts)
+    , ui(new Ui_ExportDialog)
+{
+    ui->setupUi(this);
+    QPushButton* ok = ui->exportButtonBox->button(QDialogButtonBox::Ok);
+    ok->setProperty("styleHint", QStringLiteral("activeButton"));
+    style()->unpolish(ok);
+    style()->polish(ok);
+    if (QTabBar* bar = ui->tabWidget->findChild<QTabBar*>())
+        bar->setExpanding(true);
+    Workaround::Ui::apply(this);
+    presetProvider = new Export::PresetProvider(this);
+    presetProvider->setComboBox(ui->preset);
+    destinationProvider = new Export::DestinationProvider(this);
+    destinationProvider->setComboBox(ui->destination);
+    connect(presetProvider, SIGNAL(presetChanged()), this, SLOT(displayPresetSettings()));
+    connect(ui->browse, SIGNAL(clicked()), destinationProvider, SLOT(browse()));
+    connect(ui->projectSettingsButton, SIGNAL(clicked()), this, SIGNAL(projectSettingsRequested()));
+    createTabs();
+    retranslate();
+}
+
+ExportDialog::~ExportDialog()
+{
+    delete presetProvider;
+    delete destinationProvider;
+    delete ui;
+    if (Story::ExportStateView::RecordView::knows(&exportState))
+        Story::ExportStateView::RecordView::doRemove(&exportState);
+}
+
+void ExportDialog::setStory(const Story::Object* s)
+{
+    if (!s)
+        return;
+    storyObserve(s);
+    const Media::Video* video = s;
+    const Media::Audio* audio = s;
+    if (s->storyComposition) {
+        video = s->storyComposition->video ? s->storyComposition->video : video;
+        audio = s->storyComposition->audio ? s->storyComposition->audio : audio;
+    }
+    if (!videoIsObserved(video))
+        videoObserve(video);
+    if (!audioIsObserved(audio))
+        audioObserve(audio);
+}
+
+const Story::Object* ExportDialog::story() const
+{
+    const auto& known = Story::Details::ObjectViewBase::RecordView::knownRecords();
+    return known.empty() ? nullptr : known.begin()->first;
+}
+
+const Composition::Object* ExportDialog::composition() const
+{
+    const Story::Object* s = story();
+    return s ? s->storyComposition : nullptr;
+}
+
+void ExportDialog::createTabs()
+{
+    const std::vector<std::string> tags = presetProvider->tags;
+    for (const std::string& tag : tags) {
+        QWidget* page = new QWidget(this);
+        QVBoxLayout* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        page->setProperty("tag", Zolvex::Util::Utf8ToQString(tag));
+        ui->tabWidget->addTab(page, presetProvider->localizeTag(tag));
+    }
+    const auto it = std::find(tags.begin(), tags.end(), presetProvider->selectedTag);
+    if (it != tags.end())
+        ui->tabWidget->setCurrentIndex(static_cast<int>(it - tags.begin()));
+    connect(ui->tabWidget, SIGNAL(currentChanged(int)), this, SLOT(displayTab(int)));
+}
+
+void ExportDialog::retranslate()
+{
+    for (int i = 0; i < ui->tabWidget->count(); ++i)
+        ui->tabWidget->setTabText(i, presetProvider->localizeTag(
+                                         Zolvex::Util::QStringToUtf8(ui->tabWidget->widget(i)->property("tag").toString())));
+    displayTab(ui->tabWidget->currentIndex());
+    QPushButton* ok = ui->exportButtonBox->button(QDialogButtonBox::Ok);
+    QPushButton* cancel = ui->exportButtonBox->button(QDialogButtonBox::Cancel);
+    ok->setToolTip(tr("Start saving the project"));
+    cancel->setToolTip(tr("Get back to editing"));
+    ok->setText(tr("Start"));
+}
+
+void ExportDialog::displayTab(int index)
+{
+    QWidget* page = ui->tabWidget->widget(index);
+    if (!page)
+        return;
+    presetProvider->selectTag(Zolvex::Util::QStringToUtf8(page->property("tag").toString()));
+}
+
+void ExportDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        QTimer::singleShot(0, this, SLOT(retranslate()));
+    }
+}
+
+void ExportDialog::rescale()
+{
+    layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    adjustSize();
+    adjustPosition(parentWidget());
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void ExportDialog::showEvent(QShowEvent* event)
+{
+    rescale();
+    QDialog::showEvent(event);
+    displayProjectSettings();
+    displayPresetSettings();
+}
+
+void ExportDialog::showExportSettingsHelp()
+{
+    QToolTip::showText(QCursor::pos(),
+                       tr("Your video will be saved with the same parameters as set for your project.\nIf you want "
+                          "to use other settings for your video adjust the project settings."),
+                       ui->exportSettingsHelpButton);
+}
+
+void ExportDialog::setProjectName(QString name)
+{
+    if (!isVisible())
+        ui->name->setText(name);
+}
+
+void ExportDialog::displayProjectSettings()
+{
+    const Composition::Object* c = composition();
+    if (!isVisible() || !c)
+        return;
+    ui->projectSettings->setText(Format::projectSettings(c->video, c->audio));
+}
+
+void ExportDialog::displayPresetSettings()
+{
+    const Composition::Object* c = composition();
+    if (!isVisible() || !c)
+        return;
+    const Media::Video* v = c->video;
+    const Media::Audio* a = c->audio;
+    const Zolvex::Conf::IPresetConstPtr preset = presetProvider->preset();
+    ui->exportSettingsHelpButton->setVisible(preset && presetProvider->presetHasSAISettings());
+    ui->exportSettingsHelpButton->setToolTip(
+        tr("Part of the output format follows the project settings"));
+
+    Export::BitrateRange rates = presetProvider->bitrate(v);
+    rates += presetProvider->bitrate(a);
+    const long long lower = rates.first, upper = rates.second;
+    const bool hasVideo = presetProvider->videoExists(v);
+    const bool hasAudio = presetProvider->audioExists(a);
+    if (hasVideo && hasAudio)
+        ui->exportSettings->setText(
+            Format::projectSettings(presetProvider->frameInfo(v), presetProvider->sampleInfo(a)));
+    else if (hasVideo)
+        ui->exportSettings->setText(Format::videoSettings(presetProvider->frameInfo(v)));
+    else if (hasAudio)
+        ui->exportSettings->setText(Format::audioSettings(presetProvider->sampleInfo(a), lower, upper));
+
+    const long long secs = c->range ? (c->range->to - c->range->from) / 1000 : 0;
+    auto size = [secs](long long bitrate) { return bitrate * secs / 8; };
+    if (lower == upper)
+        ui->fileSize->setText(Zolvex::Util::FormatFileSize(static_cast<unsigned long long>(size(upper)), -1));
+    else
+        ui->fileSize->setText(QStringLiteral("%1 - %2").arg(
+            Zolvex::Util::FormatFileSize(static_cast<unsigned long long>(size(lower)), -1),
+            Zolvex::Util::FormatFileSize(static_cast<unsigned long long>(size(upper)), -1)));
+
+    if (!Story::ExportStateView::RecordView::knows(&exportState))
+        return;
+    auto chain = Story::ExportStateView::RecordView::change(&exportState);
+    chain->estimatedSize = size(upper);
+    chain->presetId = preset ? preset->GetId() : std::string();
+    chain->formatId = preset ? preset->GetContainer() : std::string();
+    std::string videoCodec, audioCodec;
+    for (std::size_t i = 0; preset && i < preset->GetStreamCount(); ++i) {
+        const std::string type = preset->GetStreamType(i);
+        const Zolvex::Core::Property& stream = preset->GetStreamAt(i);
+        const bool video = type == Zolvex::Conf::IPreset::STREAM_TYPE_VIDEO;
+        const bool audio = type == Zolvex::Conf::IPreset::STREAM_TYPE_AUDIO;
+        std::string& target = video ? videoCodec : audioCodec;
+        if ((!video && !audio) || !target.empty())
+            continue;
+        const std::string& key =
+            video ? Zolvex::Conf::IPreset::KEY_FILTER_VIDEO_CODEC : Zolvex::Conf::IPreset::KEY_FILTER_AUDIO_CODEC;
+        const auto codec = stream.FindChild(key);
+        if (codec == stream.end())
+            continue;
+        const auto id = codec->FindChild(Zolvex::Conf::CodecTags::TAG_CODEC_ID);
+        if (id != codec->end() && id->HasValue())
+            target = id->GetString();
+    }
+    chain->videoCodecId = videoCodec;
+    chain->audioCodecId = audioCodec;
+    const Zolvex::Conf::FrameInfo frame = hasVideo ? presetProvider->frameInfo(v) : Zolvex::Conf::FrameInfo();
+    chain->width = static_cast<int>(frame.width);
+    chain->height = static_cast<int>(frame.height);
+}
+
+void ExportDialog::updateSettings()
+{
+    destinationProvider->load();
+}
+
+int ExportDialog::exec()
+{
+    if (Story::ExportStateView::RecordView::knows(&exportState))
+        Story::ExportStateView::RecordView::doRemove(&exportState);
+    exportState.story = nullptr;
+    exportState.isStarted = exportState.isFinished = exportState.isAborted = exportState.isFailed = false;
+    exportState.presetId.clear();
+    exportState.formatId.clear();
+    exportState.videoCodecId.clear();
+    exportState.audioCodecId.clear();
+    exportState.errorMessage.clear();
+    exportState.progress = 0.0;
+    exportState.width = exportState.height = 0;
+    exportState.estimatedSize = exportState.elapsedTime = 0;
+    {
+        Story::ExportStateView::RecordView::SetterChain chain(this, &exportState, true);
+        chain->story = story();
+    }
+    return Dialogs::runModal(*this, [this]() { return QDialog::exec(); });
+}
+
+bool ExportDialog::projectHasAudio() const
+{
+    const Story::Object* s = story();
+    if (!s)
+        return false;
+    for (const Story::Part* part : s->parts)
+        if (part && part->file && !part->file->audioTracks.empty())
+            return true;
+    return false;
+}
+
+void ExportDialog::showError(const QString& text)
+{
+    ui->error->setText(text.isEmpty() ? QString() : ui->error->property("format").toString().arg(text));
+}
+
+void ExportDialog::accept()
+{
+    const QString name = ui->name->text();
+    const QString folder = destinationProvider->path();
+    const Zolvex::Conf::IPresetConstPtr preset = presetProvider->preset();
+    const Composition::Object* c = composition();
+    QString error;
+    if (name.isEmpty())
+        error = tr("Output name can not be empty");
+    if (error.isEmpty() && folder.isEmpty())
+        error = tr("Output path can not be empty");
+    if (error.isEmpty())
+        error = destinationProvider->createPath();
+    if (error.isEmpty() && !preset)
+        error = tr("No preset selected");
+    if (!projectHasAudio() && !presetProvider->videoExists(c ? c->video : nullptr))
+        error = tr("Cannot export project without audio to the audio only format");
+    showError(error);
+    if (!error.isEmpty())
+        return;
+
+    const QString path = Filesystem::cleanPath(QStringLiteral("%1%2%3.%4").arg(
+        folder, QString(QDir::separator()), name, Zolvex::Util::Utf8ToQString(preset->GetDefaultFileExtension())));
+    if (QFileInfo::exists(path) && !Dialog::alertOverwrite(QFileInfo(path).fileName())) {
+        ui->name->setFocus();
+        return;
+    }
+    destinationProvider->commit();
+    presetProvider->commit();
+    runExport(path);
+}
+
+void ExportDialog::runExport(const QString& path)
+{
+    outputPath = path;
+    bool succeeded = false;
+    QString errorText;
+    {
+        TranscodingDialog transcoding(&exportState, this);
+        Export::Transcoder::Data data;
+        data.composition = composition();
+        data.outputPath = path;
+        data.presetProvider = presetProvider;
+        transcoding.start(data);
+        succeeded = transcoding.succeeded();
+        errorText = transcoding.errorText();
+        const bool ran = transcoding.wasStarted();
+        if (transcoding.result() != QDialog::Accepted && succeeded) {
+            // Cancelled: what was written is of no use.
+            QFile::remove(path);
+            return;
+        }
+        // A failed run leaves no half-written file under the chosen name.
+        if (!succeeded && ran)
+            QFile::remove(path);
+    }
+    ExportResultDialog result(this);
+    result.setResult(succeeded ? ExportResultDialog::Success : ExportResultDialog::Failure);
+    result.setErrorDescription(errorText);
+    result.setOutputFileName(QFileInfo(path).fileName());
+    if (result.exec() == QDialog::Accepted && result.openDirectorySelected())
+        Filesystem::showFile(path);
+    if (succeeded)
+        QDialog::accept();
+}
+
+void ExportDialog::storyChanged(const Story::Object* s, const Story::Object*)
+{
+    if (s && s->storyComposition) {
+        displayProjectSettings();
+        displayPresetSettings();
+    }
+}
+
+void ExportDialog::videoChanged()
+{
+    displayProjectSettings();
+    displayPresetSettings();
+}
+
+void ExportDialog::audioChanged()
+{
+    displayProjectSettings();
+    displayPresetSettings();
+}
+
+void ExportDialog::storyRemoved(const Story::Object*)
+{
+    if (Story::ExportStateView::RecordView::knows(&exportState))
+        Story::ExportStateView::RecordView::doRemove(&exportState);
+}

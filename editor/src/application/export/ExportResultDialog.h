@@ -1,0 +1,43 @@
+#pragma once
+
+// How an export ended: the saved file and "open its folder" on success,
+// the error and the support contact on failure.
+
+#include <QDialog>
+#include <QString>
+
+class Ui_ExportResultDialog;
+
+class ExportResultDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    enum Result
+    {
+        Failure = 0,
+        Success = 1
+    };
+
+    explicit ExportResultDialog(QWidget* parent);
+    ~ExportResultDialog() override;
+
+    void setResult(Result result);
+    void setOutputFileName(QString name);
+    void setErrorDescription(QString text);
+    bool openDirectorySelected() const;
+
+    int exec() override;
+    Ui_ExportResultDialog* form() const { return ui; }
+
+public slots:
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void updateView();
+
+    Ui_ExportResultDialog* ui;
+    Result result = Failure;
+};

@@ -1,0 +1,123 @@
+#include "application/export/TranscodingDialog.h"
+
+#include "application/dialogs/ModalRun.h"
+#include "application/export/TranscodingDialogForm.h"
+#include "application/util/Format.h"
+#include "application/util/Workaround.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+TranscodingDialog::TranscodingDialog(const Story::ExportState* state, QWidget* parent)
+    : Message::Details::Agent("TranscodingDialog")
+    , QDialog(parent)
+    , ui(new Ui_TranscodingDialog)
+    , transcoderObject(new Export::Transcoder(this))
+    , startTime(QTime::currentTime())
+{
+    if (state)
+        exportStateObserve(state);
+    ui->setupUi(this);
+    Workaround::Ui::apply(this);
+    connect(transcoderObject, SIGNAL(stopped()), this, SLOT(accept()));
+    connect(transcoderObject, SIGNAL(progressChanged(int, int)), this, SLOT(setProgress(int, int)));
+    connect(transcoderObject, SIGNAL(failed(QString)), this, SLOT(handleError(QString)));
+    updateView();
+}
+
+TranscodingDialog::~TranscodingDialog()
+{
+    delete ui;
+}
+
+const Story::ExportState* TranscodingDialog::record() const
+{
+    const auto& known = RecordView::knownRecords();
+    return known.empty() ? nullptr : known.begin()->first;
+}
+
+int TranscodingDialog::secondsSinceStart() const
+{
+    return startTime.secsTo(QTime::currentTime());
+}
+
+void TranscodingDialog::start(Export::Transcoder::Data data)
+{
+    if (!transcoderObject->initialize(data, error)) {
+        success = false;
+        return;
+    }
+    started = true;
+    if (const Story::ExportState* r = record()) {
+        auto chain = RecordView::change(r);
+        chain->isStarted = true;
+        chain->isFinished = false;
+    }
+    Dialogs::runModal(*this, [this]() { return QDialog::exec(); });
+}
+
+void TranscodingDialog::setProgress(int value, int remaining)
+{
+    percent = std::max(0, std::min(100, value));
+    remainingSeconds = std::max(0, remaining);
+}
+
+void TranscodingDialog::updateView()
+{
+    ui->progress->setText(QStringLiteral("%1%").arg(percent));
+    ui->elapsed->setText(Format::time(secondsSinceStart()));
+    ui->remaining->setText(Format::time(remainingSeconds));
+    ui->progressBar->setValue(percent);
+    if (error.isEmpty())
+        QTimer::singleShot(100, this, SLOT(updateView()));
+    const Story::ExportState* r = record();
+    if (!r)
+        return;
+    const long long seconds = secondsSinceStart();
+    const double progress = percent / 100.0;
+    if (r->elapsedTime == seconds && r->progress == progress)
+        return;
+    auto chain = RecordView::change(r);
+    chain->progress = progress;
+    chain->elapsedTime = seconds;
+}
+
+void TranscodingDialog::accept()
+{
+    if (const Story::ExportState* r = record()) {
+        auto chain = RecordView::change(r);
+        chain->isFinished = true;
+    }
+    QDialog::accept();
+}
+
+void TranscodingDialog::reject()
+{
+    transcoderObject->stop();
+    if (const Story::ExportState* r = record()) {
+        auto chain = RecordView::change(r);
+        chain->isFinished = true;
+        chain->isAborted = true;
+    }
+    QDialog::reject();
+}
+
+void TranscodingDialog::handleError(QString message)
+{
+    error = message;
+    success = false;
+    if (const Story::ExportState* r = record()) {
+        auto chain = RecordView::change(r);
+        chain->isFinished = true;
+        chain->isFailed = true;
+        chain->errorMessage = message.toStdString();
+    }
+}
+
+void TranscodingDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    setMinimumSize(size());
+    setMaximumSize(size());
+}

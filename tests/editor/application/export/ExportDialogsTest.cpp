@@ -1,0 +1,270 @@
+// The export, progress and result dialogs offscreen, over records the test
+// owns.
+#include "ExportSupport.h"
+
+#include "Composition/Object.h"
+#include "Media/File.h"
+#include "application/Settings/Settings.h"
+#include "application/dialogs/ModalRun.h"
+#include "application/export/DestinationProvider.h"
+#include "application/export/ExportDialog.h"
+#include "application/export/ExportDialogForm.h"
+#include "application/export/ExportResultDialog.h"
+#include "application/export/ExportResultDialogForm.h"
+#include "application/export/TranscodingDialog.h"
+#include "application/export/TranscodingDialogForm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+class ExportDialogsTest : public ExportTest::Fixture
+{
+protected:
+    void TearDown() override
+    {
+        Dialogs::setTestAnswerer(nullptr);
+        ExportTest::Fixture::TearDown();
+    }
+};
+
+// A story with one clip that has sound, and its composition.
+struct StoryRecords
+{
+    StoryRecords()
+    {
+        story.width = 640;
+        story.height = 360;
+        range.to = 10000;
+        composition.range = &range;
+        composition.video = &story;
+        composition.audio = &story;
+        story.storyComposition = story.currentComposition = &composition;
+        file.audioTracks.push_back(&track);
+        part.file = &file;
+        part.type = Story::Part::storyboardPart;
+        story.parts.push_back(&part);
+    }
+    Story::Object story;
+    Composition::Object composition;
+    Composition::Range range;
+    Media::File file;
+    Media::File::Track::Audio track;
+    Story::Part part;
+};
+
+TEST_F(ExportDialogsTest, ProgressIsClampedAndReported)
+{
+    ExportTest::StateOwner owner;
+    TranscodingDialog dialog(&owner.state, nullptr);
+    dialog.setProgress(150, -5);
+    EXPECT_EQ(100, dialog.percentValue());
+    EXPECT_EQ(0, dialog.remainingValue());
+    dialog.setProgress(-3, 12);
+    EXPECT_EQ(0, dialog.percentValue());
+    EXPECT_EQ(12, dialog.remainingValue());
+
+    dialog.setProgress(42, 7);
+    ASSERT_TRUE(ExportTest::waitFor([&] { return owner.state.progress == 0.42; }, 5000));
+    EXPECT_EQ(QString("42%"), dialog.form()->progress->text());
+    EXPECT_EQ(42, dialog.form()->progressBar->value());
+    EXPECT_EQ(QString("00:07"), dialog.form()->remaining->text());
+
+    // Unchanged progress within the same second sends nothing more.
+    dialog.updateView();
+    const int before = owner.changes;
+    const long long second = owner.state.elapsedTime;
+    dialog.updateView();
+    EXPECT_EQ(owner.state.elapsedTime == second ? 0 : 1, owner.changes - before);
+}
+
+TEST_F(ExportDialogsTest, AnErrorMarksTheRecordAndStopsTheRefresh)
+{
+    ExportTest::StateOwner owner;
+    TranscodingDialog dialog(&owner.state, nullptr);
+    dialog.handleError("Can not create output file");
+    EXPECT_FALSE(dialog.succeeded());
+    EXPECT_TRUE(owner.state.isFinished);
+    EXPECT_TRUE(owner.state.isFailed);
+    EXPECT_EQ("Can not create output file", owner.state.errorMessage);
+}
+
+TEST_F(ExportDialogsTest, RefusedStartReturnsAtOnce)
+{
+    ExportTest::StateOwner owner;
+    TranscodingDialog dialog(&owner.state, nullptr);
+    dialog.start(Export::Transcoder::Data());
+    EXPECT_FALSE(dialog.succeeded());
+    EXPECT_EQ(QString("No composition provided"), dialog.errorText());
+    EXPECT_FALSE(owner.state.isStarted);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(ExportDialogsTest, ResultPagesAndTheOpenFolderChoice)
+{
+    {
+        ExportResultDialog dialog(nullptr);
+        EXPECT_EQ(dialog.form()->successPage, dialog.form()->stack->currentWidget());
+        EXPECT_EQ(QString("Success"), dialog.windowTitle());
+        EXPECT_TRUE(dialog.form()->openOutputCheckBox->isChecked());
+        dialog.setResult(ExportResultDialog::Failure);
+        EXPECT_EQ(dialog.form()->failurePage, dialog.form()->stack->currentWidget());
+        EXPECT_EQ(QString("Failure"), dialog.windowTitle());
+        EXPECT_FALSE(dialog.openDirectorySelected());
+        dialog.setResult(ExportResultDialog::Success);
+        dialog.setOutputFileName("movie %2.mp4");
+        EXPECT_EQ(QString("Your file 'movie %2.mp4' has been saved successfully."), dialog.form()->description->text());
+        EXPECT_TRUE(dialog.openDirectorySelected());
+        // Escape stores nothing.
+        Dialogs::setTestAnswerer([](QDialog& d) {
+            static_cast<ExportResultDialog&>(d).form()->openOutputCheckBox->setChecked(false);
+            d.reject();
+        });
+        EXPECT_EQ(QDialog::Rejected, dialog.exec());
+        EXPECT_TRUE(Settings::openOutputAfterExport());
+        Dialogs::setTestAnswerer([](QDialog& d) {
+            static_cast<ExportResultDialog&>(d).form()->openOutputCheckBox->setChecked(false);
+            d.accept();
+        });
+        EXPECT_EQ(QDialog::Accepted, dialog.exec());
+        EXPECT_FALSE(Settings::openOutputAfterExport());
+    }
+    ExportResultDialog next(nullptr);
+    EXPECT_FALSE(next.form()->openOutputCheckBox->isChecked());
+}
+
+TEST_F(ExportDialogsTest, EmptyNameIsRefusedBeforeAnyFolderIsMade)
+{
+    StoryRecords records;
+    const QString folder = dir.filePath("never/made");
+    Settings::setExportPath(folder);
+    ExportDialog dialog(nullptr);
+    dialog.setStory(&records.story);
+    dialog.setProjectName(QString());
+    Dialogs::setTestAnswerer([&](QDialog& d) {
+        if (&d != &dialog)
+            return;
+        dialog.form()->name->clear();
+        dialog.form()->exportButtonBox->button(QDialogButtonBox::Ok)->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(QString("<p style=\"color: #E86E59\">Output name can not be empty</p>"),
+                  dialog.form()->error->text());
+        EXPECT_FALSE(QFileInfo::exists(folder));
+        // A name of spaces passes; the folder is then made.
+        dialog.form()->name->setText(" ");
+        dialog.form()->preset->setCurrentIndex(-1);
+        dialog.presets()->selectedPresetId.clear();
+        dialog.form()->exportButtonBox->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(QString("<p style=\"color: #E86E59\">No preset selected</p>"), dialog.form()->error->text());
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+    });
+    dialog.exec();
+    EXPECT_TRUE(dialog.state()->story == &records.story);
+}
+
+TEST_F(ExportDialogsTest, SoundlessProjectCannotGoToAnAudioFormat)
+{
+    StoryRecords records;
+    records.file.audioTracks.clear();
+    ExportDialog dialog(nullptr);
+    dialog.setStory(&records.story);
+    QTabWidget* tabs = dialog.form()->tabWidget;
+    ASSERT_EQ(4, tabs->count());
+    EXPECT_EQ(QString("Video"), tabs->tabText(0));
+    tabs->setCurrentIndex(1); // audio formats
+    EXPECT_EQ("audio_mp3", dialog.presets()->selectedPresetId);
+    Dialogs::setTestAnswerer([&](QDialog& d) {
+        if (&d != &dialog)
+            return;
+        dialog.form()->name->clear();
+        dialog.form()->exportButtonBox->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(QString("<p style=\"color: #E86E59\">Cannot export project without audio to the audio only "
+                          "format</p>"),
+                  dialog.form()->error->text());
+        // What the dialog tells of the chosen preset.
+        EXPECT_EQ("audio_mp3", dialog.state()->presetId);
+        EXPECT_EQ("mp3", dialog.state()->formatId);
+        EXPECT_EQ("mp3", dialog.state()->audioCodecId);
+        EXPECT_EQ("", dialog.state()->videoCodecId);
+        EXPECT_EQ(192000LL * 10 / 8, dialog.state()->estimatedSize);
+    });
+    dialog.exec();
+}
+
+// Shows the dialog under the editor's style sheet, checks that its visible
+// controls lie inside it without overlapping, and keeps its picture (in
+// ZV_SCREENSHOT_DIR when set; with ZV_SCREENSHOT_ROOT also the whole screen).
+void look(QDialog& dialog, const QString& name, const QString& folder)
+{
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QCoreApplication::processEvents();
+    const QRect inside = dialog.rect();
+    const QList<QWidget*> children = dialog.findChildren<QWidget*>();
+    for (QWidget* child : children) {
+        if (!child->isVisibleTo(&dialog) || child->isWindow() || child->objectName().isEmpty()
+            || child->objectName().startsWith("qt_"))
+            continue;
+        const QRect box(child->mapTo(&dialog, QPoint(0, 0)), child->size());
+        EXPECT_TRUE(inside.contains(box)) << name.toStdString() << ": " << child->objectName().toStdString();
+        for (QWidget* sibling : children)
+            if (sibling != child && sibling->parentWidget() == child->parentWidget() && sibling->isVisibleTo(&dialog)
+                && !sibling->objectName().isEmpty() && !sibling->objectName().startsWith("qt_")
+                && !sibling->isWindow())
+                EXPECT_FALSE(child->geometry().intersects(sibling->geometry()))
+                    << name.toStdString() << ": " << child->objectName().toStdString() << " over "
+                    << sibling->objectName().toStdString();
+    }
+    EXPECT_TRUE(dialog.grab().save(QDir(folder).filePath(name + ".png")));
+    if (qEnvironmentVariableIsSet("ZV_SCREENSHOT_ROOT"))
+        QProcess::execute("import", {"-window", "root", QDir(folder).filePath(name + "-screen.png")});
+}
+
+TEST_F(ExportDialogsTest, DialogsLook)
+{
+    const QString folder = qEnvironmentVariable("ZV_SCREENSHOT_DIR", dir.path());
+    QFile theme(QString(ZV_SOURCE_DIR) + "/editor/resources/themes/Default.qss");
+    if (theme.open(QIODevice::ReadOnly))
+        app->setStyleSheet(QString::fromUtf8(theme.readAll()));
+    StoryRecords records;
+    Settings::setExportPath(dir.filePath("Movies"));
+    {
+        ExportDialog dialog(nullptr);
+        dialog.setStory(&records.story);
+        dialog.setProjectName("Holiday");
+        Dialogs::setTestAnswerer([&](QDialog&) { look(dialog, "export", folder); });
+        dialog.exec();
+        EXPECT_FALSE(dialog.form()->projectSettings->text().isEmpty());
+        EXPECT_FALSE(dialog.form()->exportSettings->text().isEmpty());
+        EXPECT_FALSE(dialog.form()->fileSize->text().isEmpty());
+    }
+    Dialogs::setTestAnswerer(nullptr);
+    {
+        ExportTest::StateOwner owner;
+        TranscodingDialog dialog(&owner.state, nullptr);
+        dialog.setProgress(42, 75);
+        dialog.updateView();
+        look(dialog, "export-progress", folder);
+    }
+    {
+        ExportResultDialog dialog(nullptr);
+        dialog.setResult(ExportResultDialog::Success);
+        dialog.setOutputFileName("Holiday.mp4");
+        look(dialog, "export-success", folder);
+    }
+    {
+        ExportResultDialog dialog(nullptr);
+        dialog.setResult(ExportResultDialog::Failure);
+        dialog.setErrorDescription("Can not create output file");
+        look(dialog, "export-failure", folder);
+    }
+}
+
+} // namespace

@@ -1,0 +1,301 @@
+// Whole exports of a story built through the editor's own controllers:
+// generated clips are opened, laid out with a crossfade and music, composed,
+// and written with a preset; the files are read back with FFmpeg.
+#include "ExportSupport.h"
+
+#include "../../../support/media_fixtures.h"
+#include "../../Story/StoryTestSupport.h"
+
+#include "application/Settings/Settings.h"
+#include "application/dialogs/ModalRun.h"
+#include "application/export/ExportDialog.h"
+#include "application/export/ExportDialogForm.h"
+#include "application/export/ExportResultDialog.h"
+#include "application/export/PresetProvider.h"
+#include "application/export/Transcoder.h"
+#include "application/export/TranscodingDialog.h"
+#include "libraries/logic/Composition/Controller.h"
+#include "libraries/logic/Core/ExecutorFactory.h"
+#include "libraries/logic/Media/Controller.h"
+#include "libraries/logic/Story/Controller.h"
+#include "libraries/logic/Task/Controller.h"
+
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <memory>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+namespace {
+
+struct Probe
+{
+    int videoStreams = 0, audioStreams = 0;
+    int width = 0, height = 0;
+    AVRational frameRate{0, 1};
+    double seconds = 0;
+    long long frames = 0;
+};
+
+// Reads the whole file back, counting the picture's packets.
+Probe probe(const QString& path)
+{
+    Probe p;
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return p;
+    avformat_find_stream_info(in, nullptr);
+    int video = -1;
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        const AVCodecParameters* c = in->streams[i]->codecpar;
+        if (c->codec_type == AVMEDIA_TYPE_VIDEO) {
+            ++p.videoStreams;
+            video = int(i);
+            p.width = c->width;
+            p.height = c->height;
+            p.frameRate = in->streams[i]->r_frame_rate;
+        } else if (c->codec_type == AVMEDIA_TYPE_AUDIO) {
+            ++p.audioStreams;
+        }
+    }
+    p.seconds = in->duration > 0 ? in->duration / double(AV_TIME_BASE) : 0;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(in, packet) >= 0) {
+        if (packet->stream_index == video)
+            ++p.frames;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&in);
+    return p;
+}
+
+class ExportStoryTest : public ExportTest::Fixture
+{
+protected:
+    void SetUp() override
+    {
+        ExportTest::Fixture::SetUp();
+        MediaFixtures::Video v;
+        v.frames = 75; // 3 s at 25 fps
+        MediaFixtures::Audio a;
+        a.samples = 144000;
+        MediaFixtures::Write(path("one.mkv").toStdString(), &v, &a);
+        v.flatLuma = 200;
+        MediaFixtures::Write(path("two.mkv").toStdString(), &v, &a);
+        MediaFixtures::Audio music;
+        music.samples = 48000 * 8;
+        MediaFixtures::Write(path("music.mka").toStdString(), nullptr, &music);
+
+        synchronizer.reset(new Connection::Synchronizer());
+        factory.reset(new Core::ExecutorFactory());
+        tasks.reset(new Task::Controller());
+        media.reset(new Media::Controller(factory.get(), factory.get(), factory.get()));
+        compositions.reset(new Composition::Controller());
+        stories.reset(new Story::Controller());
+        document.reset(new StoryTest::Document());
+        story = document->create();
+        {
+            auto chain = document->edit(story);
+            chain->width = 320;
+            chain->height = 240;
+            chain->frameRateN = 25;
+            chain->frameRateD = 1;
+            chain->transitionsDescription.hasTransitions = true;
+            chain->transitionsDescription.permittedTransitions = {"Crossfade"};
+            chain->transitionsDescription.maxDuration = 1000;
+        }
+        document->addPart(story, Story::Part::storyboardPart, 0, path("one.mkv"));
+        document->addPart(story, Story::Part::storyboardPart, 1, path("two.mkv"));
+        document->addPart(story, Story::Part::musicPart, 0, path("music.mka"));
+        ASSERT_TRUE(ExportTest::waitFor([&] {
+            if (story->parts.size() != 2 || story->audioParts.size() != 1)
+                return false;
+            for (const Story::Part* p : story->parts)
+                if (!p->duration || !p->storyRange)
+                    return false;
+            return story->audioParts.front()->duration && length() > 0;
+        }));
+        ASSERT_TRUE(story->storyComposition);
+        // Two 3 s clips that overlap under a crossfade.
+        EXPECT_GT(length(), 3000);
+        EXPECT_LT(length(), 6000);
+    }
+
+    void TearDown() override
+    {
+        Dialogs::setTestAnswerer(nullptr);
+        if (story)
+            document->remove(story);
+        document.reset();
+        stories.reset();
+        compositions.reset();
+        media.reset();
+        tasks.reset();
+        factory.reset();
+        synchronizer.reset();
+        ExportTest::Fixture::TearDown();
+    }
+
+    QString path(const char* name) const { return dir.filePath(name); }
+    long long length() const
+    {
+        const Composition::Object* c = story->storyComposition;
+        return c && c->range ? c->range->to - c->range->from : 0;
+    }
+
+    // Runs one export to its end; the failure text, if any.
+    QString run(Export::PresetProvider& presets, const QString& output, Export::Transcoder& transcoder)
+    {
+        QSignalSpy stopped(&transcoder, SIGNAL(stopped()));
+        QSignalSpy failed(&transcoder, SIGNAL(failed(QString)));
+        Export::Transcoder::Data data;
+        data.composition = story->storyComposition;
+        data.outputPath = output;
+        data.presetProvider = &presets;
+        QString error;
+        EXPECT_TRUE(transcoder.initialize(data, error)) << error.toStdString();
+        EXPECT_TRUE(ExportTest::waitFor([&] { return stopped.count() > 0; }, 120000));
+        return failed.isEmpty() ? QString() : failed.front().front().toString();
+    }
+
+    std::unique_ptr<Connection::Synchronizer> synchronizer;
+    std::unique_ptr<Core::ExecutorFactory> factory;
+    std::unique_ptr<Task::Controller> tasks;
+    std::unique_ptr<Media::Controller> media;
+    std::unique_ptr<Composition::Controller> compositions;
+    std::unique_ptr<Story::Controller> stories;
+    std::unique_ptr<StoryTest::Document> document;
+    Story::Object* story = nullptr;
+};
+
+TEST_F(ExportStoryTest, MovieWithTheStorysSizeRateAndLength)
+{
+    Export::PresetProvider presets;
+    presets.selectedPresetId = "mp4_h264_source";
+    const QString output = path("movie.mp4");
+    {
+        Export::Transcoder transcoder;
+        QSignalSpy progress(&transcoder, SIGNAL(progressChanged(int, int)));
+        EXPECT_EQ(QString(), run(presets, output, transcoder));
+        EXPECT_TRUE(transcoder.videoNeeded());
+        EXPECT_TRUE(transcoder.audioNeeded());
+        EXPECT_FALSE(progress.isEmpty());
+        // Asked for while exporting, given back afterwards.
+        EXPECT_EQ(1u, story->storyComposition->videos.count(&transcoder.exportVideoFormat()));
+    }
+    EXPECT_EQ(0u, story->storyComposition->videos.size() - 1);
+
+    const Probe p = probe(output);
+    EXPECT_EQ(1, p.videoStreams);
+    EXPECT_EQ(1, p.audioStreams);
+    EXPECT_EQ(320, p.width);
+    EXPECT_EQ(240, p.height);
+    EXPECT_NEAR(25.0, av_q2d(p.frameRate), 0.01);
+    EXPECT_NEAR(length() / 1000.0, p.seconds, 0.15);
+    EXPECT_NEAR(length() / 40, p.frames, 1);
+    EXPECT_NEAR(25.0, p.frames / p.seconds, 0.3);
+}
+
+TEST_F(ExportStoryTest, AudioPresetMakesOneEncoderAndASoundFile)
+{
+    Export::PresetProvider presets;
+    presets.selectedPresetId = "audio_aac";
+    const QString output = path("sound.m4a");
+    {
+        Export::Transcoder transcoder;
+        EXPECT_EQ(QString(), run(presets, output, transcoder));
+        EXPECT_FALSE(transcoder.videoNeeded());
+        EXPECT_TRUE(transcoder.audioNeeded());
+        EXPECT_EQ(0u, story->storyComposition->videos.count(&transcoder.exportVideoFormat()));
+    }
+    const Probe p = probe(output);
+    EXPECT_EQ(0, p.videoStreams);
+    EXPECT_EQ(1, p.audioStreams);
+    EXPECT_NEAR(length() / 1000.0, p.seconds, 0.15);
+}
+
+TEST_F(ExportStoryTest, AFileThatCannotBeMadeFailsAndStops)
+{
+    Export::PresetProvider presets;
+    presets.selectedPresetId = "mp4_h264_source";
+    Export::Transcoder transcoder;
+    EXPECT_EQ(QString("Can not create output file"), run(presets, path("missing/folder/movie.mp4"), transcoder));
+}
+
+TEST_F(ExportStoryTest, UnusableInputIsRefusedWithTheFirstReason)
+{
+    Export::PresetProvider presets;
+    Export::Transcoder transcoder;
+    Export::Transcoder::Data data;
+    QString error;
+    EXPECT_FALSE(transcoder.initialize(data, error));
+    EXPECT_EQ(QString("No composition provided"), error);
+    data.composition = story->storyComposition;
+    EXPECT_FALSE(transcoder.initialize(data, error));
+    EXPECT_EQ(QString("No export preset provided"), error);
+    data.presetProvider = &presets;
+    presets.selectedPresetId = "no_such_preset";
+    EXPECT_FALSE(transcoder.initialize(data, error));
+    EXPECT_EQ(QString("No export preset provided"), error);
+    EXPECT_FALSE(transcoder.videoNeeded());
+    EXPECT_EQ(0u, story->storyComposition->videos.count(&transcoder.exportVideoFormat()));
+}
+
+// The user's way: Start in the export dialog, the progress dialog runs to
+// its end, the result dialog names the file.
+TEST_F(ExportStoryTest, ThroughTheDialogs)
+{
+    Settings::setExportPath(path("Movies"));
+    Settings::setOpenOutputAfterExport(false);
+    ExportDialog dialog(nullptr);
+    dialog.setStory(story);
+    dialog.setProjectName("Holiday");
+    QStringList seen;
+    bool cancel = false;
+    Dialogs::setTestAnswerer([&](QDialog& d) {
+        if (&d == &dialog) {
+            seen << "export";
+            dialog.form()->exportButtonBox->button(QDialogButtonBox::Ok)->click();
+        } else if (auto* progress = qobject_cast<TranscodingDialog*>(&d)) {
+            seen << "progress";
+            if (cancel) {
+                // Once the file is being written.
+                EXPECT_TRUE(ExportTest::waitFor([&] { return dialog.state()->progress > 0; }, 60000));
+                progress->reject();
+            } else {
+                EXPECT_TRUE(ExportTest::waitFor([&] { return !progress->isVisible(); }, 120000));
+            }
+        } else if (auto* result = qobject_cast<ExportResultDialog*>(&d)) {
+            seen << "result" << result->windowTitle();
+            result->accept();
+        }
+    });
+    EXPECT_EQ(QDialog::Accepted, dialog.exec());
+    EXPECT_EQ(QStringList({"export", "progress", "result", "Success"}), seen);
+    const QString movie = QDir(path("Movies")).filePath("Holiday.mp4");
+    EXPECT_EQ(movie, dialog.lastOutputPath());
+    ASSERT_TRUE(QFileInfo::exists(movie));
+    EXPECT_NEAR(length() / 1000.0, probe(movie).seconds, 0.15);
+    EXPECT_TRUE(dialog.state()->isStarted);
+    EXPECT_TRUE(dialog.state()->isFinished);
+    EXPECT_FALSE(dialog.state()->isFailed);
+    EXPECT_EQ("mp4_h264_source", dialog.state()->presetId);
+    EXPECT_EQ(320, dialog.state()->width);
+
+    // A cancelled run leaves no file and no result dialog.
+    seen.clear();
+    cancel = true;
+    dialog.setProjectName("Cancelled");
+    EXPECT_EQ(QDialog::Rejected, dialog.exec());
+    EXPECT_EQ(QStringList({"export", "progress"}), seen);
+    EXPECT_TRUE(dialog.state()->isAborted);
+    EXPECT_FALSE(QFileInfo::exists(QDir(path("Movies")).filePath("Cancelled.mp4")));
+}
+
+} // namespace
