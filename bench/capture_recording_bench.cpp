@@ -201,9 +201,13 @@ Result RecordWithFfmpeg(const std::string& dir, double seconds)
     const char* display = std::getenv("DISPLAY");
     const pid_t pid = fork();
     if (pid == 0) {
-        execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "x11grab",
-               "-draw_mouse", "0", "-framerate", rate.c_str(), "-video_size", "1920x1080", "-i", display, "-f",
-               "pulse", "-ar", "44100", "-ac", "2", "-i", "default", "-t", duration.c_str(), "-c:v", "libx264",
+        // With its default input queues (8 packets) ffmpeg stalls its screen
+        // grabber behind the sound input and keeps about a third of the
+        // frames; the larger queues it advises let it keep up.
+        execlp("ffmpeg", "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-thread_queue_size",
+               "512", "-f", "x11grab", "-draw_mouse", "0", "-framerate", rate.c_str(), "-video_size", "1920x1080",
+               "-i", display, "-thread_queue_size", "512", "-f", "pulse", "-ar", "44100", "-ac", "2", "-i",
+               "default", "-t", duration.c_str(), "-c:v", "libx264",
                "-preset", "ultrafast", "-tune", "film", "-profile:v", "main", "-b:v", bitrate.c_str(), "-g", "25",
                "-bf", "0", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "256k", out.c_str(),
                static_cast<char*>(nullptr));

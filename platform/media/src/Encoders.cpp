@@ -306,10 +306,17 @@ private:
         int rc = av_frame_get_buffer(f, 0);
         if (rc < 0)
             FailFF("Can't allocate a video frame", rc);
-        m_sws = sws_getCachedContext(m_sws, src->width, src->height, static_cast<AVPixelFormat>(src->format),
-                                     f->width, f->height, m_pixelFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!m_sws)
-            Fail("Can't set up the frame scaler");
+        // The scaler's own cache never matches a full-range target (MJPEG's
+        // yuvj formats) and would build a new scaler for every frame.
+        if (!m_sws || src->width != m_swsWidth || src->height != m_swsHeight || src->format != m_swsFormat) {
+            m_sws = sws_getCachedContext(m_sws, src->width, src->height, static_cast<AVPixelFormat>(src->format),
+                                         f->width, f->height, m_pixelFormat, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            if (!m_sws)
+                Fail("Can't set up the frame scaler");
+            m_swsWidth = src->width;
+            m_swsHeight = src->height;
+            m_swsFormat = src->format;
+        }
         sws_scale(m_sws, src->data, src->linesize, 0, src->height, f->data, f->linesize);
     }
 
@@ -329,6 +336,7 @@ private:
 
     AVPixelFormat m_pixelFormat;
     SwsContext* m_sws = nullptr;
+    int m_swsWidth = 0, m_swsHeight = 0, m_swsFormat = -1; // what m_sws converts from
     bool m_havePts = false;
     long long m_lastPts = 0;
     long long m_frameDuration = 40000;

@@ -26,14 +26,15 @@
 
 namespace StoryTest {
 
-// Runs the event loop until the condition holds or 5 s have passed.
+// Runs the event loop until the condition holds or 30 s have passed (a file
+// that fails to open takes seconds in the sanitizer build, more under load).
 template <class F>
 bool waitFor(F condition)
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 5000)
+        if (timer.elapsed() > 30000)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::usleep(500);

@@ -13,6 +13,8 @@
 #include <boost/throw_exception.hpp>
 #include <glog/logging.h>
 
+#include <algorithm>
+
 namespace Zolvex {
 namespace Pindrel {
 
@@ -91,6 +93,7 @@ boost::intrusive_ptr<Zolvex::Proc::IDataVideo> MacPindrelSource::Read()
     std::function<QRect()> rectFunction;
     Zolvex::Util::SteadyTime lastGrab;
     double frameRate;
+    long long overrun;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_capturing)
@@ -99,16 +102,24 @@ boost::intrusive_ptr<Zolvex::Proc::IDataVideo> MacPindrelSource::Read()
         rectFunction = m_rectFunction;
         lastGrab = m_lastGrabTime;
         frameRate = m_frameRate;
+        overrun = m_sleepOverrun;
     }
 
     if (!(frameRate > 0))
         BOOST_THROW_EXCEPTION(PindrelException() << ErrDescription("Invalid frame rate"));
     // The next grab starts one period after the start of the last one; late
-    // grabs do not catch up.
+    // grabs do not catch up. What the previous sleep overran (timer slack, a
+    // busy machine) is taken off this one, up to half a period, so that small
+    // delays do not add up to lost frames.
     const double period = 1000000.0 / frameRate;
-    const double wait = period - double((Zolvex::Util::SteadyTime::Now() - lastGrab).Microseconds());
-    if (wait > 0)
+    const double wait = period - double((Zolvex::Util::SteadyTime::Now() - lastGrab).Microseconds()) -
+                        std::min(double(overrun), period / 2);
+    Zolvex::Util::SteadyTime due;
+    if (wait > 0) {
+        due = Zolvex::Util::SteadyTime::Now() + Zolvex::Util::SteadyTime::Duration::FromMicroseconds(
+                                                    static_cast<long long>(wait));
         sleep(static_cast<long long>(wait));
+    }
     const QRect followed = rectFunction ? rectFunction() : QRect();
 
     QRect rect;
@@ -119,6 +130,7 @@ boost::intrusive_ptr<Zolvex::Proc::IDataVideo> MacPindrelSource::Read()
         if (!m_capturing)
             return nullptr;
         m_lastGrabTime = Zolvex::Util::SteadyTime::Now();
+        m_sleepOverrun = due ? std::max<long long>(0, (m_lastGrabTime - due).Microseconds()) : 0;
         position = PositionLocked();
         if (!followed.isEmpty())
             m_captureRect = followed;
@@ -196,6 +208,7 @@ void MacPindrelSource::StartCapture()
     m_capturing = true;
     m_captureStartTime = m_lastGrabTime = Zolvex::Util::SteadyTime::Now();
     m_grabCount = 0;
+    m_sleepOverrun = 0;
     const QRect& r = m_provider.rect;
     m_captureRect = QRect(r.left(), r.top(), r.right() - r.left() + 1, r.bottom() - r.top() + 1);
     if (!followed.isEmpty())

@@ -87,6 +87,7 @@ private:
     QRect m_captureRect;
     uint32_t m_displayId = 0;
     unsigned long long m_grabCount = 0;
+    long long m_sleepOverrun = 0; // microseconds the last pacing sleep ran past its end
 
     // Used by the capture thread only.
     std::unique_ptr<Desktop::ScreenGrabber> m_grabber;

@@ -124,6 +124,43 @@ TEST_F(ScreenSourceTest, GrabsArePacedAtTheFrameRateWithoutCatchingUp)
     EXPECT_EQ(source->GetCaptureStartTime() - start, SteadyTime::Duration::FromMicroseconds(106666 + 5000000));
 }
 
+TEST_F(ScreenSourceTest, SleepsThatOverrunDoNotAddUpToLostFrames)
+{
+    // Every sleep ends 2 ms late, one ends 30 ms late.
+    long long late = 2000;
+    source->SetSleepFunction([&](long long us) {
+        sleeps.push_back(us);
+        AdvanceMicroseconds(us + late);
+    });
+    Configure(QRect(0, 0, 16, 16), 30);
+    source->StartCapture();
+
+    std::vector<long long> stamps;
+    for (int i = 0; i < 4; ++i)
+        stamps.push_back(source->Read()->GetTimestamp());
+    // Grabs keep one period apart on average: each sleep gives back the
+    // previous one's overrun.
+    EXPECT_EQ(sleeps, (std::vector<long long>{33333, 31333, 31333, 31333}));
+    EXPECT_EQ(stamps, (std::vector<long long>{35333, 68666, 101999, 135332}));
+
+    // A long overrun is given back only up to half a period: no burst of grabs.
+    late = 30000;
+    stamps.push_back(source->Read()->GetTimestamp());
+    late = 0;
+    stamps.push_back(source->Read()->GetTimestamp());
+    EXPECT_EQ(sleeps.back(), 16666);
+    EXPECT_EQ(stamps[5] - stamps[4], 16666);
+
+    // A grab later than a whole period still does not catch up.
+    AdvanceMicroseconds(50000);
+    const size_t slept = sleeps.size();
+    const long long before = stamps.back();
+    EXPECT_EQ(source->Read()->GetTimestamp(), before + 50000);
+    EXPECT_EQ(sleeps.size(), slept);
+    source->Read();
+    EXPECT_EQ(sleeps.back(), 33333);
+}
+
 TEST_F(ScreenSourceTest, IdleSourceReadsNothing)
 {
     EXPECT_FALSE(source->IsCapturing());
@@ -336,10 +373,14 @@ TEST(ScreenSourceInStream, CaptureThreadQueuesPacedFrames)
         EXPECT_EQ(frame->GetWidth(), 32);
         stamps.push_back(frame->GetTimestamp());
     }
-    // A grab never starts before a period has passed since the last one.
-    EXPECT_GE(stamps[0], 16666);
-    EXPECT_GE(stamps[1] - stamps[0], 16666);
-    EXPECT_GE(stamps[2] - stamps[1], 16666);
+    // Grabs keep the frame rate (the k-th not before k periods, give or take
+    // a microsecond of rounding per grab) and never follow one another
+    // sooner than half a period.
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_GE(stamps[k], (k + 1) * 16665);
+        if (k > 0)
+            EXPECT_GE(stamps[k] - stamps[k - 1], 8333);
+    }
 
     // Stopping interrupts the pacing sleep; what is queued drains, then the end.
     stream->StopCapture();

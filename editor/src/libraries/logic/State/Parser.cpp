@@ -11,6 +11,37 @@
 
 namespace State {
 
+namespace {
+
+bool lengthFitsRest(QDataStream& s)
+{
+    QIODevice* device = s.device();
+    if (!device || device->isSequential())
+        return true;
+    unsigned char raw[4];
+    if (device->peek(reinterpret_cast<char*>(raw), 4) != 4)
+        return true; // the read itself reports the short stream
+    const quint32 length = s.byteOrder() == QDataStream::BigEndian
+                               ? quint32(raw[0]) << 24 | quint32(raw[1]) << 16 | quint32(raw[2]) << 8 | raw[3]
+                               : quint32(raw[3]) << 24 | quint32(raw[2]) << 16 | quint32(raw[1]) << 8 | raw[0];
+    return length == 0xFFFFFFFFu || qint64(length) <= device->bytesAvailable() - 4;
+}
+
+// Whether the length that starts the next string or byte array fits in
+// what is left. A longer one fails the read anyway, but only after Qt has
+// allocated for it, a megabyte at a time; failing here leaves the stream
+// as that read would: at its end, past it.
+bool lengthFits(QDataStream& s)
+{
+    if (lengthFitsRest(s))
+        return true;
+    s.device()->seek(s.device()->size());
+    s.setStatus(QDataStream::ReadPastEnd);
+    return false;
+}
+
+} // namespace
+
 Parser::Parser(QDataStream* in)
 {
     setStream(in);
@@ -120,7 +151,11 @@ void Parser::chunkStart()
         }
         QString name;
         QByteArray body;
-        s >> name >> body;
+        if (lengthFits(s)) {
+            s >> name;
+            if (s.status() == QDataStream::Ok && lengthFits(s))
+                s >> body;
+        }
         if (s.status() != QDataStream::Ok) {
             // A pair cut short: nothing more can be found here.
             ++missDepth;
