@@ -1,6 +1,7 @@
 #include "application/MainWindow/MainWindowPanels.h"
 
 #include "application/MainWindow/MainWindowForm.h"
+#include "application/export/ExportDialog.h"
 
 #include <QDialog>
 #include <QMetaObject>
@@ -53,8 +54,23 @@ void startPlayer(Ui_MainWindow*, bool) {}
 
 void runClipSettings(QWidget*, const QList<const Story::Part*>&) {}
 
-QDialog* makeExportDialog(QWidget*, const Story::Object*) { return nullptr; }
-void setExportProjectName(QDialog*, const QString&) {}
-void updateExportSettings(QDialog*) {}
+QDialog* makeExportDialog(QWidget* parent, const Story::Object* story)
+{
+    auto* dialog = new ExportDialog(parent);
+    dialog->setStory(story);
+    return dialog;
+}
+
+void setExportProjectName(QDialog* dialog, const QString& name)
+{
+    if (auto* exportDialog = qobject_cast<ExportDialog*>(dialog))
+        exportDialog->setProjectName(name);
+}
+
+void updateExportSettings(QDialog* dialog)
+{
+    if (auto* exportDialog = qobject_cast<ExportDialog*>(dialog))
+        exportDialog->updateSettings();
+}
 
 } // namespace Panels
