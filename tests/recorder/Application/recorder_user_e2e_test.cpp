@@ -1,6 +1,6 @@
-// The real Pindrel program driven as a user would: drawing the capture area
-// and saving a recording from the review window, checked by what the
-// recordings and saved files hold.
+// The real Pindrel program driven as a user would: drawing the capture area,
+// saving a recording from the review window and handing it to the editor,
+// which exports it; checked by what the recordings and saved files hold.
 #include "RecorderProgramFixture.h"
 
 #include <QFileInfo>
@@ -554,6 +554,13 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
     const xcb_window_t editorWindow = WindowsOf(editor, 0).front();
     auto menus = [&] { return WindowsOf(editor, 0, true); };
     for (int i = 0; i < 10 && WindowsOf(editor, 0).size() < 2; ++i) {
+        // A menu left open by a try that missed is closed first.
+        for (int j = 0; j < 3 && !menus().empty(); ++j) {
+            PressInto(editorWindow, {}, 0xff1b);
+            QElapsedTimer closed;
+            for (closed.start(); !menus().empty() && closed.elapsed() < 1000;)
+                QThread::msleep(50);
+        }
         PressInto(editorWindow, {kAltL}, 'f');
         QElapsedTimer open;
         open.start();
