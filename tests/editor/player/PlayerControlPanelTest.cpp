@@ -249,3 +249,38 @@ TEST_F(PlayerControlPanelTest, DisplayRedrawsInStepsOfFiftyWhilePlayingPerPanel)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PlayerControlPanelTest, AnOutputRemovedFirstIsLetGo)
+{
+    auto* output = new Device::VideoOutput();
+    videoOutputs.doAdd(output, true);
+    panel->setVideoDevice(output);
+    panel->setComposition(composition);
+    videoOutputs.doRemove(output);
+    delete output;
+    panel->toggleFullScreen();  // nothing to toggle any more
+    panel.reset();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PlayerControlPanelTest, ColoursSetLaterRepaintTheShownPosition)
+{
+    panel->setComposition(composition);
+    const unsigned int active = QColor(0, 200, 0).rgba();
+    panel->setTimerActiveColor(QColor(0, 200, 0));
+    panel->setTimerIdleColor(QColor(90, 90, 90));
+    bool anyIdle = false;
+    for (int c = 0; c < 59; ++c)
+        for (int r = 0; r < 7; ++r) {
+            EXPECT_NE(ui()->timer->colorAt(r, c), active);
+            anyIdle = anyIdle || ui()->timer->colorAt(r, c) == QColor(90, 90, 90).rgba();
+        }
+    EXPECT_TRUE(anyIdle);
+}
+
+} // namespace

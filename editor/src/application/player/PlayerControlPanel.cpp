@@ -58,8 +58,9 @@ PlayerControlPanel::~PlayerControlPanel()
     if (PlaybackRecords::knows(&playback))
         PlaybackRecords::doRemove(&playback);
     MarkerRecords::doRemove(&marker);
-    if (videoDevice)
+    if (videoDevice && Device::View<Device::Output<Media::Video>>::outputIsObserved(videoDevice))
         Device::View<Device::Output<Media::Video>>::outputForget(videoDevice);
+    videoDevice = nullptr;
     delete ui;
     ui = nullptr;
     formatter.reset();
@@ -144,9 +145,15 @@ void PlayerControlPanel::setComposition(const Composition::Object* c)
     updateControls();
 }
 
+void PlayerControlPanel::outputRemoved(const Device::Output<Media::Video>* output)
+{
+    if (output == videoDevice)
+        videoDevice = nullptr;
+}
+
 void PlayerControlPanel::setVideoDevice(const Device::Output<Media::Video>* output)
 {
-    if (videoDevice)
+    if (videoDevice && Device::View<Device::Output<Media::Video>>::outputIsObserved(videoDevice))
         Device::View<Device::Output<Media::Video>>::outputForget(videoDevice);
     videoDevice = output;
     if (output)
@@ -328,8 +335,25 @@ void PlayerControlPanel::positionChanged()
     drawPosition(t);
 }
 
+// The style sheet sets the colours when the panel is first polished, often
+// after the first position was drawn: the display takes them at once.
+void PlayerControlPanel::setTimerIdleColor(const QColor& color)
+{
+    idleColor = color;
+    if (drawn)
+        drawPosition(oldPosition);
+}
+
+void PlayerControlPanel::setTimerActiveColor(const QColor& color)
+{
+    activeColor = color;
+    if (drawn)
+        drawPosition(oldPosition);
+}
+
 void PlayerControlPanel::drawPosition(qint64 position)
 {
+    drawn = true;
     const QVector<QVector<int>> cells = formatter->format(position);
     const unsigned int active = activeColor.rgba();
     const unsigned int idle = idleColor.rgba();

@@ -39,9 +39,9 @@ public:
     void setVideoDevice(const Device::Output<Media::Video>* output);
 
     QColor timerIdleColor() const { return idleColor; }
-    void setTimerIdleColor(const QColor& color) { idleColor = color; }
+    void setTimerIdleColor(const QColor& color);
     QColor timerActiveColor() const { return activeColor; }
-    void setTimerActiveColor(const QColor& color) { activeColor = color; }
+    void setTimerActiveColor(const QColor& color);
 
     // The preview's playback, for the player view.
     const Playback::Object* playbackRecord() const { return &playback; }
@@ -80,6 +80,9 @@ protected:
     using Device::View<Device::Output<Media::Audio>>::volumeChanged;
     void volumeChanged() override;
     using Device::View<Device::Output<Media::Video>>::fullScreenChanged;
+    using Device::View<Device::Output<Media::Video>>::outputRemoved;
+    // The preview's output went away (its view was destroyed first).
+    void outputRemoved(const Device::Output<Media::Video>* output) override;
     void fullScreenChanged() override;
     using Composition::RangeView::rangeChanged;
     void rangeChanged(const Composition::Range* range, const Composition::Range* old,
@@ -119,6 +122,7 @@ private:
     QColor activeColor;
     // The last position drawn on the display, for this panel alone.
     qint64 oldPosition = 0;
+    bool drawn = false;
     std::unique_ptr<LedFormatter> formatter;
     std::unique_ptr<VideoDownScaler> downScaler;
 };
