@@ -160,3 +160,37 @@ TEST_F(AudioListModelTest, TheRefreshTickTouchesRowZeroOnly)
 }
 
 } // namespace
+
+namespace {
+
+// Without an owner of format records the model keeps its preview format.
+class AudioListModelAloneTest : public ViewHarness::ViewTest
+{
+protected:
+    ViewHarness::DefaultOwner<Playback::Object> playbacks{"FakePlaybackController"};
+    ViewHarness::DefaultOwner<Composition::Object> compositions{"FakeCompositionController"};
+};
+
+TEST_F(AudioListModelAloneTest, PreviewTakesTheTrackFormatWithoutAFormatOwner)
+{
+    const Story::Object* story = controller.makeStory();
+    const Story::Part* part = controller.makePart(story, "a", 60000, Story::Part::musicPart);
+    auto* audio = controller.keep(new Media::Audio());
+    audio->sampleRate = 22050;
+    auto* range = controller.keep(new Composition::Range());
+    range->to = 60000;
+    auto* composition = controller.keep(new Composition::Object());
+    composition->audio = audio;
+    composition->range = range;
+    auto* file = controller.keep(new Media::File());
+    file->composition = composition;
+    controller.changePart(part, [&](Story::Part& p) { p.file = file; });
+    controller.changeStory(story, [part](Story::Object& s) { s.audioParts.push_back(part); });
+    AudioListModel model;
+    model.setStory(story);
+    model.changeItem(model.index(0, 0), AudioListModel::PlayingRole, true);
+    ASSERT_NE(model.previewRecord()->audio, nullptr);
+    EXPECT_EQ(model.previewRecord()->audio->sampleRate, 22050);
+}
+
+} // namespace

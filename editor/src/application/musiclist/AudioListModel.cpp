@@ -30,8 +30,12 @@ AudioListModel::AudioListModel(QObject* parent)
 
     MarkerRecords::doAdd(&previewMarker, true);
     AudioRecords::doAdd(&previewAudio, false);
-    if (!AudioRecords::knows(&previewAudio))
-        AudioRecords::observe(&previewAudio);
+    // With no owner of format records to take it, the model keeps it, so
+    // that a track's format still reaches the preview.
+    if (!AudioRecords::knows(&previewAudio)) {
+        AudioRecords::forget(&previewAudio);
+        AudioRecords::doAdd(&previewAudio, true);
+    }
     trackRange.level = 2;
     wholeRange.level = 2;
     RangeRecords::doAdd(&trackRange, true);
