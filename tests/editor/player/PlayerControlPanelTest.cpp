@@ -82,8 +82,9 @@ TEST_F(PlayerControlPanelTest, CompositionStopsThePlaybackAndShowsItsRange)
     EXPECT_EQ(playback()->video, nullptr);
     EXPECT_EQ(playback()->audio, nullptr);
     EXPECT_EQ(composition->marker, nullptr);
-    // The down-scaler keeps serving it until another one comes.
-    EXPECT_EQ(composition->videos.size(), 2u);
+    // The down-scaler's format leaves with the panel: the composition may go
+    // before the panel does.
+    EXPECT_EQ(composition->videos.size(), 1u);
     EXPECT_EQ(ui()->progressSlider->endTime(), 0);
     EXPECT_FALSE(ui()->playButton->isEnabled());
     EXPECT_FALSE(ui()->fullScreenButton->isEnabled());

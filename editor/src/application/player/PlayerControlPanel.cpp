@@ -123,6 +123,9 @@ void PlayerControlPanel::setComposition(const Composition::Object* c)
         downScaler->setComposition(c);
         video = downScaler->format();
         sound = c->audio;
+    } else {
+        // The down-scaler's format leaves the old composition too.
+        downScaler->setComposition(nullptr);
     }
     if (observedRange) {
         const Composition::Range* range = observedRange;

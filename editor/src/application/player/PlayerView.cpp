@@ -23,6 +23,8 @@ PlayerView::PlayerView(QWidget* parent)
     connect(focusTimer, SIGNAL(timeout()), this, SLOT(fixFocus()));
     loadingTimer->setInterval(1000);
     loadingTimer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; "Loading" means a full second.
+    loadingTimer->setTimerType(Qt::PreciseTimer);
     connect(loadingTimer, SIGNAL(timeout()), this, SLOT(showLoadingPage()));
 }
 
