@@ -1,6 +1,6 @@
-// The real Pindrel program driven as a user would: drawing the capture area
-// and saving a recording from the review window, checked by what the
-// recordings and saved files hold.
+// The real Pindrel program driven as a user would: drawing the capture area,
+// saving a recording from the review window and handing it to the editor,
+// which exports it; checked by what the recordings and saved files hold.
 #include "RecorderProgramFixture.h"
 
 #include <QFileInfo>
@@ -451,6 +451,19 @@ static QString EditorLog(const QString& folder, qint64* pid)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// A top-level window's title, as the window manager shows it.
+static QString WindowTitle(XClient& x, xcb_window_t w)
+{
+    xcb_connection_t* c = x.Connection();
+    xcb_get_property_reply_t* p = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, w, x.Atom("_NET_WM_NAME"), x.Atom("UTF8_STRING"), 0, 256), nullptr);
+    const QString title =
+        p ? QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(p)), xcb_get_property_value_length(p))
+          : QString();
+    free(p);
+    return title;
+}
+
 TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
 {
     // The editor started by the recorder writes its log files here.
@@ -531,6 +544,104 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
         QThread::msleep(100);
     }
     Screenshot("dorun-recording-as-clip");
+
+    // The user exports the story: File > Save Movie to Media File (Alt+F, M)
+    // opens the export dialog, whose first tab and preset are MP4 at the
+    // project's size, saved to the default export folder under the name of
+    // the project.
+    const uint32_t kAltL = 0xffe9;
+    auto title = [&](xcb_window_t w) { return WindowTitle(*client, w); };
+    const xcb_window_t editorWindow = WindowsOf(editor, 0).front();
+    auto menus = [&] { return WindowsOf(editor, 0, true); };
+    for (int i = 0; i < 10 && WindowsOf(editor, 0).size() < 2; ++i) {
+        // A menu left open by a try that missed is closed first.
+        for (int j = 0; j < 3 && !menus().empty(); ++j) {
+            PressInto(editorWindow, {}, 0xff1b);
+            QElapsedTimer closed;
+            for (closed.start(); !menus().empty() && closed.elapsed() < 1000;)
+                QThread::msleep(50);
+        }
+        PressInto(editorWindow, {kAltL}, 'f');
+        QElapsedTimer open;
+        open.start();
+        while (menus().empty() && open.elapsed() < 2000)
+            QThread::msleep(50);
+        if (menus().empty())
+            continue;
+        // The open menu has the keyboard.
+        client->Key(client->Keycode('m'), true);
+        client->Key(client->Keycode('m'), false);
+        client->Sync();
+        for (open.start(); WindowsOf(editor, 0).size() < 2 && open.elapsed() < 3000;)
+            QThread::msleep(50);
+    }
+    editorWindows = WindowsOf(editor, 0);
+    ASSERT_EQ(2u, editorWindows.size()) << "no export dialog\n" << EditorLog(editorLogs, &editor).toStdString();
+    const xcb_window_t exportDialog = editorWindows[0] == editorWindow ? editorWindows[1] : editorWindows[0];
+    EXPECT_EQ("Export", title(exportDialog));
+    // Its labels are drawn before the user reads them.
+    QElapsedTimer drawn;
+    drawn.start();
+    while (RightmostText(Screenshot("dorun-export-dialog"), Geometry(exportDialog)).isNull() && drawn.elapsed() < 5000)
+        QThread::msleep(100);
+
+    // Return starts it: the progress dialog, then the result, show over it.
+    for (int i = 0; i < 5 && WindowsOf(editor, 0).size() < 3; ++i) {
+        PressInto(exportDialog, {}, kReturn);
+        QElapsedTimer started;
+        for (started.start(); WindowsOf(editor, 0).size() < 3 && started.elapsed() < 3000;)
+            QThread::msleep(50);
+    }
+    ASSERT_GE(WindowsOf(editor, 0).size(), 3u) << "the export does not start\n"
+                                               << EditorLog(editorLogs, &editor).toStdString();
+    Screenshot("dorun-export-running");
+    const QString movies = home.filePath("Zolvex/Zolvex Library");
+    auto result = [&] {
+        for (xcb_window_t w : WindowsOf(editor, 0))
+            if (title(w) == "Success" || title(w) == "Failure")
+                return w;
+        return xcb_window_t(0);
+    };
+    QElapsedTimer exporting;
+    exporting.start();
+    while (!result()) {
+        ASSERT_LT(exporting.elapsed(), 120000) << "no export result\n" << EditorLog(editorLogs, &editor).toStdString();
+        QThread::msleep(100);
+    }
+    const xcb_window_t resultDialog = result();
+    Screenshot("dorun-export-result");
+    ASSERT_EQ("Success", title(resultDialog)) << EditorLog(editorLogs, &editor).toStdString();
+    const QStringList written = QDir(movies).entryList({"*.mp4"}, QDir::Files);
+    ASSERT_EQ(1, written.size()) << movies.toStdString() << ": " << written.join(", ").toStdString();
+    const QString movie = QDir(movies).filePath(written.front());
+
+    // Escape closes the result (without opening the folder), and with it the
+    // export dialog.
+    for (int i = 0; i < 10 && WindowsOf(editor, 0).size() > 1; ++i) {
+        PressInto(result() ? result() : resultDialog, {}, 0xff1b);
+        QElapsedTimer closed;
+        for (closed.start(); WindowsOf(editor, 0).size() > 1 && closed.elapsed() < 2000;)
+            QThread::msleep(50);
+    }
+    EXPECT_EQ(1u, WindowsOf(editor, 0).size()) << "the export dialogs stay";
+
+    // The movie plays: H.264 picture, AAC sound when the recording has sound,
+    // as long as the recording, every frame decodable.
+    const QStringList recorded = Probe(project + "video_1.zrec").split('\n');
+    const QStringList probed = Probe(movie).split('\n');
+    ASSERT_GE(recorded.size(), 2);
+    ASSERT_EQ(recorded.size(), probed.size()) << Probe(movie).toStdString();
+    EXPECT_EQ("h264", ProbeStream(movie, "v", "codec_name"));
+    if (recorded.size() == 3)
+        EXPECT_EQ("aac", ProbeStream(movie, "a", "codec_name"));
+    // The picture takes the project's size, which need not be the recording's.
+    EXPECT_FALSE(VideoSize(movie).isEmpty());
+    EXPECT_NEAR(recorded.last().toDouble(), probed.last().toDouble(), 0.25);
+    EXPECT_NEAR(recordedMs / 1000.0, probed.last().toDouble(), 1.0);
+    QProcess decode;
+    decode.start("ffmpeg", {"-v", "error", "-xerror", "-i", movie, "-f", "null", "-"});
+    ASSERT_TRUE(decode.waitForFinished(60000));
+    EXPECT_EQ(0, decode.exitCode()) << decode.readAllStandardError().toStdString();
 
     ::kill(pid_t(editor), SIGKILL);
     QuitAfterReview(recorder);
