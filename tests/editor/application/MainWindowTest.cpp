@@ -5,7 +5,6 @@
 
 #include "application/MainWindow/MainWindow.h"
 #include "application/MainWindow/MainWindowForm.h"
-#include "application/player/PlayerControlPanel.h"
 #include "application/MainWindow/StoryProvider.h"
 #include "application/Settings/Settings.h"
 #include "application/util/Customization.h"
@@ -398,9 +397,6 @@ TEST_F(MainWindowTest, StatusBarShowsTheLengthsOfPictureAndSoundAndTheVisibleFil
     });
     QTRY_COMPARE(ui->videoDuration->text(), QStringLiteral("00:00"));
     EXPECT_EQ(QStringLiteral("0"), ui->filesCount->text());
-    // The stand-in composition ends with this test, before the window: the
-    // transport panel lets it go as it would a removed one.
-    qobject_cast<PlayerControlPanel*>(ui->playerControlPanel)->setComposition(nullptr);
 }
 
 TEST_F(MainWindowTest, TitleNamesTheProjectWithoutItsExtension)

@@ -3,7 +3,9 @@
 // Where the main window meets the panels that live beside it: the workspace
 // pages, the edit bar, the player view with its transport panel, the clip
 // settings dialog and the export dialog. Every call the window makes on
-// them goes through here, so the form needs none of their headers.
+// them goes through here, so a panel plugs in at one place. A panel whose
+// class is not part of this build stays an empty widget of its object name,
+// and the calls about it do nothing.
 
 #include <QList>
 #include <QString>
@@ -32,7 +34,8 @@ QWidget* makeEditPanel(QWidget* parent);
 QWidget* makePlayerView(QWidget* parent);
 QWidget* makePlayerControlPanel(QWidget* parent);
 
-// A connection of the form to a panel's signal or slot.
+// A connection of the form; made only when both ends have the members (a
+// panel not in this build has neither signals nor slots of its own).
 bool connect(QObject* sender, const char* signal, QObject* receiver, const char* member);
 
 // The player view gets the transport panel's playback, the panel the view's
@@ -54,7 +57,8 @@ void startPlayer(Ui_MainWindow* ui, bool all);
 // The clip settings dialog over the clips, run modally.
 void runClipSettings(QWidget* parent, const QList<const Story::Part*>& clips);
 
-// The export dialog: made once, following the story.
+// The export dialog: made once, following the story; null when this build
+// has none.
 QDialog* makeExportDialog(QWidget* parent, const Story::Object* story);
 void setExportProjectName(QDialog* dialog, const QString& name);
 void updateExportSettings(QDialog* dialog);
