@@ -1,5 +1,6 @@
 // The editor's views as Qt Designer sees them through the collection.
 #include "application/designer/DorunWidgetCollection.h"
+#include "application/player/PlayerView.h"
 #include "application/storyboard/StoryBoard.h"
 
 #include "Playback/View.h"
@@ -23,8 +24,10 @@ TEST_F(DesignerCollectionTest, EntriesAnswerFromTheirFixedData)
 {
     std::unique_ptr<DorunWidgetCollection> collection(new DorunWidgetCollection);
     const QList<QDesignerCustomWidgetInterface*> entries = collection->customWidgets();
-    ASSERT_FALSE(entries.isEmpty());
-    EXPECT_EQ(QStringLiteral("StoryBoard"), entries.first()->name());
+    QStringList names;
+    for (QDesignerCustomWidgetInterface* entry : entries)
+        names << entry->name();
+    ASSERT_EQ(QStringList({"StoryBoard", "PlayerControlPanel", "PlayerView", "EditPanel", "WorkspaceWidget"}), names);
     for (QDesignerCustomWidgetInterface* entry : entries) {
         SCOPED_TRACE(entry->name().toStdString());
         EXPECT_EQ(QStringLiteral("Dorun Views"), entry->group());
@@ -43,6 +46,7 @@ TEST_F(DesignerCollectionTest, EntriesAnswerFromTheirFixedData)
     QWidget* made = entries.first()->createWidget(&parent);
     EXPECT_NE(nullptr, qobject_cast<StoryBoard*>(made));
     EXPECT_EQ(&parent, made->parentWidget());
+    EXPECT_NE(nullptr, qobject_cast<PlayerView*>(entries.at(2)->createWidget(&parent)));
     // The entries outlive the collection; the host frees them.
     collection.reset();
     qDeleteAll(entries);

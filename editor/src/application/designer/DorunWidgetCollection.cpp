@@ -1,5 +1,9 @@
 #include "application/designer/DorunWidgetCollection.h"
 
+#include "application/mainwindow/EditPanel.h"
+#include "application/mainwindow/WorkspaceWidget.h"
+#include "application/player/PlayerControlPanel.h"
+#include "application/player/PlayerView.h"
 #include "application/storyboard/StoryBoard.h"
 
 #include <QLibraryInfo>
@@ -46,9 +50,11 @@ DorunWidgetCollection::DorunWidgetCollection(QObject* parent)
 {
     new PlaybackController(this);
     auto entry = [](DorunWidget* widget) { return static_cast<QDesignerCustomWidgetInterface*>(widget); };
-    entries << entry(new DorunWidget::Typed<StoryBoard>("StoryBoard", QString(), QIcon(), groupName, false));
-    // The transport panel, the player view, the edit panel and the workspace
-    // pages follow here, in that order, once they are part of the build.
+    entries << entry(new DorunWidget::Typed<StoryBoard>("StoryBoard", QString(), QIcon(), groupName, false))
+            << entry(new DorunWidget::Typed<PlayerControlPanel>("PlayerControlPanel", QString(), QIcon(), groupName, false))
+            << entry(new DorunWidget::Typed<PlayerView>("PlayerView", QString(), QIcon(), groupName, false))
+            << entry(new DorunWidget::Typed<EditPanel>("EditPanel", QString(), QIcon(), groupName, false))
+            << entry(new DorunWidget::Typed<WorkspaceWidget>("WorkspaceWidget", QString(), QIcon(), groupName, false));
 }
 
 // The entries are not the collection's to delete.

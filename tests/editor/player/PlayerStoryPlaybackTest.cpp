@@ -1,0 +1,269 @@
+// The player view and its transport bar on a story of two generated clips,
+// with the editor's real controllers underneath: the composed picture shows
+// in a window on the X server and the sound plays on the private sound
+// server's speakers.
+#include "../../platform/audio/PulseTestSupport.h"
+#include "../../support/media_fixtures.h"
+#include "../Story/StoryTestSupport.h"
+
+#include "application/player/PlayerControlPanel.h"
+#include "application/player/PlayerView.h"
+#include "libraries/logic/Composition/Controller.h"
+#include "libraries/logic/Core/ExecutorFactory.h"
+#include "libraries/logic/Device/Controller.h"
+#include "libraries/logic/Media/Controller.h"
+#include "libraries/logic/Playback/Engine.h"
+#include "libraries/logic/Story/Controller.h"
+#include "libraries/logic/Task/Controller.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+const int firstLuma = 50;
+const int secondLuma = 210;
+
+template <class F>
+bool waitFor(F condition, int milliseconds = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(500);
+    }
+    return true;
+}
+
+// Limited-range luma as the full-range grey it shows as.
+int greyOf(int luma) { return int((luma - 16) * 255.0 / 219.0 + 0.5); }
+
+bool near(const QColor& color, int luma)
+{
+    const int grey = greyOf(luma);
+    return std::abs(color.red() - grey) < 25 && std::abs(color.green() - grey) < 25 &&
+           std::abs(color.blue() - grey) < 25;
+}
+
+class PlayerStoryPlaybackTest : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "editor_player_story_test";
+        static char* argv[] = {name, nullptr};
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        app = new QApplication(argc, argv);
+    }
+    static void TearDownTestSuite()
+    {
+        delete app;
+        app = nullptr;
+    }
+
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // Two 2 s clips of a flat grey each, both with a 440 Hz tone.
+        MediaFixtures::Video v;
+        MediaFixtures::Audio a;
+        v.flatLuma = firstLuma;
+        MediaFixtures::Write(path("one.mkv").toStdString(), &v, &a);
+        v.flatLuma = secondLuma;
+        MediaFixtures::Write(path("two.mkv").toStdString(), &v, &a);
+
+        synchronizer.reset(new Connection::Synchronizer());
+        factory.reset(new Core::ExecutorFactory());
+        tasks.reset(new Task::Controller());
+        devices.reset(new Device::Controller());
+        media.reset(new Media::Controller(factory.get(), factory.get(), factory.get()));
+        playbacks.reset(new Playback::Controller(factory.get(), factory.get(), factory.get()));
+        compositions.reset(new Composition::Controller());
+        stories.reset(new Story::Controller());
+        document.reset(new StoryTest::Document());
+        story = document->create();
+        {
+            auto chain = document->edit(story);
+            chain->width = 320;
+            chain->height = 240;
+            chain->frameRateN = 25;
+            chain->frameRateD = 1;
+            chain->transitionsDescription.hasTransitions = false;
+        }
+        document->addPart(story, Story::Part::storyboardPart, 0, path("one.mkv"));
+        document->addPart(story, Story::Part::storyboardPart, 1, path("two.mkv"));
+        ASSERT_TRUE(waitFor([&] {
+            if (story->parts.size() != 2)
+                return false;
+            for (const Story::Part* p : story->parts)
+                if (!p->duration || !p->storyRange)
+                    return false;
+            const Composition::Object* c = story->storyComposition;
+            return c && c->range && c->video && c->audio && c->range->to - c->range->from >= 3900;
+        }));
+
+        window.reset(new QWidget());
+        QVBoxLayout* layout = new QVBoxLayout(window.get());
+        view = new PlayerView(window.get());
+        panel = new PlayerControlPanel(window.get());
+        layout->addWidget(view, 1);
+        layout->addWidget(panel);
+        window->resize(480, 420);
+        panel->setVideoDevice(view->videoOutput());
+        view->setPlayback(panel->playbackRecord());
+        window->show();
+    }
+
+    void TearDown() override
+    {
+        if (panel)
+            panel->setComposition(nullptr);
+        window.reset();
+        if (playbacks)
+            waitFor([this] { return playbacks->liveEngines().empty() && !playbacks->isBusyNow(); });
+        if (story)
+            document->remove(story);
+        document.reset();
+        stories.reset();
+        compositions.reset();
+        playbacks.reset();
+        media.reset();
+        devices.reset();
+        tasks.reset();
+        factory.reset();
+        synchronizer.reset();
+    }
+
+    // As the progress slider asks for it.
+    void seek(qint64 time) { ASSERT_TRUE(QMetaObject::invokeMethod(panel, "seekTo", Q_ARG(qint64, time))); }
+
+    QString path(const char* name) const { return QDir(dir.path()).filePath(name); }
+
+    // The middle of the picture in the view's player widget and in the
+    // view's window on the X server.
+    QColor shown() const
+    {
+        Zolvex::Player::VideoPlaybackOpenglWidget* widget = devices->video().widgetOf(view->videoOutput());
+        if (!widget)
+            return QColor();
+        const QImage picture = widget->GetCurrentPicture();
+        if (picture.isNull())
+            return QColor();
+        return picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    }
+    QColor painted() const
+    {
+        const QImage shot = view->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    }
+    bool showing(int luma) const { return near(shown(), luma) && near(painted(), luma); }
+
+    // The playback has settled: stopped, nothing pending.
+    bool settled() const
+    {
+        const Playback::Object* p = panel->playbackRecord();
+        Playback::Controller::Engine* engine = playbacks->engineOf(p);
+        return engine && p->state == Playback::Object::stopped && !p->isBusy && engine->updated &&
+               engine->state == Playback::Controller::Released;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Connection::Synchronizer> synchronizer;
+    std::unique_ptr<Core::ExecutorFactory> factory;
+    std::unique_ptr<Task::Controller> tasks;
+    std::unique_ptr<Device::Controller> devices;
+    std::unique_ptr<Media::Controller> media;
+    std::unique_ptr<Playback::Controller> playbacks;
+    std::unique_ptr<Composition::Controller> compositions;
+    std::unique_ptr<Story::Controller> stories;
+    std::unique_ptr<StoryTest::Document> document;
+    Story::Object* story = nullptr;
+    std::unique_ptr<QWidget> window;
+    PlayerView* view = nullptr;
+    PlayerControlPanel* panel = nullptr;
+
+private:
+    static QApplication* app;
+};
+
+QApplication* PlayerStoryPlaybackTest::app = nullptr;
+
+TEST_F(PlayerStoryPlaybackTest, ShowsEachClipOfTheStoryAndPlaysItsSound)
+{
+    ZvTest::PulseLock lock;
+    const Composition::Object* composition = story->storyComposition;
+    const long long end = composition->range->to;
+    panel->setComposition(composition);
+    ASSERT_TRUE(waitFor([&] { return panel->playbackRecord()->video && panel->playbackRecord()->audio; }));
+    ASSERT_NE(devices->video().widgetOf(view->videoOutput()), nullptr);
+
+    // Stopped at the start: the first clip.
+    ASSERT_TRUE(waitFor([&] { return settled() && showing(firstLuma); }))
+        << shown().name().toStdString() << " " << painted().name().toStdString();
+    EXPECT_EQ(view->currentPage(), 2);
+
+    // Seeking into the second clip shows it.
+    seek(3000);
+    ASSERT_TRUE(waitFor([&] { return panel->positionMarker()->position == 3000 && settled() && showing(secondLuma); }))
+        << shown().name().toStdString() << " " << painted().name().toStdString();
+    if (const char* shot = std::getenv("ZV_PLAYER_STORY_SHOT"))
+        window->grab().save(shot);
+
+    // And back into the first.
+    seek(500);
+    ASSERT_TRUE(waitFor([&] { return panel->positionMarker()->position == 500 && settled() && showing(firstLuma); }))
+        << shown().name().toStdString() << " " << painted().name().toStdString();
+
+    // Playing from there crosses into the second clip with the sound on the
+    // speakers, to the end of the story.
+    std::mutex mutex;
+    std::vector<double> heard;
+    Zolvex::Platform::Audio::StreamFormat format; // s16 stereo 44100
+    Zolvex::Platform::Audio::InputStream input(
+        "zv_speakers", format, 4410, 3, [&](const void* data, unsigned frames, long long) {
+            std::lock_guard<std::mutex> guard(mutex);
+            const int16_t* s = static_cast<const int16_t*>(data);
+            for (unsigned i = 0; i < frames; ++i)
+                heard.push_back(s[2 * i] / 32768.0);
+        });
+    ASSERT_EQ(input.Start(), Zolvex::Platform::Audio::kSuccess);
+    bool sawSecond = false;
+    panel->start();
+    ASSERT_TRUE(waitFor([&] {
+        Playback::Controller::Engine* engine = playbacks->engineOf(panel->playbackRecord());
+        return engine && engine->state == Playback::Controller::Running;
+    }));
+    ZvTest::WakeSink("zv_speakers");
+    ASSERT_TRUE(waitFor([&] {
+        const long long position = panel->positionMarker()->position;
+        if (position > 2200 && position < end - 200 && showing(secondLuma))
+            sawSecond = true;
+        return position >= end - 100 && settled();
+    }));
+    input.Stop();
+    EXPECT_TRUE(sawSecond);
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        EXPECT_GT(ZvTest::ToneLevel(heard, 440.0, 44100.0), 0.02);
+    }
+}
+
+} // namespace
