@@ -231,7 +231,10 @@ bool Screen::focus(xcb_window_t window, int ms)
     x->Raise(window);
     x->Sync();
     const QRect rect = geometry(window);
-    x->MovePointer(QPoint(rect.center().x(), rect.top() + rect.height() * 3 / 4));
+    // The window's left margin, half way down: clear of the menu bar, and of
+    // any control a click would act on (a click into a file dialog's list
+    // takes the focus from its name field, and Return then saves nothing).
+    x->MovePointer(QPoint(rect.left() + 2, rect.center().y()));
     x->Button(1, true);
     x->Button(1, false);
     x->Sync();

@@ -78,7 +78,7 @@ public:
     // A mapped top-level window of the process whose title contains `title`.
     xcb_window_t findWindow(qint64 pid, const QString& title, int ms = 20000);
     QRect geometry(xcb_window_t window);
-    // Raises the window, clicks into it (away from its menu bar) and waits
+    // Raises the window, clicks its left margin and waits
     // until it has the keyboard focus.
     bool focus(xcb_window_t window, int ms = 10000);
     // Presses and releases the keys (X keysyms), first pressed first.

@@ -345,7 +345,10 @@ TEST_F(MainWindowTest, FormPlacesThePanelsAndTheStatusBar)
           "filesCount", "stackedSaveState", "pageSaveStateEmpty", "pageSaveStateSaved", "pageSaveStateSaving",
           "pageSaveStateAutoSaving"})
         EXPECT_NE(nullptr, window->findChild<QWidget*>(name)) << name;
-    EXPECT_EQ(QSize(1010, 556), window->minimumSize());
+    // At least the form's smallest size, and never smaller than the panels need.
+    EXPECT_EQ(window->minimumSize(), window->minimumSize().expandedTo(QSize(1010, 556)));
+    EXPECT_EQ(window->minimumSize(), window->minimumSize().expandedTo(window->minimumSizeHint()));
+    EXPECT_EQ(window->size(), window->size().expandedTo(window->minimumSize()));
     EXPECT_EQ(QStringLiteral("composition"), ui->exportButton->property("condition").toString());
     EXPECT_EQ(QStringLiteral("activeButton"), ui->exportButton->property("styleHint").toString());
     EXPECT_EQ(QStringLiteral("Save project as a movie"), ui->exportButton->toolTip());

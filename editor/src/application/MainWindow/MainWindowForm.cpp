@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
+#include <QStyle>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -82,6 +83,10 @@ void Ui_MainWindow::setupUi(QMainWindow* window)
     connectSignals(window);
     stackedSaveState->setCurrentIndex(0);
     QMetaObject::connectSlotsByName(window);
+    // The panels may need more than the form's smallest size; a window
+    // smaller than its layout would cut them off.
+    window->setMinimumSize(window->minimumSize().expandedTo(window->minimumSizeHint()));
+    window->resize(window->size().expandedTo(window->minimumSize()));
 }
 
 void Ui_MainWindow::createActions(QMainWindow* window)
@@ -211,11 +216,13 @@ void Ui_MainWindow::createWidgets(QMainWindow* window)
     playerView->setObjectName(QStringLiteral("playerView"));
     playerView->setMinimumSize(QSize(521, 293));
     verticalLayout->addWidget(playerView);
-    playerLayout->addWidget(playerViewFrame);
+    // The picture takes the height the window gains; the transport keeps its own.
+    playerLayout->addWidget(playerViewFrame, 1);
     playerControlPanel = Panels::makePlayerControlPanel(layoutWidgetR);
     playerControlPanel->setObjectName(QStringLiteral("playerControlPanel"));
     playerControlPanel->setProperty("timerIdleColor", QColor(255, 255, 255, 255));
     playerControlPanel->setProperty("timerActiveColor", QColor(232, 110, 89, 255));
+    playerControlPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     playerLayout->addWidget(playerControlPanel);
     splitter->addWidget(layoutWidgetR);
     gridLayout->addWidget(splitter, 0, 0, 1, 2);
@@ -502,4 +509,10 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window)
     menuLanguage->setTitle(tr(" Language"));
     menuHelp->setTitle(tr(" &Help"));
     menuMacOSMenu->setProperty("platformTag", QStringLiteral("mac"));
+
+    // These buttons get their faces from the theme, which gave them before
+    // their texts were cleared here when they were polished early.
+    for (QToolButton* button : {mediaButton, audioButton, transitionsButton, projectSettingsButton})
+        if (button->testAttribute(Qt::WA_WState_Polished))
+            button->style()->polish(button);
 }

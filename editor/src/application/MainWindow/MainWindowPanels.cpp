@@ -2,9 +2,13 @@
 
 #include "application/MainWindow/MainWindowForm.h"
 #include "application/export/ExportDialog.h"
+#include "application/mainwindow/ClipSettingsDialog.h"
+#include "application/mainwindow/EditPanel.h"
+#include "application/mainwindow/WorkspaceWidget.h"
+#include "application/player/PlayerControlPanel.h"
+#include "application/player/PlayerView.h"
 
 #include <QDialog>
-#include <QMetaObject>
 #include <QObject>
 #include <QWidget>
 
@@ -12,47 +16,69 @@ namespace Panels {
 
 namespace {
 
-// An empty place holder of the panel's size, so the window keeps its shape.
-QWidget* placeHolder(QWidget* parent)
-{
-    return new QWidget(parent);
-}
-
-bool hasMember(const QObject* object, const char* member)
-{
-    // SIGNAL() and SLOT() texts start with a code digit.
-    const QByteArray signature = QMetaObject::normalizedSignature(member + 1);
-    const QMetaObject* meta = object->metaObject();
-    return member[0] == '2' ? meta->indexOfSignal(signature) >= 0
-                            : meta->indexOfMethod(signature) >= 0;
-}
+WorkspaceWidget* workspace(Ui_MainWindow* ui) { return qobject_cast<WorkspaceWidget*>(ui->workspaceWidget); }
+EditPanel* editPanel(Ui_MainWindow* ui) { return qobject_cast<EditPanel*>(ui->editPanel); }
+PlayerView* playerView(Ui_MainWindow* ui) { return qobject_cast<PlayerView*>(ui->playerView); }
+PlayerControlPanel* controlPanel(Ui_MainWindow* ui) { return qobject_cast<PlayerControlPanel*>(ui->playerControlPanel); }
 
 } // namespace
 
-QWidget* makeWorkspaceWidget(QWidget* parent) { return placeHolder(parent); }
-QWidget* makeEditPanel(QWidget* parent) { return placeHolder(parent); }
-QWidget* makePlayerView(QWidget* parent) { return placeHolder(parent); }
-QWidget* makePlayerControlPanel(QWidget* parent) { return placeHolder(parent); }
+QWidget* makeWorkspaceWidget(QWidget* parent) { return new WorkspaceWidget(parent); }
+QWidget* makeEditPanel(QWidget* parent) { return new EditPanel(parent); }
+QWidget* makePlayerView(QWidget* parent) { return new PlayerView(parent); }
+QWidget* makePlayerControlPanel(QWidget* parent) { return new PlayerControlPanel(parent); }
 
 bool connect(QObject* sender, const char* signal, QObject* receiver, const char* member)
 {
-    if (!sender || !receiver || !hasMember(sender, signal) || !hasMember(receiver, member))
-        return false;
     return QObject::connect(sender, signal, receiver, member);
 }
 
-void connectPlayer(Ui_MainWindow*) {}
-void setStory(Ui_MainWindow*, const Story::Object*) {}
-void setTransitionPreview(Ui_MainWindow*, const TransitionPreview::Object*) {}
-void loadAudioSamples(Ui_MainWindow*, const QString&) {}
-void addAudioFiles(Ui_MainWindow*, const QStringList&) {}
-void gotoPage(Ui_MainWindow*, int) {}
+void connectPlayer(Ui_MainWindow* ui)
+{
+    PlayerView* view = playerView(ui);
+    PlayerControlPanel* panel = controlPanel(ui);
+    panel->setVideoDevice(view->videoOutput());
+    view->setPlayback(panel->playbackRecord());
+}
 
-const Composition::Object* playerComposition(Ui_MainWindow*) { return nullptr; }
-void setPlayerComposition(Ui_MainWindow*, const Composition::Object*) {}
-void startPlayer(Ui_MainWindow*, bool) {}
+void setStory(Ui_MainWindow* ui, const Story::Object* story)
+{
+    workspace(ui)->setStory(story);
+    editPanel(ui)->setStory(story);
+}
 
-void runClipSettings(QWidget*, const QList<const Story::Part*>&) {}
+void setTransitionPreview(Ui_MainWindow* ui, const TransitionPreview::Object* preview)
+{
+    workspace(ui)->setTransitionPreview(preview);
+}
+
+void loadAudioSamples(Ui_MainWindow* ui, const QString& folder) { workspace(ui)->loadAudioSamples(folder); }
+void addAudioFiles(Ui_MainWindow* ui, const QStringList& paths) { workspace(ui)->addAudioFiles(paths); }
+
+void gotoPage(Ui_MainWindow* ui, int page)
+{
+    WorkspaceWidget* pages = workspace(ui);
+    switch (page) {
+    case 0: pages->gotoAddMediaPage(); break;
+    case 1: pages->gotoAddAudioPage(); break;
+    case 2: pages->gotoTransitionsPage(); break;
+    default: break;
+    }
+}
+
+const Composition::Object* playerComposition(Ui_MainWindow* ui) { return controlPanel(ui)->composition(); }
+void setPlayerComposition(Ui_MainWindow* ui, const Composition::Object* composition)
+{
+    controlPanel(ui)->setComposition(composition);
+}
+void startPlayer(Ui_MainWindow* ui, bool all) { controlPanel(ui)->start(all); }
+
+void runClipSettings(QWidget* parent, const QList<const Story::Part*>& clips)
+{
+    ClipSettingsDialog dialog(clips, parent);
+    dialog.adjustSize();
+    dialog.exec();
+}
 
 QDialog* makeExportDialog(QWidget* parent, const Story::Object* story)
 {

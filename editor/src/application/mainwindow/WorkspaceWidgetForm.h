@@ -199,7 +199,7 @@ public:
         const char* c = "WorkspaceWidget";
         const auto tr = [c](const char* text) { return QCoreApplication::translate(c, text); };
         w->setWindowTitle(QString());
-        addMediaButton->setText(tr("Add video & photo"));
+        addMediaButton->setText(tr("Add video && photo"));
         addMediaLabel->setText(tr("Import media files"));
         addDirectoryButton->setText(tr("Add folder"));
         loopAudioCheckBox->setText(QString());
