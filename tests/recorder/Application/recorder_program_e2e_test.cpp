@@ -124,11 +124,21 @@ TEST_F(RecorderProgram, HotkeysRecordTheScreenWithSoundIntoANewProject)
         client->Key(client->Keycode(kControlL), false);
         client->Sync();
     };
+    const QImage before = Screenshot("pindrel-before-countdown");
     press('2');
     ASSERT_TRUE(recorder.WaitForLog("show coundown window", 20000)) << recorder.Log().toStdString();
-    QThread::msleep(300); // let the first frame of the countdown be drawn for the picture
-    const QImage countdown = Screenshot("pindrel-countdown");
+    // The picture for a person to look at, once the countdown is drawn.
+    QImage countdown;
+    QElapsedTimer drawn;
+    drawn.start();
+    for (;;) {
+        countdown = Screenshot("pindrel-countdown");
+        if ((!countdown.isNull() && countdown != before) || drawn.elapsed() > 5000)
+            break;
+        QThread::msleep(50);
+    }
     EXPECT_FALSE(countdown.isNull());
+    EXPECT_NE(before, countdown) << "the countdown is on the screen";
 
     ASSERT_TRUE(recorder.WaitForLog("SetStateCapture", 20000)) << recorder.Log().toStdString();
     QElapsedTimer recording;
