@@ -19,10 +19,8 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -37,19 +35,7 @@ namespace {
 const int firstLuma = 50;
 const int secondLuma = 210;
 
-template <class F>
-bool waitFor(F condition, int milliseconds = 30000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
-    return true;
-}
+using StoryTest::waitFor;
 
 // Limited-range luma as the full-range grey it shows as.
 int greyOf(int luma) { return int((luma - 16) * 255.0 / 219.0 + 0.5); }

@@ -5,19 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-qint64 toTime(const QVariant& value)
-{
-    if (value.type() == QVariant::LongLong)
-        return value.toLongLong();
-    bool ok = false;
-    const qint64 t = value.toLongLong(&ok);
-    return ok ? t : 0;
-}
-
-} // namespace
-
 AudioListModel::AudioListModel(QObject* parent)
     : Message::Details::Agent("AudioListModel")
     , QAbstractListModel(parent)
@@ -277,7 +264,7 @@ void AudioListModel::changeItem(QModelIndex index, int role, QVariant value)
     const Story::Part* part = items[index.row()].part;
     switch (role) {
     case PositionRole:
-        setPlayingPosition(toTime(value));
+        setPlayingPosition(value.toLongLong());
         break;
     case VolumeRole: {
         auto chain = Message::View<Story::Part>::change(part);
@@ -291,10 +278,10 @@ void AudioListModel::changeItem(QModelIndex index, int role, QVariant value)
             stopPlaying(false);
         break;
     case LeftBorderRole:
-        setItemLeftBorder(part, toTime(value));
+        setItemLeftBorder(part, value.toLongLong());
         break;
     case RightBorderRole:
-        setItemRightBorder(part, toTime(value));
+        setItemRightBorder(part, value.toLongLong());
         break;
     default:
         break;

@@ -16,14 +16,6 @@ namespace {
 const char* const ACTION_PLAY = "play";
 const char* const ACTION_STOP = "stop";
 
-qint64 timeOf(const QVariant& value)
-{
-    if (value.type() == QVariant::LongLong)
-        return value.toLongLong();
-    bool ok = false;
-    const qint64 t = value.toLongLong(&ok);
-    return ok ? t : 0;
-}
 } // namespace
 
 AudioWidget::AudioWidget(const QModelIndex& modelIndex, QWidget* parent)
@@ -63,10 +55,10 @@ void AudioWidget::updateView()
     const bool playing = index.data(AudioListModel::PlayingRole).toBool();
     const bool hasFile = index.data(AudioListModel::HasFileRole).toBool();
     const int volume = index.data(AudioListModel::VolumeRole).toInt();
-    const qint64 length = timeOf(index.data(AudioListModel::DurationRole));
-    const qint64 position = timeOf(index.data(AudioListModel::PositionRole));
-    const qint64 from = timeOf(index.data(AudioListModel::LeftBorderRole));
-    const qint64 to = timeOf(index.data(AudioListModel::RightBorderRole));
+    const qint64 length = index.data(AudioListModel::DurationRole).toLongLong();
+    const qint64 position = index.data(AudioListModel::PositionRole).toLongLong();
+    const qint64 from = index.data(AudioListModel::LeftBorderRole).toLongLong();
+    const qint64 to = index.data(AudioListModel::RightBorderRole).toLongLong();
 
     ui->name->setOriginalText(name);
     ui->timeSlider->setVisible(playing);
