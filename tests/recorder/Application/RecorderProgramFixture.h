@@ -171,6 +171,22 @@ protected:
         return r;
     }
 
+    // The program's one window once it is no longer `before` (the review
+    // window that follows the capture panel); none after 20 s.
+    xcb_window_t OneWindowOtherThan(qint64 pid, xcb_window_t before)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            const std::vector<xcb_window_t> windows = WindowsOf(pid, 0);
+            if (windows.size() == 1 && windows.front() != before)
+                return windows.front();
+            if (t.elapsed() > 20000)
+                return XCB_WINDOW_NONE;
+            QThread::msleep(50);
+        }
+    }
+
     // What the screen shows, saved for a person to look at; null on failure.
     QImage Screenshot(const QString& name)
     {

@@ -325,14 +325,8 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
     ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
 
     // The review window is the recorder's one window now.
-    std::vector<xcb_window_t> windows;
-    QElapsedTimer shown;
-    shown.start();
-    while ((windows = WindowsOf(recorder.Pid(), 0)).size() != 1 || windows.front() == panel.front()) {
-        ASSERT_LT(shown.elapsed(), 20000) << "no review window on screen";
-        QThread::msleep(50);
-    }
-    const xcb_window_t review = windows.front();
+    const xcb_window_t review = OneWindowOtherThan(recorder.Pid(), panel.front());
+    ASSERT_NE(review, XCB_WINDOW_NONE) << "no review window on screen";
     const QRect box = Geometry(review);
     // The convert panel is the window's bottom strip, 118 pixels high.
     const QRect strip(box.left(), box.bottom() - 117, box.width(), 118);
@@ -406,6 +400,7 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
     Screenshot("pindrel-review-saving");
 
     // Done, the review window closes and the capture panel is back.
+    std::vector<xcb_window_t> windows;
     QElapsedTimer converting;
     converting.start();
     while ((windows = WindowsOf(recorder.Pid(), 0)).size() != 1 || windows.front() != panel.front()) {
@@ -480,14 +475,9 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
     qint64 recordedMs = 0;
     const QString project = RecordFor(recorder, 3000, recordedMs);
     ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
-    std::vector<xcb_window_t> windows;
-    QElapsedTimer shown;
-    shown.start();
-    while ((windows = WindowsOf(recorder.Pid(), 0)).size() != 1 || windows.front() == panel.front()) {
-        ASSERT_LT(shown.elapsed(), 20000) << "no review window on screen";
-        QThread::msleep(50);
-    }
-    const QRect box = Geometry(windows.front());
+    const xcb_window_t review = OneWindowOtherThan(recorder.Pid(), panel.front());
+    ASSERT_NE(review, XCB_WINDOW_NONE) << "no review window on screen";
+    const QRect box = Geometry(review);
     const QRect strip(box.left(), box.bottom() - 117, box.width(), 118);
 
     // Edit is the word left of Save, at the strip's right end.
