@@ -50,18 +50,48 @@ function(zv_precompile_areas)
   zv_precompile(oromel STD BOOST GLOG QTCORE)
   zv_precompile(pindrel_lib STD BOOST GLOG QTCORE QTGUI QTWIDGETS FFMPEG)
   zv_precompile(dorun_lib STD BOOST GLOG QTCORE QTGUI QTWIDGETS)
-  zv_instances_flags()
+  zv_light_flags()
 endfunction()
 
-# The editor's Instances.cpp files compile its message templates once for
-# every user, the tests above all; they take the tests' flags (at -O0 they
-# compile in a third of the time, as the tests' own copies did before).
-function(zv_instances_flags)
-  if(NOT ZV_TEST_CXX_FLAGS OR NOT TARGET dorun_lib)
+# In the sanitizer build (ZV_TEST_CXX_FLAGS set), code that does not move
+# pixels or sound takes the tests' flags. At -O1 the sanitizers' checks are
+# inlined along with everything else: an editor source compiled five times
+# slower than at -O0 into an object with six times the check data, which
+# every test executable then relocates and scans at start. The capture,
+# media and player code keep the build type's optimisation, and so do the
+# files below that loop over pixels.
+function(zv_light_flags)
+  if(NOT ZV_TEST_CXX_FLAGS)
     return()
   endif()
-  get_target_property(sources dorun_lib SOURCES)
-  list(FILTER sources INCLUDE REGEX "/Instances\\.cpp$")
   separate_arguments(flags UNIX_COMMAND "${ZV_TEST_CXX_FLAGS}")
-  set_source_files_properties(${sources} TARGET_DIRECTORY dorun_lib PROPERTIES COMPILE_OPTIONS "${flags}")
+  foreach(target dorun_lib pindrel_lib zv_widgets zv_app oromel)
+    if(TARGET ${target})
+      target_compile_options(${target} PRIVATE ${flags})
+    endif()
+  endforeach()
+  # Optimised as the build type says (source options come after the target's).
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
+  separate_arguments(optimised UNIX_COMMAND "${CMAKE_CXX_FLAGS_${type}}")
+  zv_keep_optimised(dorun_lib "${optimised}" "/logic/Device/Controller\\.cpp$")
+  zv_keep_optimised(pindrel_lib "${optimised}" "^(Core|Platforms)/|/ImageGenerator\\.cpp$")
+endfunction()
+
+# zv_keep_optimised(<target> <flags> <regex>): the target's sources (paths
+# relative to its folder) matching the regex compile with <flags>.
+function(zv_keep_optimised target flags regex)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(kept)
+  foreach(source ${sources})
+    get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
+    file(RELATIVE_PATH relative ${dir} ${path})
+    if(relative MATCHES "${regex}" AND relative MATCHES "\\.cpp$")
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  set_source_files_properties(${kept} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${flags}")
 endfunction()
