@@ -59,7 +59,7 @@ endfunction()
 # slower than at -O0 into an object with six times the check data, which
 # every test executable then relocates and scans at start. The capture,
 # media and player code keep the build type's optimisation, and so do the
-# files below that loop over pixels.
+# recorder's capture sources.
 function(zv_light_flags)
   if(NOT ZV_TEST_CXX_FLAGS)
     return()
@@ -73,7 +73,6 @@ function(zv_light_flags)
   # Optimised as the build type says (source options come after the target's).
   string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
   separate_arguments(optimised UNIX_COMMAND "${CMAKE_CXX_FLAGS_${type}}")
-  zv_keep_optimised(dorun_lib "${optimised}" "/logic/Device/Controller\\.cpp$")
   zv_keep_optimised(pindrel_lib "${optimised}" "^(Core|Platforms)/|/ImageGenerator\\.cpp$")
 endfunction()
 
