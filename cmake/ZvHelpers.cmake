@@ -3,6 +3,12 @@
 # libraries they drive keep the build type's optimisation).
 set(ZV_TEST_CXX_FLAGS "" CACHE STRING "Extra compile flags for the test executables' own sources")
 
+# Each test executable runs as one CTest test by default: with the sanitizers
+# a process takes most of a second to start and end (loading, leak check),
+# longer than most cases. ZV_TEST_EACH_CASE=ON makes every case a CTest test
+# of its own, run in a process of its own.
+option(ZV_TEST_EACH_CASE "Register every GoogleTest case as a CTest test" OFF)
+
 # Compile settings every test executable shares: the test flags, the
 # precompiled test headers. (No unity batches: test files freely reuse
 # fixture and helper names in their anonymous namespaces.)
@@ -19,14 +25,16 @@ function(zv_test_build_settings target)
   endif()
 endfunction()
 
-# zv_add_gtest(<name> SOURCES ... [LIBS ...] [QT] [ENV var=value ...] [LABELS ...] [RESOURCE_LOCK ...])
+# zv_add_gtest(<name> SOURCES ... [LIBS ...] [QT] [EACH_CASE] [ENV var=value ...] [LABELS ...] [RESOURCE_LOCK ...])
 #   RESOURCE_LOCK: tests sharing a lock never run at the same time; they are
 #   labelled "exclusive" and scripts/test runs them after everything else.
 #   Builds one GoogleTest executable and registers its cases with CTest.
 #   QT: the executable's main creates a QApplication (offscreen unless the
 #   test environment says otherwise).
+#   EACH_CASE: every case runs in a process of its own (cases that need
+#   something the process sets up once, such as its X server connection).
 function(zv_add_gtest name)
-  cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS;ENV;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "QT;EACH_CASE" "" "SOURCES;LIBS;ENV;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE zv_test_main_qt)
@@ -51,10 +59,17 @@ function(zv_add_gtest name)
   if(ARG_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
+  if(ZV_TEST_EACH_CASE OR ARG_EACH_CASE)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ${props})
+  else()
+    # One process runs all of the executable's cases; the limit covers them all.
+    add_test(NAME ${name} COMMAND ${name})
+    list(TRANSFORM props REPLACE "^120$" "900" AT 1)
+    set_tests_properties(${name} PROPERTIES ${props})
+  endif()
 endfunction()
 
 # Adds every immediate subfolder of the current source folder that has a
