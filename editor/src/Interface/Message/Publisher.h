@@ -24,22 +24,26 @@ public:
     // the message's record, then those of every record of its type, then,
     // for a child record, those of its parents. The line is written before
     // any receiver runs; an exception from a receiver ends the sequence.
-    void publish(const M& message, int level)
-    {
-        this->log(message, level);
-        const Record* object = message.object;
-        this->Deliverer<Record>::deliver(message, object);
-        this->Deliverer<Record>::deliver(message, nullptr);
-        if constexpr (std::is_base_of<CanDeliver, Record>::value) {
-            // Without a record there is no parent to read.
-            if (object)
-                static_cast<const typename Record::MessageForwarder&>(*object).forward(message);
-        }
-    }
+    void publish(const M& message, int level);
 
 protected:
     Publisher() = default;
 };
+
+// Out of the class, so that an extern message type is compiled once.
+template <class M>
+void Publisher<M>::publish(const M& message, int level)
+{
+    this->log(message, level);
+    const Record* object = message.object;
+    this->Deliverer<Record>::deliver(message, object);
+    this->Deliverer<Record>::deliver(message, nullptr);
+    if constexpr (std::is_base_of<CanDeliver, Record>::value) {
+        // Without a record there is no parent to read.
+        if (object)
+            static_cast<const typename Record::MessageForwarder&>(*object).forward(message);
+    }
+}
 
 template <int Position>
 class Publisher<Fake<Position>>

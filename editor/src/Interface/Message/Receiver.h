@@ -36,29 +36,44 @@ public:
 
     // The receiver of M that `agent` holds, or null. The agent is only a
     // key here, so the address of an agent that is gone is a valid argument.
-    static Receiver* byBase(Agent* agent)
-    {
-        const Registry& m = map();
-        const typename Registry::const_iterator it = m.find(agent);
-        return it == m.end() ? nullptr : it->second;
-    }
+    static Receiver* byBase(Agent* agent);
 
-    static Registry& map()
-    {
-        static Registry m;
-        return m;
-    }
+    static Registry& map();
 
 protected:
-    Receiver()
-    {
-        // The agent is built first (a virtual base), so this is already the
-        // complete object's agent address.
-        map()[static_cast<Agent*>(this)] = this;
-    }
-
-    ~Receiver() { map().erase(static_cast<Agent*>(this)); }
+    // The agent is built first (a virtual base), so this is already the
+    // complete object's agent address.
+    Receiver();
+    ~Receiver();
 };
+
+// Out of the class, so that an extern message type is compiled once.
+template <class M>
+Receiver<M>* Receiver<M>::byBase(Agent* agent)
+{
+    const Registry& m = map();
+    const typename Registry::const_iterator it = m.find(agent);
+    return it == m.end() ? nullptr : it->second;
+}
+
+template <class M>
+typename Receiver<M>::Registry& Receiver<M>::map()
+{
+    static Registry m;
+    return m;
+}
+
+template <class M>
+Receiver<M>::Receiver()
+{
+    map()[static_cast<Agent*>(this)] = this;
+}
+
+template <class M>
+Receiver<M>::~Receiver()
+{
+    map().erase(static_cast<Agent*>(this));
+}
 
 template <int Position>
 class Receiver<Fake<Position>>

@@ -20,52 +20,14 @@ class View<T>::SetterChain
 public:
     // An add chain over `record` (null: a new default record, which the
     // chain never frees: the commit hands it to the view and its owner).
-    SetterChain(View* view, T* record, bool own)
-        : view(view)
-        , active(true)
-        , own(own)
-        , target(nullptr)
-        , edited(record ? record : new T())
-        , copy()
-    {
-    }
-
-    SetterChain(const SetterChain& other)
-        : view(other.view)
-        , active(other.active)
-        , own(other.own)
-        , target(other.target)
-        , edited(other.edited == &other.copy ? &copy : other.edited)
-        , copy(other.copy)
-    {
-        other.active = false;
-    }
-
-    SetterChain(SetterChain&& other)
-        : view(other.view)
-        , active(other.active)
-        , own(other.own)
-        , target(other.target)
-        , edited(other.edited == &other.copy ? &copy : other.edited)
-        , copy(std::move(other.copy))
-    {
-        other.active = false;
-    }
-
+    SetterChain(View* view, T* record, bool own);
+    SetterChain(const SetterChain& other);
+    SetterChain(SetterChain&& other);
     SetterChain& operator=(const SetterChain&) = delete;
 
     // Commits once, also while an exception unwinds; an exception from the
     // commit itself ends the program.
-    ~SetterChain()
-    {
-        if (!active)
-            return;
-        active = false;
-        if (target)
-            view->doChange(target, edited);
-        else
-            view->doAdd(edited, own);
-    }
+    ~SetterChain();
 
     // The record that receives the wanted values.
     T* operator->() const { return edited; }
@@ -86,16 +48,67 @@ private:
     friend class View;
 
     // A change chain over an existing record.
-    SetterChain(View* view, const T* target)
-        : view(view)
-        , active(true)
-        , own(false)
-        , target(target)
-        , edited(&copy)
-        , copy(*target)
-    {
-    }
+    SetterChain(View* view, const T* target);
 };
+
+// Out of the class, so that an extern record type is compiled once.
+template <class T>
+View<T>::SetterChain::SetterChain(View* view, T* record, bool own)
+    : view(view)
+    , active(true)
+    , own(own)
+    , target(nullptr)
+    , edited(record ? record : new T())
+    , copy()
+{
+}
+
+template <class T>
+View<T>::SetterChain::SetterChain(const SetterChain& other)
+    : view(other.view)
+    , active(other.active)
+    , own(other.own)
+    , target(other.target)
+    , edited(other.edited == &other.copy ? &copy : other.edited)
+    , copy(other.copy)
+{
+    other.active = false;
+}
+
+template <class T>
+View<T>::SetterChain::SetterChain(SetterChain&& other)
+    : view(other.view)
+    , active(other.active)
+    , own(other.own)
+    , target(other.target)
+    , edited(other.edited == &other.copy ? &copy : other.edited)
+    , copy(std::move(other.copy))
+{
+    other.active = false;
+}
+
+template <class T>
+View<T>::SetterChain::~SetterChain()
+{
+    if (!active)
+        return;
+    active = false;
+    if (target)
+        view->doChange(target, edited);
+    else
+        view->doAdd(edited, own);
+}
+
+template <class T>
+View<T>::SetterChain::SetterChain(View* view, const T* target)
+    : view(view)
+    , active(true)
+    , own(false)
+    , target(target)
+    , edited(&copy)
+    , copy(*target)
+{
+}
 
 template <class T>
 typename View<T>::SetterChain View<T>::change(const T* p)
