@@ -9,10 +9,17 @@ set(ZV_TEST_CXX_FLAGS "" CACHE STRING "Extra compile flags for the test executab
 # of its own, run in a process of its own.
 option(ZV_TEST_EACH_CASE "Register every GoogleTest case as a CTest test" OFF)
 
-# Compile settings every test executable shares: the test flags, the
-# precompiled test headers. (No unity batches: test files freely reuse
-# fixture and helper names in their anonymous namespaces.)
+# Each test executable's own files compile as one unit: most of a test
+# file's compile time goes to the headers and templates every file of the
+# executable shares.
+option(ZV_TEST_UNITY "Compile each test executable's files as one unit" ON)
+
+# Compile settings every test executable shares: the test flags, one unit
+# per executable, the precompiled test headers.
 function(zv_test_build_settings target)
+  if(ZV_TEST_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+  endif()
   if(ZV_TEST_CXX_FLAGS)
     separate_arguments(flags UNIX_COMMAND "${ZV_TEST_CXX_FLAGS}")
     target_compile_options(${target} PRIVATE ${flags})
