@@ -51,6 +51,23 @@ function(zv_precompile_areas)
   zv_precompile(pindrel_lib STD BOOST GLOG QTCORE QTGUI QTWIDGETS FFMPEG)
   zv_precompile(dorun_lib STD BOOST GLOG QTCORE QTGUI QTWIDGETS)
   zv_light_flags()
+  zv_unity(dorun_lib pindrel_lib)
+endfunction()
+
+# The application libraries compile in batches of neighbouring sources: each
+# of their files spends most of its compile time on the headers and
+# templates the batch shares. A source with options of its own compiles
+# alone, as does one marked SKIP_UNITY_BUILD_INCLUSION.
+option(ZV_UNITY "Compile the application libraries in batches" ON)
+function(zv_unity)
+  if(NOT ZV_UNITY)
+    return()
+  endif()
+  foreach(target ${ARGN})
+    if(TARGET ${target})
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    endif()
+  endforeach()
 endfunction()
 
 # In the sanitizer build (ZV_TEST_CXX_FLAGS set), code that does not move
