@@ -1,8 +1,9 @@
 # Build-time measures, applied once every area has defined its targets:
 # lld as the linker and, on request (-DZV_PCH=ON), precompiled third-party
-# headers per area library and one shared set for the tests. Measured with
-# the sanitizer flags, loading the precompiled headers (over 100 MB) costs
-# more system time than the parsing it saves, so they are off by default.
+# headers per area library and one shared set for the tests. scripts/test
+# turns them on: with clang they take a fifth off an editor test's compile.
+# With GCC and the sanitizers, loading its precompiled headers (over 100 MB)
+# costs more than the parsing it saves, so they are off by default.
 option(ZV_PCH "Precompile the third-party headers" OFF)
 
 include(CheckLinkerFlag)
@@ -10,6 +11,11 @@ check_linker_flag(CXX -fuse-ld=lld ZV_HAVE_LLD)
 if(ZV_HAVE_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
+
+# With the project's libraries shared (-DBUILD_SHARED_LIBS=ON, as scripts/test
+# builds them), an executable relinks only when its own objects change, not
+# whenever a library it loads does.
+set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 
 # Header sets. Only headers outside the project: a project header in a
 # precompiled set would rebuild every file of the area when it changes.
@@ -35,6 +41,10 @@ function(zv_precompile target)
     list(APPEND headers ${ZV_PCH_${set}})
   endforeach()
   target_precompile_headers(${target} PRIVATE ${headers})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Without a timestamp in the header, ccache can cache its users.
+    target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
 endfunction()
 
 # Every area library precompiles what its sources draw on; the list names
@@ -94,7 +104,8 @@ function(zv_light_flags)
 endfunction()
 
 # zv_keep_optimised(<target> <flags> <regex>): the target's sources (paths
-# relative to its folder) matching the regex compile with <flags>.
+# relative to its folder) matching the regex compile with <flags>, and
+# without the target's precompiled headers (built with the target's flags).
 function(zv_keep_optimised target flags regex)
   if(NOT TARGET ${target})
     return()
@@ -109,7 +120,7 @@ function(zv_keep_optimised target flags regex)
       list(APPEND kept ${source})
     endif()
   endforeach()
-  set_source_files_properties(${kept} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${flags}")
+  set_source_files_properties(${kept} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${flags}" SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # Qt's code generators run only for targets that need them. With AUTOMOC on

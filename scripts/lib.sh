@@ -28,7 +28,13 @@ zv_build() {
     # Lets ccache cache files compiled with a precompiled header, and the
     # headers themselves (their .gch is newer than the compile's start).
     export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
-    cmake -S "$ZV_ROOT" -B "$dir" -G Ninja "$@"
+    # clang unless CC/CXX say otherwise: with the sanitizers it compiles the
+    # editor's files in less than half of GCC's time.
+    local compilers=()
+    if [[ -z "${CXX:-}" ]] && command -v clang++ >/dev/null; then
+        compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+    fi
+    cmake -S "$ZV_ROOT" -B "$dir" -G Ninja "${compilers[@]}" "$@"
     # ZV_TARGETS (space-separated) builds only those targets, for quick rounds.
     local targets=()
     [[ -n "${ZV_TARGETS:-}" ]] && read -r -a targets <<<"--target $ZV_TARGETS"
