@@ -6,12 +6,12 @@
 #include <Zolvex/Util/MacWindowHelpers.h>
 
 #include <QApplication>
-#include <QDesktopWidget>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QScreen>
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
@@ -109,7 +109,7 @@ CountdownWindow::CountdownWindow(int seconds, ICountdownNotificationHandler* han
     m_ui->durationLimitText->hide();
     m_ui->durationLimitIcon->hide();
     m_ui->timeoutLabel->setText(QString::number(m_count));
-    setGeometry(QApplication::desktop()->screenGeometry(-1));
+    setGeometry(QGuiApplication::primaryScreen()->geometry());
     setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
     connect(&m_timer, SIGNAL(timeout()), this, SLOT(onCountdownTimeout()));

@@ -12,7 +12,7 @@ RecentProjectsActionHandler::RecentProjectsActionHandler(QObject* parent)
     , mapper(new QSignalMapper(this))
 {
     addTag(RECENT_PROJECTS_TAG);
-    connect(mapper, static_cast<void (QSignalMapper::*)(const QString&)>(&QSignalMapper::mapped), this,
+    connect(mapper, &QSignalMapper::mappedString, this,
             &RecentProjectsActionHandler::projectSelected);
     updateActions();
 }

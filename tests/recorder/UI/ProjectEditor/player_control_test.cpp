@@ -81,7 +81,7 @@ TEST(PlayerControlTrim, TypingIntoTheLeftFieldMovesTheLeftThumb)
     Bar bar(100000);
     bar.window.show();
     bar.window.activateWindow();
-    QTest::qWaitForWindowActive(&bar.window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&bar.window));
     bar.control->GetLeftCutThumb()->setChecked(true);
     ZTimeEdit* edit = bar.control->GetLeftCutEdit();
     EXPECT_TRUE(edit->isVisible());
@@ -160,7 +160,7 @@ TEST(PlayerControlTrim, SliderMovesSeekOnlyUnderTheUsersHand)
     Bar bar(100000);
     bar.window.show();
     bar.window.activateWindow();
-    QTest::qWaitForWindowActive(&bar.window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&bar.window));
     PlayerWidget& player = *bar.window.GetPlayerWidget();
     QSignalSpy positions(&player, SIGNAL(PositionChanged(qint64)));
     bar.control->OnSeekSliderTimeChanged(42000);

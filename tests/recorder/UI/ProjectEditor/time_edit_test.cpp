@@ -28,7 +28,7 @@ struct Field
         edit->setTime(QTime(0, 0, 5));
         window.show();
         window.activateWindow();
-        QTest::qWaitForWindowActive(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         other->setFocus();
         QTRY_VERIFY(other->hasFocus());
     }
