@@ -3,6 +3,17 @@
 # libraries they drive keep the build type's optimisation).
 set(ZV_TEST_CXX_FLAGS "" CACHE STRING "Extra compile flags for the test executables' own sources")
 
+# zv_test_flags(<target>...): those targets compile with ZV_TEST_CXX_FLAGS
+# (nothing when it is empty); targets that do not exist are skipped.
+function(zv_test_flags)
+  separate_arguments(flags UNIX_COMMAND "${ZV_TEST_CXX_FLAGS}")
+  foreach(target ${ARGN})
+    if(TARGET ${target})
+      target_compile_options(${target} PRIVATE ${flags})
+    endif()
+  endforeach()
+endfunction()
+
 # Each test executable runs as one CTest test by default: with the sanitizers
 # a process takes most of a second to start and end (loading, leak check),
 # longer than most cases. ZV_TEST_EACH_CASE=ON makes every case a CTest test
@@ -20,13 +31,10 @@ function(zv_test_build_settings target)
   if(ZV_TEST_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
   endif()
-  if(ZV_TEST_CXX_FLAGS)
-    separate_arguments(flags UNIX_COMMAND "${ZV_TEST_CXX_FLAGS}")
-    target_compile_options(${target} PRIVATE ${flags})
-  endif()
+  zv_test_flags(${target})
   if(ZV_PCH AND TARGET zv_test_pch)
     # The shared headers include Qt's, so every test takes Qt's usage
-    # requirements (the .gch is only used with the same definitions).
+    # requirements (a precompiled header is only used with the same definitions).
     target_link_libraries(${target} PRIVATE Qt5::Widgets)
     target_precompile_headers(${target} REUSE_FROM zv_test_pch)
   endif()

@@ -26,12 +26,12 @@ zv_build() {
     # Paths relative to the checkout, so a clone elsewhere reuses the cache.
     export CCACHE_BASEDIR="$ZV_ROOT" CCACHE_NOHASHDIR=1
     # Lets ccache cache files compiled with a precompiled header, and the
-    # headers themselves (their .gch is newer than the compile's start).
+    # headers themselves (newer than the compile's start).
     export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
     # clang unless CC/CXX say otherwise: with the sanitizers it compiles the
     # editor's files in less than half of GCC's time.
     local compilers=()
-    if [[ -z "${CXX:-}" ]] && command -v clang++ >/dev/null; then
+    if [[ -z "${CC:-}${CXX:-}" ]] && command -v clang++ >/dev/null; then
         compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
     fi
     cmake -S "$ZV_ROOT" -B "$dir" -G Ninja "${compilers[@]}" "$@"
