@@ -346,10 +346,8 @@ void PlayerCoreImpl::DoStart()
     ReportStatus(STATUS_PLAYING);
 }
 
-void PlayerCoreImpl::DoSetPosition(long long position)
+void PlayerCoreImpl::SeekVideo(long long position)
 {
-    if (!m_video)
-        return;
     try {
         m_video->RequestSeek(position, m_video);
         m_video->DoSeek();
@@ -358,10 +356,32 @@ void PlayerCoreImpl::DoSetPosition(long long position)
     }
     m_videoEnded = false;
     m_next.reset();
+}
+
+void PlayerCoreImpl::DoSetPosition(long long position)
+{
+    if (!m_video)
+        return;
+    SeekVideo(position);
     // The frame on show at a moment is the last one that starts at or
     // before it.
     boost::intrusive_ptr<Zolvex::Proc::IDataVideo> previous;
     boost::intrusive_ptr<Zolvex::Proc::IDataVideo> frame = ReadVideo();
+    if (!frame) {
+        // A stream sought to its end has nothing left to read, yet the last
+        // frame is the one on show there: look for it just before the end.
+        long long duration = 0;
+        try {
+            duration = m_video->GetDuration();
+        } catch (const std::exception& e) {
+            LOG(ERROR) << "video duration unknown: " << e.what();
+        }
+        const long long last = std::min(position, duration) - 1;
+        if (last >= 0) {
+            SeekVideo(last);
+            frame = ReadVideo();
+        }
+    }
     while (frame && frame->GetTimestamp() <= position) {
         previous = frame;
         frame = ReadVideo();

@@ -76,6 +76,7 @@ private:
     void DoStart();
     void DoSetStreams(boost::intrusive_ptr<Zolvex::Proc::IStreamVideo> video,
                       boost::intrusive_ptr<Zolvex::Proc::IStreamAudio> audio);
+    void SeekVideo(long long position);
     void DoSetPosition(long long position);
     void DoNextFrame();
     void SeekAudio(long long position);

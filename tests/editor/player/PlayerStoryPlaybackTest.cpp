@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -249,6 +250,41 @@ TEST_F(PlayerStoryPlaybackTest, ShowsEachClipOfTheStoryAndPlaysItsSound)
     {
         std::lock_guard<std::mutex> guard(mutex);
         EXPECT_GT(ZvTest::ToneLevel(heard, 440.0, 44100.0), 0.02);
+    }
+}
+
+// However the end of the story is reached, the last picture of the story
+// stays on show, not an empty black one.
+TEST_F(PlayerStoryPlaybackTest, KeepsTheLastPictureAtTheEndOfTheStory)
+{
+    ZvTest::PulseLock lock;
+    const Composition::Object* composition = story->storyComposition;
+    const long long end = composition->range->to - composition->range->from;
+    const struct
+    {
+        const char* how;
+        long long from;
+        std::function<void()> reachEnd;
+    } cases[] = {
+        {"playing", 3000, [&] { panel->start(); }},
+        {"stepping forward", end - 300, [&] { panel->stepForward(); }},
+        {"seeking", 3000, [&] { seek(end); }},
+    };
+    panel->setComposition(composition);
+    ASSERT_TRUE(waitFor([&] { return settled() && showing(firstLuma); }))
+        << shown().name().toStdString() << " " << painted().name().toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        seek(c.from);
+        ASSERT_TRUE(waitFor([&] {
+            return panel->positionMarker()->position == c.from && settled() && showing(secondLuma);
+        })) << shown().name().toStdString() << " " << painted().name().toStdString();
+        c.reachEnd();
+        ASSERT_TRUE(waitFor([&] { return panel->positionMarker()->position == end && settled(); }))
+            << panel->positionMarker()->position;
+        EXPECT_TRUE(waitFor([&] { return showing(secondLuma); }))
+            << shown().name().toStdString() << " " << painted().name().toStdString();
+        EXPECT_EQ(view->currentPage(), 2);
     }
 }
 

@@ -103,11 +103,12 @@ boost::intrusive_ptr<Synthetic::Video> Clip(int frames)
 }
 
 // Frame i at i * 40 ms; a seek goes to the key frame (every tenth) at or
-// before the position, as a decoder's does.
+// before the position, as a decoder's does. With `emptyAtEnd` a seek to the
+// end or past it leaves nothing to read, as a composed stream's does.
 class SeekableVideo : public Synthetic::StreamBase<Proc::IStreamVideo>
 {
 public:
-    explicit SeekableVideo(int frames) : m_frames(frames) {}
+    explicit SeekableVideo(int frames, bool emptyAtEnd = false) : m_frames(frames), m_emptyAtEnd(emptyAtEnd) {}
     long long GetDuration() const override { return m_frames * 40000LL; }
     boost::intrusive_ptr<Proc::IData> ReadStream() override { return Read(); }
     boost::intrusive_ptr<Conf::IFormatCodecVideo> GetFormatCodec() const override { return nullptr; }
@@ -125,13 +126,14 @@ public:
     void DoSeek() override
     {
         const int frame = static_cast<int>(std::min<long long>(m_seek / 40000, m_frames - 1));
-        m_next = frame - frame % 10;
+        m_next = m_emptyAtEnd && m_seek >= GetDuration() ? m_frames : frame - frame % 10;
         ++seeks;
     }
     int seeks = 0;
 
 private:
     int m_frames;
+    bool m_emptyAtEnd;
     int m_next = 0;
     long long m_seek = 0;
 };
@@ -194,6 +196,25 @@ TEST(PlayerEngine, PositionsAndFrameStepsShowTheRightFrame)
         EXPECT_EQ(control->GetPlayPosition(), s.position);
     }
     EXPECT_GT(video->seeks, 0);
+}
+
+// Positioned at the end of a stream that has nothing left to read there,
+// the engine still shows the last frame.
+TEST(PlayerEngine, ShowsTheLastFrameAtTheEndOfAStreamThatEndsThere)
+{
+    Engine e;
+    boost::intrusive_ptr<SeekableVideo> video(new SeekableVideo(100, true)); // 4 s
+    e.system->GetSetup()->SetStreamsSync(video, nullptr);
+    boost::intrusive_ptr<IPlayerControl> control = e.system->GetControl();
+    for (long long position : {4000000LL, 4000999LL, 9000000LL}) {
+        SCOPED_TRACE(position);
+        control->SetPositionSync(0);
+        control->SetPositionSync(position);
+        ASSERT_TRUE(control->GetCurrentImage());
+        EXPECT_EQ(control->GetCurrentImage()->GetTimestamp(), 3960000);
+        EXPECT_EQ(e.renderer->Stamps().back(), 3960000);
+        EXPECT_EQ(control->GetPlayPosition(), 3960000);
+    }
 }
 
 TEST(PlayerEngine, PlaysToTheEndOnItsOwnThreadAndAcceptsCallsFromTheCallback)
