@@ -303,4 +303,56 @@ TEST_F(ExportStoryTest, ThroughTheDialogs)
     EXPECT_FALSE(QFileInfo::exists(QDir(path("Movies")).filePath("Cancelled.mp4")));
 }
 
+// Start, Cancel, then Start again in the same open dialog: the second run
+// must neither wait on what the cancelled one left behind nor lose a frame.
+TEST_F(ExportStoryTest, StartingAgainAfterACancelRunsAtOnce)
+{
+    Settings::setExportPath(path("Movies"));
+    Settings::setOpenOutputAfterExport(false);
+    ExportDialog dialog(nullptr);
+    dialog.setStory(story);
+    dialog.setProjectName("Again");
+    const QString movie = QDir(path("Movies")).filePath("Again.mp4");
+    QStringList seen;
+    qint64 secondRunMs = -1;
+    Dialogs::setTestAnswerer([&](QDialog& d) {
+        if (&d == &dialog) {
+            QPushButton* start = dialog.form()->exportButtonBox->button(QDialogButtonBox::Ok);
+            start->click();
+            ASSERT_TRUE(dialog.isVisible());
+            EXPECT_TRUE(dialog.state()->isAborted);
+            EXPECT_FALSE(QFileInfo::exists(movie));
+            start->click();
+        } else if (auto* progress = qobject_cast<TranscodingDialog*>(&d)) {
+            seen << "progress";
+            if (seen.count("progress") == 1) {
+                EXPECT_TRUE(ExportTest::waitFor(
+                    [&] { return dialog.state()->progress > 0 || QFileInfo(movie).size() > 0; }, 60000));
+                progress->reject();
+                return;
+            }
+            QElapsedTimer timer;
+            timer.start();
+            EXPECT_TRUE(ExportTest::waitFor([&] { return !progress->isVisible(); }, 30000));
+            secondRunMs = timer.elapsed();
+        } else if (auto* result = qobject_cast<ExportResultDialog*>(&d)) {
+            seen << "result" << result->windowTitle();
+            result->accept();
+        }
+    });
+    EXPECT_EQ(QDialog::Accepted, dialog.exec());
+    EXPECT_EQ(QStringList({"progress", "progress", "result", "Success"}), seen);
+    EXPECT_GE(secondRunMs, 0);
+    EXPECT_LT(secondRunMs, 30000);
+    EXPECT_FALSE(dialog.state()->isFailed);
+    EXPECT_TRUE(dialog.state()->isFinished);
+    const Probe p = probe(movie);
+    EXPECT_EQ(1, p.videoStreams);
+    EXPECT_EQ(1, p.audioStreams);
+    EXPECT_EQ(320, p.width);
+    EXPECT_EQ(240, p.height);
+    EXPECT_NEAR(length() / 1000.0, p.seconds, 0.15);
+    EXPECT_NEAR(length() / 40, p.frames, 1);
+}
+
 } // namespace
