@@ -91,7 +91,7 @@ function(zv_light_flags)
   if(NOT ZV_TEST_CXX_FLAGS)
     return()
   endif()
-  zv_test_flags(dorun_lib pindrel_lib zv_widgets zv_app oromel)
+  zv_test_flags(dorun_lib pindrel_lib zv_widgets zv_app oromel Dorun)
   # Optimised as the build type says (source options come after the target's).
   string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
   separate_arguments(optimised UNIX_COMMAND "${CMAKE_CXX_FLAGS_${type}}")
