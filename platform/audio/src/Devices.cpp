@@ -197,6 +197,11 @@ const DeviceRecord* Snapshot::RecordSourceFor(const std::string& uid) const
     return FindByName(sources, uid);
 }
 
+const DeviceRecord* Snapshot::PlaySinkFor(const std::string& uid) const
+{
+    return FindByName(sinks, uid);
+}
+
 std::vector<DeviceDescription> Snapshot::Devices() const
 {
     std::vector<DeviceDescription> devices;
@@ -227,6 +232,7 @@ std::vector<DeviceDescription> Snapshot::Devices() const
 using detail::Connection;
 using detail::LoopLock;
 using detail::Snapshot;
+using detail::WithSnapshot;
 
 std::string StatusText(Status status)
 {
@@ -237,24 +243,6 @@ std::string StatusText(Status status)
 }
 
 namespace {
-
-// Every device call: lock the loop, make sure the context is ready, read the
-// server's devices, then run `body(connection, context, snapshot)`.
-template <class Body>
-Status WithSnapshot(Body&& body)
-{
-    Connection& connection = Connection::Get();
-    LoopLock lock(connection);
-    pa_context* context = nullptr;
-    Status status = connection.ReadyContext(context);
-    if (status != kSuccess)
-        return status;
-    Snapshot snapshot;
-    status = snapshot.Load(context);
-    if (status != kSuccess)
-        return status;
-    return body(connection, context, snapshot);
-}
 
 // Waits for an operation that reports success through detail::OnSuccess; a
 // refused operation gives the context's error (or PA_ERR_INVALID).

@@ -1,6 +1,7 @@
 // Sinks and sources as read from the server, and how they become devices.
 #pragma once
 
+#include "Connection.h"
 #include "Platform/Audio/AudioSystem.h"
 
 #include <pulse/pulseaudio.h>
@@ -44,9 +45,29 @@ struct Snapshot
     const DeviceRecord* InputSide(DeviceId id) const;
     const DeviceRecord* OutputSide(DeviceId id) const;
     const DeviceRecord* RecordSourceFor(const std::string& uid) const;
+    const DeviceRecord* PlaySinkFor(const std::string& uid) const;
 
     std::vector<DeviceDescription> Devices() const;
 };
+
+// Every device call and stream start: lock the loop, make sure the context
+// is ready, read the server's devices, then run
+// `body(connection, context, snapshot)` with the loop still locked.
+template <class Body>
+Status WithSnapshot(Body&& body)
+{
+    Connection& connection = Connection::Get();
+    LoopLock lock(connection);
+    pa_context* context = nullptr;
+    Status status = connection.ReadyContext(context);
+    if (status != kSuccess)
+        return status;
+    Snapshot snapshot;
+    status = snapshot.Load(context);
+    if (status != kSuccess)
+        return status;
+    return body(connection, context, snapshot);
+}
 
 } // namespace detail
 } // namespace Audio

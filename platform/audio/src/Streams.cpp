@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace Zolvex {
 namespace Platform {
@@ -57,6 +58,63 @@ void Release(pa_stream*& stream)
     stream = nullptr;
 }
 
+// With the loop locked: a new stream in the format; `stream` stays as it
+// is when the format is invalid.
+Status NewStream(pa_context* context, const char* name, const StreamFormat& format, pa_stream*& stream)
+{
+    const pa_sample_spec sampleFormat = SampleSpec(format);
+    if (!pa_sample_spec_valid(&sampleFormat))
+        return PA_ERR_INVALID;
+    pa_channel_map map;
+    pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
+    stream = pa_stream_new(context, name, &sampleFormat, &map);
+    return stream ? kSuccess : pa_context_errno(context);
+}
+
+// With the loop locked: how connecting the stream went (`connected`, what
+// pa_stream_connect_* returned); a stream that does not come up is released.
+Status AwaitConnected(Connection& connection, pa_stream*& stream, pa_context* context, int connected)
+{
+    if (connected < 0) {
+        const Status status = pa_context_errno(context);
+        Release(stream);
+        return status ? status : PA_ERR_UNKNOWN;
+    }
+    const Status status = WaitUntilReady(connection, stream, context);
+    if (status != kSuccess)
+        Release(stream);
+    return status;
+}
+
+// A stream's delivering thread. A stream may be stopped, restarted or
+// destroyed from its own callback, on this thread, which cannot wait for
+// itself.
+struct Worker
+{
+    std::thread thread;
+    std::thread::id id;
+
+    template <class... Args>
+    void Start(Args&&... args)
+    {
+        thread = std::thread(std::forward<Args>(args)...);
+        id = thread.get_id();
+    }
+    // Waits for the thread unless on it; false when it is still there.
+    bool Join()
+    {
+        if (thread.joinable() && std::this_thread::get_id() != id)
+            thread.join();
+        return !thread.joinable();
+    }
+    // For the stream's destruction: nothing is left to wait for.
+    void Leave()
+    {
+        if (!Join())
+            thread.detach();
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- input
@@ -85,8 +143,7 @@ struct InputStream::Impl
     std::deque<long long> readyTimes; // each ready buffer's first frame
     long long recordedFrames = 0;      // every frame recorded, delivered or lost
     std::vector<std::vector<uint8_t>> spare;
-    std::thread worker;
-    std::thread::id workerId;
+    Worker worker;
     // The server's word on when frame 0 was recorded, asked for once the
     // first sound has come.
     bool timingAsked = false;         // loop lock
@@ -97,7 +154,6 @@ struct InputStream::Impl
 
     void Append(const void* data, size_t bytes);
     void Deliver();
-    void JoinWorker();
     void AskTiming(pa_stream* stream);
     static void OnState(pa_stream* stream, void* self);
     static void OnRead(pa_stream* stream, size_t bytes, void* self);
@@ -248,12 +304,6 @@ void InputStream::Impl::Deliver()
     }
 }
 
-void InputStream::Impl::JoinWorker()
-{
-    if (worker.joinable() && std::this_thread::get_id() != workerId)
-        worker.join();
-}
-
 InputStream::InputStream(const std::string& deviceUid, const StreamFormat& format,
                          unsigned framesPerBuffer, unsigned bufferCount, Callback callback)
     : m_impl(new Impl)
@@ -271,9 +321,7 @@ InputStream::InputStream(const std::string& deviceUid, const StreamFormat& forma
 InputStream::~InputStream()
 {
     Stop();
-    m_impl->JoinWorker();
-    if (m_impl->worker.joinable())
-        m_impl->worker.detach(); // destroyed from its own callback: nothing left to wait for
+    m_impl->worker.Leave();
 }
 
 Status InputStream::Start()
@@ -284,75 +332,54 @@ Status InputStream::Start()
         if (d.running)
             return kSuccess;
     }
-    d.JoinWorker();
-    if (d.worker.joinable())
+    if (!d.worker.Join())
         return PA_ERR_BADSTATE; // restarted from its own callback
 
-    Connection& connection = Connection::Get();
-    LoopLock loopLock(connection);
-    pa_context* context = nullptr;
-    Status status = connection.ReadyContext(context);
-    if (status != kSuccess)
-        return status;
-    detail::Snapshot snapshot;
-    status = snapshot.Load(context);
-    if (status != kSuccess)
-        return status;
-    const detail::DeviceRecord* source = snapshot.RecordSourceFor(d.uid);
-    if (!source)
-        return PA_ERR_NOENTITY;
+    return detail::WithSnapshot([&](Connection& connection, pa_context* context,
+                                    const detail::Snapshot& snapshot) -> Status {
+        const detail::DeviceRecord* source = snapshot.RecordSourceFor(d.uid);
+        if (!source)
+            return PA_ERR_NOENTITY;
+        Status status = NewStream(context, "Pindrel recording", d.format, d.stream);
+        if (status != kSuccess || !d.stream)
+            return status;
+        d.context = context;
+        d.wasReady = false;
+        {
+            std::lock_guard<std::mutex> lock(d.mutex);
+            d.stopping = false;
+            d.ended = false;
+            d.partial.clear();
+            d.ready.clear();
+            d.readyTimes.clear();
+            d.recordedFrames = 0;
+            d.timingAsked = false;
+            d.timingAnswered = false;
+            d.startKnown = false;
+            d.firstSound = std::chrono::steady_clock::now();
+        }
+        pa_stream_set_state_callback(d.stream, &Impl::OnState, &d);
+        pa_stream_set_read_callback(d.stream, &Impl::OnRead, &d);
 
-    const pa_sample_spec sampleFormat = SampleSpec(d.format);
-    if (!pa_sample_spec_valid(&sampleFormat))
-        return PA_ERR_INVALID;
-    pa_channel_map map;
-    pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
-    d.stream = pa_stream_new(context, "Pindrel recording", &sampleFormat, &map);
-    if (!d.stream)
-        return pa_context_errno(context);
-    d.context = context;
-    d.wasReady = false;
-    {
+        pa_buffer_attr attributes;
+        attributes.maxlength = static_cast<uint32_t>(-1);
+        attributes.tlength = static_cast<uint32_t>(-1);
+        attributes.prebuf = static_cast<uint32_t>(-1);
+        attributes.minreq = static_cast<uint32_t>(-1);
+        attributes.fragsize = static_cast<uint32_t>(d.bufferBytes);
+        // A device that goes away must not be replaced by another one under
+        // the recording.
+        const pa_stream_flags_t flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
+        status = AwaitConnected(connection, d.stream, context,
+                                pa_stream_connect_record(d.stream, source->name.c_str(), &attributes, flags));
+        if (status != kSuccess)
+            return status;
+
         std::lock_guard<std::mutex> lock(d.mutex);
-        d.stopping = false;
-        d.ended = false;
-        d.partial.clear();
-        d.ready.clear();
-        d.readyTimes.clear();
-        d.recordedFrames = 0;
-        d.timingAsked = false;
-        d.timingAnswered = false;
-        d.startKnown = false;
-        d.firstSound = std::chrono::steady_clock::now();
-    }
-    pa_stream_set_state_callback(d.stream, &Impl::OnState, &d);
-    pa_stream_set_read_callback(d.stream, &Impl::OnRead, &d);
-
-    pa_buffer_attr attributes;
-    attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.tlength = static_cast<uint32_t>(-1);
-    attributes.prebuf = static_cast<uint32_t>(-1);
-    attributes.minreq = static_cast<uint32_t>(-1);
-    attributes.fragsize = static_cast<uint32_t>(d.bufferBytes);
-    // A device that goes away must not be replaced by another one under
-    // the recording.
-    const pa_stream_flags_t flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_record(d.stream, source->name.c_str(), &attributes, flags) < 0) {
-        status = pa_context_errno(context);
-        Release(d.stream);
-        return status ? status : PA_ERR_UNKNOWN;
-    }
-    status = WaitUntilReady(connection, d.stream, context);
-    if (status != kSuccess) {
-        Release(d.stream);
-        return status;
-    }
-
-    std::lock_guard<std::mutex> lock(d.mutex);
-    d.running = true;
-    d.worker = std::thread(&Impl::Deliver, &d);
-    d.workerId = d.worker.get_id();
-    return kSuccess;
+        d.running = true;
+        d.worker.Start(&Impl::Deliver, &d);
+        return kSuccess;
+    });
 }
 
 void InputStream::Stop()
@@ -373,7 +400,7 @@ void InputStream::Stop()
         LoopLock loopLock(Connection::Get());
         Release(d.stream);
     }
-    d.JoinWorker();
+    d.worker.Join();
 }
 
 bool InputStream::IsRunning() const
@@ -417,11 +444,9 @@ struct OutputStream::Impl
 
     std::mutex mutex; // running, worker
     bool running = false;
-    std::thread worker;
-    std::thread::id workerId;
+    Worker worker;
 
     void Play();
-    void JoinWorker();
     static void OnState(pa_stream* stream, void* self);
     static void OnWrite(pa_stream* stream, size_t bytes, void* self);
 };
@@ -469,12 +494,6 @@ void OutputStream::Impl::Play()
     }
 }
 
-void OutputStream::Impl::JoinWorker()
-{
-    if (worker.joinable() && std::this_thread::get_id() != workerId)
-        worker.join();
-}
-
 OutputStream::OutputStream(const std::string& deviceUid, const StreamFormat& format,
                            unsigned framesPerBuffer, FillCallback fill)
     : m_impl(new Impl)
@@ -489,9 +508,7 @@ OutputStream::OutputStream(const std::string& deviceUid, const StreamFormat& for
 OutputStream::~OutputStream()
 {
     Stop();
-    m_impl->JoinWorker();
-    if (m_impl->worker.joinable())
-        m_impl->worker.detach();
+    m_impl->worker.Leave();
 }
 
 Status OutputStream::Start()
@@ -500,60 +517,36 @@ Status OutputStream::Start()
     std::lock_guard<std::mutex> guard(d.mutex);
     if (d.running)
         return kSuccess;
-    d.JoinWorker();
-    if (d.worker.joinable())
+    if (!d.worker.Join())
         return PA_ERR_BADSTATE;
 
-    Connection& connection = Connection::Get();
-    LoopLock loopLock(connection);
-    pa_context* context = nullptr;
-    Status status = connection.ReadyContext(context);
-    if (status != kSuccess)
-        return status;
-    detail::Snapshot snapshot;
-    status = snapshot.Load(context);
-    if (status != kSuccess)
-        return status;
-    bool found = false;
-    for (const detail::DeviceRecord& sink : snapshot.sinks)
-        found = found || sink.name == d.uid;
-    if (!found)
-        return PA_ERR_NOENTITY;
+    return detail::WithSnapshot([&](Connection& connection, pa_context* context,
+                                    const detail::Snapshot& snapshot) -> Status {
+        if (!snapshot.PlaySinkFor(d.uid))
+            return PA_ERR_NOENTITY;
+        Status status = NewStream(context, "Pindrel playback", d.format, d.stream);
+        if (status != kSuccess || !d.stream)
+            return status;
+        d.stopping = false;
+        pa_stream_set_state_callback(d.stream, &Impl::OnState, &d);
+        pa_stream_set_write_callback(d.stream, &Impl::OnWrite, &d);
 
-    const pa_sample_spec sampleFormat = SampleSpec(d.format);
-    if (!pa_sample_spec_valid(&sampleFormat))
-        return PA_ERR_INVALID;
-    pa_channel_map map;
-    pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
-    d.stream = pa_stream_new(context, "Pindrel playback", &sampleFormat, &map);
-    if (!d.stream)
-        return pa_context_errno(context);
-    d.stopping = false;
-    pa_stream_set_state_callback(d.stream, &Impl::OnState, &d);
-    pa_stream_set_write_callback(d.stream, &Impl::OnWrite, &d);
-
-    pa_buffer_attr attributes;
-    attributes.maxlength = static_cast<uint32_t>(-1);
-    attributes.tlength = static_cast<uint32_t>(d.bufferBytes * 2);
-    attributes.prebuf = static_cast<uint32_t>(-1);
-    attributes.minreq = static_cast<uint32_t>(d.bufferBytes);
-    attributes.fragsize = static_cast<uint32_t>(-1);
-    const pa_stream_flags_t flags =
-        pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_playback(d.stream, d.uid.c_str(), &attributes, flags, nullptr, nullptr) < 0) {
-        status = pa_context_errno(context);
-        Release(d.stream);
-        return status ? status : PA_ERR_UNKNOWN;
-    }
-    status = WaitUntilReady(connection, d.stream, context);
-    if (status != kSuccess) {
-        Release(d.stream);
-        return status;
-    }
-    d.running = true;
-    d.worker = std::thread(&Impl::Play, &d);
-    d.workerId = d.worker.get_id();
-    return kSuccess;
+        pa_buffer_attr attributes;
+        attributes.maxlength = static_cast<uint32_t>(-1);
+        attributes.tlength = static_cast<uint32_t>(d.bufferBytes * 2);
+        attributes.prebuf = static_cast<uint32_t>(-1);
+        attributes.minreq = static_cast<uint32_t>(d.bufferBytes);
+        attributes.fragsize = static_cast<uint32_t>(-1);
+        const pa_stream_flags_t flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
+        status = AwaitConnected(connection, d.stream, context,
+                                pa_stream_connect_playback(d.stream, d.uid.c_str(), &attributes, flags, nullptr,
+                                                           nullptr));
+        if (status != kSuccess)
+            return status;
+        d.running = true;
+        d.worker.Start(&Impl::Play, &d);
+        return kSuccess;
+    });
 }
 
 void OutputStream::Stop()
@@ -572,7 +565,7 @@ void OutputStream::Stop()
         Release(d.stream);
         connection.Signal();
     }
-    d.JoinWorker();
+    d.worker.Join();
 }
 
 bool OutputStream::IsRunning() const

@@ -1,4 +1,5 @@
 #include "AudioConvert.h"
+#include "EncoderBase.h"
 #include "EncoderSettings.h"
 #include "FrameClockEncoder.h"
 #include "Internal.h"
@@ -32,35 +33,15 @@ using Detail::Fail;
 using Detail::FailFF;
 using Detail::ApplyEncoderSettings;
 using Detail::ReadEncoderSettings;
+using Detail::Child;
+using Detail::ChildInt;
+using Detail::ChildString;
+using Detail::EncoderBase;
 typedef Zolvex::Core::Property Property;
 typedef Zolvex::Conf::IFormatCodec FC;
 typedef Zolvex::Conf::IFormatCodecVideo FCV;
 
 namespace {
-
-const Property* Child(const Property& p, const char* name)
-{
-    const Property::const_iterator it = p.FindChild(name);
-    return it != p.end() && it->HasValue() ? &*it : nullptr;
-}
-
-long long ChildInt(const Property& p, const char* name, long long def)
-{
-    const Property* c = Child(p, name);
-    return c ? c->GetInt64() : def;
-}
-
-std::string ChildString(const Property& p, const char* name)
-{
-    const Property* c = Child(p, name);
-    return c ? c->GetString() : std::string();
-}
-
-bool ChildBool(const Property& p, const char* name)
-{
-    const Property* c = Child(p, name);
-    return c && c->GetBool();
-}
 
 // The encoder named in the description when FFmpeg has it for that codec,
 // else FFmpeg's preferred one (libx264 for H.264).
@@ -87,93 +68,13 @@ const AVCodec* FindEncoder(const Property& codec, AVMediaType type)
     return c;
 }
 
-struct ContextDeleter
-{
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter
-{
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-
-// What both encoders share: the context, the send/receive loop.
-template <class Interface>
-class EncoderBase : public IEncoder, private Zolvex::RefCountImpl
-{
-public:
-    ZOLVEX_IMPLEMENT_REFCOUNT
-
-    EncoderBase(boost::intrusive_ptr<Interface> input, const Property& codec, AVMediaType type)
-        : m_input(input), m_codecProperty(codec), m_codec(FindEncoder(codec, type)), m_frame(av_frame_alloc())
-    {
-        if (!m_input)
-            Fail("Encoder without input");
-        if (!m_frame)
-            throw std::bad_alloc();
-    }
-
-    std::string GetImplName() const override { return m_codec->name; }
-    AVMediaType GetMediaType() const override { return m_codec->type; }
-    boost::intrusive_ptr<IStream> GetInput() const override { return m_input; }
-    const Property& GetCodecProperty() const override { return m_codecProperty; }
-    const AVCodecContext* GetContext() const override { return m_context.get(); }
-    AVRational GetTimeBase() const override { return m_context ? m_context->time_base : AVRational{1, 1000000}; }
-
-protected:
-    AVCodecContext* NewContext()
-    {
-        m_context.reset(avcodec_alloc_context3(m_codec));
-        if (!m_context)
-            throw std::bad_alloc();
-        if (ChildBool(m_codecProperty, FC::TAG_GLOBAL_HEADER))
-            m_context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        return m_context.get();
-    }
-
-    void Open(AVDictionary** options)
-    {
-        const int rc = avcodec_open2(m_context.get(), m_codec, options);
-        if (rc < 0)
-            FailFF(std::string("Can't open encoder ") + m_codec->name, rc);
-    }
-
-    // Sends a frame (null: end) and collects every packet ready.
-    void Send(const AVFrame* frame, Packets& out)
-    {
-        int rc = avcodec_send_frame(m_context.get(), frame);
-        if (rc < 0 && rc != AVERROR_EOF)
-            FailFF(std::string("Encoding failed in ") + m_codec->name, rc);
-        for (;;) {
-            PacketPtr p(av_packet_alloc());
-            if (!p)
-                throw std::bad_alloc();
-            rc = avcodec_receive_packet(m_context.get(), p.get());
-            if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF)
-                break;
-            if (rc < 0)
-                FailFF(std::string("Encoding failed in ") + m_codec->name, rc);
-            OnPacket(*p);
-            out.push_back(std::move(p));
-        }
-    }
-
-    virtual void OnPacket(AVPacket&) {}
-
-    boost::intrusive_ptr<Interface> m_input;
-    Property m_codecProperty;
-    const AVCodec* m_codec;
-    std::unique_ptr<AVCodecContext, ContextDeleter> m_context;
-    std::unique_ptr<AVFrame, FrameDeleter> m_frame;
-    bool m_flushed = false;
-};
-
 // ---------------------------------------------------------------- video
 
-class VideoEncoder : public EncoderBase<IStreamVideo>
+class VideoEncoder : public Detail::VideoEncoderBase
 {
 public:
     VideoEncoder(boost::intrusive_ptr<IStreamVideo> input, const Property& codec)
-        : EncoderBase(input, codec, AVMEDIA_TYPE_VIDEO)
+        : VideoEncoderBase(input, codec, FindEncoder(codec, AVMEDIA_TYPE_VIDEO))
     {
         m_pixelFormat = ChoosePixelFormat();
         // A resize filter in front converts once, straight into our format.
@@ -181,61 +82,6 @@ public:
             resize->SetPreferredPixelFormat(m_pixelFormat);
     }
     ~VideoEncoder() override { sws_freeContext(m_sws); }
-
-    bool ReadAndEncode(Packets& out) override
-    {
-        if (m_flushed)
-            return false;
-        boost::intrusive_ptr<IDataVideo> sample = m_input->Read();
-        if (!sample) {
-            Flush(out);
-            return false;
-        }
-        const AVFrame* src = sample->GetFrame();
-        if (!m_context)
-            OpenFor(src->width, src->height);
-        AVFrame* f = m_frame.get();
-        if (src->width != m_context->width || src->height != m_context->height || src->format != m_pixelFormat) {
-            Convert(src);
-        } else {
-            const int rc = av_frame_ref(f, src);
-            if (rc < 0)
-                FailFF("Can't reference a video frame", rc);
-        }
-        long long pts = sample->GetTimestamp();
-        if (m_havePts && pts <= m_lastPts)
-            pts = m_lastPts + 1;
-        m_havePts = true;
-        m_lastPts = pts;
-        f->pts = pts;
-        long long duration = sample->GetDuration();
-        if (duration <= 0)
-            duration = m_frameDuration;
-        m_durations.push_back(std::make_pair(pts, duration));
-        f->pict_type = AV_PICTURE_TYPE_NONE;
-        Send(f, out);
-        av_frame_unref(f);
-        return true;
-    }
-
-    void Flush(Packets& out) override
-    {
-        if (m_flushed)
-            return;
-        m_flushed = true;
-        if (m_context)
-            Send(nullptr, out);
-    }
-
-    void OpenWithoutInput() override
-    {
-        if (m_context)
-            return;
-        boost::intrusive_ptr<Zolvex::Conf::IFormatCodecVideo> in = m_input->GetFormatCodec();
-        if (!in || in->GetWidth() <= 0 || in->GetHeight() <= 0)
-            Fail("Video stream has neither frames nor a frame size");
-        OpenFor(in->GetWidth(), in->GetHeight());
-    }
 
 private:
     AVPixelFormat ChoosePixelFormat() const
@@ -267,7 +113,7 @@ private:
         return AVRational{25, 1};
     }
 
-    void OpenFor(int width, int height)
+    void OpenFor(int width, int height) override
     {
         AVCodecContext* c = NewContext();
         c->width = width;
@@ -297,15 +143,27 @@ private:
         av_dict_free(&options);
     }
 
-    void Convert(const AVFrame* src)
+    void Prepare(const IDataVideo& sample, AVFrame* f) override
     {
-        AVFrame* f = m_frame.get();
-        f->format = m_pixelFormat;
-        f->width = m_context->width;
-        f->height = m_context->height;
-        int rc = av_frame_get_buffer(f, 0);
-        if (rc < 0)
-            FailFF("Can't allocate a video frame", rc);
+        const AVFrame* src = sample.GetFrame();
+        if (src->width != m_context->width || src->height != m_context->height || src->format != m_pixelFormat) {
+            Convert(src, f);
+        } else {
+            const int rc = av_frame_ref(f, src);
+            if (rc < 0)
+                FailFF("Can't reference a video frame", rc);
+        }
+        f->pts = Ascending(sample.GetTimestamp());
+        long long duration = sample.GetDuration();
+        if (duration <= 0)
+            duration = m_frameDuration;
+        m_durations.push_back(std::make_pair(f->pts, duration));
+        f->pict_type = AV_PICTURE_TYPE_NONE;
+    }
+
+    void Convert(const AVFrame* src, AVFrame* f)
+    {
+        AllocateFrame(f);
         // The scaler's own cache never matches a full-range target (MJPEG's
         // yuvj formats) and would build a new scaler for every frame.
         if (!m_sws || src->width != m_swsWidth || src->height != m_swsHeight || src->format != m_swsFormat) {
@@ -337,8 +195,6 @@ private:
     AVPixelFormat m_pixelFormat;
     SwsContext* m_sws = nullptr;
     int m_swsWidth = 0, m_swsHeight = 0, m_swsFormat = -1; // what m_sws converts from
-    bool m_havePts = false;
-    long long m_lastPts = 0;
     long long m_frameDuration = 40000;
     std::deque<std::pair<long long, long long>> m_durations;
 };
@@ -349,7 +205,7 @@ class AudioEncoder : public EncoderBase<IStreamAudio>
 {
 public:
     AudioEncoder(boost::intrusive_ptr<IStreamAudio> input, const Property& codec)
-        : EncoderBase(input, codec, AVMEDIA_TYPE_AUDIO)
+        : EncoderBase(input, codec, FindEncoder(codec, AVMEDIA_TYPE_AUDIO))
     {
     }
     ~AudioEncoder() override
@@ -360,13 +216,9 @@ public:
 
     bool ReadAndEncode(Packets& out) override
     {
-        if (m_flushed)
+        boost::intrusive_ptr<IDataAudio> sample = NextSample(out);
+        if (!sample)
             return false;
-        boost::intrusive_ptr<IDataAudio> sample = m_input->Read();
-        if (!sample) {
-            Flush(out);
-            return false;
-        }
         const AVFrame* src = sample->GetFrame();
         const Zolvex::Conf::SampleInfo info = sample->GetSampleInfo();
         if (!m_context) {

@@ -10,6 +10,7 @@
 #include <boost/throw_exception.hpp>
 #include <atomic>
 #include <string>
+#include <utility>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -76,6 +77,44 @@ public:
 
 protected:
     std::atomic<bool> m_terminated{false};
+};
+
+// A filter over one input: termination and releasing reach the input, and
+// the format is the input's unless the filter says otherwise.
+template <class Interface, class Input>
+class FilterBase : public StreamBase<Interface>
+{
+public:
+    FilterBase(boost::intrusive_ptr<Input> input, const char* withoutInput) : m_input(std::move(input))
+    {
+        if (!m_input)
+            Fail(withoutInput);
+    }
+    auto GetFormatCodec() const -> decltype(std::declval<const Input&>().GetFormatCodec()) override
+    {
+        return m_input->GetFormatCodec();
+    }
+    boost::intrusive_ptr<IData> ReadStream() override { return this->Read(); }
+    long long GetPosition() override { return m_position; }
+    void Terminate() override
+    {
+        StreamBase<Interface>::Terminate();
+        m_input->Terminate();
+    }
+    void ReleaseInternalData() override { m_input->ReleaseInternalData(); }
+
+protected:
+    // The input's next sample; null once terminated or at the input's end.
+    auto NextInput() -> decltype(std::declval<Input&>().Read())
+    {
+        if (this->IsTerminated())
+            return nullptr;
+        return m_input->Read();
+    }
+
+    boost::intrusive_ptr<Input> m_input;
+    long long m_position = 0;
+    long long m_target = 0;
 };
 
 } // namespace Detail

@@ -1,4 +1,5 @@
 #include "AudioConvert.h"
+#include "ConvertedAudio.h"
 #include "Internal.h"
 
 #include <Zolvex/Proc/DataFF>
@@ -13,16 +14,13 @@ namespace {
 
 // Seeks reach the input; the filter forgets what it held back.
 template <class Interface, class Input>
-class PassSeek : public Detail::StreamBase<Interface>
+class PassSeek : public Detail::FilterBase<Interface, Input>
 {
+    typedef Detail::FilterBase<Interface, Input> Base;
+
 public:
-    explicit PassSeek(boost::intrusive_ptr<Input> input) : m_input(std::move(input))
-    {
-        if (!m_input)
-            Detail::Fail("Stream filter without input");
-    }
+    explicit PassSeek(boost::intrusive_ptr<Input> input) : Base(std::move(input), "Stream filter without input") {}
     long long GetDuration() const override { return m_input->GetDuration(); }
-    long long GetPosition() override { return m_position; }
     void RequestSeek(long long position, boost::intrusive_ptr<IStream> initiator) override
     {
         m_input->RequestSeek(position, initiator);
@@ -35,31 +33,19 @@ public:
         m_position = std::max(0LL, m_target);
     }
     bool GetSeekResult() override { return m_input->GetSeekResult(); }
-    void ReleaseInternalData() override { m_input->ReleaseInternalData(); }
-    void Terminate() override
-    {
-        Detail::StreamBase<Interface>::Terminate();
-        m_input->Terminate();
-    }
 
 protected:
     virtual void Reset() = 0;
 
-    boost::intrusive_ptr<Input> m_input;
-    long long m_position = 0;
-    long long m_target = 0;
+    using Base::m_input;
+    using Base::m_position;
+    using Base::m_target;
 };
 
 class FilterVideoStream : public PassSeek<IFilterVideoStream, IStreamVideo>
 {
 public:
     using PassSeek::PassSeek;
-
-    boost::intrusive_ptr<Zolvex::Conf::IFormatCodecVideo> GetFormatCodec() const override
-    {
-        return m_input->GetFormatCodec();
-    }
-    boost::intrusive_ptr<IData> ReadStream() override { return Read(); }
 
     boost::intrusive_ptr<IDataVideo> Read() override
     {
@@ -123,19 +109,16 @@ public:
         out->SetChannelLayout(info.layout);
         return out;
     }
-    boost::intrusive_ptr<IData> ReadStream() override { return Read(); }
 
     boost::intrusive_ptr<IDataAudio> Read() override
     {
         for (;;) {
-            if (IsTerminated())
-                return nullptr;
-            boost::intrusive_ptr<IDataAudio> in = m_input->Read();
+            boost::intrusive_ptr<IDataAudio> in = NextInput();
             if (!in)
                 return nullptr;
             const Zolvex::Conf::SampleInfo from = in->GetSampleInfo();
             const Zolvex::Conf::SampleInfo to = Output(from);
-            if (from == to && !m_started) {
+            if (from == to && !m_converted.Started()) {
                 m_position = in->GetTimestamp() + in->GetDuration();
                 return in;
             }
@@ -143,20 +126,10 @@ public:
             m_convert.Configure(static_cast<AVSampleFormat>(f->format), from.sampleRate, from.GetChannels(),
                                 Zolvex::Conf::SampleFormatFFMPEGFromZolvex(to.format), to.sampleRate,
                                 to.GetChannels());
-            const int n = m_convert.Convert(f->extended_data, f->nb_samples, m_buffer);
-            if (!m_started) {
-                m_stamp = in->GetTimestamp();
-                m_done = 0;
-                m_started = true;
-            }
+            const int n = m_converted.Convert(m_convert, f, in->GetTimestamp());
             if (n <= 0)
                 continue;
-            boost::intrusive_ptr<IDataAudio> out = DataAudioFF::CreateByBuffer(
-                to, m_buffer[0].data(), static_cast<std::size_t>(n) * to.GetBytesPerFrame());
-            out->SetTimestamp(m_stamp + m_done * 1000000 / to.sampleRate);
-            m_done += n;
-            m_position = m_stamp + m_done * 1000000 / to.sampleRate;
-            return out;
+            return m_converted.Next(to, n, m_position);
         }
     }
 
@@ -166,16 +139,13 @@ private:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_set ? m_output : in;
     }
-    void Reset() override { m_started = false; }
+    void Reset() override { m_converted.Restart(); }
 
     mutable std::mutex m_mutex;
     Zolvex::Conf::SampleInfo m_output;
     bool m_set = false;
-    bool m_started = false;
-    long long m_stamp = 0;
-    long long m_done = 0;
     Detail::AudioConvert m_convert;
-    std::vector<std::vector<uint8_t>> m_buffer;
+    Detail::ConvertedAudio m_converted;
 };
 
 } // namespace

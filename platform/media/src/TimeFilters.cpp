@@ -1,6 +1,7 @@
 // Filters that change a stream's time line: cut, speed, frame rate, and the
 // silent generator. Each passes seeks on, mapped into its input's time.
 #include "AudioConvert.h"
+#include "ConvertedAudio.h"
 #include "Internal.h"
 
 #include <Zolvex/Proc/DataFF>
@@ -30,28 +31,15 @@ boost::intrusive_ptr<IDataAudio> SliceAudio(const IDataAudio& block, int offset,
 }
 
 template <class Interface, class Input>
-class TimeFilter : public StreamBase<Interface>
+class TimeFilter : public FilterBase<Interface, Input>
 {
 public:
-    explicit TimeFilter(boost::intrusive_ptr<Input> input) : m_input(std::move(input))
+    explicit TimeFilter(boost::intrusive_ptr<Input> input)
+        : FilterBase<Interface, Input>(std::move(input), "Filter without input")
     {
-        if (!m_input)
-            Fail("Filter without input");
     }
-    long long GetPosition() override { return m_position; }
-    void RequestSeek(long long position, boost::intrusive_ptr<IStream>) override { m_target = position; }
+    void RequestSeek(long long position, boost::intrusive_ptr<IStream>) override { this->m_target = position; }
     bool GetSeekResult() override { return true; }
-    void Terminate() override
-    {
-        StreamBase<Interface>::Terminate();
-        m_input->Terminate();
-    }
-    void ReleaseInternalData() override { m_input->ReleaseInternalData(); }
-
-protected:
-    boost::intrusive_ptr<Input> m_input;
-    long long m_position = 0;
-    long long m_target = 0;
 };
 
 // ---------------------------------------------------------------- cut
@@ -60,6 +48,8 @@ template <class Interface, class Input>
 class CutBase : public TimeFilter<Interface, Input>
 {
 public:
+    typedef decltype(std::declval<Input&>().Read()) Sample;
+
     using TimeFilter<Interface, Input>::TimeFilter;
 
     void SetSpan(long long begin, long long end) override
@@ -86,8 +76,29 @@ public:
         this->m_position = std::max(0LL, std::min(this->m_target, GetDuration()));
         m_sought = false;
     }
+    Sample Read() override
+    {
+        if (this->IsTerminated())
+            return nullptr;
+        Prepare();
+        const long long length = GetDuration();
+        for (;;) {
+            if (this->m_position >= length)
+                return nullptr;
+            Sample sample = this->m_input->Read();
+            if (!sample)
+                return nullptr;
+            if (Trim(sample, length))
+                return sample;
+        }
+    }
 
 protected:
+    // Fits an input sample into the cut (`length` long) at the position:
+    // false to pass it over, else true with what to hand out (null: the
+    // cut ends).
+    virtual bool Trim(Sample& sample, long long length) = 0;
+
     void Clamp()
     {
         m_begin = std::max(m_begin, m_spanBegin);
@@ -112,36 +123,24 @@ class FilterCutVideo : public CutBase<IFilterCutVideo, IStreamVideo>
 {
 public:
     using CutBase::CutBase;
-    boost::intrusive_ptr<Zolvex::Conf::IFormatCodecVideo> GetFormatCodec() const override
+
+private:
+    bool Trim(Sample& f, long long length) override
     {
-        return m_input->GetFormatCodec();
-    }
-    boost::intrusive_ptr<IData> ReadStream() override { return Read(); }
-    boost::intrusive_ptr<IDataVideo> Read() override
-    {
-        if (IsTerminated())
-            return nullptr;
-        Prepare();
-        const long long length = GetDuration();
-        for (;;) {
-            if (m_position >= length)
-                return nullptr;
-            boost::intrusive_ptr<IDataVideo> f = m_input->Read();
-            if (!f)
-                return nullptr;
-            long long start = f->GetTimestamp() - m_begin;
-            long long end = start + std::max<long long>(1, f->GetDuration());
-            if (end <= m_position)
-                continue;
-            start = std::max(start, m_position);
-            end = std::min(end, length);
-            if (end <= start)
-                return nullptr;
-            f->SetTimestamp(start);
-            f->SetDuration(end - start);
-            m_position = end;
-            return f;
+        long long start = f->GetTimestamp() - m_begin;
+        long long end = start + std::max<long long>(1, f->GetDuration());
+        if (end <= m_position)
+            return false;
+        start = std::max(start, m_position);
+        end = std::min(end, length);
+        if (end <= start) {
+            f = nullptr;
+            return true;
         }
+        f->SetTimestamp(start);
+        f->SetDuration(end - start);
+        m_position = end;
+        return true;
     }
 };
 
@@ -149,75 +148,68 @@ class FilterCutAudio : public CutBase<IFilterCutAudio, IStreamAudio>
 {
 public:
     using CutBase::CutBase;
-    boost::intrusive_ptr<Zolvex::Conf::IFormatCodecAudio> GetFormatCodec() const override
+
+private:
+    bool Trim(Sample& b, long long length) override
     {
-        return m_input->GetFormatCodec();
-    }
-    boost::intrusive_ptr<IData> ReadStream() override { return Read(); }
-    boost::intrusive_ptr<IDataAudio> Read() override
-    {
-        if (IsTerminated())
-            return nullptr;
-        Prepare();
-        const long long length = GetDuration();
-        for (;;) {
-            if (m_position >= length)
-                return nullptr;
-            boost::intrusive_ptr<IDataAudio> b = m_input->Read();
-            if (!b)
-                return nullptr;
-            const int rate = b->GetSampleInfo().sampleRate;
-            const int frames = b->GetFrameCount();
-            if (rate <= 0 || frames <= 0)
-                continue;
-            const long long start = b->GetTimestamp() - m_begin;
-            // Sample frames of this block before the position and past the end.
-            const long long skip = std::max(0LL, (m_position - start) * rate / 1000000);
-            const long long keep = std::min<long long>(frames - skip, (length - start) * rate / 1000000 - skip);
-            if (skip >= frames)
-                continue;
-            if (keep <= 0) {
-                m_position = length;
-                return nullptr;
-            }
-            const long long at = start + skip * 1000000 / rate;
-            boost::intrusive_ptr<IDataAudio> out =
-                skip == 0 && keep == frames ? b : SliceAudio(*b, int(skip), int(keep), at);
-            out->SetTimestamp(at);
-            out->SetDuration(keep * 1000000 / rate);
-            m_position = at + out->GetDuration();
-            return out;
+        const int rate = b->GetSampleInfo().sampleRate;
+        const int frames = b->GetFrameCount();
+        if (rate <= 0 || frames <= 0)
+            return false;
+        const long long start = b->GetTimestamp() - m_begin;
+        // Sample frames of this block before the position and past the end.
+        const long long skip = std::max(0LL, (m_position - start) * rate / 1000000);
+        const long long keep = std::min<long long>(frames - skip, (length - start) * rate / 1000000 - skip);
+        if (skip >= frames)
+            return false;
+        if (keep <= 0) {
+            m_position = length;
+            b = nullptr;
+            return true;
         }
+        const long long at = start + skip * 1000000 / rate;
+        if (skip != 0 || keep != frames)
+            b = SliceAudio(*b, int(skip), int(keep), at);
+        b->SetTimestamp(at);
+        b->SetDuration(keep * 1000000 / rate);
+        m_position = at + b->GetDuration();
+        return true;
     }
 };
 
 // ---------------------------------------------------------------- speed
 
-class FilterSpeedVideo : public TimeFilter<IStreamVideo, IStreamVideo>
+// The input's time divided by the speed.
+template <class Stream>
+class SpeedBase : public TimeFilter<Stream, Stream>
 {
 public:
-    FilterSpeedVideo(boost::intrusive_ptr<IStreamVideo> input, double speed) : TimeFilter(std::move(input)), m_speed(speed)
+    SpeedBase(boost::intrusive_ptr<Stream> input, double speed)
+        : TimeFilter<Stream, Stream>(std::move(input)), m_speed(speed)
     {
         if (!(m_speed > 0) || !std::isfinite(m_speed))
             Fail("Speed must be positive");
     }
-    long long GetDuration() const override { return std::llround(m_input->GetDuration() / m_speed); }
-    boost::intrusive_ptr<Zolvex::Conf::IFormatCodecVideo> GetFormatCodec() const override
-    {
-        return m_input->GetFormatCodec();
-    }
+    long long GetDuration() const override { return std::llround(this->m_input->GetDuration() / m_speed); }
     void DoSeek() override
     {
-        m_position = std::max(0LL, m_target);
-        m_input->RequestSeek(std::llround(m_position * m_speed), nullptr);
-        m_input->DoSeek();
+        this->m_position = std::max(0LL, this->m_target);
+        this->m_input->RequestSeek(std::llround(this->m_position * m_speed), nullptr);
+        this->m_input->DoSeek();
     }
-    boost::intrusive_ptr<IData> ReadStream() override { return Read(); }
+
+protected:
+    double m_speed;
+};
+
+class FilterSpeedVideo : public SpeedBase<IStreamVideo>
+{
+public:
+    using SpeedBase::SpeedBase;
+
     boost::intrusive_ptr<IDataVideo> Read() override
     {
-        if (IsTerminated())
-            return nullptr;
-        boost::intrusive_ptr<IDataVideo> f = m_input->Read();
+        boost::intrusive_ptr<IDataVideo> f = NextInput();
         if (!f)
             return f;
         const long long start = std::llround(f->GetTimestamp() / m_speed);
@@ -227,41 +219,25 @@ public:
         m_position = start + f->GetDuration();
         return f;
     }
-
-private:
-    double m_speed;
 };
 
 // Sound is resampled as if it were recorded at rate x speed: shorter and
 // higher when faster.
-class FilterSpeedAudio : public TimeFilter<IStreamAudio, IStreamAudio>
+class FilterSpeedAudio : public SpeedBase<IStreamAudio>
 {
 public:
-    FilterSpeedAudio(boost::intrusive_ptr<IStreamAudio> input, double speed) : TimeFilter(std::move(input)), m_speed(speed)
-    {
-        if (!(m_speed > 0) || !std::isfinite(m_speed))
-            Fail("Speed must be positive");
-    }
-    long long GetDuration() const override { return std::llround(m_input->GetDuration() / m_speed); }
-    boost::intrusive_ptr<Zolvex::Conf::IFormatCodecAudio> GetFormatCodec() const override
-    {
-        return m_input->GetFormatCodec();
-    }
+    using SpeedBase::SpeedBase;
+
     void DoSeek() override
     {
-        m_position = std::max(0LL, m_target);
-        m_input->RequestSeek(std::llround(m_position * m_speed), nullptr);
-        m_input->DoSeek();
-        m_started = false;
+        SpeedBase::DoSeek();
+        m_converted.Restart();
         m_convert.reset();
     }
-    boost::intrusive_ptr<IData> ReadStream() override { return Read(); }
     boost::intrusive_ptr<IDataAudio> Read() override
     {
         for (;;) {
-            if (IsTerminated())
-                return nullptr;
-            boost::intrusive_ptr<IDataAudio> in = m_input->Read();
+            boost::intrusive_ptr<IDataAudio> in = NextInput();
             if (!in)
                 return nullptr;
             const Zolvex::Conf::SampleInfo info = in->GetSampleInfo();
@@ -272,30 +248,16 @@ public:
             const AVSampleFormat fmt = SampleFormatFFMPEGFromZolvex(info.format);
             m_convert->Configure(static_cast<AVSampleFormat>(f->format), fromRate, info.GetChannels(), fmt,
                                  info.sampleRate, info.GetChannels());
-            const int n = m_convert->Convert(f->extended_data, f->nb_samples, m_buffer);
-            if (!m_started) {
-                m_stamp = std::llround(in->GetTimestamp() / m_speed);
-                m_done = 0;
-                m_started = true;
-            }
+            const int n = m_converted.Convert(*m_convert, f, std::llround(in->GetTimestamp() / m_speed));
             if (n <= 0)
                 continue;
-            boost::intrusive_ptr<IDataAudio> out = DataAudioFF::CreateByBuffer(
-                info, m_buffer[0].data(), static_cast<std::size_t>(n) * info.GetBytesPerFrame());
-            out->SetTimestamp(m_stamp + m_done * 1000000 / info.sampleRate);
-            m_done += n;
-            m_position = m_stamp + m_done * 1000000 / info.sampleRate;
-            return out;
+            return m_converted.Next(info, n, m_position);
         }
     }
 
 private:
-    double m_speed;
-    bool m_started = false;
-    long long m_stamp = 0;
-    long long m_done = 0;
     std::unique_ptr<AudioConvert> m_convert;
-    std::vector<std::vector<uint8_t>> m_buffer;
+    ConvertedAudio m_converted;
 };
 
 // ---------------------------------------------------------------- frame rate
@@ -331,7 +293,6 @@ public:
         m_next.reset();
         m_ended = false;
     }
-    boost::intrusive_ptr<IData> ReadStream() override { return Read(); }
     boost::intrusive_ptr<IDataVideo> Read() override
     {
         if (IsTerminated())
