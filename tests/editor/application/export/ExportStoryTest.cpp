@@ -143,6 +143,18 @@ protected:
     }
 
     QString path(const char* name) const { return dir.filePath(name); }
+
+    // The export dialog on the story, writing into "Movies" and opening
+    // nothing after the export (the dialog reads both when it is built).
+    std::unique_ptr<ExportDialog> showStory(const char* projectName)
+    {
+        Settings::setExportPath(path("Movies"));
+        Settings::setOpenOutputAfterExport(false);
+        std::unique_ptr<ExportDialog> dialog(new ExportDialog(nullptr));
+        dialog->setStory(story);
+        dialog->setProjectName(projectName);
+        return dialog;
+    }
     long long length() const
     {
         const Composition::Object* c = story->storyComposition;
@@ -253,11 +265,8 @@ TEST_F(ExportStoryTest, UnusableInputIsRefusedWithTheFirstReason)
 // its end, the result dialog names the file.
 TEST_F(ExportStoryTest, ThroughTheDialogs)
 {
-    Settings::setExportPath(path("Movies"));
-    Settings::setOpenOutputAfterExport(false);
-    ExportDialog dialog(nullptr);
-    dialog.setStory(story);
-    dialog.setProjectName("Holiday");
+    const std::unique_ptr<ExportDialog> shown = showStory("Holiday");
+    ExportDialog& dialog = *shown;
     QStringList seen;
     bool cancel = false;
     Dialogs::setTestAnswerer([&](QDialog& d) {
@@ -307,11 +316,8 @@ TEST_F(ExportStoryTest, ThroughTheDialogs)
 // must neither wait on what the cancelled one left behind nor lose a frame.
 TEST_F(ExportStoryTest, StartingAgainAfterACancelRunsAtOnce)
 {
-    Settings::setExportPath(path("Movies"));
-    Settings::setOpenOutputAfterExport(false);
-    ExportDialog dialog(nullptr);
-    dialog.setStory(story);
-    dialog.setProjectName("Again");
+    const std::unique_ptr<ExportDialog> shown = showStory("Again");
+    ExportDialog& dialog = *shown;
     const QString movie = QDir(path("Movies")).filePath("Again.mp4");
     QStringList seen;
     qint64 secondRunMs = -1;
