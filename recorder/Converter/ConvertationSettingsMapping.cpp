@@ -26,14 +26,6 @@ std::string Path(std::initializer_list<std::string> steps)
     return path;
 }
 
-const Property* Child(const Property& p, const std::string& name)
-{
-    if (!p.IsNode())
-        return nullptr;
-    const Property::const_iterator it = p.FindChild(name);
-    return it == p.end() ? nullptr : &*it;
-}
-
 const Property* Walk(const Property& tree, const std::string& path)
 {
     std::vector<std::string> steps;
@@ -43,7 +35,7 @@ const Property* Walk(const Property& tree, const std::string& path)
         if (step.empty())
             continue;
         const std::size_t colon = step.find(':');
-        node = Child(*node, step.substr(0, colon));
+        node = node->ChildOrNull(step.substr(0, colon));
         if (!node)
             return nullptr;
         if (colon == std::string::npos)
@@ -51,7 +43,7 @@ const Property* Walk(const Property& tree, const std::string& path)
         const std::string type = step.substr(colon + 1);
         const Property* found = nullptr;
         for (const Property& entry : *node) {
-            const Property* t = Child(entry, Conf::IPreset::KEY_TYPE_ID);
+            const Property* t = entry.ChildOrNull(Conf::IPreset::KEY_TYPE_ID);
             if (t && t->HasValue() && t->GetType() == PROPERTY_STRING && t->GetString() == type) {
                 found = &entry;
                 break;
@@ -146,7 +138,7 @@ Property CreateConvertationSettingsDictionary(const Conf::IPreset& preset)
 {
     Property dictionary("convertationSettings");
     // Our presets name the format by their container.
-    const Property* type = Child(preset.GetProperty(), Conf::IPreset::KEY_TYPE_ID);
+    const Property* type = preset.GetProperty().ChildOrNull(Conf::IPreset::KEY_TYPE_ID);
     const std::string formatId = type && type->HasValue() ? type->GetString() : preset.GetContainer();
     if (!formatId.empty()) {
         const FormatInfo info = FormatInfoFromNewCoreID(formatId);
@@ -158,14 +150,14 @@ Property CreateConvertationSettingsDictionary(const Conf::IPreset& preset)
         const std::string kind = preset.GetStreamType(i);
         if (kind == Conf::IPreset::STREAM_TYPE_VIDEO) {
             ApplySettingsMapping(dictionary, stream, VideoSettingsMapping());
-            const Property* codec = Child(dictionary, "VideoCodec");
+            const Property* codec = dictionary.ChildOrNull("VideoCodec");
             dictionary.SetChildT<long long>("VideoCodec", ConverterCodecCode(codec ? codec->GetString() : ""));
         } else if (kind == Conf::IPreset::STREAM_TYPE_AUDIO) {
             ApplySettingsMapping(dictionary, stream, AudioSettingsMapping());
-            const Property* layout = Child(dictionary, "channelCount");
+            const Property* layout = dictionary.ChildOrNull("channelCount");
             const bool mono = layout && layout->GetType() == PROPERTY_STRING && layout->GetString() == Tags::TAG_CH_LAYOUT_MONO;
             dictionary.SetChildT<long long>("channelCount", mono ? 1 : 2);
-            const Property* codec = Child(dictionary, "AudioCodec");
+            const Property* codec = dictionary.ChildOrNull("AudioCodec");
             dictionary.SetChildT<long long>("AudioCodec", ConverterCodecCode(codec && codec->GetType() == PROPERTY_STRING ? codec->GetString() : ""));
         }
     }

@@ -16,8 +16,8 @@ namespace Detail {
 
 inline const Zolvex::Core::Property* Child(const Zolvex::Core::Property& p, const char* name)
 {
-    const Zolvex::Core::Property::const_iterator it = p.FindChild(name);
-    return it != p.end() && it->HasValue() ? &*it : nullptr;
+    const Zolvex::Core::Property* c = p.ChildOrNull(name);
+    return c && c->HasValue() ? c : nullptr;
 }
 
 inline long long ChildInt(const Zolvex::Core::Property& p, const char* name, long long def)

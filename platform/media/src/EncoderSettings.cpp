@@ -29,16 +29,10 @@ const char* const kPresetCbrAuto = "cbrAuto";
 const char* const kModeQuality = "quality";
 const char* const kCrf = "crf";
 
-const Property* Child(const Property& p, const char* name)
-{
-    const Property::const_iterator it = p.FindChild(name);
-    return it != p.end() ? &*it : nullptr;
-}
-
 const Property* Either(const Property& p, const char* first, const char* second)
 {
-    const Property* c = Child(p, first);
-    return c ? c : Child(p, second);
+    const Property* c = p.ChildOrNull(first);
+    return c ? c : p.ChildOrNull(second);
 }
 
 std::string Text(const Property& value)
@@ -87,12 +81,12 @@ EncoderSettings ReadEncoderSettings(const Property& codec)
         if (id->HasValue())
             s.codecId = id->GetString();
     const Property* options = Either(codec, FC::TAG_CODEC_OPTIONS_ENCODE, kPresetOptions);
-    if (const Property* rate = Child(codec, FC::TAG_BITRATE))
+    if (const Property* rate = codec.ChildOrNull(FC::TAG_BITRATE))
         if (rate->HasValue())
             s.bitrate = Number(*rate);
     // Older descriptions keep the rate with the options.
     if (s.bitrate <= 0 && options)
-        if (const Property* rate = Child(*options, FC::TAG_BITRATE))
+        if (const Property* rate = options->ChildOrNull(FC::TAG_BITRATE))
             if (rate->HasValue())
                 s.bitrate = Number(*rate);
     std::string mode;
@@ -122,7 +116,7 @@ EncoderSettings ReadEncoderSettings(const Property& codec)
         }
     }
     if (s.mode == EncoderSettings::kConstantQuality && s.quality.empty())
-        if (const Property* q = Child(codec, FC::TAG_QUALITY))
+        if (const Property* q = codec.ChildOrNull(FC::TAG_QUALITY))
             if (q->HasValue())
                 s.quality = Text(*q);
     return s;

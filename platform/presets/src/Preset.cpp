@@ -71,14 +71,6 @@ namespace {
                           << TagDescription("Preset '" + id + "': " + what) << TagCallStack(GetCallStack()));
 }
 
-const Property* Child(const Property& p, const std::string& name)
-{
-    if (!p.IsNode())
-        return nullptr;
-    const Property::const_iterator it = p.FindChild(name);
-    return it == p.end() ? nullptr : &*it;
-}
-
 std::string TextOf(const Property* p)
 {
     return p && p->GetType() == PROPERTY_STRING ? p->GetString() : std::string();
@@ -91,16 +83,16 @@ public:
 
     explicit PresetImpl(const Property& tree) : m_tree(tree) {}
 
-    std::string GetId() const override { return TextOf(Child(m_tree, KEY_ID)); }
+    std::string GetId() const override { return TextOf(m_tree.ChildOrNull(KEY_ID)); }
     std::string GetName() const override
     {
-        const std::string name = TextOf(Child(m_tree, KEY_NAME));
+        const std::string name = TextOf(m_tree.ChildOrNull(KEY_NAME));
         return name.empty() ? GetId() : name;
     }
     std::vector<std::string> GetTags() const override
     {
         std::vector<std::string> tags;
-        if (const Property* list = Child(m_tree, KEY_TAGS))
+        if (const Property* list = m_tree.ChildOrNull(KEY_TAGS))
             for (const Property& tag : *list)
                 if (tag.GetType() == PROPERTY_STRING)
                     tags.push_back(tag.GetString());
@@ -108,15 +100,15 @@ public:
     }
     bool CheckKey(const std::string& key) const override
     {
-        const Property* p = Child(m_tree, key);
+        const Property* p = m_tree.ChildOrNull(key);
         return p && p->GetType() == PROPERTY_BOOL && p->GetBool();
     }
     const Property& GetProperty() const override { return m_tree; }
-    const Property& GetFormat() const override { return *Child(m_tree, IFormatFile::TAG_CONTAINER); }
-    std::string GetContainer() const override { return TextOf(Child(GetFormat(), IFormatFile::TAG_CONTAINER)); }
+    const Property& GetFormat() const override { return *m_tree.ChildOrNull(IFormatFile::TAG_CONTAINER); }
+    std::string GetContainer() const override { return TextOf(GetFormat().ChildOrNull(IFormatFile::TAG_CONTAINER)); }
     std::string GetDefaultFileExtension() const override
     {
-        const std::string own = TextOf(Child(m_tree, KEY_EXTENSION));
+        const std::string own = TextOf(m_tree.ChildOrNull(KEY_EXTENSION));
         return own.empty() ? GetDefaultFileExtensionForContainer(GetContainer()) : own;
     }
 
@@ -148,7 +140,7 @@ public:
     }
     std::string GetStreamType(std::size_t index) const override
     {
-        return TextOf(Child(GetStreamAt(index), KEY_TYPE_ID));
+        return TextOf(GetStreamAt(index).ChildOrNull(KEY_TYPE_ID));
     }
     void RemoveStream(std::size_t index) override
     {
@@ -168,10 +160,10 @@ public:
     boost::intrusive_ptr<IPreset> Clone() const override { return new PresetImpl(m_tree); }
 
 private:
-    const Property* Streams() const { return Child(GetFormat(), KEY_STREAMS); }
+    const Property* Streams() const { return GetFormat().ChildOrNull(KEY_STREAMS); }
     std::string StreamId(std::size_t index) const
     {
-        const std::string own = TextOf(Child(GetStreamAt(index), KEY_STREAM_ID));
+        const std::string own = TextOf(GetStreamAt(index).ChildOrNull(KEY_STREAM_ID));
         return own.empty() ? std::to_string(index) : own;
     }
 
@@ -213,42 +205,42 @@ long long IntOf(const Property* p, long long fallback)
 
 IPresetPtr Preset::Create(const Property& property)
 {
-    const std::string id = TextOf(Child(property, IPreset::KEY_ID));
+    const std::string id = TextOf(property.ChildOrNull(IPreset::KEY_ID));
     if (!property.IsNode())
         Fail(id, "not a node");
     if (id.empty())
         Fail(id, "no id");
-    const Property* format = Child(property, IFormatFile::TAG_CONTAINER);
+    const Property* format = property.ChildOrNull(IFormatFile::TAG_CONTAINER);
     if (!format || !format->IsNode())
         Fail(id, "no format node");
-    if (TextOf(Child(*format, IFormatFile::TAG_CONTAINER)).empty())
+    if (TextOf(format->ChildOrNull(IFormatFile::TAG_CONTAINER)).empty())
         Fail(id, "no container");
     for (const std::string& key : {IPreset::KEY_NAME, IPreset::KEY_EXTENSION}) {
-        const Property* p = Child(property, key);
+        const Property* p = property.ChildOrNull(key);
         if (p && p->GetType() != PROPERTY_STRING)
             Fail(id, "'" + key + "' is not a text");
     }
-    if (const Property* p = Child(property, IPreset::KEY_USER_PRESET))
+    if (const Property* p = property.ChildOrNull(IPreset::KEY_USER_PRESET))
         if (p->GetType() != PROPERTY_BOOL)
             Fail(id, "'" + IPreset::KEY_USER_PRESET + "' is not a yes-or-no value");
-    if (const Property* tags = Child(property, IPreset::KEY_TAGS)) {
+    if (const Property* tags = property.ChildOrNull(IPreset::KEY_TAGS)) {
         if (!tags->IsNode())
             Fail(id, "tags are not a list");
         for (const Property& tag : *tags)
             if (tag.GetType() != PROPERTY_STRING)
                 Fail(id, "a tag is not a text");
     }
-    if (const Property* streams = Child(*format, IPreset::KEY_STREAMS)) {
+    if (const Property* streams = format->ChildOrNull(IPreset::KEY_STREAMS)) {
         if (!streams->IsNode())
             Fail(id, "streams are not a list");
         for (const Property& stream : *streams) {
             if (!stream.IsNode())
                 Fail(id, "a stream is not a node");
-            const Property* type = Child(stream, IPreset::KEY_TYPE_ID);
+            const Property* type = stream.ChildOrNull(IPreset::KEY_TYPE_ID);
             if (type && type->GetType() != PROPERTY_STRING)
                 Fail(id, "a stream type is not a text");
             for (const std::string& key : {IPreset::KEY_FILTER_VIDEO_CODEC, IPreset::KEY_FILTER_AUDIO_CODEC}) {
-                const Property* codec = Child(stream, key);
+                const Property* codec = stream.ChildOrNull(key);
                 if (codec && !codec->IsNode())
                     Fail(id, "'" + key + "' is not a node");
             }
@@ -289,12 +281,12 @@ FrameSize GetOutputFrameSize(const Property& resize, int sourceWidth, int source
 {
     using namespace FilterTags;
     FrameSize size{sourceWidth, sourceHeight};
-    const long long kind = IntOf(Child(resize, TAG_RESIZE_KIND), RESIZE_KIND_NONE);
+    const long long kind = IntOf(resize.ChildOrNull(TAG_RESIZE_KIND), RESIZE_KIND_NONE);
     if (kind == RESIZE_KIND_NONE || sourceWidth <= 0 || sourceHeight <= 0)
         return size;
-    const int width = static_cast<int>(IntOf(Child(resize, CodecTags::TAG_WIDTH), sourceWidth));
-    const int height = static_cast<int>(IntOf(Child(resize, CodecTags::TAG_HEIGHT), sourceHeight));
-    switch (IntOf(Child(resize, TAG_RESIZE_METHOD), RESIZE_METHOD_LETTERBOX)) {
+    const int width = static_cast<int>(IntOf(resize.ChildOrNull(CodecTags::TAG_WIDTH), sourceWidth));
+    const int height = static_cast<int>(IntOf(resize.ChildOrNull(CodecTags::TAG_HEIGHT), sourceHeight));
+    switch (IntOf(resize.ChildOrNull(TAG_RESIZE_METHOD), RESIZE_METHOD_LETTERBOX)) {
     case RESIZE_METHOD_FIT: {
         const double scale = std::min(double(width) / sourceWidth, double(height) / sourceHeight);
         size.width = Even(sourceWidth * scale);

@@ -21,10 +21,7 @@ namespace Filters = Zolvex::Conf::FilterTags;
 
 const Property* child(const Property* node, const std::string& name)
 {
-    if (!node)
-        return nullptr;
-    const Property::const_iterator it = node->FindChild(name);
-    return it == node->end() ? nullptr : &*it;
+    return node ? node->ChildOrNull(name) : nullptr;
 }
 
 long long intOf(const Property* node, long long fallback)

@@ -25,14 +25,6 @@ namespace Filters = Zolvex::Conf::FilterTags;
 
 namespace {
 
-const Property* Child(const Property& p, const std::string& name)
-{
-    if (!p.IsNode())
-        return nullptr;
-    const Property::const_iterator it = p.FindChild(name);
-    return it == p.end() ? nullptr : &*it;
-}
-
 long long IntOf(const Property* p, long long def)
 {
     if (!p || !p->HasValue())
@@ -86,16 +78,16 @@ public:
     ResolvedStream Describe(const Property& source) const override
     {
         ResolvedStream r;
-        r.mediaType = MediaTypeOf(TextOf(Child(source, IPreset::KEY_TYPE_ID)));
-        r.codecId = TextOf(Child(source, Tags::TAG_CODEC_ID));
-        r.width = static_cast<int>(IntOf(Child(source, Tags::TAG_WIDTH), 0));
-        r.height = static_cast<int>(IntOf(Child(source, Tags::TAG_HEIGHT), 0));
-        if (!RationalOf(Child(source, Tags::TAG_FPS), r.fpsNum, r.fpsDen)) {
+        r.mediaType = MediaTypeOf(TextOf(source.ChildOrNull(IPreset::KEY_TYPE_ID)));
+        r.codecId = TextOf(source.ChildOrNull(Tags::TAG_CODEC_ID));
+        r.width = static_cast<int>(IntOf(source.ChildOrNull(Tags::TAG_WIDTH), 0));
+        r.height = static_cast<int>(IntOf(source.ChildOrNull(Tags::TAG_HEIGHT), 0));
+        if (!RationalOf(source.ChildOrNull(Tags::TAG_FPS), r.fpsNum, r.fpsDen)) {
             r.fpsNum = 0;
             r.fpsDen = 1;
         }
-        r.sampleRate = static_cast<int>(IntOf(Child(source, Tags::TAG_SAMPLE_RATE), 0));
-        r.channels = static_cast<int>(IntOf(Child(source, Tags::TAG_CHANNELS), 0));
+        r.sampleRate = static_cast<int>(IntOf(source.ChildOrNull(Tags::TAG_SAMPLE_RATE), 0));
+        r.channels = static_cast<int>(IntOf(source.ChildOrNull(Tags::TAG_CHANNELS), 0));
         return r;
     }
 
@@ -103,32 +95,32 @@ public:
     {
         const ResolvedStream in = Describe(source);
         ResolvedStream r = in;
-        r.mediaType = MediaTypeOf(TextOf(Child(presetStream, IPreset::KEY_TYPE_ID)));
+        r.mediaType = MediaTypeOf(TextOf(presetStream.ChildOrNull(IPreset::KEY_TYPE_ID)));
         if (r.mediaType == MEDIA_TYPE_VIDEO) {
-            const Property* codec = Child(presetStream, IPreset::KEY_FILTER_VIDEO_CODEC);
-            r.codecId = codec ? TextOf(Child(*codec, Tags::TAG_CODEC_ID)) : std::string();
-            if (const Property* resize = Child(presetStream, Filters::CLASS_ID_RESIZE)) {
+            const Property* codec = presetStream.ChildOrNull(IPreset::KEY_FILTER_VIDEO_CODEC);
+            r.codecId = codec ? TextOf(codec->ChildOrNull(Tags::TAG_CODEC_ID)) : std::string();
+            if (const Property* resize = presetStream.ChildOrNull(Filters::CLASS_ID_RESIZE)) {
                 const Zolvex::Conf::FrameSize size = Zolvex::Conf::GetOutputFrameSize(*resize, in.width, in.height);
                 r.width = size.width;
                 r.height = size.height;
             }
             long long num = 0, den = 1;
-            const Property* rate = Child(presetStream, Filters::CLASS_ID_FRAMERATE);
-            if (rate && RationalOf(Child(*rate, Tags::TAG_FPS), num, den) && num > 0 && den > 0 &&
+            const Property* rate = presetStream.ChildOrNull(Filters::CLASS_ID_FRAMERATE);
+            if (rate && RationalOf(rate->ChildOrNull(Tags::TAG_FPS), num, den) && num > 0 && den > 0 &&
                 Property::Rational(num, den) != Filters::MARK_USE_ORIGINAL_FRAMERATE) {
                 r.fpsNum = num;
                 r.fpsDen = den;
             }
         } else if (r.mediaType == MEDIA_TYPE_AUDIO) {
-            const Property* codec = Child(presetStream, IPreset::KEY_FILTER_AUDIO_CODEC);
-            r.codecId = codec ? TextOf(Child(*codec, Tags::TAG_CODEC_ID)) : std::string();
-            const Property* filter = Child(presetStream, Filters::CLASS_ID_FILTER_RESAMPLE);
-            const Property* resample = filter ? Child(*filter, Filters::CLASS_ID_RESAMPLE) : nullptr;
+            const Property* codec = presetStream.ChildOrNull(IPreset::KEY_FILTER_AUDIO_CODEC);
+            r.codecId = codec ? TextOf(codec->ChildOrNull(Tags::TAG_CODEC_ID)) : std::string();
+            const Property* filter = presetStream.ChildOrNull(Filters::CLASS_ID_FILTER_RESAMPLE);
+            const Property* resample = filter ? filter->ChildOrNull(Filters::CLASS_ID_RESAMPLE) : nullptr;
             if (resample) {
-                const long long rate = IntOf(Child(*resample, Tags::TAG_SAMPLE_RATE), -1);
+                const long long rate = IntOf(resample->ChildOrNull(Tags::TAG_SAMPLE_RATE), -1);
                 if (rate > 0)
                     r.sampleRate = static_cast<int>(rate);
-                const std::string layout = TextOf(Child(*resample, Tags::TAG_LAYOUT));
+                const std::string layout = TextOf(resample->ChildOrNull(Tags::TAG_LAYOUT));
                 if (layout == Tags::TAG_CH_LAYOUT_MONO)
                     r.channels = 1;
                 else if (layout == Tags::TAG_CH_LAYOUT_STEREO)
@@ -239,7 +231,7 @@ public:
             if (!p.copy) {
                 const std::string key = p.mediaType == MEDIA_TYPE_VIDEO ? IPreset::KEY_FILTER_VIDEO_CODEC
                                                                                        : IPreset::KEY_FILTER_AUDIO_CODEC;
-                const Property* codec = Child(p.presetStream, key);
+                const Property* codec = p.presetStream.ChildOrNull(key);
                 if (!codec)
                     Fail("Preset stream without a codec", ProcessingError::ERROR_INVALID_PRESET);
                 Proc::Transcoding::MakeEncoderSettings(*codec, p.mediaType, false);
