@@ -58,8 +58,8 @@ void Release(pa_stream*& stream)
     stream = nullptr;
 }
 
-// With the loop locked: a new stream in the format; `stream` stays as it
-// is when the format is invalid.
+// With the loop locked: a new stream in the format; on failure `stream` is
+// left null and the status is never success.
 Status NewStream(pa_context* context, const char* name, const StreamFormat& format, pa_stream*& stream)
 {
     const pa_sample_spec sampleFormat = SampleSpec(format);
@@ -68,7 +68,10 @@ Status NewStream(pa_context* context, const char* name, const StreamFormat& form
     pa_channel_map map;
     pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
     stream = pa_stream_new(context, name, &sampleFormat, &map);
-    return stream ? kSuccess : pa_context_errno(context);
+    if (stream)
+        return kSuccess;
+    const Status status = pa_context_errno(context);
+    return status ? status : PA_ERR_UNKNOWN;
 }
 
 // With the loop locked: how connecting the stream went (`connected`, what
@@ -341,7 +344,7 @@ Status InputStream::Start()
         if (!source)
             return PA_ERR_NOENTITY;
         Status status = NewStream(context, "Pindrel recording", d.format, d.stream);
-        if (status != kSuccess || !d.stream)
+        if (status != kSuccess)
             return status;
         d.context = context;
         d.wasReady = false;
@@ -525,7 +528,7 @@ Status OutputStream::Start()
         if (!snapshot.PlaySinkFor(d.uid))
             return PA_ERR_NOENTITY;
         Status status = NewStream(context, "Pindrel playback", d.format, d.stream);
-        if (status != kSuccess || !d.stream)
+        if (status != kSuccess)
             return status;
         d.stopping = false;
         pa_stream_set_state_callback(d.stream, &Impl::OnState, &d);

@@ -14,6 +14,10 @@ namespace Zolvex {
 namespace Proc {
 namespace Detail {
 
+// The encoder named in the codec description when FFmpeg has it for that
+// codec, else FFmpeg's preferred one; fails for an unknown codec.
+const AVCodec* FindEncoder(const Zolvex::Core::Property& codec, AVMediaType type);
+
 inline const Zolvex::Core::Property* Child(const Zolvex::Core::Property& p, const char* name)
 {
     const Zolvex::Core::Property* c = p.ChildOrNull(name);

@@ -41,7 +41,7 @@ typedef Zolvex::Core::Property Property;
 typedef Zolvex::Conf::IFormatCodec FC;
 typedef Zolvex::Conf::IFormatCodecVideo FCV;
 
-namespace {
+namespace Detail {
 
 // The encoder named in the description when FFmpeg has it for that codec,
 // else FFmpeg's preferred one (libx264 for H.264).
@@ -67,6 +67,13 @@ const AVCodec* FindEncoder(const Property& codec, AVMediaType type)
         Fail("No encoder for codec '" + codecId + "'", ProcessingError::ERROR_NO_ENCODER, codecId);
     return c;
 }
+
+} // namespace Detail
+
+using Detail::FindEncoder;
+
+namespace {
+
 
 // ---------------------------------------------------------------- video
 

@@ -22,26 +22,11 @@ typedef Zolvex::Conf::IFormatCodec FC;
 
 namespace {
 
-// The encoder named in the description when it is one for that codec, else
-// FFmpeg's for the codec.
-const AVCodec* FindFrameClockEncoder(const Property& codec)
-{
-    const std::string id = ChildString(codec, FC::TAG_CODEC_ID);
-    const AVCodecID codecId = Zolvex::Conf::TextIDToCodecID(id);
-    const std::string name = ChildString(codec, FC::TAG_NAME);
-    const AVCodec* c = name.empty() ? nullptr : avcodec_find_encoder_by_name(name.c_str());
-    if (!c || c->id != codecId)
-        c = avcodec_find_encoder(codecId);
-    if (!c)
-        Fail("No encoder for codec '" + id + "'", ProcessingError::ERROR_NO_ENCODER, id);
-    return c;
-}
-
 class FrameClockVideoEncoder : public VideoEncoderBase
 {
 public:
     FrameClockVideoEncoder(boost::intrusive_ptr<IStreamVideo> input, const Property& codec)
-        : VideoEncoderBase(input, codec, FindFrameClockEncoder(codec))
+        : VideoEncoderBase(input, codec, FindEncoder(codec, AVMEDIA_TYPE_VIDEO))
     {
     }
     ~FrameClockVideoEncoder() override { sws_freeContext(m_sws); }
