@@ -1,8 +1,11 @@
+#include "await_qt_threads.h"
+
 #include <glog/logging.h>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+    zv_test::AwaitQtThreadsAtExit();
     ::testing::InitGoogleTest(&argc, argv);
     google::InitGoogleLogging(argv[0]);
     FLAGS_logtostderr = true;

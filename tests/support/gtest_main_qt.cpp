@@ -1,9 +1,12 @@
+#include "await_qt_threads.h"
+
 #include <QApplication>
 #include <glog/logging.h>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+    zv_test::AwaitQtThreadsAtExit();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
