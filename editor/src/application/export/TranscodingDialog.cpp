@@ -49,6 +49,15 @@ void TranscodingDialog::start(Export::Transcoder::Data data)
         return;
     }
     started = true;
+    // Another run in the same export dialog starts from a clean record: it is
+    // not reported with the last run's cancel or error, and its start is seen.
+    if (const Story::ExportState* r = record(); r && r->isStarted) {
+        auto chain = RecordView::change(r);
+        chain->isStarted = chain->isFinished = chain->isAborted = chain->isFailed = false;
+        chain->errorMessage.clear();
+        chain->progress = 0.0;
+        chain->elapsedTime = 0;
+    }
     if (const Story::ExportState* r = record()) {
         auto chain = RecordView::change(r);
         chain->isStarted = true;

@@ -26,12 +26,35 @@
 #include <QSignalSpy>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
 namespace {
+
+// What the usage statistics are told of each export run: its start and how it ended.
+class ExportRunLog : public Story::ExportStateView
+{
+public:
+    ExportRunLog()
+        : Message::Details::Agent("ExportRunLog")
+    {
+        Message::View<Story::ExportState>::subscribeObserverAdder();
+    }
+    std::vector<std::string> events;
+
+protected:
+    void exportStateChanged(const Story::ExportState* state, const Story::ExportState* old) override
+    {
+        if (state->isStarted && !old->isStarted)
+            events.push_back("started");
+        if (state->isFinished && !old->isFinished)
+            events.push_back(state->isFailed ? "failed" : state->isAborted ? "aborted" : "finished");
+    }
+};
 
 struct Probe
 {
@@ -319,6 +342,7 @@ TEST_F(ExportStoryTest, StartingAgainAfterACancelRunsAtOnce)
     const std::unique_ptr<ExportDialog> shown = showStory("Again");
     ExportDialog& dialog = *shown;
     const QString movie = QDir(path("Movies")).filePath("Again.mp4");
+    const ExportRunLog runs;
     QStringList seen;
     qint64 secondRunMs = -1;
     Dialogs::setTestAnswerer([&](QDialog& d) {
@@ -351,7 +375,9 @@ TEST_F(ExportStoryTest, StartingAgainAfterACancelRunsAtOnce)
     EXPECT_GE(secondRunMs, 0);
     EXPECT_LT(secondRunMs, 30000);
     EXPECT_FALSE(dialog.state()->isFailed);
+    EXPECT_FALSE(dialog.state()->isAborted);
     EXPECT_TRUE(dialog.state()->isFinished);
+    EXPECT_EQ((std::vector<std::string>{"started", "aborted", "started", "finished"}), runs.events);
     const Probe p = probe(movie);
     EXPECT_EQ(1, p.videoStreams);
     EXPECT_EQ(1, p.audioStreams);
