@@ -93,6 +93,7 @@ public:
     {
         std::lock_guard<std::recursive_mutex> lock(m_mutex);
         m_position = std::max(0LL, std::min(m_target, GetDuration()));
+        m_sought = true;
         for (auto& e : m_entries) {
             e.second.positioned = false;
             e.second.current.reset();
@@ -149,10 +150,16 @@ public:
         }
         std::stable_sort(active.begin(), active.end(),
                          [](const VideoEntry* a, const VideoEntry* b) { return a->start < b->start; });
+        // Right after a seek the picture on show is stamped with the moment it
+        // starts, not the one asked for, so that stepping back from it lands on
+        // the picture before. Later reads follow on from the last picture's end.
+        const bool sought = m_sought;
+        m_sought = false;
         if (active.empty()) {
             boost::intrusive_ptr<IDataVideo> black = Black();
-            black->SetTimestamp(t);
-            black->SetDuration(nextStart - t);
+            const long long from = sought ? LastChangeAtOrBefore(t) : t;
+            black->SetTimestamp(from);
+            black->SetDuration(nextStart - from);
             m_position = nextStart;
             return black;
         }
@@ -192,9 +199,16 @@ public:
                 out = DataVideoFF::Wrap(shown->GetFrame());
             }
         }
-        out->SetTimestamp(t);
-        out->SetDuration(std::max(1LL, end - t));
-        m_position = t + out->GetDuration();
+        long long from = t;
+        // A transition's picture is made for t alone. A stream's picture that
+        // starts after t is the first one read there: on show since the last change.
+        if (sought && !effect && shown && top.current && !top.ended) {
+            const long long start = top.start + top.current->GetTimestamp();
+            from = start <= t ? std::max(LastChangeAtOrBefore(t), start) : LastChangeAtOrBefore(t);
+        }
+        out->SetTimestamp(from);
+        out->SetDuration(std::max(1LL, end - from));
+        m_position = from + out->GetDuration();
         return out;
     }
 
@@ -256,9 +270,30 @@ private:
         return e.current;
     }
 
+    // The latest moment at or before t where a stream or a transition starts
+    // or ends: up to there the map shows the same streams as at t.
+    long long LastChangeAtOrBefore(long long t) const
+    {
+        long long last = 0;
+        auto take = [&](long long moment) {
+            if (moment <= t)
+                last = std::max(last, moment);
+        };
+        for (const auto& e : m_entries) {
+            take(e.second.start);
+            take(e.second.end());
+        }
+        for (const auto& e : m_effects) {
+            take(e.second.start);
+            take(e.second.end);
+        }
+        return last;
+    }
+
     SettingsResizer m_output;
     long long m_position = 0;
     long long m_target = 0;
+    bool m_sought = false;
 };
 
 

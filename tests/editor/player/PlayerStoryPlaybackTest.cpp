@@ -288,4 +288,34 @@ TEST_F(PlayerStoryPlaybackTest, KeepsTheLastPictureAtTheEndOfTheStory)
     }
 }
 
+// A step back from inside a picture of the story shows the picture before it,
+// a whole picture back (25 a second), across a cut as well.
+TEST_F(PlayerStoryPlaybackTest, StepsBackAWholePictureFromInsideOne)
+{
+    ZvTest::PulseLock lock;
+    const long long cut = story->parts[1]->storyRange->from;
+    const struct
+    {
+        long long from;
+        int luma; // of the picture before
+    } cases[] = {
+        {1010, firstLuma},
+        {cut + 10, firstLuma}, // the second clip's first picture
+        {cut + 1030, secondLuma},
+    };
+    panel->setComposition(story->storyComposition);
+    ASSERT_TRUE(waitFor([&] { return settled() && showing(firstLuma); }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        seek(c.from);
+        ASSERT_TRUE(waitFor([&] { return panel->positionMarker()->position == c.from && settled(); }));
+        panel->prevFrame();
+        ASSERT_TRUE(waitFor([&] { return panel->positionMarker()->position != c.from && settled(); }));
+        const long long back = c.from - panel->positionMarker()->position;
+        EXPECT_GT(back, 10);
+        EXPECT_LE(back, 80);
+        EXPECT_TRUE(waitFor([&] { return showing(c.luma); })) << shown().name().toStdString();
+    }
+}
+
 } // namespace

@@ -240,3 +240,43 @@ TEST_F(CompositionFilters, ReleasedHandlesTakeStreamsOffTheMap)
     EXPECT_EQ(0, map->GetDuration());
     EXPECT_FALSE(map->Read());
 }
+
+// After a seek the map stamps the picture with the moment it starts on the
+// map, so a step back from it reaches the picture before; a transition's
+// picture is made for the moment asked for alone.
+TEST_F(CompositionFilters, VideoMapStampsThePictureFoundBySeekingWithItsStart)
+{
+    auto map = Filters()->CreateSmartMapVideo();
+    auto first = map->AddStream(Video()); // 0 to 5 s
+    first->SetStart(0);
+    auto second = map->AddStream(Video()); // over it from 3.000010 s
+    second->SetStart(3000010);
+    auto effect = Core::CoreManager::Instance().GetEffectFactory()->CreateEffect(&Proc::SettingsEffectCrossfade::CLASS_ID);
+    auto crossfade = map->AddEffect(
+        boost::intrusive_ptr<Proc::IEffectTwoInput>(dynamic_cast<Proc::IEffectTwoInput*>(effect.get())), 3000010,
+        3500010);
+    const struct
+    {
+        long long seek, stamp;
+    } cases[] = {
+        {1234567, 1200000}, // the 40 ms picture that covers it
+        {1200000, 1200000},
+        {0, 0},
+        {3200000, 3200000}, // inside the crossfade
+        {3600000, 3560010}, // the second stream's picture, on its own time line
+        {3520000, 3500010}, // that picture began under the crossfade
+        {7999999, 7960010},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seek);
+        Seek(*map, c.seek);
+        const auto shown = map->Read();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(c.stamp, shown->GetTimestamp());
+        const long long end = shown->GetTimestamp() + shown->GetDuration();
+        EXPECT_GT(end, c.seek);
+        // Reading on continues from that picture's end.
+        if (const auto next = map->Read())
+            EXPECT_EQ(end, next->GetTimestamp());
+    }
+}
