@@ -1,4 +1,5 @@
 #include "await_qt_threads.h"
+#include "isolated_environment.h"
 
 #include <QApplication>
 #include <glog/logging.h>
@@ -7,6 +8,7 @@
 int main(int argc, char** argv)
 {
     zv_test::AwaitQtThreadsAtExit();
+    zv_test::IsolateEnvironment();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
