@@ -128,17 +128,25 @@ void MainMenuBar::CreateMenu()
     connect(w[1], &QAction::triggered, this, &MainMenuBar::onZoom);
     connect(w[3], &QAction::triggered, this, &MainMenuBar::onBringAllToFront);
 
+    // A link entry that leads nowhere is offered disabled, not as a silent no-op.
+    a[2]->setEnabled(!Link(&LinksManager::GetFaqURL).isEmpty());
+    a[4]->setEnabled(!Link(&LinksManager::GetMoreZolvexSoftwareURL).isEmpty());
     QMenu* help = Menu(HelpMenu);
     for (QAction* action : help->actions()) {
-        if (action->objectName() == "actionZolvex_Pindrel_Help")
+        if (action->objectName() == "actionZolvex_Pindrel_Help") {
             connect(action, &QAction::triggered, this, &MainMenuBar::onHelp);
-        else if (action->objectName() == "actionZolvex_Forum") {
+            action->setEnabled(!Link(&LinksManager::GetHelpURL).isEmpty());
+        } else if (action->objectName() == "actionZolvex_Forum") {
             connect(action, &QAction::triggered, this, &MainMenuBar::onZolvexForum);
             action->setVisible(true);
-        } else if (action->objectName() == "actionFAQ")
+            action->setEnabled(!Link(&LinksManager::GetForumURL).isEmpty());
+        } else if (action->objectName() == "actionFAQ") {
             connect(action, &QAction::triggered, this, &MainMenuBar::onFAQ);
-        else if (action->objectName() == "actionGet_More_Zolvex_Software")
+            action->setEnabled(!Link(&LinksManager::GetFaqURL).isEmpty());
+        } else if (action->objectName() == "actionGet_More_Zolvex_Software") {
             connect(action, &QAction::triggered, this, &MainMenuBar::onGetMoreZolvexSoftware);
+            action->setEnabled(!Link(&LinksManager::GetMoreZolvexSoftwareURL).isEmpty());
+        }
     }
 
     QMenu* capture = Menu(CaptureMenu);

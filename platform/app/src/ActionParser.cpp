@@ -280,6 +280,8 @@ void LinksActionHandler::handleAction(QAction* action)
     if (!action || action->property("linkBound").toBool())
         return;
     action->setProperty("linkBound", true);
+    // An entry that leads nowhere is offered disabled, not as a silent no-op.
+    action->setEnabled(!resolve(action->property("linkTag").toString()).isEmpty());
     // The tag is read when triggered: retranslation may change it.
     connect(action, &QAction::triggered, this, [this, action]() { open(action->property("linkTag").toString()); });
 }
@@ -289,6 +291,7 @@ void LinksActionHandler::handleButton(QAbstractButton* button)
     if (!button || button->property("linkBound").toBool())
         return;
     button->setProperty("linkBound", true);
+    button->setEnabled(!resolve(button->property("linkTag").toString()).isEmpty());
     connect(button, &QAbstractButton::clicked, this, [this, button]() { open(button->property("linkTag").toString()); });
 }
 

@@ -7,6 +7,7 @@
 #include <QAbstractEventDispatcher>
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -123,6 +124,16 @@ std::string Application::GetUrl(const std::string& key, const std::string& sourc
     QUrl url(QString::fromUtf8(address.c_str()));
     if (!url.isValid())
         return std::string();
+    // A value without a scheme names a page shipped in the bundle's
+    // resources ("help/index.html#faq"); one that isn't there leads nowhere.
+    if (url.scheme().isEmpty()) {
+        const QString file = QDir(PathToQString(GetPathToResources())).filePath(url.path());
+        if (url.path().isEmpty() || QDir::isAbsolutePath(url.path()) || !QFileInfo(file).isFile())
+            return std::string();
+        QUrl local = QUrl::fromLocalFile(QFileInfo(file).canonicalFilePath());
+        local.setFragment(url.fragment());
+        return local.toString(QUrl::FullyEncoded).toStdString();
+    }
     if (!source.empty() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))) {
         QUrlQuery query(url);
         query.addQueryItem(QStringLiteral("src"), QString::fromUtf8(source.c_str()));

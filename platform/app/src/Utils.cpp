@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <glog/logging.h>
@@ -105,9 +107,28 @@ bool HasSessionBus()
     return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
 }
 
+const QString kFileManagerService = QStringLiteral("org.freedesktop.FileManager1");
+
+bool HasFileManagerService()
+{
+    if (!HasSessionBus())
+        return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (!names)
+        return false;
+    return names->isServiceRegistered(kFileManagerService).value()
+           || names->activatableServiceNames().value().contains(kFileManagerService);
+}
+
 } // namespace
 
-void ExploreSingleFile(const QString& path)
+bool CanExploreFiles()
+{
+    return HasFileManagerService() || !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
+}
+
+bool ExploreSingleFile(const QString& path)
 {
     const QFileInfo info(path);
     const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
@@ -122,11 +143,13 @@ void ExploreSingleFile(const QString& path)
             call << QStringList(QUrl::fromLocalFile(info.absoluteFilePath()).toString()) << QString();
             const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
             if (reply.type() == QDBusMessage::ReplyMessage)
-                return;
+                return true;
         }
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        LOG(WARNING) << "Could not show " << QStringToUtf8(path) << " in the file browser";
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        return true;
+    LOG(WARNING) << "Could not show " << QStringToUtf8(path) << " in the file browser";
+    return false;
 }
 
 QIcon IconForFile(const QString& path)

@@ -1,5 +1,6 @@
 #include <Zolvex/App/AlertBox.h>
 #include <Zolvex/App/Application.h>
+#include <Zolvex/App/Paths.h>
 #include <Zolvex/App/SettingsManager.h>
 #include <Zolvex/App/Restart.h>
 #include <Zolvex/App/UpdateManager.h>
@@ -139,6 +140,42 @@ TEST_F(AppFixture, LinksComeFromTheCustomizationWithTheirSource)
     const ILinksManager& links = *app;
     EXPECT_EQ("https://help.example.org/pindrel?src=menuabout",
               links.GetUrl("HELP_URL", ILinksManager::URL_SRC_MENUABOUT));
+}
+
+TEST_F(AppFixture, ALinkWithoutASchemeIsAPageInTheResources)
+{
+    Customize("HELP_URL=help/absent.html\nFAQ_URL=/etc/hostname\n");
+    EXPECT_EQ("", app->GetUrl(ILinksManager::URL_HELP, ILinksManager::URL_SRC_MENU));
+    EXPECT_EQ("", app->GetUrl(ILinksManager::URL_FAQ, ILinksManager::URL_SRC_MENU));
+}
+
+// Every link the shipped customization files give leads to a page in the
+// bundle, and to a place in it that exists.
+TEST_F(AppFixture, TheShippedHelpLinksOpenTheBundledPage)
+{
+    const QDir resources(PathToQString(GetPathToResources()));
+    for (const char* ini : {"PindrelCustom.ini", "DorunCustom.ini"}) {
+        SCOPED_TRACE(ini);
+        QFile shipped(resources.filePath(ini));
+        ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+        Customize(shipped.readAll());
+        int links = 0;
+        for (const std::string& key : {ILinksManager::URL_HELP, ILinksManager::URL_FAQ, ILinksManager::URL_HOMEPAGE,
+                                       ILinksManager::URL_GET_LAME, ILinksManager::URL_SONVIK,
+                                       ILinksManager::URL_UPLOAD_ITUNES, ILinksManager::URL_LOSSLESS_LEARN_MORE}) {
+            SCOPED_TRACE(key);
+            const QUrl url(QString::fromStdString(app->GetUrl(key, ILinksManager::URL_SRC_MENU)));
+            if (url.isEmpty() && key != ILinksManager::URL_HELP && key != ILinksManager::URL_FAQ)
+                continue;
+            ++links;
+            ASSERT_TRUE(url.isLocalFile()) << url.toString().toStdString();
+            QFile page(url.toLocalFile());
+            ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+            if (url.hasFragment())
+                EXPECT_TRUE(page.readAll().contains(("id=\"" + url.fragment() + "\"").toUtf8()));
+        }
+        EXPECT_GE(links, 4);
+    }
 }
 
 TEST_F(AppFixture, FirstLaunchIsToldOncePerStore)

@@ -172,7 +172,7 @@ TEST(ActionParser, LinksAndUpdateReachTheirHandlers)
     QStringList asked;
     links->setLinkFunction([&](QString tag) {
         asked << tag;
-        return QString();
+        return tag == "HELP_URL" ? QString("file:///help/index.html") : QString();
     });
     parser.addHandler(recent);
     parser.addHandler(links);
@@ -183,10 +183,14 @@ TEST(ActionParser, LinksAndUpdateReachTheirHandlers)
     QMenu* helpMenu = bar.addMenu("Help");
     QAction* faq = helpMenu->addAction("FAQ");
     faq->setProperty("linkTag", "FAQ_URL");
+    QAction* help = helpMenu->addAction("Help");
+    help->setProperty("linkTag", "HELP_URL");
     parser.parseMenuBar(&bar);
     EXPECT_EQ(QStringList{"menu"}, recent->calls);
-    faq->trigger();
-    EXPECT_EQ(QStringList{"FAQ_URL"}, asked);
+    // A link that leads nowhere is offered disabled, not as a silent no-op.
+    EXPECT_FALSE(faq->isEnabled());
+    EXPECT_TRUE(help->isEnabled());
+    EXPECT_EQ((QStringList{"FAQ_URL", "HELP_URL"}), asked);
     parser.update();
     EXPECT_EQ(1, recent->updates);
 }

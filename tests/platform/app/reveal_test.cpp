@@ -87,7 +87,8 @@ TEST_F(RevealTest, TheFileManagerSelectsTheFile)
     QDBusConnection bus = QDBusConnection::sessionBus();
     ASSERT_TRUE(bus.registerObject("/org/freedesktop/FileManager1", &manager, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
-    Zolvex::Util::ExploreSingleFile(path);
+    EXPECT_TRUE(Zolvex::Util::CanExploreFiles());
+    EXPECT_TRUE(Zolvex::Util::ExploreSingleFile(path));
     bus.unregisterService("org.freedesktop.FileManager1");
     bus.unregisterObject("/org/freedesktop/FileManager1");
     EXPECT_EQ(manager.shown, QStringList(QUrl::fromLocalFile(path).toString()));
@@ -104,6 +105,20 @@ TEST_F(RevealTest, WithoutAFileManagerTheFolderOpens)
     Zolvex::Util::ExploreSingleFile(dir.path());
     ASSERT_EQ(catcher.opened.size(), 2);
     EXPECT_EQ(catcher.opened[1], QUrl::fromLocalFile(dir.path()));
+}
+
+TEST_F(RevealTest, WithNothingToShowTheFileItSaysSo)
+{
+    // No file manager on the bus, no handler and no xdg-open to start.
+    QDesktopServices::unsetUrlHandler("file");
+    QTemporaryDir emptyBin;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(emptyBin.path()));
+    const bool can = Zolvex::Util::CanExploreFiles();
+    const bool shown = Zolvex::Util::ExploreSingleFile(path);
+    qputenv("PATH", oldPath);
+    EXPECT_FALSE(can);
+    EXPECT_FALSE(shown);
 }
 
 } // namespace

@@ -342,6 +342,7 @@ void ExportDialog::runExport(const QString& path)
     result.setResult(succeeded ? ExportResultDialog::Success : ExportResultDialog::Failure);
     result.setErrorDescription(errorText);
     result.setOutputFileName(QFileInfo(path).fileName());
+    result.setOutputFolder(QFileInfo(path).absolutePath());
     if (result.exec() == QDialog::Accepted && result.openDirectorySelected())
         Filesystem::showFile(path);
     if (succeeded)

@@ -6,13 +6,20 @@
 #include "application/util/Customization.h"
 #include "application/util/Workaround.h"
 
+#include <Zolvex/Util/Utils.h>
+
+#include <QDir>
+
 ExportResultDialog::ExportResultDialog(QWidget* parent)
     : QDialog(parent)
     , ui(new Ui_ExportResultDialog)
+    , canShowFolder(Zolvex::Util::CanExploreFiles())
 {
     ui->setupUi(this);
     Workaround::Ui::apply(this);
     ui->openOutputCheckBox->setChecked(Settings::openOutputAfterExport());
+    // Without a file browser the choice would do nothing: the text says where the file is instead.
+    ui->openOutputCheckBox->setVisible(canShowFolder);
     ui->supportInfo->setText(tr("Please contact <a href=\"%1\">%2</a> to solve your problem.")
                                  .arg(Customization::supportMailLink())
                                  .arg(Customization::supportMail()));
@@ -43,7 +50,23 @@ void ExportResultDialog::updateView()
 
 void ExportResultDialog::setOutputFileName(QString name)
 {
-    ui->description->setText(tr("Your file '%1' has been saved successfully.").arg(name));
+    fileName = name;
+    updateDescription();
+}
+
+void ExportResultDialog::setOutputFolder(QString path)
+{
+    folder = path;
+    updateDescription();
+}
+
+void ExportResultDialog::updateDescription()
+{
+    if (canShowFolder || folder.isEmpty())
+        ui->description->setText(tr("Your file '%1' has been saved successfully.").arg(fileName));
+    else
+        ui->description->setText(tr("Your file '%1' has been saved successfully in the folder '%2'.")
+                                     .arg(fileName, QDir::toNativeSeparators(folder)));
 }
 
 void ExportResultDialog::setErrorDescription(QString text)
@@ -53,7 +76,7 @@ void ExportResultDialog::setErrorDescription(QString text)
 
 bool ExportResultDialog::openDirectorySelected() const
 {
-    return result == Success && ui->openOutputCheckBox->isChecked();
+    return result == Success && canShowFolder && ui->openOutputCheckBox->isChecked();
 }
 
 int ExportResultDialog::exec()

@@ -23,6 +23,8 @@ public:
 
     void setResult(Result result);
     void setOutputFileName(QString name);
+    // Where the file is: told in the text when no file browser can show it.
+    void setOutputFolder(QString folder);
     void setErrorDescription(QString text);
     bool openDirectorySelected() const;
 
@@ -37,7 +39,11 @@ protected:
 
 private:
     void updateView();
+    void updateDescription();
 
     Ui_ExportResultDialog* ui;
     Result result = Failure;
+    const bool canShowFolder;
+    QString fileName;
+    QString folder;
 };

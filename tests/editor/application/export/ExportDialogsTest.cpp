@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -107,8 +108,45 @@ TEST_F(ExportDialogsTest, RefusedStartReturnsAtOnce)
     EXPECT_FALSE(dialog.isVisible());
 }
 
+// A PATH whose only program is an xdg-open that does nothing, or none at all:
+// whether this desktop has a file browser to show the saved file in.
+class FileBrowserOnPath
+{
+public:
+    explicit FileBrowserOnPath(bool present) : oldPath(qgetenv("PATH"))
+    {
+        if (present) {
+            QFile script(bin.filePath("xdg-open"));
+            script.open(QIODevice::WriteOnly);
+            script.write("#!/bin/sh\nexit 0\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(bin.path()));
+    }
+    ~FileBrowserOnPath() { qputenv("PATH", oldPath); }
+
+private:
+    QTemporaryDir bin;
+    QByteArray oldPath;
+};
+
+TEST_F(ExportDialogsTest, WithoutAFileBrowserTheResultSaysWhereTheFileIs)
+{
+    FileBrowserOnPath none(false);
+    ExportResultDialog dialog(nullptr);
+    dialog.setResult(ExportResultDialog::Success);
+    dialog.setOutputFileName("movie.mp4");
+    dialog.setOutputFolder("/home/user/Videos");
+    EXPECT_EQ(QString("Your file 'movie.mp4' has been saved successfully in the folder '/home/user/Videos'."),
+              dialog.form()->description->text());
+    EXPECT_TRUE(dialog.form()->openOutputCheckBox->isHidden());
+    EXPECT_FALSE(dialog.openDirectorySelected());
+}
+
 TEST_F(ExportDialogsTest, ResultPagesAndTheOpenFolderChoice)
 {
+    FileBrowserOnPath browser(true);
     {
         ExportResultDialog dialog(nullptr);
         EXPECT_EQ(dialog.form()->successPage, dialog.form()->stack->currentWidget());
@@ -120,6 +158,7 @@ TEST_F(ExportDialogsTest, ResultPagesAndTheOpenFolderChoice)
         EXPECT_FALSE(dialog.openDirectorySelected());
         dialog.setResult(ExportResultDialog::Success);
         dialog.setOutputFileName("movie %2.mp4");
+        dialog.setOutputFolder("/home/user/Videos");
         EXPECT_EQ(QString("Your file 'movie %2.mp4' has been saved successfully."), dialog.form()->description->text());
         EXPECT_TRUE(dialog.openDirectorySelected());
         // Escape stores nothing.

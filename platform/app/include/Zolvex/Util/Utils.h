@@ -32,8 +32,11 @@ QString GetZolvexLibraryPath(const QString& folderName);
 bool IsThisPathValid(const QString& path, QString* reason);
 // Whether a new file can be created in the folder (tried, then removed).
 bool CanCreateFileIn(const QString& folder);
-// Opens the folder holding the file (or the folder itself) in the desktop's file browser.
-void ExploreSingleFile(const QString& path);
+// Opens the folder holding the file (or the folder itself) in the desktop's
+// file browser; false when none could be asked to.
+bool ExploreSingleFile(const QString& path);
+// Whether this desktop has a file browser ExploreSingleFile can start.
+bool CanExploreFiles();
 // The desktop's icon for a file or folder.
 QIcon IconForFile(const QString& path);
 
