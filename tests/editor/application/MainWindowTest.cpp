@@ -515,7 +515,8 @@ TEST_F(MainWindowTest, AutosaveFailuresShowInTheStatusBarUntilOneSucceeds)
 {
     EXPECT_TRUE(ui->autoSaveError->text().isEmpty());
     documents.setAutoSaveError("Cannot create \"/p/autosave.zdp2.tmp\": No space left on device");
-    EXPECT_TRUE(ui->autoSaveError->text().contains("No space left on device")) << ui->autoSaveError->text().toStdString();
+    EXPECT_EQ(QStringLiteral("Autosave failed: No space left on device"), ui->autoSaveError->text());
+    EXPECT_TRUE(ui->autoSaveError->toolTip().contains("/p/autosave.zdp2.tmp"));
     // No alert for an autosave.
     EXPECT_EQ(nullptr, QApplication::activeModalWidget());
     documents.setAutoSaveError(QString());

@@ -444,8 +444,11 @@ void MainWindow::showAutoSaveError(QString reason)
 {
     if (!reason.isEmpty())
         LOG(WARNING) << "Autosave failed: " << reason.toStdString();
-    ui->autoSaveError->setText(reason.isEmpty() ? QString() : tr("Autosave failed: %1").arg(reason));
-    ui->autoSaveError->setToolTip(ui->autoSaveError->text());
+    // The status bar has room for the system's words, which end the
+    // reason; the whole of it, with the file's path, is the tool tip.
+    const QString why = reason.mid(reason.lastIndexOf(QStringLiteral(": ")) + 1).trimmed();
+    ui->autoSaveError->setText(reason.isEmpty() ? QString() : tr("Autosave failed: %1").arg(why));
+    ui->autoSaveError->setToolTip(reason.isEmpty() ? QString() : tr("Autosave failed: %1").arg(reason));
 }
 
 void MainWindow::scheduleStoryInfoUpdate()
