@@ -172,6 +172,20 @@ protected:
         commit();
     }
 
+    // The autosave a story added now is offered, as at the next start; the
+    // story goes again.
+    QString offeredAtNextStart()
+    {
+        Story::Object next;
+        Panel nextPanel;
+        owner.own(&next);
+        nextPanel.follow(&next);
+        const Types::String* offered = nextPanel.record->autoSavePath;
+        const QString path = offered ? *offered : QString();
+        owner.drop(&next);
+        return path;
+    }
+
     bool loading() const
     {
         for (QObject* child : controller->children())
@@ -638,14 +652,7 @@ TEST_F(Persistence, ASaveRetiresTheAutosaveItOvertakes)
 
     // The next start finds nothing to recover.
     controller->recentProjectPath = path;
-    {
-        Story::Object next;
-        Panel nextPanel;
-        owner.own(&next);
-        nextPanel.follow(&next);
-        EXPECT_EQ(nextPanel.record->autoSavePath, nullptr);
-        owner.drop(&next);
-    }
+    EXPECT_EQ(offeredAtNextStart(), QString());
 
     // Later changes are autosaved again.
     now = now.addSecs(10);
@@ -688,13 +695,7 @@ TEST_F(Persistence, AnAutosaveIsOfferedOnlyWhenItHoldsWhatItsProjectDoesNot)
         ASSERT_TRUE(setModified(recentAutosave, then.addSecs(c.autosaveAge)));
         if (c.unsavedExists)
             ASSERT_TRUE(put(unsaved, "x"));
-        Story::Object next;
-        Panel nextPanel;
-        owner.own(&next);
-        nextPanel.follow(&next);
-        const Types::String* offered = nextPanel.record->autoSavePath;
-        EXPECT_EQ(offered ? *offered : QString(), c.offered);
-        owner.drop(&next);
+        EXPECT_EQ(offeredAtNextStart(), c.offered);
     }
 }
 

@@ -186,6 +186,18 @@ protected:
         }
     }
 
+    // An editor started with a new clip on its command line, once the new
+    // project's dialog is closed and the clip is on the storyboard.
+    QProcess* startWithClip(const QString& name, const QString& logs)
+    {
+        const QString clip = makeClip(name);
+        QProcess* editor = startEditor(logs, {"input_file", clip});
+        const qint64 pid = editor->processId();
+        closeNewProjectDialog(pid);
+        EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), name) > 0; }, 30000));
+        return editor;
+    }
+
     // Ctrl+S on a project never saved asks where; the proposed name is
     // taken. The project file's path.
     QString saveUnderTheProposedName(qint64 pid)
@@ -414,12 +426,8 @@ TEST_F(EditorProgramTest, UndoAfterOpeningAnotherProjectLeavesBothFilesAsTheyWer
     // Two projects of one clip each, each made by a run of its own.
     QString projects;
     for (const QString name : {"alpha", "beta"}) {
-        const QString clip = makeClip(name + " clip.mp4");
-        const QString logs = home.path("logs-" + name);
-        QProcess* editor = startEditor(logs, {"input_file", clip});
+        QProcess* editor = startWithClip(name + " clip.mp4", home.path("logs-" + name));
         const qint64 pid = editor->processId();
-        ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
-        ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), name + " clip.mp4") > 0; }, 30000));
         const QString saved = saveUnderTheProposedName(pid);
         ASSERT_FALSE(saved.isEmpty());
         ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
@@ -458,12 +466,8 @@ TEST_F(EditorProgramTest, UndoAfterOpeningAnotherProjectLeavesBothFilesAsTheyWer
 
 TEST_F(EditorProgramTest, NoStaleRecoveryAfterASaveAndAKill)
 {
-    const QString clip = makeClip("kept clip.mp4");
-    const QString firstLogs = home.path("logs-saved");
-    QProcess* editor = startEditor(firstLogs, {"input_file", clip});
+    QProcess* editor = startWithClip("kept clip.mp4", home.path("logs-saved"));
     const qint64 pid = editor->processId();
-    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
-    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(firstLogs), "kept clip.mp4") > 0; }, 30000));
     const QString project = saveUnderTheProposedName(pid);
     ASSERT_FALSE(project.isEmpty());
     const QString autosave = QString(project).replace(".zdp2", ".autosave.zdp2");
@@ -489,12 +493,8 @@ TEST_F(EditorProgramTest, NoStaleRecoveryAfterASaveAndAKill)
 
 TEST_F(EditorProgramTest, ASaveThatFailsSaysWhyAndAnAutosaveNameIsRefused)
 {
-    const QString clip = makeClip("unsaved clip.mp4");
     const QString logs = home.path("logs-failing");
-    QProcess* editor = startEditor(logs, {"input_file", clip});
-    const qint64 pid = editor->processId();
-    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
-    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), "unsaved clip.mp4") > 0; }, 30000));
+    const qint64 pid = startWithClip("unsaved clip.mp4", logs)->processId();
     // The never-saved project's autosave shows where the projects folder is.
     ASSERT_TRUE(WaitUntil([&]() { return !filesNamed("autosave.zdp2").isEmpty(); }, 30000));
     const QString projects = QFileInfo(filesNamed("autosave.zdp2").first()).absolutePath();
