@@ -101,7 +101,7 @@ TEST(Records, RuntimeRecordDefaults)
 
     const State::Object<Story::Object> state;
     EXPECT_FALSE(state.target || state.savePath || state.autoSavePath || state.canUndo || state.canRedo
-        || state.canPaste || state.isSaved || state.isAutoSaved);
+        || state.canPaste || state.isSaved || state.isAutoSaved || state.saveError || state.autoSaveError);
 
     const Composition::Range range;
     EXPECT_FALSE(range.parent || range.from || range.to || range.level);

@@ -33,6 +33,12 @@ bool put(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+bool setModified(const QString& path, const QDateTime& when)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
 // Makes a folder read-only until it goes: by its permissions, or, for root,
 // who may write anywhere, by the file system's immutable flag.
 class FolderLock
@@ -166,6 +172,20 @@ protected:
         commit();
     }
 
+    // The autosave a story added now is offered, as at the next start; the
+    // story goes again.
+    QString offeredAtNextStart()
+    {
+        Story::Object next;
+        Panel nextPanel;
+        owner.own(&next);
+        nextPanel.follow(&next);
+        const Types::String* offered = nextPanel.record->autoSavePath;
+        const QString path = offered ? *offered : QString();
+        owner.drop(&next);
+        return path;
+    }
+
     bool loading() const
     {
         for (QObject* child : controller->children())
@@ -205,8 +225,45 @@ TEST_F(Persistence, FileStartsWithHeaderAndLoadsBackEqual)
     EXPECT_EQ(story.storyComposition, nullptr);
     EXPECT_TRUE(state().isSaved);
     EXPECT_EQ(*state().savePath, path);
-    // One step takes the load back.
+    // A load is no edit: it starts a fresh history.
+    EXPECT_FALSE(state().canUndo);
+}
+
+TEST_F(Persistence, UndoAfterOpeningAnotherProjectKeepsItsStory)
+{
+    const QString a = project("A.zdp2");
+    panel.save(&story, a);
+    owner.edit(&story, [](Story::Object& s) {
+        s.parts.pop_front();
+        s.loopAudio = false;
+        s.transitionsDescription.seed = 7;
+    });
+    commit();
+    const QString b = project("B.zdp2");
+    panel.save(&story, b);
+    const std::string storyB = describe(story);
+
+    loadAndWait(&story, a);
+    EXPECT_FALSE(state().canUndo);
+    loadAndWait(&story, b);
+    EXPECT_FALSE(state().canUndo);
+    panel.undoRedo(&story, 0);
+    commit();
+    EXPECT_EQ(describe(story), storyB);
+    panel.save(&story, *state().savePath);
+    EXPECT_EQ(*state().savePath, b);
+    // What the save wrote is B's story.
+    loadAndWait(&story, b);
+    EXPECT_EQ(describe(story), storyB);
+
+    // An edit after the load is one step, and its undo returns to B.
+    owner.edit(&story, [](Story::Object& s) { s.audioParts.clear(); });
+    commit();
     EXPECT_TRUE(state().canUndo);
+    panel.undoRedo(&story, 0);
+    commit();
+    EXPECT_EQ(describe(story), storyB);
+    EXPECT_FALSE(state().canUndo);
 }
 
 TEST_F(Persistence, DamagedFilesFailAndLeaveTheStoryAlone)
@@ -284,6 +341,37 @@ TEST_F(Persistence, FailedSaveKeepsTheOldFileAndTheStoryUnsaved)
         EXPECT_FALSE(state().isSaved);
         EXPECT_EQ(*state().savePath, path);
         EXPECT_EQ(contents(f.target), before);
+        // The views learn why, in the system's words.
+        ASSERT_NE(state().saveError, nullptr);
+        EXPECT_EQ(*state().saveError, controller->lastError());
+    }
+    EXPECT_EQ(contents(path), old);
+}
+
+TEST_F(Persistence, AFailedSaveOfASavedProjectLeavesItModified)
+{
+    const QString path = project("Again.zdp2");
+    panel.save(&story, path);
+    ASSERT_TRUE(state().isSaved);
+    EXPECT_EQ(state().saveError, nullptr);
+    const QByteArray old = contents(path);
+
+    // The same path again, and another one in a folder that is a file.
+    ASSERT_TRUE(put(project("plain"), "x"));
+    for (const QString& target : {path, project("plain/Again.zdp2")}) {
+        SCOPED_TRACE(target.toStdString());
+        ASSERT_TRUE(QDir().mkpath(path + ".tmp"));
+        panel.save(&story, target);
+        EXPECT_FALSE(state().isSaved);
+        ASSERT_NE(state().saveError, nullptr);
+        EXPECT_TRUE(state().saveError->contains(target == path ? "Is a directory" : "Not a directory"))
+            << state().saveError->toStdString();
+        EXPECT_EQ(*state().savePath, path);
+        ASSERT_TRUE(QDir().rmdir(path + ".tmp"));
+        // Saved again once the way is clear.
+        panel.save(&story, path);
+        EXPECT_TRUE(state().isSaved);
+        EXPECT_EQ(state().saveError, nullptr);
     }
     EXPECT_EQ(contents(path), old);
 }
@@ -346,6 +434,8 @@ TEST_F(Persistence, FailedAutosaveKeepsThePreviousOne)
     EXPECT_EQ(contents(autosave), first);
     EXPECT_FALSE(state().isAutoSaved);
     EXPECT_FALSE(controller->lastError().isEmpty());
+    ASSERT_NE(state().autoSaveError, nullptr);
+    EXPECT_TRUE(state().autoSaveError->contains("Is a directory")) << state().autoSaveError->toStdString();
 
     // Tried again 10 seconds later.
     ASSERT_TRUE(QDir().rmdir(autosave + ".tmp"));
@@ -356,6 +446,7 @@ TEST_F(Persistence, FailedAutosaveKeepsThePreviousOne)
     controller->periodic();
     EXPECT_EQ(contents(autosave), State::ProjectFile::projectBytes(&story));
     EXPECT_TRUE(state().isAutoSaved);
+    EXPECT_EQ(state().autoSaveError, nullptr);
 }
 
 TEST_F(Persistence, AutosavePathRules)
@@ -371,7 +462,8 @@ TEST_F(Persistence, AutosavePathRules)
         {"", "/p/autosave.zdp2"},
         // Without the extension the autosave is still another file.
         {"/a/Movie", "/a/Movie.autosave.zdp2"},
-        {"/a/Movie.ZDP2", "/a/Movie.ZDP2.autosave.zdp2"},
+        // The extension in any letter case, kept as it is.
+        {"/a/Movie.ZDP2", "/a/Movie.autosave.ZDP2"},
     };
     for (const Rule& r : rules) {
         SCOPED_TRACE(r.save);
@@ -383,6 +475,8 @@ TEST_F(Persistence, AutosavePathRules)
         {"/p/autosave.zdp2", ""},
         {"/a/Movie.zdp2", "/a/Movie.zdp2"},
         {"/a/Movieautosave.zdp2", "/a/Moviezdp2"},
+        {"/a/Movie.autosave.ZDP2", "/a/Movie.ZDP2"},
+        {"/p/AutoSave.ZDP2", ""},
     };
     for (const Rule& r : back) {
         SCOPED_TRACE(r.save);
@@ -417,6 +511,11 @@ TEST_F(Persistence, RestoreAfterACrash)
     EXPECT_FALSE(nextPanel.record->isSaved);
     EXPECT_TRUE(nextPanel.record->isAutoSaved);
     EXPECT_EQ(*nextPanel.record->savePath, path);
+    // The recovered story is no step that an undo could take back.
+    EXPECT_FALSE(nextPanel.record->canUndo);
+    nextPanel.undoRedo(&next, 0);
+    commit();
+    EXPECT_EQ(describe(next), expected);
     // Still on disk: the recovered work is in no other file yet.
     EXPECT_EQ(contents(autosave), recovered);
 
@@ -438,6 +537,10 @@ TEST_F(Persistence, MissingMediaIsReplacedOrDropped)
     EXPECT_EQ(story.parts.size(), 1u);
     EXPECT_TRUE(story.audioParts.empty());
     EXPECT_EQ(story.currentPart, nullptr); // it was the dropped part
+    // The story is not what the file holds: modified, and autosaved anew.
+    EXPECT_FALSE(state().isSaved);
+    EXPECT_FALSE(state().isAutoSaved);
+    EXPECT_EQ(*state().savePath, path);
 
     // An answer re-points both parts and renames them.
     answerer.answers[folder.path() + "/media/b.mov"] = replacement;
@@ -447,6 +550,13 @@ TEST_F(Persistence, MissingMediaIsReplacedOrDropped)
     EXPECT_EQ(*story.parts[1]->file->path, replacement);
     EXPECT_EQ(*story.parts[1]->name, "found.mov");
     EXPECT_EQ(*story.audioParts[0]->name, "found.mov");
+    EXPECT_FALSE(state().isSaved);
+    EXPECT_FALSE(state().isAutoSaved);
+    // Saved once with the new path, the project opens as it is.
+    panel.save(&story, path);
+    loadAndWait(&story, path);
+    EXPECT_TRUE(answerer.seen.back().invalidPath2updatedPath.empty());
+    EXPECT_TRUE(state().isSaved);
 
     // Aborted: nothing reaches the story.
     const std::string before = describe(story);
@@ -515,6 +625,77 @@ TEST_F(Persistence, AutosaveFoundWhenAStoryIsAdded)
         owner.drop(&next);
         // The state records of a story that went point nowhere.
         EXPECT_EQ(nextPanel.record->target, nullptr);
+    }
+}
+
+TEST_F(Persistence, ASaveRetiresTheAutosaveItOvertakes)
+{
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    controller->clock = [&now] { return now; };
+    const QString path = project("Movie.zdp2");
+    const QString autosave = project("Movie.autosave.zdp2");
+    panel.save(&story, path);
+    owner.edit(&story, [](Story::Object& s) { s.loopAudio = false; });
+    commit();
+    controller->periodic();
+    ASSERT_TRUE(QFile::exists(autosave));
+    // A second change within the 10 seconds is not autosaved yet; the save
+    // takes it, and the older autosave must not outlive the save.
+    now = now.addSecs(3);
+    owner.edit(&story, [](Story::Object& s) { s.loopAudio = true; });
+    commit();
+    controller->periodic();
+    panel.save(&story, path);
+    EXPECT_FALSE(QFile::exists(autosave));
+    EXPECT_EQ(state().autoSavePath, nullptr);
+    EXPECT_TRUE(state().isSaved);
+
+    // The next start finds nothing to recover.
+    controller->recentProjectPath = path;
+    EXPECT_EQ(offeredAtNextStart(), QString());
+
+    // Later changes are autosaved again.
+    now = now.addSecs(10);
+    owner.edit(&story, [](Story::Object& s) { s.loopAudio = false; });
+    commit();
+    controller->periodic();
+    EXPECT_EQ(contents(autosave), State::ProjectFile::projectBytes(&story));
+}
+
+TEST_F(Persistence, AnAutosaveIsOfferedOnlyWhenItHoldsWhatItsProjectDoesNot)
+{
+    const QString recent = project("Recent.zdp2");
+    const QString recentAutosave = project("Recent.autosave.zdp2");
+    const QString unsaved = folder.path() + "/projects/autosave.zdp2";
+    controller->recentProjectPath = recent;
+    const QDateTime then = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    struct Offer
+    {
+        const char* what;
+        bool projectExists;
+        int autosaveAge; // seconds after the project file was written
+        bool unsavedExists;
+        QString offered;
+    };
+    const Offer cases[] = {
+        {"autosave newer than the project", true, 5, false, recentAutosave},
+        {"autosave older than the project", true, -5, false, QString()},
+        {"older, and a never-saved project's autosave", true, -5, true, unsaved},
+        {"project file gone", false, -5, false, recentAutosave},
+    };
+    for (const Offer& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& path : {recent, recentAutosave, unsaved})
+            QFile::remove(path);
+        if (c.projectExists) {
+            ASSERT_TRUE(put(recent, "x"));
+            ASSERT_TRUE(setModified(recent, then));
+        }
+        ASSERT_TRUE(put(recentAutosave, "x"));
+        ASSERT_TRUE(setModified(recentAutosave, then.addSecs(c.autosaveAge)));
+        if (c.unsavedExists)
+            ASSERT_TRUE(put(unsaved, "x"));
+        EXPECT_EQ(offeredAtNextStart(), c.offered);
     }
 }
 

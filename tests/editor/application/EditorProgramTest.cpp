@@ -6,7 +6,9 @@
 #include <App/Oromel/Linux/DorunCommunication.h>
 
 #include <QDir>
+#include <QDateTime>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -134,6 +136,78 @@ protected:
         while (it.hasNext())
             found << it.next();
         return found;
+    }
+
+    // Types `text` into the field that has the focus in the process's window
+    // titled `title`, replacing what it holds, and presses Return; again
+    // until `done` holds.
+    void typeInWindow(qint64 pid, const QString& title, const QString& text, const std::function<bool()>& done)
+    {
+        const bool effect = WaitUntil(
+            [&]() {
+                const xcb_window_t window = screen.findWindow(pid, title, 2000);
+                if (window != XCB_WINDOW_NONE) {
+                    XInputLock lock;
+                    if (screen.focus(window, 2000)) {
+                        screen.keys({XK_Control_L, XK_a});
+                        for (const QChar c : text)
+                            screen.keys(keysFor(c));
+                        screen.keys({XK_Return});
+                    }
+                }
+                return WaitUntil(done, 3000);
+            },
+            60000);
+        ASSERT_TRUE(effect) << "no effect of typing \"" << text.toStdString() << "\" in \"" << title.toStdString()
+                            << "\"";
+    }
+
+    // The keys that type one character of a file name.
+    static QList<uint32_t> keysFor(QChar c)
+    {
+        if (c >= 'a' && c <= 'z')
+            return {uint32_t(XK_a + (c.unicode() - 'a'))};
+        if (c >= 'A' && c <= 'Z')
+            return {XK_Shift_L, uint32_t(XK_a + (c.unicode() - 'A'))};
+        if (c >= '0' && c <= '9')
+            return {uint32_t(XK_0 + (c.unicode() - '0'))};
+        switch (c.unicode()) {
+        case '.':
+            return {XK_period};
+        case '/':
+            return {XK_slash};
+        case '-':
+            return {XK_minus};
+        case ' ':
+            return {XK_space};
+        default:
+            ADD_FAILURE() << "no key for " << QString(c).toStdString();
+            return {};
+        }
+    }
+
+    // An editor started with a new clip on its command line, once the new
+    // project's dialog is closed and the clip is on the storyboard.
+    QProcess* startWithClip(const QString& name, const QString& logs)
+    {
+        const QString clip = makeClip(name);
+        QProcess* editor = startEditor(logs, {"input_file", clip});
+        const qint64 pid = editor->processId();
+        closeNewProjectDialog(pid);
+        EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), name) > 0; }, 30000));
+        return editor;
+    }
+
+    // Ctrl+S on a project never saved asks where; the proposed name is
+    // taken. The project file's path.
+    QString saveUnderTheProposedName(qint64 pid)
+    {
+        pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
+                      [&]() { return screen.findWindow(pid, "Save Project", 0) != XCB_WINDOW_NONE; });
+        pressInWindow(pid, "Save Project", {XK_Return}, [&]() { return !filesNamed("New Project.zdp2").isEmpty(); });
+        const QStringList saved = filesNamed("New Project.zdp2");
+        EXPECT_EQ(1, saved.size());
+        return saved.value(0);
     }
 
     // A project with changes is saved first (Ctrl+S, the proposed name),
@@ -269,12 +343,7 @@ TEST_F(EditorProgramTest, ASavedProjectReopensFromTheRecentProjectsMenu)
     ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(firstLogs), "saved clip.mp4") > 0; }, 30000))
         << ReadEditorLog(firstLogs).toStdString();
 
-    // Ctrl+S on a project never saved asks where; the proposed name is taken.
-    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
-                  [&]() { return screen.findWindow(pid, "Save Project", 0) != XCB_WINDOW_NONE; });
-    pressInWindow(pid, "Save Project", {XK_Return}, [&]() { return !filesNamed("New Project.zdp2").isEmpty(); });
-    const QStringList saved = filesNamed("New Project.zdp2");
-    ASSERT_EQ(1, saved.size());
+    ASSERT_FALSE(saveUnderTheProposedName(pid).isEmpty());
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
     ASSERT_TRUE(editor->waitForFinished(30000));
     EXPECT_EQ(0, editor->exitCode());
@@ -335,6 +404,127 @@ TEST_F(EditorProgramTest, AnEditorKilledAfterAnEditOffersItsAutosaveOnTheNextSta
                   [&]() { return clipLines(ReadEditorLog(secondLogs), "edited clip.mp4") > 0; });
     EXPECT_TRUE(ReadEditorLog(secondLogs).contains("name: :edited clip.mp4 duration: 2000 "));
     EXPECT_EQ(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 0));
+}
+
+// The bytes a project file stores a text as.
+QByteArray Stored(const QString& text)
+{
+    QByteArray bytes;
+    for (const QChar c : text)
+        bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+    return bytes;
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(EditorProgramTest, UndoAfterOpeningAnotherProjectLeavesBothFilesAsTheyWere)
+{
+    // Two projects of one clip each, each made by a run of its own.
+    QString projects;
+    for (const QString name : {"alpha", "beta"}) {
+        QProcess* editor = startWithClip(name + " clip.mp4", home.path("logs-" + name));
+        const qint64 pid = editor->processId();
+        const QString saved = saveUnderTheProposedName(pid);
+        ASSERT_FALSE(saved.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
+        ASSERT_TRUE(editor->waitForFinished(30000));
+        projects = QFileInfo(saved).absolutePath();
+        ASSERT_TRUE(QFile::rename(saved, projects + "/" + name + ".zdp2"));
+    }
+    const QString beta = projects + "/beta.zdp2";
+    ASSERT_TRUE(Contents(beta).contains(Stored("beta clip.mp4")));
+
+    // Open alpha, open beta, Ctrl+Z, Ctrl+S.
+    const QString logs = home.path("logs-both");
+    QProcess* editor = startEditor(logs);
+    const qint64 pid = editor->processId();
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+    for (const QString name : {"alpha", "beta"}) {
+        pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_f},
+                      [&]() { return screen.findWindow(pid, "Open Project", 0) != XCB_WINDOW_NONE; });
+        typeInWindow(pid, "Open Project", name + ".zdp2",
+                     [&]() { return clipLines(ReadEditorLog(logs), name + " clip.mp4") > 0; });
+        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Zolvex Dorun - " + name));
+    }
+    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_z}, []() { return true; });
+    const QDateTime written = QFileInfo(beta).lastModified();
+    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
+                  [&]() { return QFileInfo(beta).lastModified() != written; });
+    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
+    ASSERT_TRUE(editor->waitForFinished(30000));
+
+    // beta.zdp2 still holds beta's story, and alpha's clip is in it nowhere.
+    const QByteArray stored = Contents(beta);
+    EXPECT_TRUE(stored.contains(Stored("beta clip.mp4")));
+    EXPECT_FALSE(stored.contains(Stored("alpha clip.mp4")));
+    EXPECT_TRUE(Contents(projects + "/alpha.zdp2").contains(Stored("alpha clip.mp4")));
+}
+
+TEST_F(EditorProgramTest, NoStaleRecoveryAfterASaveAndAKill)
+{
+    QProcess* editor = startWithClip("kept clip.mp4", home.path("logs-saved"));
+    const qint64 pid = editor->processId();
+    const QString project = saveUnderTheProposedName(pid);
+    ASSERT_FALSE(project.isEmpty());
+    const QString autosave = QString(project).replace(".zdp2", ".autosave.zdp2");
+
+    // An edit, autosaved; a second one within the ten seconds; Ctrl+S.
+    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_z}, [&]() { return QFile::exists(autosave); });
+    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_Shift_L, XK_z}, []() { return true; });
+    const QDateTime written = QFileInfo(project).lastModified();
+    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
+                  [&]() { return QFileInfo(project).lastModified() != written; });
+    // The file is in place a moment before the save has ended.
+    EXPECT_TRUE(WaitUntil([&]() { return !QFile::exists(autosave); }, 10000));
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(editor->waitForFinished(10000));
+
+    // Everything is in the project file: the next start makes a new project.
+    editor = startEditor(home.path("logs-after-kill"));
+    const qint64 next = editor->processId();
+    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(next, "New project", 30000));
+    EXPECT_EQ(XCB_WINDOW_NONE, screen.findWindow(next, "Recover editing session", 0));
+    EXPECT_TRUE(Contents(project).contains(Stored("kept clip.mp4")));
+}
+
+TEST_F(EditorProgramTest, ASaveThatFailsSaysWhyAndAnAutosaveNameIsRefused)
+{
+    const QString logs = home.path("logs-failing");
+    const qint64 pid = startWithClip("unsaved clip.mp4", logs)->processId();
+    // The never-saved project's autosave shows where the projects folder is.
+    ASSERT_TRUE(WaitUntil([&]() { return !filesNamed("autosave.zdp2").isEmpty(); }, 30000));
+    const QString projects = QFileInfo(filesNamed("autosave.zdp2").first()).absolutePath();
+    const QByteArray autosaved = Contents(projects + "/autosave.zdp2");
+
+    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
+                  [&]() { return screen.findWindow(pid, "Save Project", 0) != XCB_WINDOW_NONE; });
+    // The name of the autosave is refused, and the dialog asks again.
+    typeInWindow(pid, "Save Project", "autosave",
+                 [&]() { return screen.findWindow(pid, "Invalid project name", 0) != XCB_WINDOW_NONE; });
+    pressInWindow(pid, "Invalid project name", {XK_Return},
+                  [&]() { return screen.findWindow(pid, "Save Project", 0) != XCB_WINDOW_NONE; });
+    EXPECT_EQ(autosaved, Contents(projects + "/autosave.zdp2"));
+
+    // A folder that is a file: the system refuses, even to root.
+    {
+        QFile blocker(projects + "/blocker");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    typeInWindow(pid, "Save Project", "blocker/movie",
+                 [&]() { return screen.findWindow(pid, "Can't save project file", 0) != XCB_WINDOW_NONE; });
+    ASSERT_TRUE(WaitUntil([&]() { return ReadEditorLog(logs).contains("Project not saved to "); }, 10000));
+    const QString log = ReadEditorLog(logs);
+    EXPECT_TRUE(log.contains("Project not saved to " + projects + "/blocker/movie.zdp2: ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Not a directory")) << log.toStdString();
+    pressInWindow(pid, "Can't save project file", {XK_Return},
+                  [&]() { return screen.findWindow(pid, "Can't save project file", 0) == XCB_WINDOW_NONE; });
+    // Still the unsaved new project, its autosave in place.
+    EXPECT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Zolvex Dorun - New Project"));
+    EXPECT_TRUE(QFile::exists(projects + "/autosave.zdp2"));
 }
 
 // The usage events one run records, read back from the local record.

@@ -6,6 +6,7 @@
 
 #include "application/Settings/Settings.h"
 #include "application/util/Filesystem.h"
+#include "libraries/logic/State/Controller.h"
 
 #include <Zolvex/App/AlertBox.h>
 #include <Zolvex/Conf/FormatGroups>
@@ -146,6 +147,64 @@ TEST_F(FilesystemTest, ProjectDialogsCreateTheFolderAndPropose)
     EXPECT_EQ(Filesystem::openProject("/somewhere"), "/x/y.zdp2");
     EXPECT_EQ(requests[2].caption, "Open Project");
     EXPECT_EQ(requests[2].folder, "/somewhere");
+}
+
+TEST_F(FilesystemTest, SavedProjectNamesAndTheirAutosavesLeadBackToEachOther)
+{
+    const QString projects = dir.filePath("projects") + "/";
+    Settings::setProjectPath(projects);
+    make("projects/Existing.zdp2");
+    State::Controller names;
+    names.projectsFolder = dir.filePath("projects");
+    struct Name
+    {
+        const char* typed;
+        // What the dialog gives; empty: the name is refused and the
+        // dialog asked again, where "Other" is typed.
+        const char* saved;
+        const char* warning;
+    };
+    const Name cases[] = {
+        {"Movie", "Movie.zdp2", ""},
+        {"Movie.zdp2", "Movie.zdp2", ""},
+        {"Movie.ZDP2", "Movie.ZDP2", ""},
+        {"Movie.Zdp2", "Movie.Zdp2", ""},
+        {"my.film", "my.film.zdp2", ""},
+        {"Movie.zdp", "Movie.zdp.zdp2", ""},
+        {"Moviezdp2", "Moviezdp2.zdp2", ""},
+        {"zdp2", "zdp2.zdp2", ""},
+        {".zdp2", ".zdp2", ""},
+        {"autosave", "", "Invalid project name"},
+        {"autosave.zdp2", "", "Invalid project name"},
+        {"AutoSave.ZDP2", "", "Invalid project name"},
+        {"Movie.autosave", "", "Invalid project name"},
+        {"Movie.autosave.zdp2", "", "Invalid project name"},
+        {"Movieautosave.zdp2", "", "Invalid project name"},
+        // The extension made the name of a file there: asked, and No.
+        {"Existing", "", "File exists"},
+    };
+    for (const Name& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QStringList typed{projects + c.typed, projects + "Other"};
+        StandardDialogs::SetTestAnswerer([&typed](const StandardDialogs::Request&) {
+            return typed.isEmpty() ? QStringList() : QStringList(typed.takeFirst());
+        });
+        warnings.clear();
+        const QString saved = Filesystem::saveProject(QString());
+        const bool refused = QString(c.saved).isEmpty();
+        EXPECT_EQ(saved, projects + (refused ? "Other.zdp2" : c.saved));
+        ASSERT_EQ(warnings.size(), refused ? 1 : 0);
+        if (refused)
+            EXPECT_TRUE(warnings[0].startsWith(QString(c.warning) + "|")) << warnings[0].toStdString();
+
+        const QString autosave = names.savePath2autoSavePath(saved);
+        EXPECT_NE(autosave, saved);
+        EXPECT_TRUE(names.isAutoSaveName(autosave));
+        EXPECT_EQ(names.autoSavePath2savePath(autosave), saved);
+        // The project itself is never taken for an autosave.
+        EXPECT_FALSE(names.isAutoSaveName(saved));
+        EXPECT_EQ(names.autoSavePath2savePath(saved), saved);
+    }
 }
 
 TEST_F(FilesystemTest, ClosestPathAndBrowse)

@@ -8,6 +8,7 @@
 #include "application/MainWindow/StoryProvider.h"
 #include "application/Settings/Settings.h"
 #include "application/util/Customization.h"
+#include "application/util/RecentLists.h"
 
 #include "Composition/Object.h"
 #include "Connection/Synchronizer.h"
@@ -98,10 +99,16 @@ public:
     {
         received.push_back("SaveLoad " + std::to_string(message.kind)
                            + (message.path ? " " + message.path->toStdString() : std::string()));
-        if (message.kind == State::SaveLoad<Story::Object>::save && message.path)
-            setState(*message.path, true);
+        if (message.kind == State::SaveLoad<Story::Object>::save && message.path) {
+            if (saveFailure.isEmpty())
+                setState(*message.path, true);
+            else
+                failSave();
+        }
         if (message.kind == State::SaveLoad<Story::Object>::ready)
             setState(QString(), true);
+        if (message.kind == State::SaveLoad<Story::Object>::load && message.path && onLoad)
+            onLoad(*message.path);
     }
     void notify(const State::UndoRedo<Story::Object>& message) override
     {
@@ -112,18 +119,51 @@ public:
     void setState(const QString& path, bool saved)
     {
         paths.push_back(std::make_unique<QString>(path));
+        const QString* kept = path.isEmpty() ? nullptr : paths.back().get();
+        edit([&](StateRecord& next) {
+            next.savePath = kept;
+            next.isSaved = saved;
+            next.saveError = nullptr;
+        });
+    }
+
+    // A save that fails: the story is not saved, and the reason is told.
+    void failSave()
+    {
+        edit([this](StateRecord& next) {
+            next.isSaved = false;
+            next.saveError = &saveFailure;
+        });
+    }
+
+    // An autosave that failed for the reason, or, with none, one that worked.
+    void setAutoSaveError(const QString& reason)
+    {
+        paths.push_back(std::make_unique<QString>(reason));
+        const QString* kept = reason.isEmpty() ? nullptr : paths.back().get();
+        edit([&](StateRecord& next) {
+            next.autoSaveError = kept;
+            next.isAutoSaved = !kept;
+        });
+    }
+
+    void edit(const std::function<void(StateRecord&)>& fn)
+    {
         std::vector<const StateRecord*> known;
         for (const auto& record : knownRecords())
             known.push_back(record.first);
         for (const StateRecord* record : known) {
             StateRecord next(*record);
-            next.savePath = path.isEmpty() ? nullptr : paths.back().get();
-            next.isSaved = saved;
+            fn(next);
             doChange(record, &next);
         }
     }
 
     std::vector<std::string> received;
+    // Set: every save fails for this reason.
+    QString saveFailure;
+    // Runs while a load message is handled, as the load engine reads the file.
+    std::function<void(const QString&)> onLoad;
 
 private:
     std::vector<std::unique_ptr<QString>> paths;
@@ -142,6 +182,7 @@ public:
     }
 
     std::vector<QString> titles;
+    std::vector<QString> texts;
 
 private:
     void answer()
@@ -150,6 +191,7 @@ private:
         if (!box || !box->isVisible())
             return;
         titles.push_back(box->windowTitle());
+        texts.push_back(box->text());
         const QString text = next < answers.size() ? answers[next++] : QString();
         for (QAbstractButton* button : box->buttons())
             if (button->text() == text) {
@@ -429,6 +471,71 @@ TEST_F(MainWindowTest, SaveIndicatorStepsThroughSavingAndSaved)
     QTRY_COMPARE(ui->stackedSaveState->currentWidget(), ui->pageSaveStateEmpty);
 }
 
+TEST_F(MainWindowTest, AFailedSaveIsShownWithItsReasonAndNeverAsSaved)
+{
+    const QString reason = "Cannot create \"/gone/a.zdp2.tmp\": No such file or directory";
+    struct Case
+    {
+        const char* what;
+        bool saved; // the project was saved before
+        std::vector<QString> answers;
+        std::function<void()> command;
+    };
+    const std::vector<Case> cases = {
+        {"save of a saved project", true, {"OK"}, [&]() { window->saveProject(); }},
+        {"save as", true, {"OK"}, [&]() { window->saveProjectAs(); }},
+        {"save of a new project", false, {"OK"}, [&]() { window->saveProject(); }},
+        {"save before a new project", false, {"Save", "OK"}, [&]() { window->newProject(); }},
+        {"save before closing", false, {"Save", "OK"}, [&]() { EXPECT_FALSE(window->close()); }},
+    };
+    window->show();
+    Zolvex::Gui::StandardDialogs::SetTestAnswerer(
+        [](const Zolvex::Gui::StandardDialogs::Request&) { return QStringList("/gone/a.zdp2"); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        documents.saveFailure.clear();
+        documents.setState(c.saved ? "/projects/a.zdp2" : "", c.saved);
+        documents.saveFailure = reason;
+        documents.received.clear();
+        BoxAnswerer boxes(c.answers);
+        c.command();
+        ASSERT_EQ(c.answers.size(), boxes.titles.size());
+        EXPECT_EQ(QStringLiteral("Can't save project file"), boxes.titles.back());
+        EXPECT_TRUE(boxes.texts.back().contains("No such file or directory")) << boxes.texts.back().toStdString();
+        // Nothing goes on after the failed save, and "Saved" never comes.
+        EXPECT_EQ(1u, documents.received.size());
+        EXPECT_EQ(ui->pageSaveStateEmpty, ui->stackedSaveState->currentWidget());
+        EXPECT_FALSE(window->saveStateSteps()->isActive());
+        EXPECT_TRUE(window->isWindowModified());
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
+TEST_F(MainWindowTest, AutosaveFailuresShowInTheStatusBarUntilOneSucceeds)
+{
+    EXPECT_TRUE(ui->autoSaveError->text().isEmpty());
+    documents.setAutoSaveError("Cannot create \"/p/autosave.zdp2.tmp\": No space left on device");
+    EXPECT_EQ(QStringLiteral("Autosave failed: No space left on device"), ui->autoSaveError->text());
+    EXPECT_TRUE(ui->autoSaveError->toolTip().contains("/p/autosave.zdp2.tmp"));
+    // No alert for an autosave.
+    EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+    documents.setAutoSaveError(QString());
+    EXPECT_TRUE(ui->autoSaveError->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, ARecoveredProjectCarriesTheModifiedMark)
+{
+    documents.setState("/projects/a.zdp2", true);
+    documents.edit([](StateRecord& next) { next.isAutoSaved = true; });
+    EXPECT_FALSE(window->isWindowModified());
+    // What a recovered autosave leaves: the project's path, unsaved, autosaved.
+    documents.edit([](StateRecord& next) {
+        next.isSaved = false;
+        next.isAutoSaved = true;
+    });
+    EXPECT_TRUE(window->isWindowModified());
+}
+
 TEST_F(MainWindowTest, ModifiedProjectQuestionStopsNewProjectUnlessTheProjectIsSaved)
 {
     struct Case
@@ -548,6 +655,7 @@ public:
     // "answer <missing> <replacement>", "aborted", "finished" in request order.
     std::vector<std::string> requests;
     Story::LoadState record;
+    QString projectPath = "/projects/moved.zdp2";
 
 protected:
     void changeRequested(Story::LoadState* p, Story::LoadState* wanted) override
@@ -566,7 +674,6 @@ protected:
     }
 
 private:
-    QString projectPath = "/projects/moved.zdp2";
     std::vector<std::unique_ptr<QString>> paths;
 };
 
@@ -623,6 +730,32 @@ TEST_F(MainWindowTest, AProjectThatCannotBeReadIsReportedWithoutQuestions)
     EXPECT_EQ(std::vector<std::string>{"finished"}, engine.requests);
     ASSERT_EQ(1u, boxes.titles.size());
     EXPECT_EQ(QStringLiteral("Can't load project file"), boxes.titles[0]);
+}
+
+TEST_F(MainWindowTest, OnlyAProjectThatCouldBeReadJoinsTheRecentProjects)
+{
+    const QString broken = dir.filePath("broken.zdp2");
+    const QString good = dir.filePath("good.zdp2");
+    documents.setState(QString(), true);
+    std::unique_ptr<LoadOwner> engine;
+    documents.onLoad = [&](const QString& path) {
+        engine.reset(new LoadOwner);
+        engine->projectPath = path;
+        engine->record.isFailed = path == broken;
+        engine->start(window->story(), {});
+    };
+    {
+        BoxAnswerer boxes({"OK"});
+        window->openProject(broken);
+        QTRY_VERIFY(!engine->requests.empty());
+        ASSERT_EQ(1u, boxes.titles.size());
+        EXPECT_EQ(QStringLiteral("Can't load project file"), boxes.titles[0]);
+    }
+    EXPECT_FALSE(Filesystem::recentProjects().contains(broken));
+    window->openProject(good);
+    QTRY_VERIFY(!engine->requests.empty());
+    EXPECT_EQ(good, Filesystem::recentProjects().value(0));
+    EXPECT_FALSE(Filesystem::recentProjects().contains(broken));
 }
 
 } // namespace

@@ -30,6 +30,9 @@ public:
     bool isSaved = false;
     // ... and the current state is in the autosave.
     bool isAutoSaved = false;
+    // Why the last save, or the last autosave, failed; null after a success.
+    const Types::String* saveError = nullptr;
+    const Types::String* autoSaveError = nullptr;
 
     template <class A>
     void serialize(A& a)
@@ -43,6 +46,8 @@ public:
         a.field("canPaste", canPaste);
         a.field("isSaved", isSaved);
         a.field("isAutoSaved", isAutoSaved);
+        a.field("saveError", saveError);
+        a.field("autoSaveError", autoSaveError);
     }
 };
 

@@ -142,10 +142,8 @@ bool MainWindow::settleModifiedProject()
 bool MainWindow::save()
 {
     const Types::String* path = state()->savePath;
-    if (path && !path->isEmpty()) {
-        storyProvider->save(*path);
-        return state()->isSaved;
-    }
+    if (path && !path->isEmpty())
+        return storyProvider->save(*path) && state()->isSaved;
     return saveAs();
 }
 
@@ -155,7 +153,8 @@ bool MainWindow::saveAs()
     const QString path = Filesystem::saveProject(current ? *current : QString());
     if (path.isEmpty())
         return false;
-    storyProvider->save(path);
+    if (!storyProvider->save(path))
+        return false;
     const Types::String* saved = state()->savePath;
     if (saved && !saved->isEmpty())
         Project::addToRecent(*saved);
@@ -185,8 +184,9 @@ void MainWindow::newProject()
 
 void MainWindow::loadProject(QString path)
 {
-    storyProvider->load(path);
-    Project::addToRecent(path);
+    // A file that cannot be read is no project to come back to.
+    if (storyProvider->load(path))
+        Project::addToRecent(path);
     Action::update();
     const Types::String* saved = state()->savePath;
     emit projectLoaded(saved ? *saved : QString());
@@ -426,6 +426,29 @@ void MainWindow::updateSaveStateDelayed()
         return;
     }
     ui->stackedSaveState->setCurrentWidget(ui->pageSaveStateEmpty);
+}
+
+void MainWindow::showSaveError(QString path, QString reason)
+{
+    // Nothing was saved: no "Saved" may follow.
+    saveStateTimer->stop();
+    ui->stackedSaveState->setCurrentWidget(ui->pageSaveStateEmpty);
+    setWindowModified(!state()->isSaved);
+    LOG(WARNING) << "Project not saved to " << path.toStdString() << ": " << reason.toStdString();
+    Dialog::showWarning(tr("Can't save project file"),
+                        tr("The project could not be saved to '%1'.<br>%2")
+                            .arg(path.toHtmlEscaped(), reason.toHtmlEscaped()));
+}
+
+void MainWindow::showAutoSaveError(QString reason)
+{
+    if (!reason.isEmpty())
+        LOG(WARNING) << "Autosave failed: " << reason.toStdString();
+    // The status bar has room for the system's words, which end the
+    // reason; the whole of it, with the file's path, is the tool tip.
+    const QString why = reason.mid(reason.lastIndexOf(QStringLiteral(": ")) + 1).trimmed();
+    ui->autoSaveError->setText(reason.isEmpty() ? QString() : tr("Autosave failed: %1").arg(why));
+    ui->autoSaveError->setToolTip(reason.isEmpty() ? QString() : tr("Autosave failed: %1").arg(reason));
 }
 
 void MainWindow::scheduleStoryInfoUpdate()

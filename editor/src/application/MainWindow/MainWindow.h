@@ -96,6 +96,10 @@ public slots:
     void updateSaveState(bool isSaving, bool isAutoSaving);
     void updateSaveStateDelayed();
     void scheduleStoryInfoUpdate();
+    // A save that failed, with the system's reason: an alert.
+    void showSaveError(QString path, QString reason);
+    // Why autosaves fail, in the status bar; empty once one succeeds.
+    void showAutoSaveError(QString reason);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -276,7 +276,10 @@ void Ui_MainWindow::createStatusBar()
     projectSettingsButton = new QToolButton(statusBar);
     projectSettingsButton->setObjectName(QStringLiteral("projectSettingsButton"));
     gridLayout_4->addWidget(projectSettingsButton, 0, 5, 1, 1);
-    gridLayout_4->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 6, 1, 1);
+    // Empty unless autosaves fail; the column's stretch keeps its space.
+    autoSaveError = makeLabel(statusBar, "autoSaveError");
+    autoSaveError->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    gridLayout_4->addWidget(autoSaveError, 0, 6, 1, 1);
     exportButton = new QPushButton(statusBar);
     exportButton->setObjectName(QStringLiteral("exportButton"));
     exportButton->setProperty("condition", QStringLiteral("composition"));

@@ -100,6 +100,7 @@ public:
     QLabel* audioDuration;
     QLabel* labelFilesCount;
     QLabel* filesCount;
+    QLabel* autoSaveError;
     QStackedWidget* stackedSaveState;
     QWidget* pageSaveStateEmpty;
     QGridLayout* gridLayout_5;

@@ -81,7 +81,7 @@ void MainWindow::StoryProvider::setPlaying(bool playing)
         chain->flags &= ~static_cast<unsigned int>(Story::Object::playingFlag);
 }
 
-void MainWindow::StoryProvider::save(QString path)
+bool MainWindow::StoryProvider::save(QString path)
 {
     if (state->isSaved && window) {
         // Saving a saved project changes no flag, so no notification will
@@ -92,12 +92,20 @@ void MainWindow::StoryProvider::save(QString path)
     }
     send(State::SaveLoad<Story::Object>::save, &path);
     refresh();
+    // The document controller has handled the message: its state says
+    // whether the file was written, and if not, why.
+    if (!state->saveError)
+        return true;
+    if (window)
+        window->showSaveError(path, *state->saveError);
+    return false;
 }
 
-void MainWindow::StoryProvider::load(QString path)
+bool MainWindow::StoryProvider::load(QString path)
 {
     send(State::SaveLoad<Story::Object>::load, &path);
     refresh();
+    return !loadStateObserver->hasFailed(path);
 }
 
 bool MainWindow::StoryProvider::loadAutoSave()
@@ -192,8 +200,17 @@ void MainWindow::StoryProvider::stateChanged(const StateRecord* changed, const S
     refresh();
     const bool justSaved = changed->isSaved && !old->isSaved;
     const bool justAutoSaved = changed->isAutoSaved && !old->isAutoSaved;
-    if (window && (justSaved || justAutoSaved))
+    if (!window)
+        return;
+    if (justSaved || justAutoSaved)
         window->updateSaveState(justSaved, justAutoSaved);
+    // A recovered autosave, or a save that failed, leaves the story unsaved
+    // yet autosaved: no autosave follows that would show the mark.
+    if (changed->isSaved != old->isSaved && changed->isAutoSaved)
+        window->setWindowModified(!changed->isSaved);
+    // Autosaves failing are told once, until one succeeds again.
+    if (!changed->autoSaveError != !old->autoSaveError)
+        window->showAutoSaveError(changed->autoSaveError ? *changed->autoSaveError : QString());
 }
 
 // The composition observer.
@@ -300,6 +317,17 @@ void MainWindow::StoryProvider::LoadStateObserver::resolve()
         auto chain = change(state);
         chain->isFinished = true;
     }
+}
+
+bool MainWindow::StoryProvider::LoadStateObserver::hasFailed(const QString& path) const
+{
+    for (const auto& known : knownRecords()) {
+        const Story::LoadState* state = known.first;
+        if (state->story == provider->story && state->isFailed && !state->isFinished && state->path
+            && *state->path == path)
+            return true;
+    }
+    return false;
 }
 
 void MainWindow::StoryProvider::LoadStateObserver::abort()

@@ -35,8 +35,11 @@ public:
     explicit StoryProvider(MainWindow* window);
     ~StoryProvider() override;
 
-    void save(QString path);
-    void load(QString path);
+    // Whether the project was saved; a failure is shown to the user.
+    bool save(QString path);
+    // False when the file could not be read: the document controller reads
+    // it while it handles the message.
+    bool load(QString path);
     bool loadAutoSave();
     QString projectName() const;
     QString pathResolve(const QString& path);
@@ -103,6 +106,8 @@ public:
 
     void resolve();
     void abort();
+    // A load of the path into the story that failed and is not yet finished.
+    bool hasFailed(const QString& path) const;
 
     StoryProvider* provider;
     Scheduler<LoadStateObserver> scheduler;

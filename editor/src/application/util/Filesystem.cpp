@@ -2,6 +2,7 @@
 
 #include "application/Settings/Settings.h"
 #include "application/util/Dialog.h"
+#include "libraries/logic/State/Controller.h"
 
 #include <Zolvex/Conf/FormatGroups>
 #include <Zolvex/Gui/StandardDialogs.h>
@@ -146,9 +147,33 @@ QString saveProject(const QString& current)
                        .arg(projects, QString(QDir::separator()), Settings::projectNameDefault(),
                             Settings::projectFileExtension);
     proposal = cleanPath(proposal);
-    return Zolvex::Gui::StandardDialogs::getSaveFileName(QApplication::activeWindow(), QObject::tr("Save Project"),
-                                                         proposal, filter, &filter,
-                                                         QFileDialog::HideNameFilterDetails);
+    for (;;) {
+        const QString chosen = Zolvex::Gui::StandardDialogs::getSaveFileName(
+            QApplication::activeWindow(), QObject::tr("Save Project"), proposal, filter, &filter,
+            QFileDialog::HideNameFilterDetails);
+        if (chosen.isEmpty())
+            return QString();
+        // Every project file carries the extension: its autosave is named
+        // after it and must lead back to it.
+        QString path = chosen;
+        if (QFileInfo(path).suffix().compare(Settings::projectFileExtension, Qt::CaseInsensitive) != 0)
+            path += QLatin1Char('.') + Settings::projectFileExtension;
+        proposal = path;
+        const QString name = QFileInfo(path).fileName();
+        // A project under an autosave's name would be overwritten by an
+        // autosave, deleted with it, and opened as one.
+        if (State::Controller::isAutoSaveName(path)) {
+            Dialog::showWarning(QObject::tr("Invalid project name"),
+                                QObject::tr("The name '%1' is kept for autosaved projects. Please choose another "
+                                            "name.")
+                                    .arg(name.toHtmlEscaped()));
+            continue;
+        }
+        // The dialog asked about the name as typed, not with the extension.
+        if (path != chosen && QFileInfo::exists(path) && !Dialog::alertOverwrite(name))
+            continue;
+        return path;
+    }
 }
 
 QString browseDirectory(const QString& path)

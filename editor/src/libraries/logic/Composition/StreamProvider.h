@@ -290,8 +290,10 @@ protected:
         e->slaves.clear();
         e->ranges.clear();
         for (auto it = oldSlaves.begin(); it != oldSlaves.end(); ++it) {
+            // A range the composition no longer holds may be freed already
+            // (a loaded project replaces every part at once): never read it.
             const Range* r = oldRanges.value(it.key(), nullptr);
-            if (r) {
+            if (r && e->composition && e->composition->ranges.count(r)) {
                 e->slaves.insert(makeStart(r), it.value());
                 e->ranges.insert(makeStart(r), r);
             } else {

@@ -4,6 +4,7 @@
 #include "libraries/logic/State/MessageHelper.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QUndoStack>
 
@@ -108,10 +109,14 @@ void Controller::storyAdded(const Story::Object* story)
     audioObserve(story);
 
     // An autosave left by an earlier run: the views decide whether to
-    // restore it.
+    // restore it. One older than its project file holds nothing the file
+    // does not, and restoring it would bring back older work.
     const QStringList candidates{savePath2autoSavePath(recentProjectPath), savePath2autoSavePath(QString())};
     for (const QString& candidate : candidates) {
-        if (!candidate.isEmpty() && QFile::exists(candidate)) {
+        const QFileInfo autosave(candidate);
+        const QFileInfo project(autoSavePath2savePath(candidate));
+        const bool stale = project.exists() && project.isFile() && autosave.lastModified() < project.lastModified();
+        if (!candidate.isEmpty() && autosave.exists() && !stale) {
             e->autoSavePath = candidate;
             updateState(story);
             break;
@@ -135,7 +140,7 @@ void Controller::storyRemoved(const Story::Object* story)
         chain->target = nullptr;
     }
     // The autosave goes with the story; a project file never does.
-    if (!e->autoSavePath.isEmpty() && autoSavePath2savePath(e->autoSavePath) != e->autoSavePath)
+    if (isAutoSaveName(e->autoSavePath))
         QFile::remove(e->autoSavePath);
     e->deleteLater();
 }
@@ -192,6 +197,8 @@ void Controller::updateState(const Story::Object* story)
     e->state.canPaste = !e->clipboard.isEmpty();
     e->state.savePath = refer(e->savePath);
     e->state.autoSavePath = refer(e->autoSavePath);
+    e->state.saveError = refer(e->saveError);
+    e->state.autoSaveError = refer(e->autoSaveError);
     syncSlaveStates(story);
 }
 
@@ -205,7 +212,8 @@ void Controller::syncSlaveStates(const Story::Object* story)
     for (const StateRecord* r : slaves) {
         if (r->target == s.target && r->savePath == s.savePath && r->autoSavePath == s.autoSavePath
             && r->canUndo == s.canUndo && r->canRedo == s.canRedo && r->canPaste == s.canPaste
-            && r->isSaved == s.isSaved && r->isAutoSaved == s.isAutoSaved)
+            && r->isSaved == s.isSaved && r->isAutoSaved == s.isAutoSaved && r->saveError == s.saveError
+            && r->autoSaveError == s.autoSaveError)
             continue;
         auto chain = Message::View<StateRecord>::change(r);
         chain->target = s.target;
@@ -216,6 +224,8 @@ void Controller::syncSlaveStates(const Story::Object* story)
         chain->canPaste = s.canPaste;
         chain->isSaved = s.isSaved;
         chain->isAutoSaved = s.isAutoSaved;
+        chain->saveError = s.saveError;
+        chain->autoSaveError = s.autoSaveError;
     }
 }
 
@@ -245,8 +255,7 @@ void Controller::changeSaveState(const Story::Object* story, const Types::String
             // The file goes unless it is the next autosave too (a recovered
             // autosave stays until the work is written again), and never
             // when it is a project file, whatever the names look like.
-            if (next != e->autoSavePath && e->autoSavePath != newPath
-                && autoSavePath2savePath(e->autoSavePath) != e->autoSavePath)
+            if (next != e->autoSavePath && e->autoSavePath != newPath && isAutoSaveName(e->autoSavePath))
                 QFile::remove(e->autoSavePath);
             e->autoSavePath = next;
         }

@@ -76,12 +76,16 @@ public:
 
     // Path rules of project files and their autosaves.
     QString savePath2autoSavePath(const Types::String& path) const;
-    QString autoSavePath2savePath(const Types::String& path) const;
+    static QString autoSavePath2savePath(const Types::String& path);
+    // Whether the path names an autosave rather than a project file.
+    static bool isAutoSaveName(const Types::String& path);
 
     // Document operations (the message helper calls these).
     bool save(const Story::Object* story, const Types::String& path);
     void load(const Story::Object* story, const Types::String& path);
-    void load(const Story::Object* story, const Types::String& path, Story::Object* loaded);
+    // `relinked`: media files were found elsewhere or left out, so the
+    // story is not what the file holds.
+    void load(const Story::Object* story, const Types::String& path, Story::Object* loaded, bool relinked = false);
     void restore(const Story::Object* story);
     void prepare(const Story::Object* story);
     void ready(const Story::Object* story);
@@ -151,6 +155,8 @@ private:
     QUndoCommand* scheduledCommand(const Story::Object* story);
     void commitScheduledCommands();
     bool writeStory(const Story::Object* story, const QString& path);
+    // Drops the undo steps and the changes not yet committed.
+    void clearHistory(Engine* e);
 
     // Applying stored states (undo and redo).
     void part(long long id, const Story::Part& state);
@@ -203,6 +209,9 @@ public:
     QList<long long> clipboard;
     Types::String savePath;
     Types::String autoSavePath;
+    // Why the last save or autosave failed; empty after a success.
+    Types::String saveError;
+    Types::String autoSaveError;
     QDateTime lastAutoSave;
     StateRecord state;
     std::set<const StateRecord*> slaves;

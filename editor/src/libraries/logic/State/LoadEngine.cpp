@@ -217,7 +217,8 @@ void Controller::LoadEngine::handOver()
         }
     }
     objects.release(loaded);
-    controller.load(story, path, loaded);
+    // A file found elsewhere or left out makes the story differ from the file.
+    controller.load(story, path, loaded, !dropped.empty() || !names.empty());
     delete loaded;
     loaded = nullptr;
     controller.keep(std::move(objects));

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QUndoStack>
 
 #include <glog/logging.h>
@@ -27,20 +26,27 @@ QString Controller::savePath2autoSavePath(const Types::String& path) const
 {
     if (path.isEmpty())
         return projectsFolder + QLatin1Char('/') + autoSaveName;
-    if (path.endsWith(extension))
-        return QString(path).replace(QRegularExpression(QStringLiteral("zdp2$")), autoSaveName);
+    // The extension keeps its letter case, so the autosave leads back to
+    // this very path.
+    if (path.endsWith(extension, Qt::CaseInsensitive))
+        return path.left(path.size() - extension.size()) + QStringLiteral("autosave.") + path.right(extension.size());
     // A project named without the extension: its autosave must still be
     // another file than the project.
     return path + QLatin1Char('.') + autoSaveName;
 }
 
-QString Controller::autoSavePath2savePath(const Types::String& path) const
+QString Controller::autoSavePath2savePath(const Types::String& path)
 {
-    if (QFileInfo(path).fileName() == autoSaveName)
+    if (QFileInfo(path).fileName().compare(autoSaveName, Qt::CaseInsensitive) == 0)
         return QString();
-    if (path.endsWith(autoSaveName))
-        return QString(path).replace(QRegularExpression(QStringLiteral("autosave\\.zdp2$")), extension);
+    if (path.endsWith(autoSaveName, Qt::CaseInsensitive))
+        return path.left(path.size() - autoSaveName.size()) + path.right(extension.size());
     return path;
+}
+
+bool Controller::isAutoSaveName(const Types::String& path)
+{
+    return !path.isEmpty() && autoSavePath2savePath(path) != path;
 }
 
 bool Controller::writeStory(const Story::Object* story, const QString& path)
@@ -58,18 +64,27 @@ bool Controller::writeStory(const Story::Object* story, const QString& path)
 
 bool Controller::save(const Story::Object* story, const Types::String& path)
 {
-    if (!engine(story))
+    Engine* e = engine(story);
+    if (!e)
         return false;
     if (path.isEmpty()) {
         error = QStringLiteral("No file name to save the project to");
         LOG(ERROR) << "Writing the project failed: " << error.toStdString();
-        return false;
+    } else if (writeStory(story, path)) {
+        // The project file now holds all the autosave did: an autosave left
+        // behind would be offered after a crash and bring back older work.
+        if (isAutoSaveName(e->autoSavePath))
+            QFile::remove(e->autoSavePath);
+        e->autoSavePath.clear();
+        e->saveError.clear();
+        changeSaveState(story, path, true, true);
+        return true;
     }
-    // A failed save keeps the old file and leaves the story unsaved.
-    if (!writeStory(story, path))
-        return false;
-    changeSaveState(story, path, true, true);
-    return true;
+    // A failed save keeps the old file; the story is not saved, even when
+    // the same project was saved before, and the views learn why.
+    e->saveError = error;
+    changeSaveState(story, e->savePath, false, e->state.isAutoSaved);
+    return false;
 }
 
 void Controller::periodic()
@@ -90,12 +105,16 @@ void Controller::periodic()
         if (!ProjectFile::writeAtomically(
                 expected, expected + QStringLiteral(".tmp"), ProjectFile::projectBytes(entry.first), &error)) {
             LOG(ERROR) << "Autosaving the project failed: " << error.toStdString();
+            if (e->autoSaveError != error) {
+                e->autoSaveError = error;
+                updateState(entry.first);
+            }
             continue;
         }
+        e->autoSaveError.clear();
         // The autosave under another name goes once the new one is written.
         if (e->autoSavePath != expected) {
-            if (!e->autoSavePath.isEmpty() && e->autoSavePath != e->savePath
-                && autoSavePath2savePath(e->autoSavePath) != e->autoSavePath)
+            if (e->autoSavePath != e->savePath && isAutoSaveName(e->autoSavePath))
                 QFile::remove(e->autoSavePath);
             e->autoSavePath = expected;
         }
@@ -119,7 +138,7 @@ void Controller::restore(const Story::Object* story)
     new LoadEngine(*this, story, e->autoSavePath);
 }
 
-void Controller::load(const Story::Object* story, const Types::String& path, Story::Object* loaded)
+void Controller::load(const Story::Object* story, const Types::String& path, Story::Object* loaded, bool relinked)
 {
     Engine* e = engine(story);
     if (!e || closing)
@@ -145,20 +164,30 @@ void Controller::load(const Story::Object* story, const Types::String& path, Sto
         return;
     e->inTransaction = false;
     e->dirtyInTransaction = false;
+    // The loaded project starts a history of its own: an undo must never
+    // bring back the story it replaced under the loaded project's name.
+    // The parts keep the ids the change gave them.
+    clearHistory(e);
     const QString projectPath = autoSavePath2savePath(loadedPath);
     if (projectPath == loadedPath) {
-        changeSaveState(story, loadedPath, true, true);
+        changeSaveState(story, loadedPath, !relinked, !relinked);
         return;
     }
     // A recovered autosave: the story belongs to the autosave's project,
     // and the autosave stays on disk until the work is written again.
     const QString previous = e->autoSavePath;
-    if (!previous.isEmpty() && previous != loadedPath && previous != e->savePath
-        && autoSavePath2savePath(previous) != previous)
+    if (previous != loadedPath && previous != e->savePath && isAutoSaveName(previous))
         QFile::remove(previous);
     e->autoSavePath = loadedPath;
     e->savePath = projectPath;
-    changeSaveState(story, projectPath, false, true);
+    changeSaveState(story, projectPath, false, !relinked);
+}
+
+void Controller::clearHistory(Engine* e)
+{
+    e->stack->clear();
+    delete e->scheduled;
+    e->scheduled = nullptr;
 }
 
 void Controller::prepare(const Story::Object* story)
@@ -189,9 +218,7 @@ void Controller::ready(const Story::Object* story)
         return;
     e->inTransaction = false;
     e->dirtyInTransaction = false;
-    e->stack->clear();
-    delete e->scheduled;
-    e->scheduled = nullptr;
+    clearHistory(e);
     changeSaveState(story, QString(), true, true);
 }
 
