@@ -8,6 +8,7 @@
 #include "Core/ICaptureController.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
 #include <functional>
@@ -52,6 +53,12 @@ public:
         if (failInitialize)
             failInitialize();
         project = p;
+        // The recording file, listed in the project as the real engine does.
+        const std::string name = p->GenerateVideoSourcePath("zrec");
+        QFile file(QString::fromStdString(p->GetProjectPath() + name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("recording");
+        p->AddVideoSourcePath(name);
     }
     bool WaitForInitializationComplete(long long) override { return ready; }
     boost::shared_ptr<Zolvex::Pindrel::IProject> GetCurrentProject() const override { return project; }
