@@ -186,7 +186,7 @@ void MainMenuBar::onHideItself() { Zolvex::Util::hide(); }
 
 void MainMenuBar::onHideOthers() { Zolvex::Util::hideOtherApplications(); }
 
-void MainMenuBar::onQuit() { m_controller->Quit(); }
+void MainMenuBar::onQuit() { m_controller->RequestQuit(); }
 void MainMenuBar::onSelectCaptureArea() { m_controller->StartSelectCaptureArea(); }
 void MainMenuBar::onStartRecording() { m_controller->StartCapture(IMainController::Menu); }
 void MainMenuBar::onStopRecording() { m_controller->StopCapture(false, IMainController::Menu); }

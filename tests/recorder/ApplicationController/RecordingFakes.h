@@ -85,6 +85,11 @@ public:
         visible = false;
         return true;
     }
+    bool ConfirmQuit() override
+    {
+        ++quitQuestions;
+        return !converting || quitWhileConverting;
+    }
     void SetConvertationSettingsController(boost::shared_ptr<Zolvex::Pindrel::IConvertationSettingsController>) override {}
     void SetMediaProject(boost::shared_ptr<Zolvex::Pindrel::IProject> p) override
     {
@@ -100,6 +105,8 @@ public:
 
     boost::shared_ptr<Zolvex::Pindrel::IProject> project;
     bool converting = false;
+    bool quitWhileConverting = false;
+    int quitQuestions = 0;
     bool visible = false;
     int loads = 0;
     int screenshots = -1;

@@ -367,6 +367,27 @@ TEST_F(RecordingControlTest, ReviewHandOffCountsShotsAndNotifiesOnlyForTheLatest
     EXPECT_THROW(controller->LoadProject((projects + "missing").toStdString()), std::exception);
 }
 
+TEST_F(RecordingControlTest, QuitWhileTheRecordingIsBeingSavedAsksFirst)
+{
+    Make(false, true);
+    controller->StartCapture(IMainController::Bar);
+    controller->StopCapture(false, IMainController::Bar);
+    ASSERT_NE(nullptr, editor);
+    editor->converting = true;
+    // The panel stands for the program: the quit command closes it.
+    MainWindow* panel = controller->GetMainWindow();
+    panel->show();
+    QAction* quit = panel->findChild<QAction*>("actionQuit_Zolvex_Pindrel");
+    ASSERT_NE(nullptr, quit);
+
+    // The user keeps the conversion going: nothing ends.
+    quit->trigger();
+    EXPECT_EQ(1, editor->quitQuestions);
+    EXPECT_TRUE(panel->isVisible()) << "quit without asking";
+    EXPECT_EQ(ActionController::Preview, State());
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(editor->project->GetProjectPath())));
+}
+
 QString g_chosenProject;
 
 QString ChosenProject(QWidget*, const QString&, const QString&, const QString&)

@@ -164,6 +164,24 @@ TEST_F(ReviewFixture, SaveConvertsRevealsClosesAndExportsToTheLibraryFolder)
     EXPECT_TRUE(QFileInfo::exists(QDir(library->GetFolder()).filePath("PindrelProject3.mp4")));
 }
 
+TEST_F(ReviewFixture, QuitWhileSavingAsksAndKeepSavingLetsTheRunFinish)
+{
+    Show(MakeProject("PindrelProject6.zpnproj", "short.mkv"));
+    EXPECT_TRUE(window->ConfirmQuit()) << "nothing is being saved";
+    EXPECT_TRUE(boxes.empty());
+    ChoosePreset("mp4_h264_source");
+    Form().convertButton->click();
+    ASSERT_TRUE(Panel().HasConvertionStarted());
+
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(window->ConfirmQuit());
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_TRUE(boxes[0].startsWith("The recording is still being saved (")) << boxes[0].toStdString();
+    // Kept going, the run ends as usual.
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kConversionTimeoutMs);
+    EXPECT_TRUE(QFileInfo::exists(results + "PindrelProject6.mp4"));
+}
+
 TEST_F(ReviewFixture, DeleteAfterConversionRemovesTheProject)
 {
     settings->SetDeleteProjectAfterConversion(true);
