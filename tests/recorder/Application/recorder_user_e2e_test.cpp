@@ -435,6 +435,71 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
 #endif
 
 #ifdef ZV_RECORDER_HAS_PANEL
+TEST_F(RecorderUser, QuitWhileSavingAsksAndKeepSavingFinishesTheFile)
+{
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
+    ASSERT_EQ(panel.size(), 1u);
+    client->MovePointer(QPoint(1915, 1075));
+
+    // Long enough that saving it with the first preset (1920x1080) takes a while.
+    qint64 recordedMs = 0;
+    const QString project = RecordFor(recorder, 10000, recordedMs);
+    ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
+    const xcb_window_t review = OneWindowOtherThan(recorder.Pid(), panel.front());
+    ASSERT_NE(review, XCB_WINDOW_NONE) << "no review window on screen";
+    const QRect box = Geometry(review);
+    const QRect strip(box.left(), box.bottom() - 117, box.width(), 118);
+    QRect save;
+    QElapsedTimer painted;
+    painted.start();
+    while ((save = RightmostText(Screenshot("pindrel-review-quit"), strip)).isNull() && painted.elapsed() < 20000)
+        QThread::msleep(100);
+    ASSERT_FALSE(save.isNull());
+    for (int i = 0; i < 5 && !recorder.Log().contains("OnConvertButtonClicked"); ++i) {
+        Click(save.center());
+        recorder.WaitForLog("OnConvertButtonClicked", 3000);
+    }
+    ASSERT_TRUE(recorder.WaitForLog("SetStateConvert", 10000)) << recorder.Log().toStdString();
+
+    // Ctrl+Q while saving: a question, and the program stays.
+    PressInto(review, {kControlL}, kLetterQ);
+    ASSERT_TRUE(recorder.WaitForLog("ConfirmQuit(): saving at", 10000)) << recorder.Log().toStdString();
+    std::vector<xcb_window_t> question;
+    QElapsedTimer asked;
+    asked.start();
+    while ((question = WindowsOf(recorder.Pid(), 0)).size() < 2 && asked.elapsed() < 10000)
+        QThread::msleep(50);
+    question.erase(std::remove(question.begin(), question.end(), review), question.end());
+    ASSERT_EQ(question.size(), 1u) << "no question on screen";
+    Screenshot("pindrel-quit-while-saving");
+    EXPECT_TRUE(recorder.Running());
+
+    // Return answers with its default, Keep Saving; the file is finished.
+    PressInto(question.front(), {}, kReturn);
+    ASSERT_TRUE(recorder.WaitForLog("ConfirmQuit(): keep saving", 10000)) << recorder.Log().toStdString();
+    std::vector<xcb_window_t> windows;
+    QElapsedTimer converting;
+    converting.start();
+    while ((windows = WindowsOf(recorder.Pid(), 0)).size() != 1 || windows.front() != panel.front()) {
+        ASSERT_TRUE(recorder.Running()) << recorder.Log().toStdString();
+        ASSERT_LT(converting.elapsed(), 240000) << "the review window stays\n" << recorder.Log().toStdString();
+        recorder.WaitForLog("\x01never", 100);
+    }
+    QDir root(project);
+    const QString name = root.dirName().remove(".zpnproj");
+    ASSERT_TRUE(root.cdUp() && root.cdUp());
+    const QString mp4 = root.filePath(name + ".mp4");
+    const QStringList probed = Probe(mp4).split('\n');
+    ASSERT_EQ(3, probed.size()) << mp4.toStdString() << "\n" << recorder.Log().toStdString();
+    EXPECT_NEAR(recordedMs / 1000.0, probed.last().toDouble(), 1.0);
+
+    QuitAfterReview(recorder);
+}
+#endif
+
+#ifdef ZV_RECORDER_HAS_PANEL
 // The editor's log files in a folder, and the process that writes them.
 static QString EditorLog(const QString& folder, qint64* pid)
 {
