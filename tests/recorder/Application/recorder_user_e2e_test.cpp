@@ -205,6 +205,37 @@ protected:
         return VideoSize(file);
     }
 
+    // The convert panel: the review window's bottom strip, 118 pixels high.
+    QRect ConvertStrip(xcb_window_t review)
+    {
+        const QRect box = Geometry(review);
+        return QRect(box.left(), box.bottom() - 117, box.width(), 118);
+    }
+
+    // Waits until the review window has closed and the capture panel is the
+    // program's one window again; false after `ms` or when the program ended.
+    bool WaitForPanelOnly(Recorder& recorder, xcb_window_t panel, int ms)
+    {
+        std::vector<xcb_window_t> windows;
+        QElapsedTimer t;
+        t.start();
+        while ((windows = WindowsOf(recorder.Pid(), 0)).size() != 1 || windows.front() != panel) {
+            if (t.elapsed() > ms || !recorder.Running())
+                return false;
+            recorder.WaitForLog("\x01never", 100);
+        }
+        return true;
+    }
+
+    // What Save writes: the results folder is the projects folder's parent;
+    // the file takes the project's name.
+    static QString SavedFile(const QString& project, const QString& extension)
+    {
+        QDir root(project);
+        const QString name = root.dirName().remove(".zpnproj");
+        return root.cdUp() && root.cdUp() ? root.filePath(name + "." + extension) : QString();
+    }
+
     void QuitAfterReview(Recorder& recorder)
     {
         const std::vector<xcb_window_t> shown = IdleWindows(recorder);
@@ -327,9 +358,7 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
     // The review window is the recorder's one window now.
     const xcb_window_t review = OneWindowOtherThan(recorder.Pid(), panel.front());
     ASSERT_NE(review, XCB_WINDOW_NONE) << "no review window on screen";
-    const QRect box = Geometry(review);
-    // The convert panel is the window's bottom strip, 118 pixels high.
-    const QRect strip(box.left(), box.bottom() - 117, box.width(), 118);
+    const QRect strip = ConvertStrip(review);
 
     // The preset list is the strip's wide dark field.
     QRect list;
@@ -400,20 +429,9 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
     Screenshot("pindrel-review-saving");
 
     // Done, the review window closes and the capture panel is back.
-    std::vector<xcb_window_t> windows;
-    QElapsedTimer converting;
-    converting.start();
-    while ((windows = WindowsOf(recorder.Pid(), 0)).size() != 1 || windows.front() != panel.front()) {
-        ASSERT_LT(converting.elapsed(), 120000) << "the review window stays\n" << recorder.Log().toStdString();
-        recorder.WaitForLog("\x01never", 100);
-    }
-
-    // The results folder is the projects folder's parent; the file takes the
-    // project's name.
-    QDir root(project);
-    const QString name = root.dirName().remove(".zpnproj");
-    ASSERT_TRUE(root.cdUp() && root.cdUp());
-    const QString mp4 = root.filePath(name + ".mp4");
+    ASSERT_TRUE(WaitForPanelOnly(recorder, panel.front(), 120000)) << "the review window stays\n"
+                                                                   << recorder.Log().toStdString();
+    const QString mp4 = SavedFile(project, "mp4");
     ASSERT_TRUE(QFileInfo(mp4).isFile()) << mp4.toStdString() << "\n" << recorder.Log().toStdString();
     EXPECT_EQ("h264", ProbeStream(mp4, "v", "codec_name"));
     EXPECT_EQ("aac", ProbeStream(mp4, "a", "codec_name"));
@@ -449,8 +467,7 @@ TEST_F(RecorderUser, QuitWhileSavingAsksAndKeepSavingFinishesTheFile)
     ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
     const xcb_window_t review = OneWindowOtherThan(recorder.Pid(), panel.front());
     ASSERT_NE(review, XCB_WINDOW_NONE) << "no review window on screen";
-    const QRect box = Geometry(review);
-    const QRect strip(box.left(), box.bottom() - 117, box.width(), 118);
+    const QRect strip = ConvertStrip(review);
     QRect save;
     QElapsedTimer painted;
     painted.start();
@@ -479,18 +496,9 @@ TEST_F(RecorderUser, QuitWhileSavingAsksAndKeepSavingFinishesTheFile)
     // Return answers with its default, Keep Saving; the file is finished.
     PressInto(question.front(), {}, kReturn);
     ASSERT_TRUE(recorder.WaitForLog("ConfirmQuit(): keep saving", 10000)) << recorder.Log().toStdString();
-    std::vector<xcb_window_t> windows;
-    QElapsedTimer converting;
-    converting.start();
-    while ((windows = WindowsOf(recorder.Pid(), 0)).size() != 1 || windows.front() != panel.front()) {
-        ASSERT_TRUE(recorder.Running()) << recorder.Log().toStdString();
-        ASSERT_LT(converting.elapsed(), 240000) << "the review window stays\n" << recorder.Log().toStdString();
-        recorder.WaitForLog("\x01never", 100);
-    }
-    QDir root(project);
-    const QString name = root.dirName().remove(".zpnproj");
-    ASSERT_TRUE(root.cdUp() && root.cdUp());
-    const QString mp4 = root.filePath(name + ".mp4");
+    ASSERT_TRUE(WaitForPanelOnly(recorder, panel.front(), 240000)) << "the review window stays\n"
+                                                                   << recorder.Log().toStdString();
+    const QString mp4 = SavedFile(project, "mp4");
     const QStringList probed = Probe(mp4).split('\n');
     ASSERT_EQ(3, probed.size()) << mp4.toStdString() << "\n" << recorder.Log().toStdString();
     EXPECT_NEAR(recordedMs / 1000.0, probed.last().toDouble(), 1.0);
