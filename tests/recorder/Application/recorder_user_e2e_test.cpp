@@ -205,6 +205,23 @@ protected:
         return VideoSize(file);
     }
 
+    // Waits for the started recorder's panel, records about `ms` with the
+    // hotkey and finds the review window that follows, with its project.
+    void RecordToReview(Recorder& recorder, int ms, xcb_window_t& panel, QString& project, xcb_window_t& review,
+                        qint64& recordedMs)
+    {
+        ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+        const std::vector<xcb_window_t> panels = WindowsOf(recorder.Pid(), 20000);
+        ASSERT_EQ(panels.size(), 1u);
+        panel = panels.front();
+        client->MovePointer(QPoint(1915, 1075));
+        project = RecordFor(recorder, ms, recordedMs);
+        ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
+        // The review window is the recorder's one window now.
+        review = OneWindowOtherThan(recorder.Pid(), panel);
+        ASSERT_NE(review, XCB_WINDOW_NONE) << "no review window on screen";
+    }
+
     // The convert panel: the review window's bottom strip, 118 pixels high.
     QRect ConvertStrip(xcb_window_t review)
     {
@@ -346,18 +363,10 @@ TEST_F(RecorderUser, TheAreaDrawnIsTheAreaRecorded)
 TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
 {
     Recorder recorder(env);
-    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
-    const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
-    ASSERT_EQ(panel.size(), 1u);
-    client->MovePointer(QPoint(1915, 1075));
-
+    xcb_window_t panel = XCB_WINDOW_NONE, review = XCB_WINDOW_NONE;
+    QString project;
     qint64 recordedMs = 0;
-    const QString project = RecordFor(recorder, 3000, recordedMs);
-    ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
-
-    // The review window is the recorder's one window now.
-    const xcb_window_t review = OneWindowOtherThan(recorder.Pid(), panel.front());
-    ASSERT_NE(review, XCB_WINDOW_NONE) << "no review window on screen";
+    ASSERT_NO_FATAL_FAILURE(RecordToReview(recorder, 3000, panel, project, review, recordedMs));
     const QRect strip = ConvertStrip(review);
 
     // The preset list is the strip's wide dark field.
@@ -429,7 +438,7 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
     Screenshot("pindrel-review-saving");
 
     // Done, the review window closes and the capture panel is back.
-    ASSERT_TRUE(WaitForPanelOnly(recorder, panel.front(), 120000)) << "the review window stays\n"
+    ASSERT_TRUE(WaitForPanelOnly(recorder, panel, 120000)) << "the review window stays\n"
                                                                    << recorder.Log().toStdString();
     const QString mp4 = SavedFile(project, "mp4");
     ASSERT_TRUE(QFileInfo(mp4).isFile()) << mp4.toStdString() << "\n" << recorder.Log().toStdString();
@@ -456,17 +465,11 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
 TEST_F(RecorderUser, QuitWhileSavingAsksAndKeepSavingFinishesTheFile)
 {
     Recorder recorder(env);
-    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
-    const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
-    ASSERT_EQ(panel.size(), 1u);
-    client->MovePointer(QPoint(1915, 1075));
-
-    // Long enough that saving it with the first preset (1920x1080) takes a while.
+    xcb_window_t panel = XCB_WINDOW_NONE, review = XCB_WINDOW_NONE;
+    QString project;
     qint64 recordedMs = 0;
-    const QString project = RecordFor(recorder, 10000, recordedMs);
-    ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
-    const xcb_window_t review = OneWindowOtherThan(recorder.Pid(), panel.front());
-    ASSERT_NE(review, XCB_WINDOW_NONE) << "no review window on screen";
+    // Long enough that saving it with the first preset (1920x1080) takes a while.
+    ASSERT_NO_FATAL_FAILURE(RecordToReview(recorder, 10000, panel, project, review, recordedMs));
     const QRect strip = ConvertStrip(review);
     QRect save;
     QElapsedTimer painted;
@@ -496,7 +499,7 @@ TEST_F(RecorderUser, QuitWhileSavingAsksAndKeepSavingFinishesTheFile)
     // Return answers with its default, Keep Saving; the file is finished.
     PressInto(question.front(), {}, kReturn);
     ASSERT_TRUE(recorder.WaitForLog("ConfirmQuit(): keep saving", 10000)) << recorder.Log().toStdString();
-    ASSERT_TRUE(WaitForPanelOnly(recorder, panel.front(), 240000)) << "the review window stays\n"
+    ASSERT_TRUE(WaitForPanelOnly(recorder, panel, 240000)) << "the review window stays\n"
                                                                    << recorder.Log().toStdString();
     const QString mp4 = SavedFile(project, "mp4");
     const QStringList probed = Probe(mp4).split('\n');
