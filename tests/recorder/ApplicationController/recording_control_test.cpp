@@ -447,6 +447,18 @@ TEST_F(RecordingControlTest, OpenCapturedFileTakesOnlyARecordingsFolderAndDelete
     MainMenuBar::SetProjectChooser(nullptr);
 }
 
+TEST_F(RecordingControlTest, DeleteNeverTakesTheProjectsFolder)
+{
+    Make(false, true);
+    // Even named like a project and holding nothing but a project file.
+    projects = dir.filePath("Captures.zpnproj") + "/";
+    general->SetProjectsFolderPath(projects);
+    ASSERT_TRUE(QDir().mkpath(projects));
+    controller->LoadProject(Project::OpenProject(projects.toStdString()));
+    controller->DeleteCurrentProject();
+    EXPECT_TRUE(QFileInfo(projects).isDir());
+}
+
 TEST_F(RecordingControlTest, QuickScreenshotsWhileRecordingTakeTheNextFreeNumberAndCountOnlyWrittenFiles)
 {
     Make(false, true);

@@ -325,6 +325,11 @@ struct DeleteCase
     std::vector<std::string> kept;     // left afterwards ("" is the folder itself)
 };
 
+void PrintTo(const DeleteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ProjectDeleteTest : public ProjectTest, public ::testing::WithParamInterface<DeleteCase>
 {
 };
