@@ -20,6 +20,9 @@ public:
 
     // False while a conversion runs: the window stays.
     virtual bool HideIfAllowed() = 0;
+    // While a recording is being saved: asks whether to stop saving and
+    // quit. False when the user keeps it going; true when nothing runs.
+    virtual bool ConfirmQuit() = 0;
     virtual void SetConvertationSettingsController(boost::shared_ptr<IConvertationSettingsController> c) = 0;
     // Throws for a project it cannot show.
     virtual void SetMediaProject(boost::shared_ptr<IProject> project) = 0;

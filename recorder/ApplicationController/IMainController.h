@@ -50,8 +50,11 @@ public:
 
     virtual ~IMainController() {}
 
-    // Application commands.
+    // Application commands. Quit ends the program at once (the desktop's
+    // request); RequestQuit is the user's command, which asks first while a
+    // recording is being saved.
     virtual void Quit() = 0;
+    virtual void RequestQuit() = 0;
     virtual void CheckForUpdates(bool silent) = 0;
     virtual void ShowAboutDialog() = 0;
     // page -1 keeps the tab that was current.

@@ -52,6 +52,7 @@ public:
 
     // Application commands.
     void Quit() override;
+    void RequestQuit() override;
     void CheckForUpdates(bool silent) override;
     void ShowAboutDialog() override;
     void ShowSettingsDialog(int page) override;

@@ -106,6 +106,16 @@ void MainController::Quit()
     QCoreApplication::quit();
 }
 
+void MainController::RequestQuit()
+{
+    LOG(INFO) << BOOST_CURRENT_FUNCTION;
+    if (m_editorWindow && !m_editorWindow->ConfirmQuit()) {
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": canceled - the recording is still being saved";
+        return;
+    }
+    Quit();
+}
+
 void MainController::CheckForUpdates(bool silent)
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": silent=" << (silent ? 1 : 0);

@@ -25,6 +25,8 @@
 
 #include <glog/logging.h>
 
+#include <stdexcept>
+
 namespace Zolvex {
 namespace Pindrel {
 
@@ -43,8 +45,19 @@ void MainController::NotifyBeforeCloseProject()
 void MainController::LoadProject(const std::string& projectPath)
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": path='" << projectPath << "'";
+    // Any other folder (the projects folder itself, say) would get a project
+    // file written into it, and Delete would then take it for a recording.
+    // A missing one is named as such by OpenProject.
+    const bool exists = QFileInfo::exists(QString::fromUtf8(projectPath.c_str()));
+    if (exists && !Project::IsRecordingProject(projectPath)) {
+        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": not a recording project '" << projectPath << "'";
+        const QString folder = QDir::toNativeSeparators(QString::fromUtf8(projectPath.c_str()));
+        throw std::logic_error(QObject::tr("\"%1\" is not a recording. Choose the folder of a recording: it ends in "
+                                           ".zpnproj and holds the project file and the recording.")
+                                   .arg(folder)
+                                   .toStdString());
+    }
     m_screenshotsCount = 0;
-    // Throws, with the missing folder named, before anything else changes.
     LoadProject(Project::OpenProject(projectPath + "/"));
 }
 
@@ -92,8 +105,15 @@ bool MainController::IsLastCapturedProject() const
 void MainController::DeleteCurrentProject()
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION;
-    if (m_currentProject)
+    const QString projects = m_userSettingsController->GetGeneralSettingsController()->GetProjectsFolderPath();
+    if (m_currentProject && !projects.isEmpty() &&
+        QFileInfo(QString::fromUtf8(m_currentProject->GetProjectPath().c_str())).canonicalFilePath() ==
+            QFileInfo(projects).canonicalFilePath()) {
+        // Never the folder of every recording.
+        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": refused to delete the projects folder";
+    } else if (m_currentProject) {
         m_currentProject->DeleteProject();
+    }
     m_currentProject.reset();
 }
 

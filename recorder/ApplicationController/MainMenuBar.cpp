@@ -7,6 +7,7 @@
 #include "Settings/IUserSettingsController.h"
 #include "UI/MainWindow/MainWindow.h"
 #include "Utils/GlobalEventListener.h"
+#include "Utils/GuardedCall.h"
 
 #include <Zolvex/App/Application.h>
 #include <Zolvex/App/ILinksManager.h>
@@ -193,7 +194,7 @@ void MainMenuBar::onHideItself() { Zolvex::Util::hide(); }
 
 void MainMenuBar::onHideOthers() { Zolvex::Util::hideOtherApplications(); }
 
-void MainMenuBar::onQuit() { m_controller->Quit(); }
+void MainMenuBar::onQuit() { m_controller->RequestQuit(); }
 void MainMenuBar::onSelectCaptureArea() { m_controller->StartSelectCaptureArea(); }
 void MainMenuBar::onStartRecording() { m_controller->StartCapture(IMainController::Menu); }
 void MainMenuBar::onStopRecording() { m_controller->StopCapture(false, IMainController::Menu); }
@@ -207,8 +208,9 @@ void MainMenuBar::onOpenCapturedFile()
     const QString folder =
         m_controller->GetUserSettingsController()->GetGeneralSettingsController()->GetProjectsFolderPath();
     const QString path = g_projectChooser(m_bar, Tr("Open Project"), folder, Tr("Zolvex Pindrel files (*.zpnproj)"));
+    // A folder that is no recording is refused with its reason shown.
     if (!path.isEmpty())
-        m_controller->LoadProject(path.toUtf8().toStdString());
+        GuardedCall("MainMenuBar::onOpenCapturedFile", [&]() { m_controller->LoadProject(path.toUtf8().toStdString()); });
 }
 
 void MainMenuBar::onCloseWindow()

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QString>
 #include <QTime>
 #include <boost/throw_exception.hpp>
@@ -174,6 +175,29 @@ void Project::RemoveProjectsInDirectory(const std::string& folder)
     }
 }
 
+bool Project::IsRecordingProject(const std::string& path)
+{
+    const QString folder = WithoutTrailingSeparator(Q(path));
+    if (path.empty() || !QFileInfo(folder).isDir())
+        return false;
+    const QDir dir(folder);
+    if (!QFileInfo(dir.filePath(Q(ProjectSettingsFileNameZPNPROJ))).isFile() &&
+        !QFileInfo(dir.filePath(Q(ProjectSettingsFileNameJSON))).isFile())
+        return false;
+    try {
+        // With a settings file present, reading writes nothing.
+        const Project project(U(folder) + "/");
+        for (const Zolvex::Core::Property& source : project.GetVideoSources()) {
+            const QFileInfo recording(dir.filePath(Q(source.GetString())));
+            if (recording.isFile() && !recording.isSymLink())
+                return true;
+        }
+    } catch (const std::exception& e) {
+        LOG(WARNING) << "not a readable project '" << path << "': " << e.what();
+    }
+    return false;
+}
+
 Project::Project(const std::string& path)
     // Every name is appended to the path, so it must end with a separator.
     : m_path(!path.empty() && path.back() != '/' ? path + "/" : path)
@@ -295,10 +319,46 @@ std::string Project::GetMetaDataFilePath() const
     return m_path + MetaDataFileName;
 }
 
+bool Project::IsOwnFile(const QFileInfo& entry) const
+{
+    if (entry.isSymLink() || !entry.isFile())
+        return false;
+    const std::string name = U(entry.fileName());
+    if (name == ProjectSettingsFileNameZPNPROJ || name == ProjectSettingsFileNameZPNPROJ + ".part" ||
+        name == ProjectSettingsFileNameJSON || name == MetaDataFileName)
+        return true;
+    for (const std::string& key : {ProjectKeys::KEY_VIDEOFILES, ProjectKeys::KEY_AUDIOFILES}) {
+        const Zolvex::Core::Property sources = Group(key);
+        if (sources.FindChild(name) != sources.end())
+            return true;
+    }
+    // A recording the capture engine wrote but could not list.
+    static const QRegularExpression unlisted(QStringLiteral("^(video_[0-9]+\\.zrec|audio_[0-9]+\\.aac)$"));
+    return unlisted.match(entry.fileName()).hasMatch();
+}
+
 void Project::DeleteProject()
 {
     LOG(INFO) << "delete project '" << m_path << "'";
-    if (!RecursiveDeleteDirectory(Q(m_path)))
+    const QString folder = WithoutTrailingSeparator(Q(m_path));
+    const QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir() || !info.fileName().endsWith(Q(ProjectExtention), Qt::CaseInsensitive)) {
+        LOG(ERROR) << "'" << m_path << "' is not a project folder; nothing deleted";
+        return;
+    }
+    bool kept = false;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (!IsOwnFile(entry)) {
+            LOG(WARNING) << "kept '" << U(entry.absoluteFilePath()) << "': not made by the recorder";
+            kept = true;
+        } else if (!QFile::remove(entry.absoluteFilePath())) {
+            LOG(ERROR) << "could not delete '" << U(entry.absoluteFilePath()) << "'";
+            kept = true;
+        }
+    }
+    if (!kept && !QDir().rmdir(folder))
         LOG(ERROR) << "project '" << m_path << "' could not be deleted completely";
 }
 

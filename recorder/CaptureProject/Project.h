@@ -5,6 +5,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+class QFileInfo;
+
 #include <string>
 
 namespace Zolvex {
@@ -46,6 +48,9 @@ public:
     // Deletes every project folder directly inside the folder. Symbolic links
     // are removed as links; nothing outside the folder is touched through them.
     static void RemoveProjectsInDirectory(const std::string& folder);
+    // Whether the folder is a recording's project: it holds the settings
+    // file, which lists a recording that is in the folder. Writes nothing.
+    static bool IsRecordingProject(const std::string& path);
 
     // Loads the folder's settings file, or starts a new tree and writes it.
     explicit Project(const std::string& path);
@@ -62,6 +67,10 @@ public:
     void AddVideoSourcePath(const std::string& name) override;
     void AddAudioSourcePath(const std::string& name) override;
     std::string GetMetaDataFilePath() const override;
+    // Removes the files the recorder makes in a project folder, then the
+    // folder once empty. Anything else (a user's file, a subfolder, a link)
+    // stays with its folder, and a folder not named like a project is left
+    // alone: a wrong path never takes other recordings with it.
     void DeleteProject() override;
 
 private:
@@ -69,6 +78,8 @@ private:
     // set when it cannot, EEXIST when something is there.
     static bool MakeProjectFolder(const std::string& path);
 
+    // Whether the entry is a file the recorder makes in a project folder.
+    bool IsOwnFile(const QFileInfo& entry) const;
     Zolvex::Core::Property Group(const std::string& key) const;
     void AddSource(const std::string& key, const std::string& name);
 

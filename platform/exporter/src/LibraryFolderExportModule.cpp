@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <glog/logging.h>
+
+#include <algorithm>
 
 namespace Zolvex {
 namespace MediaExporter {
@@ -21,6 +24,7 @@ LibraryFolderExportModule::LibraryFolderExportModule(const QString& folder)
 
 LibraryFolderExportModule::~LibraryFolderExportModule()
 {
+    m_abandon = true;
     Flush();
     // One never put in a panel is ours.
     if (m_widget && !m_widget->parent())
@@ -92,21 +96,84 @@ void LibraryFolderExportModule::Notify(const Zolvex::ioPath& path, ExporterTask:
         listener->FileStateChanged(path, ModuleId, state);
 }
 
+void LibraryFolderExportModule::NotifyProgress(const Zolvex::ioPath& path, int percent)
+{
+    std::vector<IExportModuleEventListener*> listeners;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        listeners = m_listeners;
+    }
+    for (IExportModuleEventListener* listener : listeners)
+        listener->FileProgressChanged(path, ModuleId, percent);
+}
+
+bool LibraryFolderExportModule::Copy(const Zolvex::ioPath& path, const QString& folder)
+{
+    const QFileInfo info(QString::fromStdString(path.utf8string()));
+    QFile source(info.absoluteFilePath());
+    if (!info.isFile() || !source.open(QIODevice::ReadOnly)) {
+        LOG(ERROR) << "Could not read " << path.utf8string() << ": " << source.errorString().toStdString();
+        return false;
+    }
+    if (!QDir().mkpath(folder)) {
+        LOG(ERROR) << "Could not make the library folder " << folder.toStdString();
+        return false;
+    }
+    QString target = QDir(folder).filePath(info.fileName());
+    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = QDir(folder).filePath(QString("%1_%2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix()));
+    // Written beside and renamed when complete: a full disk or a folder
+    // removed meanwhile fails the copy instead of leaving half a file.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        LOG(ERROR) << "Could not write " << target.toStdString() << ": " << out.errorString().toStdString();
+        return false;
+    }
+    const qint64 total = source.size();
+    qint64 copied = 0;
+    int reported = -1;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        if (m_abandon) {
+            LOG(WARNING) << "Adding " << path.utf8string() << " to " << folder.toStdString() << " abandoned";
+            out.cancelWriting();
+            return false;
+        }
+        const qint64 read = source.read(buffer.data(), qint64(buffer.size()));
+        if (read < 0) {
+            LOG(ERROR) << "Could not read " << path.utf8string() << ": " << source.errorString().toStdString();
+            out.cancelWriting();
+            return false;
+        }
+        if (read == 0)
+            break;
+        if (out.write(buffer.data(), read) != read) {
+            LOG(ERROR) << "Could not write " << target.toStdString() << ": " << out.errorString().toStdString();
+            out.cancelWriting();
+            return false;
+        }
+        copied += read;
+        const int percent = total > 0 ? int(std::min<qint64>(100, copied * 100 / total)) : 100;
+        if (percent != reported) {
+            reported = percent;
+            NotifyProgress(path, percent);
+        }
+    }
+    if (!out.commit()) {
+        LOG(ERROR) << "Could not write " << target.toStdString() << ": " << out.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
 void LibraryFolderExportModule::ExportFile(const Zolvex::ioPath& path)
 {
     Notify(path, ExporterTask::StateInProgress);
     const QString folder = m_folder;
     std::thread worker([this, path, folder] {
-        const QFileInfo source(QString::fromStdString(path.utf8string()));
-        bool ok = QDir().mkpath(folder) && source.isFile();
-        if (ok) {
-            QString target = QDir(folder).filePath(source.fileName());
-            for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-                target = QDir(folder).filePath(QString("%1_%2.%3").arg(source.completeBaseName()).arg(n).arg(source.suffix()));
-            ok = QFile::copy(source.absoluteFilePath(), target);
-            if (!ok)
-                QFile::remove(target);
-        }
+        const bool ok = Copy(path, folder);
+        if (m_abandon)
+            return; // the listeners may be going too
         if (!ok)
             LOG(ERROR) << "Could not add " << path.utf8string() << " to " << folder.toStdString();
         Notify(path, ok ? ExporterTask::StateSucceeded : ExporterTask::StateFailed);

@@ -19,6 +19,9 @@ namespace {
 const long long kAudioAhead = 400000;
 // Longest sleep while playing, so that ends and sound are noticed soon.
 const long long kMaxWait = 10000;
+// Longest wait of a caller for its command (a seek decodes up to a key
+// frame's distance, well below this).
+const std::chrono::milliseconds kCommandWait(3000);
 const int kChannels = 2;
 
 } // namespace
@@ -72,7 +75,14 @@ void PlayerCoreImpl::Run(Command command)
     m_wake.notify_all();
     if (std::this_thread::get_id() == m_threadId)
         return; // from a callback: runs when the callback has returned
-    m_done.wait(lock, [&] { return m_finished >= id; });
+    if (m_finished < m_overdue) {
+        LOG(WARNING) << "player engine still busy with an earlier command; not waiting";
+        return;
+    }
+    if (!m_done.wait_for(lock, kCommandWait, [&] { return m_finished >= id; })) {
+        LOG(ERROR) << "player engine did not finish a command in " << kCommandWait.count() << " ms; going on";
+        m_overdue = id;
+    }
 }
 
 void PlayerCoreImpl::Loop()

@@ -66,7 +66,8 @@ private:
     typedef std::function<void()> Command;
 
     // Runs the command on the engine thread; waits for it unless called
-    // from that thread.
+    // from that thread, but not longer than kCommandWait: a decoder that
+    // hangs must not hang the window. Commands keep their order either way.
     void Run(Command command);
     void Loop();
     void PlayStep(std::unique_lock<std::mutex>& lock);
@@ -94,6 +95,8 @@ private:
     std::condition_variable m_done;
     std::deque<Command> m_commands;
     unsigned long long m_queued = 0, m_finished = 0;
+    // The command that outlasted its wait; later ones do not wait behind it.
+    unsigned long long m_overdue = 0;
     bool m_quit = false;
     std::thread m_thread;
     std::thread::id m_threadId;

@@ -337,10 +337,10 @@ void ConvertControlWidget::OnConversionStatusChanged(int status)
         }
         Zolvex::Util::ExploreSingleFile(m_outputPath);
         window.close();
-        if (m_exportManager) {
+        // The copies run on and report by themselves; waiting here would
+        // freeze the window for as long as they take.
+        if (m_exportManager)
             m_exportManager->ExportFile(Zolvex::Util::QStringToUtf8(m_outputPath));
-            m_exportManager->Flush();
-        }
     } else if (status == 4) {
         main.GetStatisticsHandler().TrackTranscoding(false, GetCurrentPreset(), info);
         if (m_detailBox)

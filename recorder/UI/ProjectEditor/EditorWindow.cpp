@@ -8,6 +8,7 @@
 #include "Settings/GeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
 #include "UI/ProjectEditor/ConvertControlWidget.h"
+#include "UI/ProjectEditor/ConvertControlWidgetUi.h"
 #include "UI/ProjectEditor/ExportManager.h"
 #include "UI/ProjectEditor/PlayerControlWidget.h"
 #include "UI/ProjectEditor/PlayerWidget.h"
@@ -16,6 +17,8 @@
 #include <Zolvex/Exception>
 #include <Zolvex/Util/Utils.h>
 
+#include <QAbstractButton>
+#include <QProgressBar>
 #include <QShortcut>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -76,7 +79,7 @@ EditorWindow::EditorWindow(IMainController& controller, QWidget* parent)
     // The panel's menu bar carries Quit; this window is the user's only one
     // while a recording is reviewed, so it answers the same keys.
     QShortcut* quit = new QShortcut(QKeySequence::Quit, this);
-    connect(quit, &QShortcut::activated, this, [this]() { m_controller.Quit(); });
+    connect(quit, &QShortcut::activated, this, [this]() { m_controller.RequestQuit(); });
     m_ui->player->SetEditorWindow(this);
     m_ui->playerControl->SetEditorWindow(this);
     m_ui->convertControl->SetEditorWindow(this);
@@ -181,6 +184,26 @@ bool EditorWindow::HideIfAllowed()
     m_controller.NotifyBeforeCloseProject();
     hide();
     return true;
+}
+
+bool EditorWindow::ConfirmQuit()
+{
+    if (!m_ui->convertControl->HasConvertionStarted())
+        return true;
+    const int percent = m_ui->convertControl->GetForm().convertationProgressBar->value();
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": saving at " << percent << " %";
+    Zolvex::App::AlertBox box(Zolvex::App::AlertBox::Question, tr("Quit"),
+                              tr("The recording is still being saved (%1 %). Stop saving and quit? The unfinished "
+                                 "file will be deleted.")
+                                  .arg(percent),
+                              QMessageBox::Ok | QMessageBox::Cancel, this,
+                              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    box.button(QMessageBox::Ok)->setText(tr("Stop and Quit"));
+    box.button(QMessageBox::Cancel)->setText(tr("Keep Saving"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    const bool quit = box.Exec() == QMessageBox::Ok;
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": " << (quit ? "stop and quit" : "keep saving");
+    return quit;
 }
 
 void EditorWindow::ShowAutoSaveNotification()

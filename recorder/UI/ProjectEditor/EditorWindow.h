@@ -69,6 +69,7 @@ public:
     void Retranslate();
     // False while a conversion runs: the window stays.
     bool HideIfAllowed() override;
+    bool ConfirmQuit() override;
     void ShowAutoSaveNotification() override;
     void UpdateWindowTitle();
 

@@ -5,6 +5,8 @@
 #include <Zolvex/MediaExporter/LibraryFolderExportModule.h>
 #include <Zolvex/Util/Utils.h>
 
+#include <QProgressDialog>
+
 #include <boost/bind/bind.hpp>
 
 namespace Zolvex {
@@ -24,6 +26,13 @@ void ExportManager::ExportManagerGUIAdapter::FileStateChanged(const Zolvex::ioPa
 {
     Zolvex::MediaExporter::IExportModuleEventListener* target = &m_target;
     m_forwarder.Forward([target, path, moduleId, state] { target->FileStateChanged(path, moduleId, state); });
+}
+
+void ExportManager::ExportManagerGUIAdapter::FileProgressChanged(const Zolvex::ioPath& path, int moduleId,
+                                                                 int percent)
+{
+    Zolvex::MediaExporter::IExportModuleEventListener* target = &m_target;
+    m_forwarder.Forward([target, path, moduleId, percent] { target->FileProgressChanged(path, moduleId, percent); });
 }
 
 ExportManager::ExportManager(QObject* parent) : QObject(parent), m_adapter(*this)
@@ -50,12 +59,12 @@ void ExportManager::AddModule(boost::shared_ptr<IExportModule> module)
 
 ExportManager::~ExportManager()
 {
-    // Modules first: their workers may still report to the adapter.
+    // Modules first: their workers may still report to the adapter. A module
+    // going abandons what it still copies rather than holding up the quit.
     Modules modules;
     modules.swap(m_modules);
-    for (auto& entry : modules)
-        entry.second->Flush();
     modules.clear();
+    delete m_progress.data();
 }
 
 QList<QWidget*> ExportManager::GetExporterWidgets() const
@@ -103,6 +112,24 @@ void ExportManager::Flush()
         entry.second->Flush();
 }
 
+void ExportManager::FileProgressChanged(const Zolvex::ioPath& path, int, int percent)
+{
+    const auto task = m_tasks.find(path);
+    if (task == m_tasks.end() || task->second.GetState() != ExporterTask::StateInProgress)
+        return;
+    if (!m_progress) {
+        // Shown only when the copy takes longer than a moment.
+        m_progress = new QProgressDialog(tr("Adding the recording to the media library..."), QString(), 0, 100);
+        m_progress->setObjectName("mediaLibraryProgress");
+        m_progress->setWindowTitle(tr("Media Library"));
+        m_progress->setMinimumDuration(1000);
+        m_progress->setAutoClose(false);
+        m_progress->setAutoReset(false);
+        m_progress->setValue(0);
+    }
+    m_progress->setValue(percent);
+}
+
 void ExportManager::FileStateChanged(const Zolvex::ioPath& path, int moduleId, ExporterTask::State state)
 {
     auto task = m_tasks.find(path);
@@ -116,6 +143,8 @@ void ExportManager::FileStateChanged(const Zolvex::ioPath& path, int moduleId, E
     std::string name;
     boost::container::flat_map<std::string, std::string> parameters;
     module->second->Describe(name, parameters);
+    if (m_progress && overall != ExporterTask::StateInProgress)
+        delete m_progress.data();
     if (state == ExporterTask::StateFailed)
         emit Exported(name, false, parameters);
     else if (state == ExporterTask::StateSucceeded)

@@ -7,6 +7,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QProgressDialog>
 
 #include <boost/container/flat_map.hpp>
 #include <boost/shared_ptr.hpp>
@@ -40,8 +42,12 @@ public:
     void Flush();
     void FileStateChanged(const Zolvex::ioPath& path, int moduleId,
                           Zolvex::MediaExporter::ExporterTask::State state) override;
+    // Shows how far the copies are, once one takes a while.
+    void FileProgressChanged(const Zolvex::ioPath& path, int moduleId, int percent) override;
 
     const Modules& GetModules() const { return m_modules; }
+    // Null while nothing is being exported.
+    QProgressDialog* GetProgressDialog() const { return m_progress; }
 
 signals:
     void Exported(const std::string& moduleName, bool success,
@@ -55,6 +61,7 @@ private:
         explicit ExportManagerGUIAdapter(Zolvex::MediaExporter::IExportModuleEventListener& target);
         void FileStateChanged(const Zolvex::ioPath& path, int moduleId,
                               Zolvex::MediaExporter::ExporterTask::State state) override;
+        void FileProgressChanged(const Zolvex::ioPath& path, int moduleId, int percent) override;
 
     private:
         Zolvex::MediaExporter::IExportModuleEventListener& m_target;
@@ -66,6 +73,7 @@ private:
     Modules m_modules;
     boost::container::flat_map<Zolvex::ioPath, Zolvex::MediaExporter::ExporterTask> m_tasks;
     ExportManagerGUIAdapter m_adapter;
+    QPointer<QProgressDialog> m_progress;
 };
 
 } // namespace Pindrel

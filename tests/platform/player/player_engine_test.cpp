@@ -138,6 +138,35 @@ private:
     long long m_seek = 0;
 };
 
+// A decoder that hangs in its seek while blocked (for 10 s at most, so that
+// an engine that waits for it fails instead of hanging the test).
+class HangingVideo : public SeekableVideo
+{
+public:
+    explicit HangingVideo(int frames) : SeekableVideo(frames) {}
+    void DoSeek() override
+    {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            hanging = blocked;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(10), [this] { return !blocked; });
+            hanging = false;
+        }
+        SeekableVideo::DoSeek();
+    }
+    void Block(bool block)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        blocked = block;
+        changed.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool blocked = false;
+    bool hanging = false;
+};
+
 } // namespace
 
 TEST(PlayerEngine, ShowsTheFrameAtAPositionWhileStopped)
@@ -301,3 +330,35 @@ TEST(PlayerEngine, DetachedObserverHearsNothingMore)
     std::lock_guard<std::mutex> lock(e.observer.mutex);
     EXPECT_TRUE(e.observer.positions.empty());
 }
+
+TEST(PlayerEngine, SeekAndStopOnAHangingDecoderReturnWithinTheirBound)
+{
+    using Clock = std::chrono::steady_clock;
+    Engine e;
+    boost::intrusive_ptr<HangingVideo> video = new HangingVideo(50);
+    e.system->GetSetup()->SetStreamsSync(video, nullptr);
+    boost::intrusive_ptr<IPlayerControl> control = e.system->GetControl();
+
+    video->Block(true);
+    const Clock::time_point seek = Clock::now();
+    control->SetPositionSync(800000);
+    EXPECT_LT(Clock::now() - seek, std::chrono::seconds(6)) << "the seek waited for the decoder";
+    {
+        std::lock_guard<std::mutex> lock(video->mutex);
+        EXPECT_TRUE(video->hanging);
+    }
+    // Behind the hanging command the next ones do not wait at all.
+    const Clock::time_point stop = Clock::now();
+    control->StopSync();
+    control->SetPositionSync(400000);
+    control->CompletePositioningSync();
+    EXPECT_LT(Clock::now() - stop, std::chrono::seconds(1));
+
+    // Once the decoder answers, the engine catches up in order and waits
+    // for its commands again.
+    video->Block(false);
+    EXPECT_TRUE(e.observer.WaitFor([&] { return !e.observer.positions.empty() && e.observer.positions.back() == 400000; }));
+    control->SetPositionSync(200000);
+    EXPECT_EQ(control->GetPlayPosition(), 200000);
+}
+

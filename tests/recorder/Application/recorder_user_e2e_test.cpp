@@ -205,6 +205,54 @@ protected:
         return VideoSize(file);
     }
 
+    // Waits for the started recorder's panel, records about `ms` with the
+    // hotkey and finds the review window that follows, with its project.
+    void RecordToReview(Recorder& recorder, int ms, xcb_window_t& panel, QString& project, xcb_window_t& review,
+                        qint64& recordedMs)
+    {
+        ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+        const std::vector<xcb_window_t> panels = WindowsOf(recorder.Pid(), 20000);
+        ASSERT_EQ(panels.size(), 1u);
+        panel = panels.front();
+        client->MovePointer(QPoint(1915, 1075));
+        project = RecordFor(recorder, ms, recordedMs);
+        ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
+        // The review window is the recorder's one window now.
+        review = OneWindowOtherThan(recorder.Pid(), panel);
+        ASSERT_NE(review, XCB_WINDOW_NONE) << "no review window on screen";
+    }
+
+    // The convert panel: the review window's bottom strip, 118 pixels high.
+    QRect ConvertStrip(xcb_window_t review)
+    {
+        const QRect box = Geometry(review);
+        return QRect(box.left(), box.bottom() - 117, box.width(), 118);
+    }
+
+    // Waits until the review window has closed and the capture panel is the
+    // program's one window again; false after `ms` or when the program ended.
+    bool WaitForPanelOnly(Recorder& recorder, xcb_window_t panel, int ms)
+    {
+        std::vector<xcb_window_t> windows;
+        QElapsedTimer t;
+        t.start();
+        while ((windows = WindowsOf(recorder.Pid(), 0)).size() != 1 || windows.front() != panel) {
+            if (t.elapsed() > ms || !recorder.Running())
+                return false;
+            recorder.WaitForLog("\x01never", 100);
+        }
+        return true;
+    }
+
+    // What Save writes: the results folder is the projects folder's parent;
+    // the file takes the project's name.
+    static QString SavedFile(const QString& project, const QString& extension)
+    {
+        QDir root(project);
+        const QString name = root.dirName().remove(".zpnproj");
+        return root.cdUp() && root.cdUp() ? root.filePath(name + "." + extension) : QString();
+    }
+
     void QuitAfterReview(Recorder& recorder)
     {
         const std::vector<xcb_window_t> shown = IdleWindows(recorder);
@@ -315,21 +363,11 @@ TEST_F(RecorderUser, TheAreaDrawnIsTheAreaRecorded)
 TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
 {
     Recorder recorder(env);
-    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
-    const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
-    ASSERT_EQ(panel.size(), 1u);
-    client->MovePointer(QPoint(1915, 1075));
-
+    xcb_window_t panel = XCB_WINDOW_NONE, review = XCB_WINDOW_NONE;
+    QString project;
     qint64 recordedMs = 0;
-    const QString project = RecordFor(recorder, 3000, recordedMs);
-    ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
-
-    // The review window is the recorder's one window now.
-    const xcb_window_t review = OneWindowOtherThan(recorder.Pid(), panel.front());
-    ASSERT_NE(review, XCB_WINDOW_NONE) << "no review window on screen";
-    const QRect box = Geometry(review);
-    // The convert panel is the window's bottom strip, 118 pixels high.
-    const QRect strip(box.left(), box.bottom() - 117, box.width(), 118);
+    ASSERT_NO_FATAL_FAILURE(RecordToReview(recorder, 3000, panel, project, review, recordedMs));
+    const QRect strip = ConvertStrip(review);
 
     // The preset list is the strip's wide dark field.
     QRect list;
@@ -400,20 +438,9 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
     Screenshot("pindrel-review-saving");
 
     // Done, the review window closes and the capture panel is back.
-    std::vector<xcb_window_t> windows;
-    QElapsedTimer converting;
-    converting.start();
-    while ((windows = WindowsOf(recorder.Pid(), 0)).size() != 1 || windows.front() != panel.front()) {
-        ASSERT_LT(converting.elapsed(), 120000) << "the review window stays\n" << recorder.Log().toStdString();
-        recorder.WaitForLog("\x01never", 100);
-    }
-
-    // The results folder is the projects folder's parent; the file takes the
-    // project's name.
-    QDir root(project);
-    const QString name = root.dirName().remove(".zpnproj");
-    ASSERT_TRUE(root.cdUp() && root.cdUp());
-    const QString mp4 = root.filePath(name + ".mp4");
+    ASSERT_TRUE(WaitForPanelOnly(recorder, panel, 120000)) << "the review window stays\n"
+                                                                   << recorder.Log().toStdString();
+    const QString mp4 = SavedFile(project, "mp4");
     ASSERT_TRUE(QFileInfo(mp4).isFile()) << mp4.toStdString() << "\n" << recorder.Log().toStdString();
     EXPECT_EQ("h264", ProbeStream(mp4, "v", "codec_name"));
     EXPECT_EQ("aac", ProbeStream(mp4, "a", "codec_name"));
@@ -429,6 +456,55 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
     decode.start("ffmpeg", {"-v", "error", "-xerror", "-i", mp4, "-f", "null", "-"});
     ASSERT_TRUE(decode.waitForFinished(60000));
     EXPECT_EQ(0, decode.exitCode()) << decode.readAllStandardError().toStdString();
+
+    QuitAfterReview(recorder);
+}
+#endif
+
+#ifdef ZV_RECORDER_HAS_PANEL
+TEST_F(RecorderUser, QuitWhileSavingAsksAndKeepSavingFinishesTheFile)
+{
+    Recorder recorder(env);
+    xcb_window_t panel = XCB_WINDOW_NONE, review = XCB_WINDOW_NONE;
+    QString project;
+    qint64 recordedMs = 0;
+    // Long enough that saving it with the first preset (1920x1080) takes a while.
+    ASSERT_NO_FATAL_FAILURE(RecordToReview(recorder, 10000, panel, project, review, recordedMs));
+    const QRect strip = ConvertStrip(review);
+    QRect save;
+    QElapsedTimer painted;
+    painted.start();
+    while ((save = RightmostText(Screenshot("pindrel-review-quit"), strip)).isNull() && painted.elapsed() < 20000)
+        QThread::msleep(100);
+    ASSERT_FALSE(save.isNull());
+    for (int i = 0; i < 5 && !recorder.Log().contains("OnConvertButtonClicked"); ++i) {
+        Click(save.center());
+        recorder.WaitForLog("OnConvertButtonClicked", 3000);
+    }
+    ASSERT_TRUE(recorder.WaitForLog("SetStateConvert", 10000)) << recorder.Log().toStdString();
+
+    // Ctrl+Q while saving: a question, and the program stays.
+    PressInto(review, {kControlL}, kLetterQ);
+    ASSERT_TRUE(recorder.WaitForLog("ConfirmQuit(): saving at", 10000)) << recorder.Log().toStdString();
+    std::vector<xcb_window_t> question;
+    QElapsedTimer asked;
+    asked.start();
+    while ((question = WindowsOf(recorder.Pid(), 0)).size() < 2 && asked.elapsed() < 10000)
+        QThread::msleep(50);
+    question.erase(std::remove(question.begin(), question.end(), review), question.end());
+    ASSERT_EQ(question.size(), 1u) << "no question on screen";
+    Screenshot("pindrel-quit-while-saving");
+    EXPECT_TRUE(recorder.Running());
+
+    // Return answers with its default, Keep Saving; the file is finished.
+    PressInto(question.front(), {}, kReturn);
+    ASSERT_TRUE(recorder.WaitForLog("ConfirmQuit(): keep saving", 10000)) << recorder.Log().toStdString();
+    ASSERT_TRUE(WaitForPanelOnly(recorder, panel, 240000)) << "the review window stays\n"
+                                                                   << recorder.Log().toStdString();
+    const QString mp4 = SavedFile(project, "mp4");
+    const QStringList probed = Probe(mp4).split('\n');
+    ASSERT_EQ(3, probed.size()) << mp4.toStdString() << "\n" << recorder.Log().toStdString();
+    EXPECT_NEAR(recordedMs / 1000.0, probed.last().toDouble(), 1.0);
 
     QuitAfterReview(recorder);
 }

@@ -8,6 +8,7 @@
 #include "Core/ICaptureController.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
 #include <functional>
@@ -52,6 +53,12 @@ public:
         if (failInitialize)
             failInitialize();
         project = p;
+        // The recording file, listed in the project as the real engine does.
+        const std::string name = p->GenerateVideoSourcePath("zrec");
+        QFile file(QString::fromStdString(p->GetProjectPath() + name));
+        if (file.open(QIODevice::WriteOnly))
+            file.write("recording");
+        p->AddVideoSourcePath(name);
     }
     bool WaitForInitializationComplete(long long) override { return ready; }
     boost::shared_ptr<Zolvex::Pindrel::IProject> GetCurrentProject() const override { return project; }
@@ -78,6 +85,11 @@ public:
         visible = false;
         return true;
     }
+    bool ConfirmQuit() override
+    {
+        ++quitQuestions;
+        return !converting || quitWhileConverting;
+    }
     void SetConvertationSettingsController(boost::shared_ptr<Zolvex::Pindrel::IConvertationSettingsController>) override {}
     void SetMediaProject(boost::shared_ptr<Zolvex::Pindrel::IProject> p) override
     {
@@ -93,6 +105,8 @@ public:
 
     boost::shared_ptr<Zolvex::Pindrel::IProject> project;
     bool converting = false;
+    bool quitWhileConverting = false;
+    int quitQuestions = 0;
     bool visible = false;
     int loads = 0;
     int screenshots = -1;

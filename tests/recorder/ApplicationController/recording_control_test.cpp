@@ -4,6 +4,7 @@
 
 #include "ApplicationController/ActionController.h"
 #include "ApplicationController/MainController.h"
+#include "ApplicationController/MainMenuBar.h"
 #include "CaptureProject/Project.h"
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
@@ -21,6 +22,7 @@
 #include "PrivateXServer.h"
 #include "XClient.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
@@ -363,6 +365,98 @@ TEST_F(RecordingControlTest, ReviewHandOffCountsShotsAndNotifiesOnlyForTheLatest
     EXPECT_EQ(ActionController::Preview, State());
 
     EXPECT_THROW(controller->LoadProject((projects + "missing").toStdString()), std::exception);
+}
+
+TEST_F(RecordingControlTest, QuitWhileTheRecordingIsBeingSavedAsksFirst)
+{
+    Make(false, true);
+    controller->StartCapture(IMainController::Bar);
+    controller->StopCapture(false, IMainController::Bar);
+    ASSERT_NE(nullptr, editor);
+    editor->converting = true;
+    // The panel stands for the program: the quit command closes it.
+    MainWindow* panel = controller->GetMainWindow();
+    panel->show();
+    QAction* quit = panel->findChild<QAction*>("actionQuit_Zolvex_Pindrel");
+    ASSERT_NE(nullptr, quit);
+
+    // The user keeps the conversion going: nothing ends.
+    quit->trigger();
+    EXPECT_EQ(1, editor->quitQuestions);
+    EXPECT_TRUE(panel->isVisible()) << "quit without asking";
+    EXPECT_EQ(ActionController::Preview, State());
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(editor->project->GetProjectPath())));
+}
+
+QString g_chosenProject;
+
+QString ChosenProject(QWidget*, const QString&, const QString&, const QString&)
+{
+    return g_chosenProject;
+}
+
+TEST_F(RecordingControlTest, OpenCapturedFileTakesOnlyARecordingsFolderAndDeleteKeepsTheOthers)
+{
+    Make(false, true);
+    // Two recordings in the projects folder.
+    for (const char* name : {"PindrelProject1.zpnproj/", "PindrelProject2.zpnproj/"}) {
+        boost::shared_ptr<IProject> project = Project::CreateProject((projects + name).toStdString());
+        QFile file(projects + name + "video_1.zrec");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("recording");
+        file.close();
+        project->AddVideoSourcePath("video_1.zrec");
+    }
+    ASSERT_TRUE(QDir().mkpath(projects + "PindrelProject3.zpnproj"));
+    const QString recording1 = projects + "PindrelProject1.zpnproj/video_1.zrec";
+    const QString recording2 = projects + "PindrelProject2.zpnproj/video_1.zrec";
+    QAction* open = controller->GetMainWindow()->findChild<QAction*>("actionOpen_Captured_File");
+    ASSERT_NE(nullptr, open);
+    MainMenuBar::SetProjectChooser(&ChosenProject);
+
+    // The dialog accepted without a choice gives its folder: the projects
+    // folder itself. Nor is a folder without a recording one.
+    for (const QString& chosen : {projects, projects.chopped(1), projects + "PindrelProject3.zpnproj", dir.path()}) {
+        SCOPED_TRACE(chosen.toStdString());
+        alerts.clear();
+        g_chosenProject = chosen;
+        open->trigger();
+        ASSERT_EQ(1u, alerts.size());
+        EXPECT_TRUE(alerts[0].text.contains("is not a recording")) << alerts[0].text.toStdString();
+        EXPECT_EQ(nullptr, editor) << "nothing is loaded";
+        EXPECT_EQ(ActionController::Idle, State());
+    }
+    EXPECT_FALSE(QFileInfo::exists(projects + "project.zpnproj")) << "a project file written into the folder";
+    EXPECT_FALSE(QFileInfo::exists(projects + "PindrelProject3.zpnproj/project.zpnproj"));
+    // Delete then finds no project of that folder's.
+    controller->DeleteCurrentProject();
+    EXPECT_TRUE(QFileInfo::exists(recording1));
+    EXPECT_TRUE(QFileInfo::exists(recording2));
+
+    // A recording's folder opens; its Delete takes that one only.
+    alerts.clear();
+    g_chosenProject = projects + "PindrelProject2.zpnproj";
+    open->trigger();
+    EXPECT_TRUE(alerts.empty());
+    ASSERT_NE(nullptr, editor);
+    EXPECT_EQ(1, editor->loads);
+    EXPECT_EQ(ActionController::Preview, State());
+    controller->DeleteCurrentProject();
+    EXPECT_FALSE(QFileInfo::exists(projects + "PindrelProject2.zpnproj"));
+    EXPECT_TRUE(QFileInfo::exists(recording1));
+    MainMenuBar::SetProjectChooser(nullptr);
+}
+
+TEST_F(RecordingControlTest, DeleteNeverTakesTheProjectsFolder)
+{
+    Make(false, true);
+    // Even named like a project and holding nothing but a project file.
+    projects = dir.filePath("Captures.zpnproj") + "/";
+    general->SetProjectsFolderPath(projects);
+    ASSERT_TRUE(QDir().mkpath(projects));
+    controller->LoadProject(Project::OpenProject(projects.toStdString()));
+    controller->DeleteCurrentProject();
+    EXPECT_TRUE(QFileInfo(projects).isDir());
 }
 
 TEST_F(RecordingControlTest, QuickScreenshotsWhileRecordingTakeTheNextFreeNumberAndCountOnlyWrittenFiles)

@@ -5,6 +5,7 @@
 #include <Zolvex/Exception>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -286,20 +287,118 @@ TEST_F(ProjectTest, DeleteRemovesTheFolderButNothingBehindLinks)
     boost::shared_ptr<IProject> project = Project::CreateProject(path);
     project->AddVideoSourcePath("video_1.zrec");
     WriteFile(path + "video_1.zrec", "data");
-    ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(path + "link")));
 
     project->DeleteProject();
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
-    EXPECT_TRUE(QFile::exists(outside.path() + "/kept.txt"));
     EXPECT_EQ(project->GetVideoSources().Count(), 1u);
     // A new project may take the freed name.
     EXPECT_EQ(NewPath(), path);
+
+    // A link inside is the user's: it stays, and so does its folder, while
+    // the recording goes; nothing behind the link is touched.
+    project = Project::CreateProject(path);
+    project->AddVideoSourcePath("video_1.zrec");
+    WriteFile(path + "video_1.zrec", "data");
+    ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(path + "link")));
+    project->DeleteProject();
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(path + "link")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path + "video_1.zrec")));
+    EXPECT_TRUE(QFile::exists(outside.path() + "/kept.txt"));
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(path + "link")));
+    ASSERT_TRUE(QDir().rmdir(QString::fromStdString(path)));
 
     // A project path that is itself a link is neither emptied nor replaced.
     ASSERT_TRUE(QFile::link(outside.path(), QString::fromStdString(path).chopped(1)));
     Project(path).DeleteProject();
     EXPECT_THROW(Project::CreateProject(path), std::logic_error);
     EXPECT_TRUE(QFile::exists(outside.path() + "/kept.txt"));
+}
+
+// What Delete leaves of a folder: the recorder's own files go, and the folder
+// with them only when nothing else is in it.
+struct DeleteCase
+{
+    const char* name;
+    std::string folder;                // inside the temporary folder
+    std::vector<std::string> listed;   // recordings in the settings file
+    std::vector<std::string> files;    // written into the folder
+    std::vector<std::string> kept;     // left afterwards ("" is the folder itself)
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ProjectDeleteTest : public ProjectTest, public ::testing::WithParamInterface<DeleteCase>
+{
+};
+
+TEST_P(ProjectDeleteTest, DeleteTakesOnlyWhatTheRecorderMade)
+{
+    const DeleteCase& c = GetParam();
+    const std::string path = Folder() + c.folder + "/";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path)));
+    for (const std::string& file : c.files) {
+        QDir().mkpath(QFileInfo(QString::fromStdString(path + file)).path());
+        WriteFile(path + file, "bytes");
+    }
+    Project project(path);
+    for (const std::string& name : c.listed)
+        project.AddVideoSourcePath(name);
+
+    project.DeleteProject();
+    std::set<std::string> left;
+    QDirIterator it(QString::fromStdString(path), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        left.insert(QDir(QString::fromStdString(path)).relativeFilePath(it.next()).toStdString());
+    if (QFileInfo::exists(QString::fromStdString(path)))
+        left.insert("");
+    EXPECT_EQ(left, std::set<std::string>(c.kept.begin(), c.kept.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ProjectDeleteTest,
+    ::testing::Values(
+        DeleteCase{"Recording", "PindrelProject1.zpnproj", {"video_1.zrec"},
+                   {"video_1.zrec", "video_2.zrec", "metadata.json", "project.zpnproj.part"}, {}},
+        DeleteCase{"ListedUnderAnotherName", "PindrelProject1.zpnproj", {"clip.mkv"}, {"clip.mkv"}, {}},
+        // The projects folder opened as if it were one: every recording stays.
+        DeleteCase{"ProjectsFolder",
+                   "Projects",
+                   {},
+                   {"PindrelProject1.zpnproj/project.zpnproj", "PindrelProject1.zpnproj/video_1.zrec",
+                    "PindrelProject2.zpnproj/project.zpnproj", "PindrelProject2.zpnproj/video_1.zrec"},
+                   {"", "project.zpnproj", "PindrelProject1.zpnproj", "PindrelProject1.zpnproj/project.zpnproj",
+                    "PindrelProject1.zpnproj/video_1.zrec", "PindrelProject2.zpnproj",
+                    "PindrelProject2.zpnproj/project.zpnproj", "PindrelProject2.zpnproj/video_1.zrec"}},
+        DeleteCase{"ProjectsFolderNamedLikeAProject",
+                   "Captures.zpnproj",
+                   {},
+                   {"PindrelProject1.zpnproj/video_1.zrec"},
+                   {"", "PindrelProject1.zpnproj", "PindrelProject1.zpnproj/video_1.zrec"}},
+        DeleteCase{"UsersFiles", "PindrelProject1.zpnproj", {"video_1.zrec"},
+                   {"video_1.zrec", "notes.txt", "more/clip.mp4"}, {"", "notes.txt", "more", "more/clip.mp4"}}),
+    [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectTest, ARecordingProjectHoldsItsSettingsAndARecording)
+{
+    const std::string path = NewPath();
+    EXPECT_FALSE(Project::IsRecordingProject(path)) << "missing";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path)));
+    EXPECT_FALSE(Project::IsRecordingProject(path)) << "empty";
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path + "project.zpnproj"))) << "the check writes";
+    boost::shared_ptr<IProject> project = Project::OpenProject(path);
+    EXPECT_FALSE(Project::IsRecordingProject(path)) << "no recording listed";
+    project->AddVideoSourcePath("video_1.zrec");
+    EXPECT_FALSE(Project::IsRecordingProject(path)) << "the listed recording is missing";
+    WriteFile(path + "video_1.zrec", "data");
+    EXPECT_TRUE(Project::IsRecordingProject(path));
+    EXPECT_TRUE(Project::IsRecordingProject(path.substr(0, path.size() - 1))) << "without the separator";
+    EXPECT_FALSE(Project::IsRecordingProject(Folder())) << "the folder of the projects";
+    WriteFile(path + "project.zpnproj", "not a property tree");
+    EXPECT_FALSE(Project::IsRecordingProject(path)) << "unreadable";
 }
 
 } // namespace

@@ -33,6 +33,7 @@ public:
     boost::shared_ptr<IGeneralSettingsController> Settings() { return user->GetGeneralSettingsController(); }
 
     void Quit() override { Record("quit"); }
+    void RequestQuit() override { Record("request quit"); }
     void CheckForUpdates(bool silent) override { Record(silent ? "updates:silent" : "updates"); }
     void ShowAboutDialog() override { Record("about"); }
     void ShowSettingsDialog(int page) override { Record("settings:" + std::to_string(page)); }

@@ -101,7 +101,7 @@ TEST_F(MainMenuBarTest, EachCommandReachesTheController)
 {
     struct Row { int menu; int item; std::string call; };
     const Row rows[] = {
-        {0, 0, "about"}, {0, 1, "settings:-1"}, {0, 6, "updates"}, {0, 11, "quit"},
+        {0, 0, "about"}, {0, 1, "settings:-1"}, {0, 6, "updates"}, {0, 11, "request quit"},
         {1, 0, "select"}, {1, 2, "start@2"}, {1, 3, "stop@2"}, {1, 4, "screenshot@2"},
     };
     for (const Row& row : rows) {

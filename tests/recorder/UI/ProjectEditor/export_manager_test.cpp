@@ -4,6 +4,18 @@
 
 #include "UI/ProjectEditor/ExportManager.h"
 
+#include "HeldCopy.h"
+
+#include <Zolvex/App/AlertBox.h>
+#include <Zolvex/MediaExporter/LibraryFolderExportModule.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+
 #include <QSignalSpy>
 #include <boost/make_shared.hpp>
 
@@ -112,3 +124,47 @@ TEST_F(ExportManagerTest, FilesGoToSwitchedOnModulesAndReportsBecomeSignals)
     EXPECT_EQ(exported.count(), 1);
     EXPECT_EQ(exported[0][1].toBool(), true);
 }
+
+TEST_F(ExportManagerTest, ALargeCopyShowsItsProgressAndAFolderGoneIsReported)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString folder = tmp.filePath("library");
+    const QString source = tmp.filePath("big.mp4");
+    QFile big(source);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_EQ(big.write(QByteArray(8 << 20, 'x')), 8 << 20);
+    big.close();
+    auto module = boost::make_shared<LibraryFolderExportModule>(folder);
+    module->SetEnabled(true);
+    HeldCopy hold;
+    std::vector<QString> warnings;
+    Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) {
+        warnings.push_back(box.text());
+        return box.button(QMessageBox::Ok);
+    });
+    {
+        ExportManager manager(nullptr, {module});
+        // Behind the manager's own listener: the manager hears each report first.
+        module->RegisterEventListener(&hold);
+        module.reset();
+        QSignalSpy exported(&manager, SIGNAL(Exported(const std::string&, bool,
+                                                      const boost::container::flat_map<std::string, std::string>&)));
+        manager.ExportFile(source.toStdString());
+        QTRY_VERIFY(hold.IsHolding());
+        QTRY_VERIFY(manager.GetProgressDialog() && manager.GetProgressDialog()->isVisible());
+        EXPECT_EQ(manager.GetProgressDialog()->value(), 12) << "one megabyte of eight";
+
+        // The library folder goes while the copy is under way.
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        hold.Release();
+        QTRY_COMPARE(exported.count(), 1);
+        EXPECT_FALSE(exported[0][1].toBool());
+        EXPECT_EQ(manager.GetProgressDialog(), nullptr);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_TRUE(warnings[0].contains("could not be added")) << warnings[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder + "/big.mp4"));
+    }
+    Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
+}
+

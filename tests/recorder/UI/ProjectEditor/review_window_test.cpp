@@ -5,6 +5,8 @@
 
 #include "media_fixtures.h"
 
+#include "HeldCopy.h"
+
 #include "UI/ProjectEditor/ExportManager.h"
 #include "UI/ProjectEditor/PlayerControlWidget.h"
 #include "UI/ProjectEditor/PresetComboBox.h"
@@ -22,6 +24,7 @@
 #include <QTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -162,6 +165,59 @@ TEST_F(ReviewFixture, SaveConvertsRevealsClosesAndExportsToTheLibraryFolder)
     QTRY_COMPARE(exported.count(), 1);
     EXPECT_TRUE(exported[0][1].toBool());
     EXPECT_TRUE(QFileInfo::exists(QDir(library->GetFolder()).filePath("PindrelProject3.mp4")));
+}
+
+TEST_F(ReviewFixture, QuitWhileSavingAsksAndKeepSavingLetsTheRunFinish)
+{
+    Show(MakeProject("PindrelProject6.zpnproj", "short.mkv"));
+    EXPECT_TRUE(window->ConfirmQuit()) << "nothing is being saved";
+    EXPECT_TRUE(boxes.empty());
+    ChoosePreset("mp4_h264_source");
+    Form().convertButton->click();
+    ASSERT_TRUE(Panel().HasConvertionStarted());
+
+    answer = QMessageBox::Cancel;
+    EXPECT_FALSE(window->ConfirmQuit());
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_TRUE(boxes[0].startsWith("The recording is still being saved (")) << boxes[0].toStdString();
+    // Kept going, the run ends as usual.
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kConversionTimeoutMs);
+    EXPECT_TRUE(QFileInfo::exists(results + "PindrelProject6.mp4"));
+}
+
+class LibraryCopyTest : public ReviewFixture
+{
+protected:
+    // Outlives the window, whose module reports to it.
+    HeldCopy hold;
+};
+
+TEST_F(LibraryCopyTest, SavingWhileTheLibraryCopyIsHeldUpKeepsTheWindowAnswering)
+{
+    Show(MakeProject("PindrelProject7.zpnproj", "short.mkv"));
+    ExportManager* exports = window->GetExportManager();
+    library()->SetEnabled(true);
+    library()->RegisterEventListener(&hold);
+    QSignalSpy exported(exports, SIGNAL(Exported(const std::string&, bool,
+                                                  const boost::container::flat_map<std::string, std::string>&)));
+    // Counts the GUI thread's turns while the copy is held up.
+    int turns = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { turns += hold.IsHolding() ? 1 : 0; });
+    timer.start(10);
+    ChoosePreset("mp4_h264_source");
+    Form().convertButton->click();
+
+    QTRY_VERIFY_WITH_TIMEOUT(turns >= 20, kConversionTimeoutMs);
+    EXPECT_TRUE(hold.IsHolding());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(exported.count(), 0);
+    QTRY_VERIFY(exports->GetProgressDialog() && exports->GetProgressDialog()->isVisible());
+    hold.Release();
+    QTRY_COMPARE(exported.count(), 1);
+    EXPECT_TRUE(exported[0][1].toBool());
+    EXPECT_EQ(exports->GetProgressDialog(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(QDir(library()->GetFolder()).filePath("PindrelProject7.mp4")));
 }
 
 TEST_F(ReviewFixture, DeleteAfterConversionRemovesTheProject)

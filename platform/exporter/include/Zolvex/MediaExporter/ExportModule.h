@@ -52,6 +52,8 @@ public:
     virtual ~IExportModuleEventListener() {}
     // May come from a thread of the module's own.
     virtual void FileStateChanged(const Zolvex::ioPath& path, int moduleId, ExporterTask::State state) = 0;
+    // How far a file in progress is, 0 to 100; from the module's thread.
+    virtual void FileProgressChanged(const Zolvex::ioPath& /*path*/, int /*moduleId*/, int /*percent*/) {}
 };
 
 class IExportModule
@@ -62,6 +64,7 @@ public:
     // Whether the module can take a file now without asking the user.
     virtual bool IsReady() const = 0;
     virtual void SetPreset(boost::intrusive_ptr<const Zolvex::Conf::IPreset> preset) = 0;
+    // Starts the export and returns; the listeners hear how it goes.
     virtual void ExportFile(const Zolvex::ioPath& path) = 0;
     // Returns once every file handed so far has been dealt with.
     virtual void Flush() = 0;

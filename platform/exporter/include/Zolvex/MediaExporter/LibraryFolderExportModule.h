@@ -1,5 +1,6 @@
 // Adds converted recordings to a media library that is a folder: the file is
-// copied in under a free name, on a worker thread.
+// copied in under a free name, on a worker thread, reporting its progress.
+// The copy appears under its name only once complete.
 #pragma once
 
 #include <Zolvex/MediaExporter/ExportModule.h>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -23,6 +25,7 @@ public:
 
     // `folder`: the library; empty takes the user's videos folder.
     explicit LibraryFolderExportModule(const QString& folder = QString());
+    // Copies still running are abandoned, leaving nothing behind.
     ~LibraryFolderExportModule() override;
 
     void RegisterEventListener(IExportModuleEventListener* listener) override;
@@ -43,6 +46,9 @@ public:
 
 private:
     void Notify(const Zolvex::ioPath& path, ExporterTask::State state);
+    void NotifyProgress(const Zolvex::ioPath& path, int percent);
+    // Worker: the copy of one file; false when it failed or was abandoned.
+    bool Copy(const Zolvex::ioPath& path, const QString& folder);
 
     QString m_folder;
     // Goes with the panel it is shown in, which may be first.
@@ -50,6 +56,7 @@ private:
     std::vector<IExportModuleEventListener*> m_listeners;
     std::mutex m_mutex;
     std::vector<std::thread> m_workers;
+    std::atomic<bool> m_abandon{false};
     bool m_presetIsMovie = true;
 };
 
