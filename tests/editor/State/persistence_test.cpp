@@ -21,18 +21,6 @@
 namespace DocumentTest {
 namespace {
 
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool put(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 // Makes a folder read-only until it goes: by its permissions, or, for root,
 // who may write anywhere, by the file system's immutable flag.
 class FolderLock
