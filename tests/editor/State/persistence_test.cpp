@@ -91,7 +91,7 @@ protected:
             s.positionInCurrentPart = 700;
             s.loopAudio = true;
             s.transitionsDescription.hasTransitions = true;
-            s.transitionsDescription.permittedTransitions = {"crossfade", "wipe"};
+            s.transitionsDescription.permittedTransitions = {"Crossfade", "Circle In"};
             s.transitionsDescription.seed = 42;
             s.transitionsDescription.maxDuration = 1500;
             s.width = 1280;

@@ -1,4 +1,5 @@
-// What a save keeps of the file it replaces.
+// What a save keeps of the file it replaces, and what a load makes of the
+// values a project file brings.
 
 #include "DocumentSupport.h"
 
@@ -114,6 +115,56 @@ TEST_F(ProjectFileTest, SavingThroughALinkReplacesWhatItLeadsTo)
         EXPECT_EQ(modeOf(c.target), c.targetExists ? mode_t(0600) : modeOf(at("clip.mp4")));
         EXPECT_EQ(QDir(at("projects")).entryList({"*.tmp"}, QDir::AllEntries | QDir::System).size(), 0);
         EXPECT_EQ(QDir(at("elsewhere")).entryList({"*.tmp"}, QDir::AllEntries | QDir::System).size(), 0);
+    }
+}
+
+// Values a damaged or hand-edited file brings come into range on the way
+// in: quarter turns, volumes, known transitions, a bounded transition.
+TEST_F(ProjectFileTest, LoadingBringsValuesIntoRange)
+{
+    struct Case
+    {
+        int angle, volume;
+        int wantAngle, wantVolume;
+    } cases[] = {
+        {0, 100, 0, 100},     {90, 0, 90, 0},         {270, 1000, 270, 1000}, {360, 50, 0, 50},
+        {-90, -5, 270, 0},    {100, 5000, 90, 1000},  {44, 100, 0, 100},      {315, 100, 0, 100},
+        {2147483647, 100, 90, 100}, {-2147483647 - 1, 100, 270, 100},
+    };
+    Types::String path = clip;
+    Media::File media;
+    media.path = &path;
+    Story::Object written;
+    std::deque<Story::Part> parts(std::size(cases));
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        parts[i].type = Story::Part::storyboardPart;
+        parts[i].file = &media;
+        parts[i].duration = parts[i].to = 1000;
+        parts[i].angle = cases[i].angle;
+        parts[i].volume = cases[i].volume;
+        written.parts.push_back(&parts[i]);
+    }
+    struct Transitions
+    {
+        long long maxDuration, wantMaxDuration;
+    } transitions[] = {{-40, 0}, {1LL << 50, 60000}, {2000, 2000}};
+    for (const Transitions& t : transitions) {
+        SCOPED_TRACE(t.maxDuration);
+        written.transitionsDescription.maxDuration = t.maxDuration;
+        written.transitionsDescription.permittedTransitions = {"crossfade", "Circle In", "Made Up", "Crossfade"};
+        const QString project = at("projects/Odd.zdp2");
+        ASSERT_TRUE(put(project, State::ProjectFile::projectBytes(&written)));
+        loadAndWait(project);
+        ASSERT_FALSE(answerer.seen.back().isFailed);
+        ASSERT_EQ(story.parts.size(), std::size(cases));
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(std::to_string(cases[i].angle) + " " + std::to_string(cases[i].volume));
+            EXPECT_EQ(story.parts[i]->angle, cases[i].wantAngle);
+            EXPECT_EQ(story.parts[i]->volume, cases[i].wantVolume);
+        }
+        EXPECT_EQ(story.transitionsDescription.maxDuration, t.wantMaxDuration);
+        EXPECT_EQ(story.transitionsDescription.permittedTransitions,
+                  (std::deque<std::string>{"Circle In", "Crossfade"}));
     }
 }
 
