@@ -119,7 +119,8 @@ TEST_F(ProjectFileTest, SavingThroughALinkReplacesWhatItLeadsTo)
 }
 
 // Values a damaged or hand-edited file brings come into range on the way
-// in: quarter turns, volumes, known transitions, a bounded transition.
+// in: quarter turns, volumes, known transitions, a bounded transition, a
+// known channel layout.
 TEST_F(ProjectFileTest, LoadingBringsValuesIntoRange)
 {
     struct Case
@@ -144,6 +145,7 @@ TEST_F(ProjectFileTest, LoadingBringsValuesIntoRange)
         parts[i].volume = cases[i].volume;
         written.parts.push_back(&parts[i]);
     }
+    written.channelLayout = static_cast<Zolvex::Conf::ChannelLayout>(7);
     struct Transitions
     {
         long long maxDuration, wantMaxDuration;
@@ -163,6 +165,7 @@ TEST_F(ProjectFileTest, LoadingBringsValuesIntoRange)
             EXPECT_EQ(story.parts[i]->volume, cases[i].wantVolume);
         }
         EXPECT_EQ(story.transitionsDescription.maxDuration, t.wantMaxDuration);
+        EXPECT_EQ(story.channelLayout, Zolvex::Conf::CHANNEL_LAYOUT_STEREO);
         EXPECT_EQ(story.transitionsDescription.permittedTransitions,
                   (std::deque<std::string>{"Circle In", "Crossfade"}));
     }
