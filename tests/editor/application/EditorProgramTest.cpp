@@ -239,8 +239,9 @@ TEST_F(EditorProgramTest, AClipAtAnAddressCannotBeOpenedAndIsNotFetched)
     ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Can't open files", 30000)) << ReadEditorLog(logs).toStdString();
     EXPECT_EQ(1, CountLines(ReadEditorLog(logs), "File not opened: "));
     EXPECT_EQ(0, server.connections());
-    ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Can't open files", {XK_Escape},
-                                          [&]() { return screen.findWindow(pid, "Can't open files", 0) == XCB_WINDOW_NONE; }));
+    // The user acknowledges; the clip leaves the project.
+    const auto closed = [&]() { return screen.findWindow(pid, "Can't open files", 0) == XCB_WINDOW_NONE; };
+    ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Can't open files", {XK_Escape}, closed));
     EXPECT_EQ(0, clipLines(ReadEditorLog(logs), "x.mp4"));
     ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
     ASSERT_TRUE(editor->waitForFinished(30000));

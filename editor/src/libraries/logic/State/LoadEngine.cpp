@@ -129,7 +129,8 @@ void Controller::LoadEngine::sanitize()
     video.frameRateD = bound(video.frameRateD, 1, 1000000);
     Media::Audio& audio = *loaded;
     audio.sampleRate = bound(audio.sampleRate, 1, 1000000);
-    if (audio.channelLayout < Zolvex::Conf::CHANNEL_LAYOUT_NONE || audio.channelLayout > Zolvex::Conf::CHANNEL_LAYOUT_STEREO)
+    if (audio.channelLayout < Zolvex::Conf::CHANNEL_LAYOUT_NONE ||
+        audio.channelLayout > Zolvex::Conf::CHANNEL_LAYOUT_STEREO)
         audio.channelLayout = Media::Audio().channelLayout;
 }
 
