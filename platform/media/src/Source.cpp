@@ -1,5 +1,6 @@
 #include "Internal.h"
 
+#include <Zolvex/Proc/LocalInput>
 #include <Zolvex/Proc/Source>
 
 #include <boost/algorithm/string/case_conv.hpp>
@@ -52,7 +53,7 @@ class Demuxer
 public:
     explicit Demuxer(const std::string& path)
     {
-        const int opened = avformat_open_input(&m_ctx, path.c_str(), nullptr, nullptr);
+        const int opened = OpenLocalInput(&m_ctx, path);
         if (opened < 0)
             FailFF("Can't open '" + path + "'", opened, ProcessingError::ERROR_INPUT_CORRUPTED);
         const int probed = avformat_find_stream_info(m_ctx, nullptr);

@@ -1,6 +1,7 @@
 #include <Zolvex/ClientAPI/MediaSourceInfo>
 #include <Zolvex/Conf/Preset>
 #include <Zolvex/Core/Exceptions>
+#include <Zolvex/Proc/LocalInput>
 
 #include <boost/algorithm/string/case_conv.hpp>
 #include <boost/throw_exception.hpp>
@@ -63,7 +64,7 @@ public:
     explicit SourceInfo(const ioPath& file) : m_file(file), m_format("format")
     {
         AVFormatContext* context = nullptr;
-        const int opened = avformat_open_input(&context, file.utf8string().c_str(), nullptr, nullptr);
+        const int opened = Zolvex::Proc::OpenLocalInput(&context, file.utf8string());
         if (opened < 0)
             Throw("Cannot open '" + file.utf8string() + "': " + ErrorText(opened));
         std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> closer(&context, avformat_close_input);

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QMouseEvent>
 
+#include <Zolvex/Proc/LocalInput>
 #include <glog/logging.h>
 
 #include <boost/thread/locks.hpp>
@@ -278,10 +279,7 @@ bool AudioCaptureSourceWithEffects::LoadWaveFile(const QString& path, std::vecto
 
     AVFormatContext* format = avformat_alloc_context();
     // The path comes from the user's settings: read files only, never URLs.
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    int error = avformat_open_input(&format, name, nullptr, &options);
-    av_dict_free(&options);
+    int error = Zolvex::Proc::OpenLocalInput(&format, name);
     if (error < 0) {
         LOG(ERROR) << "Can't read sound file \"" << name << "\" (AVERROR: " << ErrorText(error) << ")";
         return false;

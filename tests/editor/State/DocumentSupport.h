@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -225,6 +226,19 @@ protected:
 private:
     std::deque<QString> replies;
 };
+
+// The bytes of a file (empty when it cannot be read), and a file made of bytes.
+inline QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline bool put(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
 
 // Runs the event loop until `done` holds (false when it never does).
 inline bool waitFor(const std::function<bool()>& done, int ms = 5000)

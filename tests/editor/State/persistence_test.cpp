@@ -21,18 +21,6 @@
 namespace DocumentTest {
 namespace {
 
-QByteArray contents(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool put(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 bool setModified(const QString& path, const QDateTime& when)
 {
     QFile f(path);
@@ -109,7 +97,7 @@ protected:
             s.positionInCurrentPart = 700;
             s.loopAudio = true;
             s.transitionsDescription.hasTransitions = true;
-            s.transitionsDescription.permittedTransitions = {"crossfade", "wipe"};
+            s.transitionsDescription.permittedTransitions = {"Crossfade", "Circle In"};
             s.transitionsDescription.seed = 42;
             s.transitionsDescription.maxDuration = 1500;
             s.width = 1280;

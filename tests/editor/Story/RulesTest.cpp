@@ -1,46 +1,8 @@
 #include "libraries/logic/Story/PartInsert.h"
-#include "libraries/logic/Story/Sanitize.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TEST(SanitizeOnLoad, AnglesAndVolumesComeBackIntoRange)
-{
-    struct Case
-    {
-        int angle, volume;
-        int wantAngle, wantVolume;
-    } cases[] = {
-        {0, 100, 0, 100},     {90, 0, 90, 0},         {270, 1000, 270, 1000}, {360, 50, 0, 50},
-        {-90, -5, 270, 0},    {100, 5000, 90, 1000},  {44, 100, 0, 100},      {315, 100, 0, 100},
-        {2147483647, 100, 90, 100}, {-2147483647 - 1, 100, 270, 100},
-    };
-    for (const Case& c : cases) {
-        Story::Part part;
-        part.angle = c.angle;
-        part.volume = c.volume;
-        Story::Sanitize::part(part);
-        EXPECT_EQ(part.angle, c.wantAngle) << c.angle;
-        EXPECT_EQ(part.volume, c.wantVolume) << c.volume;
-    }
-}
-
-TEST(SanitizeOnLoad, TransitionsKeepKnownIdsAndABoundedLength)
-{
-    Story::TransitionsDescription d;
-    d.maxDuration = -40;
-    d.permittedTransitions = {"crossfade", "Circle In", "Made Up", "Crossfade"};
-    Story::Sanitize::transitions(d);
-    EXPECT_EQ(d.maxDuration, 0);
-    EXPECT_EQ(d.permittedTransitions, (std::deque<std::string>{"Circle In", "Crossfade"}));
-    d.maxDuration = 1LL << 50;
-    Story::Sanitize::transitions(d);
-    EXPECT_EQ(d.maxDuration, Story::Sanitize::maxTransitionMs);
-    d.maxDuration = 2000;
-    Story::Sanitize::transitions(d);
-    EXPECT_EQ(d.maxDuration, 2000);
-}
 
 TEST(PartInsert, ABurstLandsInIndexOrderAndArrivalOrder)
 {

@@ -1,6 +1,7 @@
 // The real editor program, started from the build tree under the test run's
 // X server and driven through X input only.
 #include "EditorProcess.h"
+#include "../../support/listening_socket.h"
 
 #include <App/EditorProcesses.h>
 #include <App/Oromel/Linux/DorunCommunication.h>
@@ -293,6 +294,33 @@ TEST_F(EditorProgramTest, FilesFromTheRecordersLibraryArriveAfterTheFirstProject
                               "Connection::Synchronizer: destroyed"}));
     EXPECT_EQ(1, CountLines(log, "File handed over: " + first));
     EXPECT_EQ(1, CountLines(log, "File handed over: " + second));
+}
+
+// A clip handed over as an address (as a shared project or a drop may
+// hold one) is a file that cannot be opened: the user is told, and the
+// editor fetches nothing.
+TEST_F(EditorProgramTest, AClipAtAnAddressCannotBeOpenedAndIsNotFetched)
+{
+    ListeningSocket server;
+    ASSERT_TRUE(server.ok());
+    const QString url = QString::fromStdString(server.url("http", "/x.mp4"));
+    const QString logs = home.path("logs");
+    QProcess* editor = startEditor(logs, {"input_file", url});
+    const qint64 pid = editor->processId();
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+    ASSERT_TRUE(WaitUntil([&]() { return CountLines(ReadEditorLog(logs), "File handed over: " + url) == 1; }, 30000))
+        << ReadEditorLog(logs).toStdString();
+    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Can't open files", 30000)) << ReadEditorLog(logs).toStdString();
+    EXPECT_EQ(1, CountLines(ReadEditorLog(logs), "File not opened: "));
+    EXPECT_EQ(0, server.connections());
+    // The user acknowledges; the clip leaves the project.
+    const auto closed = [&]() { return screen.findWindow(pid, "Can't open files", 0) == XCB_WINDOW_NONE; };
+    ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Can't open files", {XK_Escape}, closed));
+    EXPECT_EQ(0, clipLines(ReadEditorLog(logs), "x.mp4"));
+    ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
+    ASSERT_TRUE(editor->waitForFinished(30000));
+    EXPECT_EQ(0, editor->exitCode());
+    EXPECT_EQ(0, server.connections());
 }
 
 TEST_F(EditorProgramTest, ASecondEditorHandsItsFileToTheFirstAndExitsWithOne)

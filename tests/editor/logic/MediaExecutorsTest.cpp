@@ -2,6 +2,7 @@
 // ffprobe, its choice of raw stream, broken files, and decoded streams
 // with previews.
 #include "../../platform/media/recording_graph.h"
+#include "../../support/listening_socket.h"
 #include "../../platform/media/synthetic_streams.h"
 #include "../../support/media_fixtures.h"
 
@@ -199,6 +200,20 @@ TEST_F(MediaExecutorsTest, BrokenFilesGiveNoStreamAndAReason)
     EXPECT_FALSE(past->streamRaw());
     EXPECT_EQ("mp4", past->fileFormat());
     EXPECT_FALSE(past->failure().empty());
+}
+
+// A clip at an address (a hidden clip of a shared project is opened too)
+// is a missing file: the opener fails and fetches nothing.
+TEST_F(MediaExecutorsTest, AClipAtAnAddressIsMissingAndNotFetched)
+{
+    ListeningSocket server;
+    ASSERT_TRUE(server.ok());
+    const std::string url = server.url("http", "/x.mp4");
+    Core::FileOpenerImpl opener(QString::fromStdString(url), -1);
+    opener.execute();
+    EXPECT_FALSE(opener.streamRaw());
+    EXPECT_NE(std::string::npos, opener.failure().find("No such file")) << opener.failure();
+    EXPECT_EQ(0, server.connections());
 }
 
 // Red of the preview's centre, from the picture's luma (limited range).

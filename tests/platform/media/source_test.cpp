@@ -1,6 +1,7 @@
 // Opening files and decoding their tracks: descriptions against ffprobe,
 // frame order and time stamps, seeking, shared demuxing, pictures, and
 // broken files.
+#include "../../support/listening_socket.h"
 #include "../../support/media_fixtures.h"
 
 #include <Zolvex/Core/CoreManager>
@@ -314,6 +315,48 @@ TEST_F(SourceTest, BrokenFilesFailWithAReason)
     EXPECT_THROW(codecs->CreateAudioDecoder(source->GetStream(0)), Proc::ProcessingException);
     EXPECT_THROW(codecs->CreateVideoDecoder(source->GetStream(1)), Proc::ProcessingException);
     EXPECT_THROW(codecs->CreateVideoDecoder(nullptr), Proc::ProcessingException);
+}
+
+// Paths come from projects and hand-offs: an address is a file of that
+// name, which is missing, and nothing a local file refers to is fetched.
+TEST_F(SourceTest, AddressesAreMissingFilesAndNeverFetched)
+{
+    ListeningSocket server;
+    ASSERT_TRUE(server.ok());
+    {
+        std::ofstream playlist(Path("list.m3u8"));
+        playlist << "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\n" << server.url("http", "/seg.ts")
+                 << "\n#EXT-X-ENDLIST\n";
+    }
+    struct Case
+    {
+        std::string path;
+        bool missing;
+    } cases[] = {
+        {server.url("http", "/x.mp4"), true},
+        {server.url("tcp", ""), true},
+        {Path("list.m3u8"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            // A playlist may open without its segments; an address never.
+            ClientAPI::OpenSource(c.path);
+            EXPECT_FALSE(c.missing) << "opened";
+        } catch (const Proc::ProcessingException& e) {
+            const int* error = boost::get_error_info<Proc::ProcessingError::TagSystemError>(e);
+            if (c.missing)
+                EXPECT_TRUE(error && *error == ENOENT);
+        }
+    }
+    EXPECT_EQ(0, server.connections());
+
+    // A relative name that reads like "scheme:..." is a local file too.
+    fs::copy_file(Path("tone.wav"), Path("tone:copy.wav"), fs::copy_options::overwrite_existing);
+    const fs::path before = fs::current_path();
+    fs::current_path(s_dir);
+    EXPECT_NO_THROW(ClientAPI::OpenSource(std::string("tone:copy.wav")));
+    fs::current_path(before);
 }
 
 TEST_F(SourceTest, AFileCutShortEndsItsStreamEarly)

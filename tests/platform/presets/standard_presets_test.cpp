@@ -1,6 +1,8 @@
 // The standard preset files: every preset loads, is tagged and ordered, and a
 // short synthetic clip encodes with it through plain FFmpeg calls and probes
 // back with the preset's container and codecs.
+#include "../../support/listening_socket.h"
+
 #include <Zolvex/ClientAPI/MediaSourceInfo>
 #include <Zolvex/ClientAPI/PresetStorage>
 
@@ -525,4 +527,14 @@ TEST(MediaSourceInfo, UnreadableFileThrows)
     EXPECT_THROW(MediaSourceInfo::Create(file.string(), Property("")), Zolvex::Core::IOException);
     fs::remove(file);
     EXPECT_THROW(MediaSourceInfo::Create(file.string(), Property("")), Zolvex::Core::IOException);
+}
+
+// The converter probes its sources here: an address is no file, and is
+// not fetched.
+TEST(MediaSourceInfo, AnAddressIsNotFetched)
+{
+    ListeningSocket server;
+    ASSERT_TRUE(server.ok());
+    EXPECT_THROW(MediaSourceInfo::Create(server.url("http", "/x.mp4"), Property("")), Zolvex::Core::IOException);
+    EXPECT_EQ(0, server.connections());
 }

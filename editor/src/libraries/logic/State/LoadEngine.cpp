@@ -1,6 +1,7 @@
 #include "libraries/logic/State/LoadEngine.h"
 
 #include "libraries/logic/State/ProjectFile.h"
+#include "libraries/logic/Story/Sanitize.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -113,10 +114,10 @@ void Controller::LoadEngine::sanitize()
     if (loaded->currentPart && !seen.count(loaded->currentPart))
         loaded->currentPart = nullptr;
     loaded->positionInCurrentPart = boundTime(loaded->positionInCurrentPart);
-    loaded->transitionsDescription.maxDuration = boundTime(loaded->transitionsDescription.maxDuration);
+    Story::Sanitize::transitions(loaded->transitionsDescription);
 
     for (Story::Part* part : parser.parts) {
-        part->angle = ((part->angle % 360) + 360) % 360;
+        Story::Sanitize::part(*part);
         part->duration = boundTime(part->duration);
         part->from = boundTime(part->from);
         part->to = boundTime(part->to);
@@ -128,6 +129,9 @@ void Controller::LoadEngine::sanitize()
     video.frameRateD = bound(video.frameRateD, 1, 1000000);
     Media::Audio& audio = *loaded;
     audio.sampleRate = bound(audio.sampleRate, 1, 1000000);
+    if (audio.channelLayout < Zolvex::Conf::CHANNEL_LAYOUT_NONE ||
+        audio.channelLayout > Zolvex::Conf::CHANNEL_LAYOUT_STEREO)
+        audio.channelLayout = Media::Audio().channelLayout;
 }
 
 void Controller::LoadEngine::changeRequested(Story::LoadState* current, Story::LoadState* requested)

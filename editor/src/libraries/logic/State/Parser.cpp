@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QIODevice>
 #include <QPixmap>
 
@@ -104,11 +105,19 @@ void Parser::read(::Types::Image const*& value)
         qint32 present = 0;
         s >> present;
         if (present != 0 && s.device()) {
-            // The image follows in the stream form of QImage, which starts
-            // with the same marker.
-            s.device()->seek(s.device()->pos() - 4);
+            // A PNG follows, as in the stream form of QImage. Its declared
+            // size is checked before it is decoded: a small chunk can
+            // declare a picture of gigabytes. One that is too large, or
+            // past what the file's pictures may take together, is left
+            // out as if absent; previews are made again from the media.
+            QImageReader reader(s.device(), "png");
+            const QSize size = reader.size();
             QImage image;
-            s >> image;
+            if (size.isValid() && size.width() <= largestPictureSide && size.height() <= largestPictureSide &&
+                qint64(size.width()) * size.height() <= pictureBudget - picturePixels)
+                image = reader.read();
+            if (!image.isNull())
+                picturePixels += qint64(image.width()) * image.height();
             // A pixmap needs a GUI application; without one the image is dropped.
             if (!image.isNull() && qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
                 images.push_back(std::make_unique<::Types::Image>(QPixmap::fromImage(image)));

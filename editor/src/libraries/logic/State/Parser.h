@@ -105,12 +105,18 @@ public:
 
     QList<Story::Part*> parts;
 
+    // Pictures read: no side longer than this, and no more pixels in all
+    // of them than the budget (four pictures of the longest side).
+    static constexpr int largestPictureSide = 4096;
+    static constexpr qint64 pictureBudget = 4LL * largestPictureSide * largestPictureSide;
+
 private:
     QDataStream& stream();
 
     QString pendingName;
     std::vector<Chunk> chunks;
     int missDepth = 0;
+    qint64 picturePixels = 0;
     // Deques: addresses handed out stay valid as they grow.
     std::deque<::Types::String> strings;
     std::deque<std::unique_ptr<::Types::Image>> images;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace State {
@@ -58,12 +59,41 @@ QString systemError(const QString& what, const QString& path)
     return QStringLiteral("%1 \"%2\": %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
+// The file a path names in the end: symbolic links followed, also to a
+// target that does not exist yet. The path itself when it is no link.
+QByteArray finalTarget(const QByteArray& path)
+{
+    QByteArray current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        char link[4096];
+        const ssize_t length = ::readlink(current.constData(), link, sizeof link);
+        if (length < 0 || length == ssize_t(sizeof link))
+            return current;
+        QByteArray next(link, int(length));
+        if (!next.startsWith('/')) {
+            const int slash = current.lastIndexOf('/');
+            next.prepend(slash < 0 ? QByteArray() : current.left(slash + 1));
+        }
+        current = next;
+    }
+    return current;
+}
+
 } // namespace
 
 bool writeAtomically(const QString& path, const QString& temporary, const QByteArray& bytes, QString* error)
 {
-    const QByteArray tmp = QFile::encodeName(temporary);
-    const QByteArray target = QFile::encodeName(path);
+    // A link stays a link: the file it leads to is the one replaced, with
+    // the temporary file beside it, where the rename can reach it.
+    const QByteArray target = finalTarget(QFile::encodeName(path));
+    QByteArray tmp = QFile::encodeName(temporary);
+    if (target != QFile::encodeName(path)) {
+        const int slash = target.lastIndexOf('/');
+        tmp = target.left(slash + 1) + QFile::encodeName(QFileInfo(temporary).fileName());
+        if (tmp == target)
+            tmp += ".tmp";
+    }
+    const QString shownTmp = QFile::decodeName(tmp);
     auto fail = [&](const QString& reason) {
         if (error)
             *error = reason;
@@ -71,9 +101,21 @@ bool writeAtomically(const QString& path, const QString& temporary, const QByteA
         return false;
     };
 
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
-        return fail(systemError(QStringLiteral("Cannot create"), temporary));
+        return fail(systemError(QStringLiteral("Cannot create"), shownTmp));
+    // The new file keeps who may read the old one: a private project stays
+    // private.
+    struct stat old;
+    if (::stat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd, uid_t(-1), old.st_gid);
+        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+            const QString reason = systemError(QStringLiteral("Cannot set the permissions of"), shownTmp);
+            ::close(fd);
+            return fail(reason);
+        }
+    }
     const char* data = bytes.constData();
     qint64 left = bytes.size();
     while (left > 0) {
@@ -81,7 +123,7 @@ bool writeAtomically(const QString& path, const QString& temporary, const QByteA
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            const QString reason = systemError(QStringLiteral("Cannot write"), temporary);
+            const QString reason = systemError(QStringLiteral("Cannot write"), shownTmp);
             ::close(fd);
             return fail(reason);
         }
@@ -89,16 +131,16 @@ bool writeAtomically(const QString& path, const QString& temporary, const QByteA
         left -= written;
     }
     if (::fsync(fd) != 0) {
-        const QString reason = systemError(QStringLiteral("Cannot flush"), temporary);
+        const QString reason = systemError(QStringLiteral("Cannot flush"), shownTmp);
         ::close(fd);
         return fail(reason);
     }
     if (::close(fd) != 0)
-        return fail(systemError(QStringLiteral("Cannot close"), temporary));
+        return fail(systemError(QStringLiteral("Cannot close"), shownTmp));
     if (::rename(tmp.constData(), target.constData()) != 0)
         return fail(systemError(QStringLiteral("Cannot replace"), path));
     // The new name itself reaches the disk with its folder.
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(target)).absolutePath());
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
