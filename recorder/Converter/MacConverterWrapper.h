@@ -33,6 +33,8 @@ public:
     bool IsConverting() override;
     // UTF-8.
     std::string GetOutputFilePath() const override;
+    // Why the last conversion failed (after status 4); may be empty.
+    std::string GetErrorText() const { return m_converter->GetErrorText(); }
 
     void HandleStatusNotification(int status) override;
     void HandleProgressNotification(int progress) override;

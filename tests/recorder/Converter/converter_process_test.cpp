@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <dirent.h>
 #include <fstream>
 #include <unistd.h>
@@ -303,16 +304,61 @@ TEST(MacConverterWrapperTest, DestroyedWhileConvertingWaitsForTheChildAndLeavesN
     EXPECT_FALSE(QFile::exists(out));
 }
 
-TEST(MacConverterWrapperTest, MissingProgramEndsTheWorkerQuietly)
+TEST(MacConverterWrapperTest, AConverterThatCannotStartFailsTheJobWithTheReason)
 {
     {
         MacConverterWrapper wrapper("/nonexistent/PindrelConverter");
         WrapperSignals s(wrapper);
         wrapper.StartConvertation(Files(Clip("short.mkv"), Folder("none") + "/x.mp4"),
                                   Presets().GetPreset("mp4_h264_source")->Clone());
-        QTest::qWait(100);
-        EXPECT_TRUE(s.statuses.empty());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.statuses.empty(), 10000);
+        EXPECT_EQ(std::vector<int>{4}, s.statuses);
+        EXPECT_FALSE(wrapper.IsConverting());
+        EXPECT_NE(std::string::npos, wrapper.GetErrorText().find("No such file or directory")) << wrapper.GetErrorText();
     }
+    EXPECT_EQ(0, Zombies());
+}
+
+// Running children of this process with the given command name.
+std::vector<int> Children(const std::string& name)
+{
+    std::vector<int> pids;
+    DIR* dir = ::opendir("/proc");
+    while (dirent* e = dir ? ::readdir(dir) : nullptr) {
+        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        const std::size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == ::getpid() &&
+            state != 'Z' && name.compare(0, close - open - 1, line, open + 1, close - open - 1) == 0)
+            pids.push_back(std::atoi(e->d_name));
+    }
+    if (dir)
+        ::closedir(dir);
+    return pids;
+}
+
+TEST(MacConverterWrapperTest, AConverterThatDiesFailsTheJobAndLeavesNoFile)
+{
+    const QString folder = Folder("killed");
+    const QString out = folder + "/long.mp4";
+    MacConverterWrapper wrapper(ZV_CONVERTER_PROGRAM);
+    WrapperSignals s(wrapper);
+    wrapper.StartConvertation(Files(Clip("av.mkv"), out), Presets().GetPreset("mp4_h264_1080p")->Clone());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.statuses.empty(), 30000);
+    ASSERT_EQ(1, s.statuses.front());
+    std::vector<int> children;
+    QTRY_VERIFY_WITH_TIMEOUT((children = Children("PindrelConverter")).size() == 1, 10000);
+    ASSERT_EQ(0, ::kill(children[0], SIGKILL));
+    QTRY_VERIFY_WITH_TIMEOUT(s.statuses.back() == 4, 30000);
+    EXPECT_FALSE(wrapper.IsConverting());
+    EXPECT_NE(std::string::npos, wrapper.GetErrorText().find("signal 9")) << wrapper.GetErrorText();
+    QTRY_COMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(0, Zombies());
 }
 
