@@ -150,6 +150,10 @@ void ConversionController::InitializeWithoutPreset(const Settings& settings)
 void ConversionController::Start()
 {
     m_failed = false;
+    {
+        std::lock_guard<std::mutex> lock(m_errorMutex);
+        m_errorText.clear();
+    }
     m_controller->GetStatusEventSource().AddListener(this);
     m_controller->GetProgressEventSource().AddListener(this);
     Proc::IConverterController::Command start = m_controller->Start();
@@ -171,8 +175,12 @@ void ConversionController::Stop()
         stop();
 }
 
-void ConversionController::OnError(Proc::IConverterController&, const Proc::ProcessingError&, const std::string&)
+void ConversionController::OnError(Proc::IConverterController&, const Proc::ProcessingError&, const std::string& text)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_errorMutex);
+        m_errorText = text;
+    }
     m_failed = true;
     emit ConversionStatusChanged(4);
 }
@@ -184,6 +192,12 @@ void ConversionController::OnStop(Proc::IConverterController&, const std::string
     // A run that failed has ended with its error.
     if (!m_failed)
         emit ConversionStatusChanged(3);
+}
+
+std::string ConversionController::GetErrorText() const
+{
+    std::lock_guard<std::mutex> lock(m_errorMutex);
+    return m_errorText;
 }
 
 void ConversionController::OnProgressTotal(Proc::IConverterController&, int percent, long long, int elapsed,

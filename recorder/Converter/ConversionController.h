@@ -16,6 +16,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <atomic>
+#include <mutex>
 
 namespace Zolvex {
 namespace Pindrel {
@@ -52,6 +53,8 @@ public:
     void Pause();
     void Stop();
     AccelerateType GetAccelerateType() const { return m_accelerateType; }
+    // Why the last run failed (status 4), in the media layer's words.
+    std::string GetErrorText() const;
 
     // The description the last Initialize loaded, for tests.
     boost::intrusive_ptr<Zolvex::ClientAPI::TranscodingDescription> GetLastDescription() const { return m_description; }
@@ -84,6 +87,8 @@ private:
     AccelerateType m_accelerateType = AccelerateNone;
     // Set by an error: the run has ended, a later stop is not a success.
     std::atomic<bool> m_failed{false};
+    mutable std::mutex m_errorMutex;
+    std::string m_errorText;
 };
 
 } // namespace Pindrel

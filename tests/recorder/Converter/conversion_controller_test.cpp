@@ -202,6 +202,18 @@ TEST(ConversionControllerTest, CorruptRecordingEndsWithStatus4AndNoFile)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
 }
 
+TEST(ConversionControllerTest, AFullDiskEndsWithStatus4AndTheSystemsReason)
+{
+    boost::intrusive_ptr<ConversionController> c = ConversionController::Create();
+    Signals s(*c);
+    c->Initialize(Settings(Clip("short.mkv"), "/dev/full", Presets().GetPreset("mkv_h264_source"), true));
+    c->Start();
+    QTRY_COMPARE_WITH_TIMEOUT(s.statuses, std::vector<int>{4}, 60000);
+    EXPECT_NE(std::string::npos, c->GetErrorText().find("No space left on device")) << c->GetErrorText();
+    // The device is written to, never taken away.
+    EXPECT_TRUE(QFile::exists("/dev/full"));
+}
+
 TEST(ConversionControllerTest, UnreadableRecordingThrowsFromInitialize)
 {
     boost::intrusive_ptr<ConversionController> c = ConversionController::Create();
