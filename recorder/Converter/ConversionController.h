@@ -16,9 +16,13 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace Zolvex {
+namespace Core {
+class ReplacingFile;
+}
 namespace Pindrel {
 
 class ConversionController : public QObject,
@@ -89,6 +93,9 @@ private:
     std::atomic<bool> m_failed{false};
     mutable std::mutex m_errorMutex;
     std::string m_errorText;
+    // The output of the loaded conversion, written under a temporary name.
+    std::mutex m_outputMutex;
+    std::unique_ptr<Zolvex::Core::ReplacingFile> m_output;
 };
 
 } // namespace Pindrel

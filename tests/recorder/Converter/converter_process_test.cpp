@@ -352,6 +352,16 @@ TEST(MacConverterWrapperTest, AConverterThatDiesFailsTheJobAndLeavesNoFile)
     wrapper.StartConvertation(Files(Clip("av.mkv"), out), Presets().GetPreset("mp4_h264_1080p")->Clone());
     QTRY_VERIFY_WITH_TIMEOUT(!s.statuses.empty(), 30000);
     ASSERT_EQ(1, s.statuses.front());
+    // The child writes under a hidden name beside the output file.
+    const auto writing = [&] {
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+            if (f.size() > 0)
+                return f.fileName().startsWith(".long.");
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(writing() || s.statuses.back() != 1, 30000);
+    ASSERT_EQ(1, s.statuses.back());
+    EXPECT_FALSE(QFile::exists(out));
     std::vector<int> children;
     QTRY_VERIFY_WITH_TIMEOUT((children = Children("PindrelConverter")).size() == 1, 10000);
     ASSERT_EQ(0, ::kill(children[0], SIGKILL));
