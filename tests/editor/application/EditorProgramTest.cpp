@@ -95,6 +95,27 @@ protected:
         ASSERT_TRUE(effect) << "no effect of the keys in \"" << title.toStdString() << "\"";
     }
 
+    // Walks the main window's menus, one group of keys after another, again
+    // until `done` holds (a menu does not survive the focusing click).
+    bool chooseFromMenu(qint64 pid, const QList<QList<uint32_t>>& steps, const std::function<bool()>& done)
+    {
+        return WaitUntil(
+            [&]() {
+                const xcb_window_t window = screen.findWindow(pid, "Zolvex Dorun", 2000);
+                if (window != XCB_WINDOW_NONE) {
+                    XInputLock lock;
+                    if (screen.focus(window, 2000))
+                        for (int i = 0; i < steps.size(); ++i) {
+                            if (i)
+                                WaitUntil([]() { return false; }, 300);
+                            screen.keys(steps[i]);
+                        }
+                }
+                return WaitUntil(done, 5000);
+            },
+            60000);
+    }
+
     // Ctrl+Q in the editor's window, the way a user quits; done once the
     // window has gone.
     void quitThroughTheKeyboard(qint64 pid)
@@ -288,23 +309,10 @@ TEST_F(EditorProgramTest, ASavedProjectReopensFromTheRecentProjectsMenu)
     const qint64 second = editor->processId();
     ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(second));
     EXPECT_EQ(0, clipLines(ReadEditorLog(secondLogs), "saved clip.mp4"));
-    const bool reopened = WaitUntil(
-        [&]() {
-            const xcb_window_t window = screen.findWindow(second, "Zolvex Dorun", 2000);
-            if (window != XCB_WINDOW_NONE) {
-                XInputLock lock;
-                if (screen.focus(window, 2000)) {
-                    // File, Recent Projects, its first entry.
-                    screen.keys({XK_Alt_L, XK_f});
-                    WaitUntil([]() { return false; }, 300);
-                    screen.keys({XK_r});
-                    WaitUntil([]() { return false; }, 300);
-                    screen.keys({XK_Return});
-                }
-            }
-            return WaitUntil([&]() { return clipLines(ReadEditorLog(secondLogs), "saved clip.mp4") > 0; }, 5000);
-        },
-        60000);
+    // File, Recent Projects, its first entry.
+    const bool reopened = chooseFromMenu(second, {{XK_Alt_L, XK_f}, {XK_r}, {XK_Return}}, [&]() {
+        return clipLines(ReadEditorLog(secondLogs), "saved clip.mp4") > 0;
+    });
     ASSERT_TRUE(reopened) << ReadEditorLog(secondLogs).toStdString();
     // The same story: the one clip with its length, named as before.
     const QString log = ReadEditorLog(secondLogs);
@@ -414,21 +422,7 @@ TEST_F(EditorProgramTest, ACancelledExportOverAnExistingMovieKeepsIt)
 
     const auto shown = [&](const char* title) { return screen.findWindow(pid, title, 0) != XCB_WINDOW_NONE; };
     // File, Save Movie to Media File.
-    const bool opened = WaitUntil(
-        [&]() {
-            const xcb_window_t window = screen.findWindow(pid, "Zolvex Dorun", 2000);
-            if (window != XCB_WINDOW_NONE) {
-                XInputLock lock;
-                if (screen.focus(window, 2000)) {
-                    screen.keys({XK_Alt_L, XK_f});
-                    WaitUntil([]() { return false; }, 300);
-                    screen.keys({XK_m});
-                }
-            }
-            return WaitUntil([&]() { return shown("Export"); }, 5000);
-        },
-        60000);
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(chooseFromMenu(pid, {{XK_Alt_L, XK_f}, {XK_m}}, [&]() { return shown("Export"); }));
     ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Export", {XK_Return}, [&]() { return shown("File exists"); }));
     ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "File exists", {XK_Return}, [&]() { return shown("Saving"); }));
     // Once the new movie has bytes, wherever it is written.

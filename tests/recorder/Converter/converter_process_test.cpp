@@ -199,26 +199,42 @@ TEST(MacConverterTest, MessagesOfAnotherProcessAreIgnored)
     EXPECT_EQ(std::vector<int>{4}, handler.statuses);
 }
 
-// Children of this process that have ended but were not reaped.
-int Zombies()
+struct ChildProcess
 {
-    int count = 0;
+    int pid;
+    char state;
+    std::string name;
+};
+
+// The children of this process, from /proc.
+std::vector<ChildProcess> ChildProcesses()
+{
+    std::vector<ChildProcess> children;
     DIR* dir = ::opendir("/proc");
     while (dirent* e = dir ? ::readdir(dir) : nullptr) {
         std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
         std::string line;
         if (!std::getline(stat, line))
             continue;
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos)
+        const std::size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
             continue;
         char state = 0;
         int ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == ::getpid() && state == 'Z')
-            ++count;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == ::getpid())
+            children.push_back({std::atoi(e->d_name), state, line.substr(open + 1, close - open - 1)});
     }
     if (dir)
         ::closedir(dir);
+    return children;
+}
+
+// Children of this process that have ended but were not reaped.
+int Zombies()
+{
+    int count = 0;
+    for (const ChildProcess& c : ChildProcesses())
+        count += c.state == 'Z';
     return count;
 }
 
@@ -319,27 +335,14 @@ TEST(MacConverterWrapperTest, AConverterThatCannotStartFailsTheJobWithTheReason)
     EXPECT_EQ(0, Zombies());
 }
 
-// Running children of this process with the given command name.
+// Running children of this process whose command name (cut to 15
+// characters by the system) begins `name`.
 std::vector<int> Children(const std::string& name)
 {
     std::vector<int> pids;
-    DIR* dir = ::opendir("/proc");
-    while (dirent* e = dir ? ::readdir(dir) : nullptr) {
-        std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
-        std::string line;
-        if (!std::getline(stat, line))
-            continue;
-        const std::size_t open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        char state = 0;
-        int ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == ::getpid() &&
-            state != 'Z' && name.compare(0, close - open - 1, line, open + 1, close - open - 1) == 0)
-            pids.push_back(std::atoi(e->d_name));
-    }
-    if (dir)
-        ::closedir(dir);
+    for (const ChildProcess& c : ChildProcesses())
+        if (c.state != 'Z' && !c.name.empty() && name.compare(0, c.name.size(), c.name) == 0)
+            pids.push_back(c.pid);
     return pids;
 }
 

@@ -183,6 +183,15 @@ protected:
         dialog->setProjectName(projectName);
         return dialog;
     }
+    // Every "Overwrite?" is answered Yes and noted in `seen`.
+    static void agreeToOverwrite(QStringList& seen)
+    {
+        Zolvex::App::AlertBox::SetTestAnswerer([&seen](QMessageBox& box) -> QAbstractButton* {
+            seen << "overwrite?";
+            return box.button(QMessageBox::Yes);
+        });
+    }
+
     // Whether any file in the folder, hidden ones included, has bytes yet.
     bool somethingWritten(const QString& folder) const
     {
@@ -416,10 +425,7 @@ TEST_F(ExportStoryTest, AnUnfinishedRunKeepsTheFileItWouldReplace)
             f.write(bytes);
         }
         QStringList seen;
-        Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
-            seen << "overwrite?";
-            return box.button(QMessageBox::Yes);
-        });
+        agreeToOverwrite(seen);
         Dialogs::setTestAnswerer([&](QDialog& d) {
             if (&d == &dialog) {
                 dialog.form()->exportButtonBox->button(QDialogButtonBox::Ok)->click();
@@ -472,10 +478,7 @@ TEST_F(ExportStoryTest, AClipOfTheStoryIsNotADestination)
     const QByteArray bytes = clip.readAll();
     clip.close();
     QStringList seen;
-    Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
-        seen << "overwrite?";
-        return box.button(QMessageBox::Yes);
-    });
+    agreeToOverwrite(seen);
     Dialogs::setTestAnswerer([&](QDialog& d) {
         if (&d == &dialog) {
             dialog.presets()->selectedPresetId = "mkv_h264_source";
