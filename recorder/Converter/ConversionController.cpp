@@ -2,6 +2,7 @@
 
 #include <Zolvex/ClientAPI/MediaSourceInfo>
 #include <Zolvex/ClientAPI/TranscodingDescription>
+#include <Zolvex/Core/ReplacingFile>
 #include <Zolvex/Proc/FilterCut>
 
 namespace Zolvex {
@@ -88,14 +89,19 @@ void ConversionController::InitializeWithPreset(const Settings& settings)
         id += "*";
     }
 
+    // The conversion writes beside the output file, which appears only
+    // when the conversion is complete.
+    std::unique_ptr<Core::ReplacingFile> output(new Core::ReplacingFile(settings.outputFile));
     long long duration = 0;
     boost::intrusive_ptr<ClientAPI::ITranscodingGraph> graph =
-        description->GetTranscodingGraph(rebuilder, settings.outputFile, duration);
+        description->GetTranscodingGraph(rebuilder, output->GetPath(), duration);
     m_accelerateType = AccelerateChecker().Detect(settings.preset, description);
     Proc::IConverterController::Command load = m_controller->Load(graph, "");
     if (load)
         load();
     m_description = description;
+    std::lock_guard<std::mutex> lock(m_outputMutex);
+    m_output = std::move(output);
 }
 
 void ConversionController::InitializeWithoutPreset(const Settings& settings)
@@ -150,6 +156,10 @@ void ConversionController::InitializeWithoutPreset(const Settings& settings)
 void ConversionController::Start()
 {
     m_failed = false;
+    {
+        std::lock_guard<std::mutex> lock(m_errorMutex);
+        m_errorText.clear();
+    }
     m_controller->GetStatusEventSource().AddListener(this);
     m_controller->GetProgressEventSource().AddListener(this);
     Proc::IConverterController::Command start = m_controller->Start();
@@ -171,19 +181,56 @@ void ConversionController::Stop()
         stop();
 }
 
-void ConversionController::OnError(Proc::IConverterController&, const Proc::ProcessingError&, const std::string&)
+void ConversionController::OnError(Proc::IConverterController&, const Proc::ProcessingError&, const std::string& text)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_errorMutex);
+        m_errorText = text;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_outputMutex);
+        if (m_output)
+            m_output->Discard();
+    }
     m_failed = true;
     emit ConversionStatusChanged(4);
 }
 
-void ConversionController::OnStop(Proc::IConverterController&, const std::string&)
+void ConversionController::OnStop(Proc::IConverterController&, const std::string& text)
 {
     m_controller->GetStatusEventSource().RemoveListener(this);
     m_controller->GetProgressEventSource().RemoveListener(this);
     // A run that failed has ended with its error.
-    if (!m_failed)
+    if (m_failed)
+        return;
+    std::string error;
+    {
+        std::lock_guard<std::mutex> lock(m_outputMutex);
+        try {
+            if (m_output && text == "finished")
+                m_output->Commit();
+            else if (m_output)
+                m_output->Discard();
+        } catch (const boost::exception& e) {
+            error = Zolvex::GetDescription(e);
+        }
+    }
+    if (error.empty()) {
         emit ConversionStatusChanged(3);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_errorMutex);
+        m_errorText = error;
+    }
+    m_failed = true;
+    emit ConversionStatusChanged(4);
+}
+
+std::string ConversionController::GetErrorText() const
+{
+    std::lock_guard<std::mutex> lock(m_errorMutex);
+    return m_errorText;
 }
 
 void ConversionController::OnProgressTotal(Proc::IConverterController&, int percent, long long, int elapsed,

@@ -16,8 +16,13 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace Zolvex {
+namespace Core {
+class ReplacingFile;
+}
 namespace Pindrel {
 
 class ConversionController : public QObject,
@@ -52,6 +57,8 @@ public:
     void Pause();
     void Stop();
     AccelerateType GetAccelerateType() const { return m_accelerateType; }
+    // Why the last run failed (status 4), in the media layer's words.
+    std::string GetErrorText() const;
 
     // The description the last Initialize loaded, for tests.
     boost::intrusive_ptr<Zolvex::ClientAPI::TranscodingDescription> GetLastDescription() const { return m_description; }
@@ -84,6 +91,11 @@ private:
     AccelerateType m_accelerateType = AccelerateNone;
     // Set by an error: the run has ended, a later stop is not a success.
     std::atomic<bool> m_failed{false};
+    mutable std::mutex m_errorMutex;
+    std::string m_errorText;
+    // The output of the loaded conversion, written under a temporary name.
+    std::mutex m_outputMutex;
+    std::unique_ptr<Zolvex::Core::ReplacingFile> m_output;
 };
 
 } // namespace Pindrel

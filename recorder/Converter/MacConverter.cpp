@@ -40,12 +40,15 @@ void Close(int& fd)
     fd = -1;
 }
 
-bool Launch(const std::string& program, Child& child)
+bool Launch(const std::string& program, Child& child, std::string& error)
 {
     int toChild[2], fromChild[2];
-    if (::pipe2(toChild, O_CLOEXEC) != 0)
+    if (::pipe2(toChild, O_CLOEXEC) != 0) {
+        error = std::string("Can't talk to the converter: ") + std::strerror(errno);
         return false;
+    }
     if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+        error = std::string("Can't talk to the converter: ") + std::strerror(errno);
         ::close(toChild[0]);
         ::close(toChild[1]);
         return false;
@@ -60,7 +63,8 @@ bool Launch(const std::string& program, Child& child)
     ::close(toChild[0]);
     ::close(fromChild[1]);
     if (rc != 0) {
-        LOG(ERROR) << "Can't start the converter '" << program << "': " << std::strerror(rc);
+        error = "Can't start the converter '" + program + "': " + std::strerror(rc);
+        LOG(ERROR) << error;
         ::close(toChild[1]);
         ::close(fromChild[0]);
         child.pid = -1;
@@ -74,13 +78,14 @@ bool Launch(const std::string& program, Child& child)
 }
 
 // Closes our ends and reaps the child: it has a while to complete or give
-// up its file after "shutdown", then it is terminated.
-void Finish(Child& child)
+// up its file after "shutdown", then it is terminated. Returns its wait
+// status, -1 when there was none to wait for.
+int Finish(Child& child)
 {
     Close(child.in);
     Close(child.out);
     if (child.pid <= 0)
-        return;
+        return -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int status = 0;
     int waited = 0;
@@ -91,18 +96,30 @@ void Finish(Child& child)
             const pid_t r = ::waitpid(child.pid, &status, WNOHANG);
             if (r == child.pid || (r < 0 && errno != EINTR)) {
                 child.pid = -1;
-                return;
+                return r < 0 ? -1 : status;
             }
             if (signal == SIGKILL) {
                 ::waitpid(child.pid, &status, 0);
                 child.pid = -1;
-                return;
+                return status;
             }
             if (signal == 0 ? std::chrono::steady_clock::now() >= deadline : ++waited > 200)
                 break;
             ::usleep(10000);
         }
     }
+    return -1;
+}
+
+// What the user is told of a converter that went away without a word.
+std::string DescribeEnd(int status)
+{
+    if (status >= 0 && WIFSIGNALED(status))
+        return "The converter process ended unexpectedly (signal " + std::to_string(WTERMSIG(status)) + ": " +
+               strsignal(WTERMSIG(status)) + ")";
+    if (status >= 0 && WIFEXITED(status))
+        return "The converter process ended unexpectedly (exit code " + std::to_string(WEXITSTATUS(status)) + ")";
+    return "The converter process stopped answering";
 }
 
 int IntChild(const Property& message, const char* name, int def)
@@ -149,6 +166,10 @@ void MacConverter::StartConvertation(const Property& arguments)
     m_stop = false;
     m_running = true;
     m_pid = 0;
+    {
+        std::lock_guard<std::mutex> errorLock(m_errorMutex);
+        m_errorText.clear();
+    }
     m_workerThread = std::thread([this, arguments] { ConvertThread(arguments); });
 }
 
@@ -172,7 +193,9 @@ void MacConverter::Join()
 void MacConverter::ConvertThread(Property arguments)
 {
     Child child;
-    if (!Launch(m_programPath, child)) {
+    std::string error;
+    if (!Launch(m_programPath, child, error)) {
+        Fail(error);
         m_running = false;
         return;
     }
@@ -206,8 +229,8 @@ void MacConverter::ConvertThread(Property arguments)
     request.SetChildT<long long>("pid", m_pid);
 
     bool sendShutdown = false;
+    bool ended = false;
     if (DataTransferUtils::SendTo(child.in, request)) {
-        bool ended = false;
         while (!IsNeedToStop() && !ended) {
             const int status = DataTransferUtils::CheckStatusForDescriptor(child.out, 0, 500);
             if (status == DataTransferUtils::StatusFailed || status == DataTransferUtils::StatusHangUp)
@@ -233,8 +256,30 @@ void MacConverter::ConvertThread(Property arguments)
         shutdown.SetChildT<bool>("shutdown", true);
         DataTransferUtils::SendTo(child.in, shutdown);
     }
-    Finish(child);
+    const int status = Finish(child);
+    // A converter that died or broke the exchange has failed, unless we
+    // asked it to stop.
+    if (!ended && !m_stop)
+        Fail(DescribeEnd(status));
     m_running = false;
+}
+
+void MacConverter::Fail(const std::string& reason)
+{
+    LOG(ERROR) << "Conversion failed: " << reason;
+    {
+        std::lock_guard<std::mutex> lock(m_errorMutex);
+        m_errorText = reason;
+    }
+    std::lock_guard<std::mutex> lock(m_handlerMutex);
+    if (m_handler)
+        m_handler->HandleStatusNotification(4);
+}
+
+std::string MacConverter::GetErrorText() const
+{
+    std::lock_guard<std::mutex> lock(m_errorMutex);
+    return m_errorText;
 }
 
 bool MacConverter::ProcessData(const Property& message)
@@ -251,6 +296,11 @@ bool MacConverter::Status(const Property& message)
     if (IntChild(message, "pid", -1) != m_pid)
         return false;
     const int status = IntChild(message, "status", 0);
+    if (status == 4) {
+        const Property::const_iterator reason = message.FindChild("error");
+        std::lock_guard<std::mutex> lock(m_errorMutex);
+        m_errorText = reason != message.end() && reason->HasValue() ? reason->GetString() : std::string();
+    }
     {
         std::lock_guard<std::mutex> lock(m_handlerMutex);
         if (m_handler)

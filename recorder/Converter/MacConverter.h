@@ -41,6 +41,10 @@ public:
     // The converter process's id as it reported it; 0 before.
     int GetPid() const { return m_pid; }
 
+    // Why the last conversion failed (status 4): the converter's own words,
+    // or what became of its process; empty when it did not say.
+    std::string GetErrorText() const;
+
     // Handles one message; true when it ends the exchange (status 3 or 4).
     bool ProcessData(const Zolvex::Core::Property& message);
 
@@ -48,6 +52,8 @@ private:
     void ConvertThread(Zolvex::Core::Property arguments);
     bool Status(const Zolvex::Core::Property& message);
     bool Progress(const Zolvex::Core::Property& message);
+    // Reports status 4 for a converter that could not run or went away.
+    void Fail(const std::string& reason);
 
     std::string m_programPath;
     mutable std::mutex m_handlerMutex;
@@ -55,6 +61,8 @@ private:
     std::atomic<int> m_pid{0};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_running{false};
+    mutable std::mutex m_errorMutex;
+    std::string m_errorText;
     std::mutex m_threadMutex;
     std::thread m_workerThread;
 };

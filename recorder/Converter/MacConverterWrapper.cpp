@@ -3,6 +3,8 @@
 #include "Converter/ConvertationSettingsMapping.h"
 #include "Utils/PathUtils.h"
 
+#include <Zolvex/Core/ReplacingFile>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -31,6 +33,8 @@ MacConverterWrapper::~MacConverterWrapper()
     m_converter->SetConvertationNotificationHandler(nullptr);
     m_converter->StopConvertation();
     m_converter->Join();
+    // What a stopped converter left under the temporary name goes with it.
+    m_output.reset();
 }
 
 void MacConverterWrapper::StartConvertation(const Property& fileSettings,
@@ -54,13 +58,34 @@ void MacConverterWrapper::StartConvertation(const Property& fileSettings,
             format += "_%1";
         path = QString::fromUtf8(GeneratePathWithFormat(format, 0).c_str());
     }
+    // A report of an earlier run must not complete this one's output.
+    m_converter->StopConvertation();
+    m_converter->Join();
+    // The converter writes beside the output file, which appears only when
+    // the conversion is complete.
+    std::unique_ptr<Core::ReplacingFile> output;
+    std::string error;
+    try {
+        output.reset(new Core::ReplacingFile(ioPath(QFile::encodeName(path).toStdString())));
+    } catch (const boost::exception& e) {
+        error = GetDescription(e);
+    }
+    std::string written;
     {
         std::lock_guard<std::mutex> lock(m_pathMutex);
         m_outputFilePath = path;
+        m_output = std::move(output);
+        m_errorText = error;
+        written = m_output ? m_output->GetPath().utf8string() : std::string();
+    }
+    if (written.empty()) {
+        m_state = 4;
+        emit ProcessConvertationStatus(4);
+        return;
     }
     Property settings = preset ? CreateConvertationSettingsDictionary(*preset) : Property("convertationSettings");
     settings.SetName("convertationSettings");
-    settings.SetChildT<std::string>("outputfile", QFile::encodeName(path).toStdString());
+    settings.SetChildT<std::string>("outputfile", written);
     arguments.Add(settings);
 
     m_state = 1;
@@ -84,11 +109,28 @@ std::string MacConverterWrapper::GetOutputFilePath() const
     return m_outputFilePath.toUtf8().toStdString();
 }
 
+std::string MacConverterWrapper::GetErrorText() const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_pathMutex);
+        if (!m_errorText.empty())
+            return m_errorText;
+    }
+    return m_converter->GetErrorText();
+}
+
 void MacConverterWrapper::HandleStatusNotification(int status)
 {
-    if (status == 4) {
+    if (status == 3 || status == 4) {
         std::lock_guard<std::mutex> lock(m_pathMutex);
-        QFile::remove(m_outputFilePath);
+        try {
+            if (m_output && status == 3)
+                m_output->Commit();
+        } catch (const boost::exception& e) {
+            m_errorText = GetDescription(e);
+            status = 4;
+        }
+        m_output.reset();
     }
     m_state = status;
     emit ProcessConvertationStatus(status);

@@ -14,6 +14,9 @@
 #include <mutex>
 
 namespace Zolvex {
+namespace Core {
+class ReplacingFile;
+}
 namespace Pindrel {
 
 class MacConverterWrapper : public QObject, public IFileConverter, public IConvertationNotificationHandler
@@ -33,6 +36,8 @@ public:
     bool IsConverting() override;
     // UTF-8.
     std::string GetOutputFilePath() const override;
+    // Why the last conversion failed (after status 4); may be empty.
+    std::string GetErrorText() const;
 
     void HandleStatusNotification(int status) override;
     void HandleProgressNotification(int progress) override;
@@ -46,6 +51,10 @@ private:
     std::atomic<int> m_state{0};
     mutable std::mutex m_pathMutex;
     QString m_outputFilePath;
+    // Written under a temporary name until the converter reports success.
+    std::unique_ptr<Zolvex::Core::ReplacingFile> m_output;
+    // Why the output could not be made or completed.
+    std::string m_errorText;
 };
 
 } // namespace Pindrel

@@ -122,11 +122,14 @@ class Reporter : public Proc::IConverterControllerStatusEvents, public Proc::ICo
 public:
     Reporter(int output, long long pid) : m_output(output), m_pid(pid) {}
 
-    void Send(const char* key, long long value)
+    void Send(const char* key, long long value, const std::string& error = std::string())
     {
         Property message("message");
         message.SetChildT<long long>(key, value);
         message.SetChildT<long long>("pid", m_pid);
+        // Why it failed, for the user.
+        if (!error.empty())
+            message.SetChildT<std::string>("error", error);
         std::lock_guard<std::mutex> lock(m_sendMutex);
         DataTransferUtils::SendTo(m_output, message);
     }
@@ -134,7 +137,7 @@ public:
     void OnError(Proc::IConverterController&, const Proc::ProcessingError& e, const std::string& text) override
     {
         LOG(ERROR) << "Conversion failed (" << e.GetErrorCode() << "): " << text;
-        End(ConverterStatusFailed);
+        End(ConverterStatusFailed, text);
     }
     void OnCompositionCreated(Proc::IConverterController&) override {}
     void OnStart(Proc::IConverterController&) override { Send("status", ConverterStatusConverting); }
@@ -152,9 +155,9 @@ public:
         Send("progress", percent);
     }
 
-    void End(int status)
+    void End(int status, const std::string& error = std::string())
     {
-        Send("status", status);
+        Send("status", status, error);
         std::lock_guard<std::mutex> lock(m_mutex);
         m_ended = true;
         m_cv.notify_all();
@@ -270,7 +273,8 @@ int RunConverterProcess(int input, int output)
         controller->Start()();
     } catch (...) {
         LOG(ERROR) << "Can't convert: " << boost::current_exception_diagnostic_information();
-        reporter.End(ConverterStatusFailed);
+        reporter.End(ConverterStatusFailed,
+                     Proc::ProcessingError::MakeProcessingErrorFromException(boost::current_exception()).GetDescription());
     }
 
     // Requests until "shutdown" or the end of the input.

@@ -2,6 +2,7 @@
 #include <Zolvex/Core/Exceptions>
 #include <Zolvex/Core/Statistics>
 
+#include <boost/exception/errinfo_errno.hpp>
 #include <boost/throw_exception.hpp>
 
 #include <algorithm>
@@ -14,9 +15,15 @@ namespace Core {
 
 namespace {
 
-[[noreturn]] void ThrowIO(const std::string& description)
+// The system's error number travels as errinfo_errno: errno itself does not
+// survive building the exception.
+[[noreturn]] void ThrowIO(const std::string& description, int error = 0)
 {
-    BOOST_THROW_EXCEPTION(IOException() << TagDescription(description) << TagCallStack(GetCallStack()));
+    IOException e;
+    e << TagDescription(description) << TagCallStack(GetCallStack());
+    if (error)
+        e << boost::errinfo_errno(error);
+    BOOST_THROW_EXCEPTION(e);
 }
 
 std::string ErrnoText() { return std::strerror(errno); }
@@ -77,8 +84,10 @@ public:
     }
     void Flush() override
     {
-        if (std::fflush(m_file) != 0 || std::ferror(m_file))
-            ThrowIO("Cannot write file '" + m_path + "': " + ErrnoText());
+        if (std::fflush(m_file) != 0 || std::ferror(m_file)) {
+            const int error = errno ? errno : EIO;
+            ThrowIO("Cannot write file '" + m_path + "': " + std::strerror(error), error);
+        }
     }
     long long GetPosition() const override { return std::ftell(m_file); }
     bool Seek(long long position) override { return position >= 0 && std::fseek(m_file, position, SEEK_SET) == 0; }

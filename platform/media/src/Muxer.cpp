@@ -7,6 +7,9 @@
 
 #include <glog/logging.h>
 
+#include <boost/exception/errinfo_errno.hpp>
+#include <boost/exception/get_error_info.hpp>
+
 #include <string>
 #include <vector>
 
@@ -167,8 +170,11 @@ private:
             if (self->m_output->Write(buf, static_cast<std::size_t>(size)) != static_cast<std::size_t>(size))
                 return AVERROR(errno ? errno : EIO);
             self->m_output->Flush();
+        } catch (const boost::exception& e) {
+            const int* error = boost::get_error_info<boost::errinfo_errno>(e);
+            return AVERROR(error && *error ? *error : EIO);
         } catch (const std::exception&) {
-            return AVERROR(errno ? errno : EIO);
+            return AVERROR(EIO);
         }
         return size;
     }

@@ -295,6 +295,8 @@ void ConvertControlWidget::OnConvertButtonClicked()
                     this));
             }
         }
+        if (!m_detailBox)
+            ExplainFailure(error.GetDescription());
         OnConversionStatusChanged(4);
         OnCancelButtonClicked();
     }
@@ -343,12 +345,22 @@ void ConvertControlWidget::OnConversionStatusChanged(int status)
             m_exportManager->ExportFile(Zolvex::Util::QStringToUtf8(m_outputPath));
     } else if (status == 4) {
         main.GetStatisticsHandler().TrackTranscoding(false, GetCurrentPreset(), info);
+        if (!m_detailBox)
+            ExplainFailure(m_controller->GetErrorText());
         if (m_detailBox)
             m_detailBox->Exec();
         else
             m_failureBox->Exec();
         ShowOptions();
     }
+}
+
+void ConvertControlWidget::ExplainFailure(const std::string& reason)
+{
+    if (!reason.empty())
+        m_detailBox.reset(new AlertBoxMessage(1, tr("Error during converting"),
+                                              tr("Conversion failed.") + "\n" + Zolvex::Util::Utf8ToQString(reason),
+                                              this));
 }
 
 void ConvertControlWidget::RestoreStateToDeleteProject()

@@ -93,6 +93,8 @@ protected:
 private:
     void ShowOptions();
     void ShowMissingFileBox();
+    // Makes the failure box name the reason, when there is one.
+    void ExplainFailure(const std::string& reason);
     QString RowText(const boost::intrusive_ptr<const Zolvex::Conf::IPreset>& preset) const;
 
     Ui_ConvertControlWidget* m_ui;

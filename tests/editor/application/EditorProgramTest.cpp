@@ -98,6 +98,27 @@ protected:
         ASSERT_TRUE(effect) << "no effect of the keys in \"" << title.toStdString() << "\"";
     }
 
+    // Walks the main window's menus, one group of keys after another, again
+    // until `done` holds (a menu does not survive the focusing click).
+    bool chooseFromMenu(qint64 pid, const QList<QList<uint32_t>>& steps, const std::function<bool()>& done)
+    {
+        return WaitUntil(
+            [&]() {
+                const xcb_window_t window = screen.findWindow(pid, "Zolvex Dorun", 2000);
+                if (window != XCB_WINDOW_NONE) {
+                    XInputLock lock;
+                    if (screen.focus(window, 2000))
+                        for (int i = 0; i < steps.size(); ++i) {
+                            if (i)
+                                WaitUntil([]() { return false; }, 300);
+                            screen.keys(steps[i]);
+                        }
+                }
+                return WaitUntil(done, 5000);
+            },
+            60000);
+    }
+
     // Ctrl+Q in the editor's window, the way a user quits; done once the
     // window has gone.
     void quitThroughTheKeyboard(qint64 pid)
@@ -116,13 +137,15 @@ protected:
                       [&]() { return screen.findWindow(pid, "New project", 0) == XCB_WINDOW_NONE; });
     }
 
-    // A short clip with picture and sound, made with ffmpeg.
-    QString makeClip(const QString& name)
+    // A clip with picture and sound (2 s unless told), made with ffmpeg.
+    QString makeClip(const QString& name, int seconds = 2)
     {
         const QString path = home.path(name);
+        const QString duration = QString::number(seconds);
         QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2",
-                                "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt",
+        ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                "testsrc=size=320x240:rate=25:duration=" + duration, "-f", "lavfi", "-i",
+                                "sine=frequency=440:duration=" + duration, "-c:v", "libx264", "-pix_fmt",
                                 "yuv420p", "-c:a", "aac", "-shortest", path});
         EXPECT_TRUE(ffmpeg.waitForFinished(60000));
         EXPECT_EQ(0, ffmpeg.exitCode());
@@ -383,23 +406,10 @@ TEST_F(EditorProgramTest, ASavedProjectReopensFromTheRecentProjectsMenu)
     const qint64 second = editor->processId();
     ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(second));
     EXPECT_EQ(0, clipLines(ReadEditorLog(secondLogs), "saved clip.mp4"));
-    const bool reopened = WaitUntil(
-        [&]() {
-            const xcb_window_t window = screen.findWindow(second, "Zolvex Dorun", 2000);
-            if (window != XCB_WINDOW_NONE) {
-                XInputLock lock;
-                if (screen.focus(window, 2000)) {
-                    // File, Recent Projects, its first entry.
-                    screen.keys({XK_Alt_L, XK_f});
-                    WaitUntil([]() { return false; }, 300);
-                    screen.keys({XK_r});
-                    WaitUntil([]() { return false; }, 300);
-                    screen.keys({XK_Return});
-                }
-            }
-            return WaitUntil([&]() { return clipLines(ReadEditorLog(secondLogs), "saved clip.mp4") > 0; }, 5000);
-        },
-        60000);
+    // File, Recent Projects, its first entry.
+    const bool reopened = chooseFromMenu(second, {{XK_Alt_L, XK_f}, {XK_r}, {XK_Return}}, [&]() {
+        return clipLines(ReadEditorLog(secondLogs), "saved clip.mp4") > 0;
+    });
     ASSERT_TRUE(reopened) << ReadEditorLog(secondLogs).toStdString();
     // The same story: the one clip with its length, named as before.
     const QString log = ReadEditorLog(secondLogs);
@@ -604,6 +614,59 @@ TEST_F(EditorProgramTest, UsageEventsOfEachRunAndNoneWithoutConsent)
             }
         }
     }
+}
+
+// Export over the movie of an earlier export, agreed to, then cancelled
+// while the new one is being written: the old movie is still there.
+TEST_F(EditorProgramTest, ACancelledExportOverAnExistingMovieKeepsIt)
+{
+    const QString clip = makeClip("long clip.mp4", 60);
+    // Where the export proposes to write a new project's movie.
+    const QString folder = home.path("Zolvex/Zolvex Library");
+    const QString movie = folder + "/New Project.mp4";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray bytes("an earlier export");
+    {
+        QFile f(movie);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    const QString logs = home.path("logs-export");
+    QProcess* editor = startEditor(logs, {"input_file", clip});
+    const qint64 pid = editor->processId();
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), "long clip.mp4") > 0; }, 30000))
+        << ReadEditorLog(logs).toStdString();
+
+    const auto shown = [&](const char* title) { return screen.findWindow(pid, title, 0) != XCB_WINDOW_NONE; };
+    // File, Save Movie to Media File.
+    ASSERT_TRUE(chooseFromMenu(pid, {{XK_Alt_L, XK_f}, {XK_m}}, [&]() { return shown("Export"); }));
+    ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Export", {XK_Return}, [&]() { return shown("File exists"); }));
+    ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "File exists", {XK_Return}, [&]() { return shown("Saving"); }));
+    // Once the new movie has bytes, wherever it is written.
+    ASSERT_TRUE(WaitUntil(
+        [&]() {
+            for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+                if (f.size() > 0 && (f.fileName() != "New Project.mp4" || f.size() != bytes.size()))
+                    return true;
+            return false;
+        },
+        60000));
+    ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Saving", {XK_Escape}, [&]() { return !shown("Saving"); }));
+
+    // What was written goes once the run has wound down.
+    EXPECT_TRUE(WaitUntil(
+        [&]() { return QDir(folder).entryList(QDir::Files | QDir::Hidden) == QStringList({"New Project.mp4"}); },
+        30000))
+        << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+    QFile f(movie);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bytes, f.readAll());
+
+    ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Export", {XK_Escape}, [&]() { return !shown("Export"); }));
+    ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
+    ASSERT_TRUE(editor->waitForFinished(30000));
+    EXPECT_EQ(0, editor->exitCode());
 }
 
 } // namespace

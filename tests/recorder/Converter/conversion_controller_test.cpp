@@ -202,6 +202,45 @@ TEST(ConversionControllerTest, CorruptRecordingEndsWithStatus4AndNoFile)
     EXPECT_FALSE(QFile::exists(QString::fromStdString(out)));
 }
 
+// The output file appears only complete: until then the conversion writes
+// a hidden file beside it, which is gone afterwards.
+TEST(ConversionControllerTest, TheOutputAppearsOnlyWhenComplete)
+{
+    QDir folder(QDir(ConversionClips::Folder().path()).filePath("appearing"));
+    folder.removeRecursively();
+    QDir().mkpath(folder.path());
+    const QString out = folder.filePath("movie.mp4");
+    boost::intrusive_ptr<ConversionController> c = ConversionController::Create();
+    Signals s(*c);
+    c->Initialize(Settings(Clip("av.mkv"), out.toStdString(), Presets().GetPreset("mp4_h264_1080p"), false));
+    c->Start();
+    const auto written = [&] {
+        for (const QFileInfo& f : folder.entryInfoList(QDir::Files | QDir::Hidden))
+            if (f.size() > 0)
+                return f.fileName();
+        return QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!written().isEmpty() || !s.statuses.empty(), 60000);
+    ASSERT_TRUE(s.statuses.empty()) << "ended before it was seen writing";
+    EXPECT_TRUE(written().startsWith(".movie.")) << written().toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+    QTRY_COMPARE_WITH_TIMEOUT(s.statuses, std::vector<int>{3}, 120000);
+    EXPECT_EQ(QStringList({"movie.mp4"}), folder.entryList(QDir::Files | QDir::Hidden));
+    EXPECT_EQ(2u, ProbeMediaFile(out.toStdString(), false).streams.size());
+}
+
+TEST(ConversionControllerTest, AFullDiskEndsWithStatus4AndTheSystemsReason)
+{
+    boost::intrusive_ptr<ConversionController> c = ConversionController::Create();
+    Signals s(*c);
+    c->Initialize(Settings(Clip("short.mkv"), "/dev/full", Presets().GetPreset("mkv_h264_source"), true));
+    c->Start();
+    QTRY_COMPARE_WITH_TIMEOUT(s.statuses, std::vector<int>{4}, 60000);
+    EXPECT_NE(std::string::npos, c->GetErrorText().find("No space left on device")) << c->GetErrorText();
+    // The device is written to, never taken away.
+    EXPECT_TRUE(QFile::exists("/dev/full"));
+}
+
 TEST(ConversionControllerTest, UnreadableRecordingThrowsFromInitialize)
 {
     boost::intrusive_ptr<ConversionController> c = ConversionController::Create();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <dirent.h>
 #include <fstream>
 #include <unistd.h>
@@ -198,26 +199,42 @@ TEST(MacConverterTest, MessagesOfAnotherProcessAreIgnored)
     EXPECT_EQ(std::vector<int>{4}, handler.statuses);
 }
 
-// Children of this process that have ended but were not reaped.
-int Zombies()
+struct ChildProcess
 {
-    int count = 0;
+    int pid;
+    char state;
+    std::string name;
+};
+
+// The children of this process, from /proc.
+std::vector<ChildProcess> ChildProcesses()
+{
+    std::vector<ChildProcess> children;
     DIR* dir = ::opendir("/proc");
     while (dirent* e = dir ? ::readdir(dir) : nullptr) {
         std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
         std::string line;
         if (!std::getline(stat, line))
             continue;
-        const std::size_t close = line.rfind(')');
-        if (close == std::string::npos)
+        const std::size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
             continue;
         char state = 0;
         int ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == ::getpid() && state == 'Z')
-            ++count;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == ::getpid())
+            children.push_back({std::atoi(e->d_name), state, line.substr(open + 1, close - open - 1)});
     }
     if (dir)
         ::closedir(dir);
+    return children;
+}
+
+// Children of this process that have ended but were not reaped.
+int Zombies()
+{
+    int count = 0;
+    for (const ChildProcess& c : ChildProcesses())
+        count += c.state == 'Z';
     return count;
 }
 
@@ -303,16 +320,58 @@ TEST(MacConverterWrapperTest, DestroyedWhileConvertingWaitsForTheChildAndLeavesN
     EXPECT_FALSE(QFile::exists(out));
 }
 
-TEST(MacConverterWrapperTest, MissingProgramEndsTheWorkerQuietly)
+TEST(MacConverterWrapperTest, AConverterThatCannotStartFailsTheJobWithTheReason)
 {
     {
         MacConverterWrapper wrapper("/nonexistent/PindrelConverter");
         WrapperSignals s(wrapper);
         wrapper.StartConvertation(Files(Clip("short.mkv"), Folder("none") + "/x.mp4"),
                                   Presets().GetPreset("mp4_h264_source")->Clone());
-        QTest::qWait(100);
-        EXPECT_TRUE(s.statuses.empty());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.statuses.empty(), 10000);
+        EXPECT_EQ(std::vector<int>{4}, s.statuses);
+        EXPECT_FALSE(wrapper.IsConverting());
+        EXPECT_NE(std::string::npos, wrapper.GetErrorText().find("No such file or directory")) << wrapper.GetErrorText();
     }
+    EXPECT_EQ(0, Zombies());
+}
+
+// Running children of this process whose command name (cut to 15
+// characters by the system) begins `name`.
+std::vector<int> Children(const std::string& name)
+{
+    std::vector<int> pids;
+    for (const ChildProcess& c : ChildProcesses())
+        if (c.state != 'Z' && !c.name.empty() && name.compare(0, c.name.size(), c.name) == 0)
+            pids.push_back(c.pid);
+    return pids;
+}
+
+TEST(MacConverterWrapperTest, AConverterThatDiesFailsTheJobAndLeavesNoFile)
+{
+    const QString folder = Folder("killed");
+    const QString out = folder + "/long.mp4";
+    MacConverterWrapper wrapper(ZV_CONVERTER_PROGRAM);
+    WrapperSignals s(wrapper);
+    wrapper.StartConvertation(Files(Clip("av.mkv"), out), Presets().GetPreset("mp4_h264_1080p")->Clone());
+    QTRY_VERIFY_WITH_TIMEOUT(!s.statuses.empty(), 30000);
+    ASSERT_EQ(1, s.statuses.front());
+    // The child writes under a hidden name beside the output file.
+    const auto writing = [&] {
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+            if (f.size() > 0)
+                return f.fileName().startsWith(".long.");
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(writing() || s.statuses.back() != 1, 30000);
+    ASSERT_EQ(1, s.statuses.back());
+    EXPECT_FALSE(QFile::exists(out));
+    std::vector<int> children;
+    QTRY_VERIFY_WITH_TIMEOUT((children = Children("PindrelConverter")).size() == 1, 10000);
+    ASSERT_EQ(0, ::kill(children[0], SIGKILL));
+    QTRY_VERIFY_WITH_TIMEOUT(s.statuses.back() == 4, 30000);
+    EXPECT_FALSE(wrapper.IsConverting());
+    EXPECT_NE(std::string::npos, wrapper.GetErrorText().find("signal 9")) << wrapper.GetErrorText();
+    QTRY_COMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(0, Zombies());
 }
 

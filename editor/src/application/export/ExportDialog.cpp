@@ -15,7 +15,10 @@
 #include "application/util/Workaround.h"
 
 #include <Zolvex/Conf/PresetTags>
+#include <Zolvex/Core/ReplacingFile>
 #include <Zolvex/Util/Utils.h>
+
+#include <memory>
 
 #include <QCursor>
 #include <QDir>
@@ -305,6 +308,14 @@ void ExportDialog::accept()
 
     const QString path = Filesystem::cleanPath(QStringLiteral("%1%2%3.%4").arg(
         folder, QString(QDir::separator()), name, Zolvex::Util::Utf8ToQString(preset->GetDefaultFileExtension())));
+    // The export reads the story's clips while it writes.
+    if (isStoryInput(path)) {
+        showError(tr("The file \"%1\" is used in this project and cannot be replaced by the export. Please choose "
+                     "another name.")
+                      .arg(QFileInfo(path).fileName()));
+        ui->name->setFocus();
+        return;
+    }
     if (QFileInfo::exists(path) && !Dialog::alertOverwrite(QFileInfo(path).fileName())) {
         ui->name->setFocus();
         return;
@@ -314,30 +325,75 @@ void ExportDialog::accept()
     runExport(path);
 }
 
+bool ExportDialog::isStoryInput(const QString& path) const
+{
+    const Story::Object* s = story();
+    if (!s)
+        return false;
+    const QFileInfo target(path);
+    const QString canonical = target.canonicalFilePath();
+    const auto same = [&](const Story::Part* part) {
+        if (!part || !part->file || !part->file->path)
+            return false;
+        const QFileInfo input(*part->file->path);
+        return input.absoluteFilePath() == target.absoluteFilePath()
+            || (!canonical.isEmpty() && input.canonicalFilePath() == canonical);
+    };
+    for (const Story::Part* part : s->parts)
+        if (same(part))
+            return true;
+    for (const Story::Part* part : s->audioParts)
+        if (same(part))
+            return true;
+    return false;
+}
+
+void ExportDialog::markFailed(const QString& message)
+{
+    if (!Story::ExportStateView::RecordView::knows(&exportState))
+        return;
+    auto chain = Story::ExportStateView::RecordView::change(&exportState);
+    chain->isStarted = chain->isFinished = chain->isFailed = true;
+    chain->errorMessage = message.toStdString();
+}
+
 void ExportDialog::runExport(const QString& path)
 {
     outputPath = path;
     bool succeeded = false;
     QString errorText;
-    {
+    // The movie is written beside the chosen file and takes its place only
+    // when complete: a cancelled or failed run leaves an existing file as it was.
+    std::unique_ptr<Zolvex::Core::ReplacingFile> target;
+    try {
+        target.reset(new Zolvex::Core::ReplacingFile(Zolvex::ioPath(Zolvex::Util::QStringToUtf8(path))));
+    } catch (const boost::exception& e) {
+        errorText = tr("Can not create output file: %1").arg(QString::fromStdString(Zolvex::GetDescription(e)));
+        markFailed(errorText);
+    }
+    if (target) {
         TranscodingDialog transcoding(&exportState, this);
         Export::Transcoder::Data data;
         data.composition = composition();
-        data.outputPath = path;
+        data.outputPath = Zolvex::Util::Utf8ToQString(target->GetPath().utf8string());
         data.presetProvider = presetProvider;
         transcoding.start(data);
         succeeded = transcoding.succeeded();
         errorText = transcoding.errorText();
-        const bool ran = transcoding.wasStarted();
-        if (transcoding.result() != QDialog::Accepted && succeeded) {
-            // Cancelled: what was written is of no use.
-            QFile::remove(path);
+        // Cancelled: no result dialog.
+        if (transcoding.result() != QDialog::Accepted && succeeded)
             return;
-        }
-        // A failed run leaves no half-written file under the chosen name.
-        if (!succeeded && ran)
-            QFile::remove(path);
     }
+    if (succeeded) {
+        try {
+            target->Commit();
+        } catch (const boost::exception& e) {
+            succeeded = false;
+            errorText = QString::fromStdString(Zolvex::GetDescription(e));
+            markFailed(errorText);
+        }
+    }
+    target.reset();
     ExportResultDialog result(this);
     result.setResult(succeeded ? ExportResultDialog::Success : ExportResultDialog::Failure);
     result.setErrorDescription(errorText);

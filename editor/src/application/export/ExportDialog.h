@@ -82,8 +82,12 @@ private:
     const Story::Object* story() const;
     const Composition::Object* composition() const;
     bool projectHasAudio() const;
+    // Whether the path names a file one of the story's clips is read from.
+    bool isStoryInput(const QString& path) const;
     void showError(const QString& text);
     void runExport(const QString& path);
+    // Tells the export's observers that the run failed outside the transcoder.
+    void markFailed(const QString& message);
 
     Ui_ExportDialog* ui;
     Export::PresetProvider* presetProvider;

@@ -69,9 +69,12 @@ private:
     std::vector<Listener*> m_listeners;
 };
 
+// Only a file of our own making goes: never a device written to.
 void RemoveFile(const std::string& path)
 {
     boost::system::error_code ec;
+    if (!boost::filesystem::is_regular_file(boost::filesystem::symlink_status(boost::filesystem::path(path), ec)))
+        return;
     boost::filesystem::remove(boost::filesystem::path(path), ec);
     if (ec)
         LOG(WARNING) << "Can't delete '" << path << "': " << ec.message();

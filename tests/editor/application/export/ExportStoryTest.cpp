@@ -20,8 +20,12 @@
 #include "libraries/logic/Story/Controller.h"
 #include "libraries/logic/Task/Controller.h"
 
+#include <Zolvex/App/AlertBox.h>
+
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -153,6 +157,7 @@ protected:
     void TearDown() override
     {
         Dialogs::setTestAnswerer(nullptr);
+        Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
         if (story)
             document->remove(story);
         document.reset();
@@ -177,6 +182,23 @@ protected:
         dialog->setStory(story);
         dialog->setProjectName(projectName);
         return dialog;
+    }
+    // Every "Overwrite?" is answered Yes and noted in `seen`.
+    static void agreeToOverwrite(QStringList& seen)
+    {
+        Zolvex::App::AlertBox::SetTestAnswerer([&seen](QMessageBox& box) -> QAbstractButton* {
+            seen << "overwrite?";
+            return box.button(QMessageBox::Yes);
+        });
+    }
+
+    // Whether any file in the folder, hidden ones included, has bytes yet.
+    bool somethingWritten(const QString& folder) const
+    {
+        for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+            if (f.size() > 0)
+                return true;
+        return false;
     }
     long long length() const
     {
@@ -301,9 +323,8 @@ TEST_F(ExportStoryTest, ThroughTheDialogs)
             if (cancel) {
                 // Once the file is being written (a short export may report
                 // no progress before it has written its first bytes).
-                const QString partial = QDir(path("Movies")).filePath("Cancelled.mp4");
                 EXPECT_TRUE(ExportTest::waitFor(
-                    [&] { return dialog.state()->progress > 0 || QFileInfo(partial).size() > 0; }, 60000));
+                    [&] { return dialog.state()->progress > 0 || somethingWritten(path("Movies")); }, 60000));
                 progress->reject();
             } else {
                 EXPECT_TRUE(ExportTest::waitFor([&] { return !progress->isVisible(); }, 120000));
@@ -357,7 +378,7 @@ TEST_F(ExportStoryTest, StartingAgainAfterACancelRunsAtOnce)
             seen << "progress";
             if (seen.count("progress") == 1) {
                 EXPECT_TRUE(ExportTest::waitFor(
-                    [&] { return dialog.state()->progress > 0 || QFileInfo(movie).size() > 0; }, 60000));
+                    [&] { return dialog.state()->progress > 0 || somethingWritten(path("Movies")); }, 60000));
                 progress->reject();
                 return;
             }
@@ -385,6 +406,95 @@ TEST_F(ExportStoryTest, StartingAgainAfterACancelRunsAtOnce)
     EXPECT_EQ(240, p.height);
     EXPECT_NEAR(length() / 1000.0, p.seconds, 0.15);
     EXPECT_NEAR(length() / 40, p.frames, 1);
+}
+
+// Over an existing movie the user agreed to replace: a run that is cancelled
+// or fails leaves the old file with its bytes, and nothing beside it.
+TEST_F(ExportStoryTest, AnUnfinishedRunKeepsTheFileItWouldReplace)
+{
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "failed");
+        const std::unique_ptr<ExportDialog> shown = showStory("Old");
+        ExportDialog& dialog = *shown;
+        QDir().mkpath(path("Movies"));
+        const QString movie = QDir(path("Movies")).filePath("Old.mp4");
+        const QByteArray bytes("the user's own movie");
+        {
+            QFile f(movie);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        QStringList seen;
+        agreeToOverwrite(seen);
+        Dialogs::setTestAnswerer([&](QDialog& d) {
+            if (&d == &dialog) {
+                dialog.form()->exportButtonBox->button(QDialogButtonBox::Ok)->click();
+                dialog.reject();
+            } else if (auto* progress = qobject_cast<TranscodingDialog*>(&d)) {
+                seen << "progress";
+                // Once the new movie is being written, wherever that is.
+                EXPECT_TRUE(ExportTest::waitFor(
+                    [&] {
+                        for (const QFileInfo& f : QDir(path("Movies")).entryInfoList(QDir::Files | QDir::Hidden))
+                            if (f.size() > 0 && (f.fileName() != "Old.mp4" || f.size() != bytes.size()))
+                                return true;
+                        return false;
+                    },
+                    60000));
+                if (cancel) {
+                    progress->reject();
+                } else {
+                    // What the transcoder reports when the run breaks off.
+                    progress->handleError("The disk went away");
+                    EXPECT_TRUE(ExportTest::waitFor([&] { return !progress->isVisible(); }, 120000));
+                }
+            } else if (auto* result = qobject_cast<ExportResultDialog*>(&d)) {
+                seen << "result" << result->windowTitle();
+                result->accept();
+            }
+        });
+        EXPECT_EQ(QDialog::Rejected, dialog.exec());
+        EXPECT_EQ(cancel ? QStringList({"overwrite?", "progress"})
+                         : QStringList({"overwrite?", "progress", "result", "Failure"}),
+                  seen);
+        QFile f(movie);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(bytes, f.readAll());
+        EXPECT_EQ(QStringList({"Old.mp4"}), QDir(path("Movies")).entryList(QDir::Files | QDir::Hidden));
+    }
+}
+
+// A clip of the story as the destination: the export would empty the file
+// it reads. It is refused before anything is opened.
+TEST_F(ExportStoryTest, AClipOfTheStoryIsNotADestination)
+{
+    Settings::setExportPath(dir.path());
+    Settings::setOpenOutputAfterExport(false);
+    ExportDialog dialog(nullptr);
+    dialog.setStory(story);
+    dialog.setProjectName("two");
+    QFile clip(path("two.mkv"));
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    const QByteArray bytes = clip.readAll();
+    clip.close();
+    QStringList seen;
+    agreeToOverwrite(seen);
+    Dialogs::setTestAnswerer([&](QDialog& d) {
+        if (&d == &dialog) {
+            dialog.presets()->selectedPresetId = "mkv_h264_source";
+            dialog.form()->exportButtonBox->button(QDialogButtonBox::Ok)->click();
+            seen << dialog.form()->error->text();
+            dialog.reject();
+        } else {
+            seen << d.metaObject()->className();
+            d.reject();
+        }
+    });
+    EXPECT_EQ(QDialog::Rejected, dialog.exec());
+    ASSERT_EQ(1, seen.size());
+    EXPECT_TRUE(seen[0].contains("\"two.mkv\" is used in this project")) << seen[0].toStdString();
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bytes, clip.readAll());
 }
 
 } // namespace

@@ -249,7 +249,8 @@ TEST_F(ReviewFixture, AFailedRunShowsTheFailureAndTakesNoSuccessPath)
     ChoosePreset("mp4_h264_720p");
     Form().convertButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(!Form().convertationOptions->isHidden() && !boxes.empty(), kConversionTimeoutMs);
-    EXPECT_EQ(boxes.back(), "Conversion failed.");
+    EXPECT_TRUE(boxes.back().startsWith("Conversion failed.\n")) << boxes.back().toStdString();
+    EXPECT_TRUE(boxes.back().contains("Not a directory")) << boxes.back().toStdString();
     EXPECT_TRUE(QDir(library()->GetFolder()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(reveals->revealed.empty());
     EXPECT_EQ(controller->deletes, 0);
