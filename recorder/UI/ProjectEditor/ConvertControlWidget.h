@@ -93,6 +93,8 @@ protected:
 private:
     void ShowOptions();
     void ShowMissingFileBox();
+    // The outcome of handing `path` to the movie editor, on the GUI thread.
+    void FinishEditorHandoff(const std::string& path, bool handed, std::string error);
     QString RowText(const boost::intrusive_ptr<const Zolvex::Conf::IPreset>& preset) const;
 
     Ui_ConvertControlWidget* m_ui;
