@@ -1,6 +1,6 @@
-// The running processes of this user and runtime folder that execute a given
-// program, found through /proc/<pid>/exe. Shared by the recorder's hand-off library and the
-// editor's single-instance check; header-only.
+// The running processes of this user and runtime folder that execute a
+// given program, found through /proc/<pid>/exe. Shared by the recorder's
+// hand-off library and the editor's single-instance check; header-only.
 #pragma once
 
 #include "App/HandoffIdentity.h"
@@ -47,8 +47,8 @@ inline QByteArray OwnExecutable()
 // Whether process `pid` belongs to this user and works in `folder`, the
 // runtime folder of this process: then it uses the same hand-off socket and
 // editor lock. Its environment is read as it was when the process started.
-// A copy of another user, or of this user with another runtime folder (an
-// other session, a test run), does not.
+// A copy of another user, or of this user with another runtime folder
+// (another session, a test run), does not.
 inline bool SharesRuntimeFolder(pid_t pid, const QString& folder)
 {
     const QByteArray proc = "/proc/" + QByteArray::number(static_cast<qlonglong>(pid));

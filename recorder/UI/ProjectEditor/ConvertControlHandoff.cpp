@@ -100,7 +100,7 @@ void ConvertControlWidget::FinishEditorHandoff(const std::string& path, bool han
     LOG(WARNING) << BOOST_CURRENT_FUNCTION << ": the editor did not get the file: " << error;
     const QString text = error == "Cannot start dorun"
         ? tr("Zolvex Dorun could not be started.")
-        : tr("Zolvex Dorun did not answer, so the recording was not handed to it. Try again.");
+        : tr("Zolvex Dorun did not answer, so the recording was not handed to it. If Zolvex Dorun is open, close it and try again.");
     Zolvex::App::AlertBox::Exec(1, tr("Error!"), text, QMessageBox::Ok, this,
                                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 }

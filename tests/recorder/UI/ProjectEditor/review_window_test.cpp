@@ -343,7 +343,7 @@ TEST_F(ReviewFixture, WaitingForAnEditorThatNeverAnswersKeepsTheWindowGoingAndSa
     EXPECT_FALSE(Form().editButton->isEnabled()) << "one hand-off at a time";
     // The link gives a starting editor a few seconds to answer.
     QTRY_VERIFY_WITH_TIMEOUT(boxes.size() == 1u, 20000);
-    EXPECT_EQ(boxes[0], "Zolvex Dorun did not answer, so the recording was not handed to it. Try again.");
+    EXPECT_EQ(boxes[0], "Zolvex Dorun did not answer, so the recording was not handed to it. If Zolvex Dorun is open, close it and try again.");
     EXPECT_FALSE(Panel().IsHandedToEditor());
     EXPECT_EQ(Form().deleteProjectButton->text(), "Delete");
     EXPECT_TRUE(Form().editButton->isEnabled());
