@@ -156,11 +156,12 @@ protected:
         m_runtimeEnv.reset();
     }
 
-    std::unique_ptr<DorunCommunication> Link()
+    // A link that gives a starting editor `budget` to open its socket.
+    std::unique_ptr<DorunCommunication> Link(std::chrono::milliseconds budget = std::chrono::milliseconds(3000))
     {
         std::unique_ptr<DorunCommunication> link(new DorunCommunication(m_editor.toStdString()));
         DorunCommunication::Timing timing;
-        timing.connectBudget = std::chrono::milliseconds(3000);
+        timing.connectBudget = budget;
         timing.waitForEditorPoll = std::chrono::milliseconds(20);
         timing.editorRunningPoll = std::chrono::milliseconds(20);
         timing.notifyDelay = std::chrono::milliseconds(10);
@@ -280,10 +281,7 @@ TEST_F(HandoffLinkTest, RunningEditorReceivesExactlyOneStringPerHandoff)
 TEST_F(HandoffLinkTest, RunningEditorWithoutServerFailsWithinTheBudget)
 {
     LogCapture log;
-    auto link = Link();
-    DorunCommunication::Timing timing;
-    timing.connectBudget = std::chrono::milliseconds(300);
-    link->SetTiming(timing);
+    auto link = Link(std::chrono::milliseconds(300));
     StartEditor(*link);
 
     std::string error;
@@ -452,20 +450,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HandoffLinkTest, EditorThatRanThroughTheBudgetWithoutSocketFailsAtOnce)
 {
     LogCapture log;
-    auto link = Link();
-    DorunCommunication::Timing timing;
-    timing.connectBudget = std::chrono::milliseconds(3000);
-    link->SetTiming(timing);
+    const std::chrono::milliseconds budget(3000);
+    auto link = Link(budget);
     QProcess& editor = StartEditor(*link);
     // An editor that has had the whole budget to open its socket will not.
-    ASSERT_TRUE(Eventually([&] {
-        return Handoff::ProcessAge(static_cast<pid_t>(editor.processId())) > timing.connectBudget;
-    }));
+    ASSERT_TRUE(Eventually([&] { return Handoff::ProcessAge(static_cast<pid_t>(editor.processId())) > budget; }));
 
     std::string error;
     const Clock::time_point start = Clock::now();
     EXPECT_FALSE(link->AddFile("/tmp/a.zrec", &error));
-    EXPECT_LT(Clock::now() - start, timing.connectBudget / 2);
+    EXPECT_LT(Clock::now() - start, budget / 2);
     EXPECT_EQ(error, "Cannot connect to dorun");
     EXPECT_TRUE(log.Has(google::GLOG_WARNING, "Cannot connect to dorun"));
 }
@@ -473,17 +467,14 @@ TEST_F(HandoffLinkTest, EditorThatRanThroughTheBudgetWithoutSocketFailsAtOnce)
 TEST_F(HandoffLinkTest, EditorThatQuitsBeforeAnsweringIsReportedAsFailure)
 {
     LogCapture log;
-    auto link = Link();
-    DorunCommunication::Timing timing;
-    timing.connectBudget = std::chrono::seconds(30);
-    link->SetTiming(timing);
+    auto link = Link(std::chrono::seconds(30));
     QProcess& editor = StartEditor(*link);
     const QString argvFile = m_dir.path() + "/argv.txt";
     ScopedEnv record("FAKE_DORUN_ARGV", QFile::encodeName(argvFile));
 
     bool handed = true;
     std::string error;
-    Clock::time_point start = Clock::now();
+    const Clock::time_point start = Clock::now();
     std::thread handoff([&] { handed = link->AddFile("/tmp/a.zrec", &error); });
     // The hand-off found the starting editor and waits for its socket; the
     // editor quits instead.
