@@ -50,17 +50,21 @@ inline bool IsPrivateFolder(const QByteArray& path, bool requireMode0700)
 
 } // namespace Details
 
-// The user's runtime folder: XDG_RUNTIME_DIR when it is usable, otherwise a
-// private 0700 folder of this user under the temporary folder. Empty when
-// neither can be had safely.
-inline QString RuntimeFolder()
+// The runtime folder for these values of XDG_RUNTIME_DIR and TMPDIR:
+// XDG_RUNTIME_DIR when it is usable, otherwise a private 0700 folder of this
+// user under the temporary folder (made when `create` is set). Empty when
+// neither can be had safely. Given another process's values it names the
+// folder that process uses, so the two can be compared.
+inline QString RuntimeFolderFor(const QByteArray& xdg, const QByteArray& tmpdir, bool create)
 {
-    const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
     if (!xdg.isEmpty() && xdg.startsWith('/') && Details::IsPrivateFolder(xdg, false))
         return QString::fromLocal8Bit(xdg);
 
-    const QByteArray own = QFile::encodeName(QDir::tempPath())
-        + "/zolvex-" + QByteArray::number(static_cast<qulonglong>(::getuid()));
+    // The temporary folder as QDir::tempPath() finds it.
+    const QString temp = QDir::cleanPath(tmpdir.isEmpty() ? QStringLiteral("/tmp") : QFile::decodeName(tmpdir));
+    const QByteArray own = QFile::encodeName(temp) + "/zolvex-" + QByteArray::number(static_cast<qulonglong>(::getuid()));
+    if (!create)
+        return QString::fromLocal8Bit(own);
     if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST)
         return QString();
     // An existing folder counts only if it is ours and closed; a folder that
@@ -68,6 +72,12 @@ inline QString RuntimeFolder()
     if (!Details::IsPrivateFolder(own, true))
         return QString();
     return QString::fromLocal8Bit(own);
+}
+
+// This process's runtime folder, where the editor's socket and lock live.
+inline QString RuntimeFolder()
+{
+    return RuntimeFolderFor(qgetenv("XDG_RUNTIME_DIR"), qgetenv("TMPDIR"), true);
 }
 
 // The full path of the editor's hand-off socket for this user; empty when

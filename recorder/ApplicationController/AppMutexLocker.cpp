@@ -1,9 +1,9 @@
 #include "ApplicationController/AppMutexLocker.h"
 
+#include <App/HandoffIdentity.h>
 #include <Zolvex/App/SingleInstance.h>
 
 #include <QDir>
-#include <QStandardPaths>
 #include <glog/logging.h>
 
 namespace Zolvex {
@@ -11,11 +11,12 @@ namespace Util {
 
 namespace {
 
-// Qt makes sure the runtime folder belongs to the user and is closed to
-// others (XDG_RUNTIME_DIR, else a private folder it creates).
+// The runtime folder of the editor's hand-off socket and lock: checked to
+// belong to the user and be closed to others (XDG_RUNTIME_DIR, else a private
+// folder of the user's own under the temporary folder).
 QString UserRuntimeFolder()
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString folder = Zolvex::App::Handoff::RuntimeFolder();
     if (folder.isEmpty())
         folder = QDir::homePath();
     return folder;

@@ -1,3 +1,4 @@
+#include "App/EditorProcesses.h"
 #include "App/HandoffIdentity.h"
 #include "App/HandoffServer.h"
 #include "App/Oromel/Linux/DorunCommunication.h"
@@ -22,6 +23,8 @@
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using Zolvex::App::DorunCommunication;
 namespace Handoff = Zolvex::App::Handoff;
@@ -153,11 +156,12 @@ protected:
         m_runtimeEnv.reset();
     }
 
-    std::unique_ptr<DorunCommunication> Link()
+    // A link that gives a starting editor `budget` to open its socket.
+    std::unique_ptr<DorunCommunication> Link(std::chrono::milliseconds budget = std::chrono::milliseconds(3000))
     {
         std::unique_ptr<DorunCommunication> link(new DorunCommunication(m_editor.toStdString()));
         DorunCommunication::Timing timing;
-        timing.connectBudget = std::chrono::milliseconds(3000);
+        timing.connectBudget = budget;
         timing.waitForEditorPoll = std::chrono::milliseconds(20);
         timing.editorRunningPoll = std::chrono::milliseconds(20);
         timing.notifyDelay = std::chrono::milliseconds(10);
@@ -168,15 +172,37 @@ protected:
     // An editor that runs until its standard input closes.
     QProcess& StartEditor(const DorunCommunication& link)
     {
-        m_running.emplace_back(new QProcess);
-        QProcess& editor = *m_running.back();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("FAKE_DORUN_STAY", "1");
-        editor.setProcessEnvironment(env);
-        editor.start(m_editor, QStringList());
-        EXPECT_TRUE(editor.waitForStarted(5000));
+        QProcess& editor = StartEditorIn(QProcessEnvironment::systemEnvironment());
         EXPECT_TRUE(Eventually([&] { return link.IsDorunExist(); }));
         return editor;
+    }
+
+    // An editor in the given environment, through `wrapper` (a program that
+    // runs the editor) when one is given; returns once the editor runs.
+    QProcess& StartEditorIn(QProcessEnvironment env, const QStringList& wrapper = QStringList())
+    {
+        m_running.emplace_back(new QProcess);
+        QProcess& editor = *m_running.back();
+        env.insert("FAKE_DORUN_STAY", "1");
+        editor.setProcessEnvironment(env);
+        if (wrapper.isEmpty())
+            editor.start(m_editor, QStringList());
+        else
+            editor.start(wrapper.first(), wrapper.mid(1) + QStringList{m_editor});
+        EXPECT_TRUE(editor.waitForStarted(5000));
+        const QString exe = QString("/proc/%1/exe").arg(editor.processId());
+        const QString program = QFile::decodeName(Handoff::ResolvedExecutable(m_editor));
+        EXPECT_TRUE(Eventually([&] { return QFile::symLinkTarget(exe) == program; }));
+        return editor;
+    }
+
+    // A private folder of the test's own.
+    QString PrivateFolder(const QString& name)
+    {
+        const QString path = m_dir.path() + "/" + name;
+        EXPECT_TRUE(QDir().mkpath(path));
+        EXPECT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        return path;
     }
 
     static void StopEditor(QProcess& editor)
@@ -255,10 +281,7 @@ TEST_F(HandoffLinkTest, RunningEditorReceivesExactlyOneStringPerHandoff)
 TEST_F(HandoffLinkTest, RunningEditorWithoutServerFailsWithinTheBudget)
 {
     LogCapture log;
-    auto link = Link();
-    DorunCommunication::Timing timing;
-    timing.connectBudget = std::chrono::milliseconds(300);
-    link->SetTiming(timing);
+    auto link = Link(std::chrono::milliseconds(300));
     StartEditor(*link);
 
     std::string error;
@@ -349,4 +372,118 @@ TEST_F(HandoffLinkTest, WatcherDoesNotSpinWhileTheEditorRuns)
     const double used = (after.tv_sec - before.tv_sec) + (after.tv_nsec - before.tv_nsec) / 1e9;
     EXPECT_LT(used, 0.4) << "CPU seconds used by the watcher in 0.8 s";
     link.UnregisterSubscribers(&handler);
+}
+
+// Where an editor of the same program runs, seen from this process.
+struct ElsewhereCase
+{
+    const char* name;
+    // Neither side has XDG_RUNTIME_DIR: each falls back to a folder under its
+    // temporary folder.
+    bool noRuntimeFolder;
+    // The other editor's own runtime folder (or, without one, temporary
+    // folder); null: the same as this process's.
+    const char* otherFolder;
+    // The other editor runs as another user.
+    bool otherUser;
+    bool counts;
+};
+
+class HandoffElsewhereTest : public HandoffLinkTest, public ::testing::WithParamInterface<ElsewhereCase>
+{
+protected:
+    // The same program, where another user may run it; the wrapper to run
+    // it as that user.
+    QStringList ProgramForAnotherUser()
+    {
+        m_editor = m_shared.path() + "/" + QString::fromUtf8(Handoff::EditorExecutableName);
+        EXPECT_TRUE(QFile::copy(FAKE_EDITOR_BINARY, m_editor));
+        const auto everybody =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+        QFile::setPermissions(m_shared.path(), everybody);
+        QFile::setPermissions(m_editor, everybody);
+        return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    }
+
+    QTemporaryDir m_shared{"/tmp/zv-handoff-XXXXXX"};
+};
+
+// Only an editor of this user with this process's runtime folder uses the
+// socket this process hands files to; any other is not asked and not waited
+// for: the file goes to an editor started for it.
+TEST_P(HandoffElsewhereTest, OnlyAnEditorOfThisUserAndRuntimeFolderCounts)
+{
+    const ElsewhereCase& c = GetParam();
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    if (c.noRuntimeFolder)
+    {
+        env.emplace_back(new ScopedEnv("XDG_RUNTIME_DIR", QByteArray()));
+        env.emplace_back(new ScopedEnv("TMPDIR", QFile::encodeName(PrivateFolder("tmp"))));
+    }
+    QProcessEnvironment other = QProcessEnvironment::systemEnvironment();
+    if (c.otherFolder)
+        other.insert(c.noRuntimeFolder ? "TMPDIR" : "XDG_RUNTIME_DIR", PrivateFolder(c.otherFolder));
+    if (c.otherUser && ::getuid() != 0)
+        GTEST_SKIP() << "needs root to start a process of another user";
+    StartEditorIn(other, c.otherUser ? ProgramForAnotherUser() : QStringList());
+
+    auto link = Link();
+    EXPECT_EQ(link->IsDorunExist(), c.counts);
+    if (c.counts)
+        return;
+
+    const QString argvFile = m_dir.path() + "/argv.txt";
+    ScopedEnv record("FAKE_DORUN_ARGV", QFile::encodeName(argvFile));
+    std::string error;
+    EXPECT_TRUE(link->AddFile("/tmp/a.zrec", &error)) << error;
+    EXPECT_TRUE(Eventually([&] { return QFile::exists(argvFile); })) << "no editor was started for the file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, HandoffElsewhereTest,
+    ::testing::Values(ElsewhereCase{"AnotherRuntimeFolder", false, "other-run", false, false},
+                      ElsewhereCase{"AnotherTemporaryFolderWithoutRuntimeFolder", true, "other-tmp", false, false},
+                      ElsewhereCase{"SameTemporaryFolderWithoutRuntimeFolder", true, nullptr, false, true},
+                      ElsewhereCase{"AnotherUserWithTheSameFolders", false, nullptr, true, false}),
+    [](const ::testing::TestParamInfo<ElsewhereCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HandoffLinkTest, EditorThatRanThroughTheBudgetWithoutSocketFailsAtOnce)
+{
+    LogCapture log;
+    const std::chrono::milliseconds budget(3000);
+    auto link = Link(budget);
+    QProcess& editor = StartEditor(*link);
+    // An editor that has had the whole budget to open its socket will not.
+    ASSERT_TRUE(Eventually([&] { return Handoff::ProcessAge(static_cast<pid_t>(editor.processId())) > budget; }));
+
+    std::string error;
+    const Clock::time_point start = Clock::now();
+    EXPECT_FALSE(link->AddFile("/tmp/a.zrec", &error));
+    EXPECT_LT(Clock::now() - start, budget / 2);
+    EXPECT_EQ(error, "Cannot connect to dorun");
+    EXPECT_TRUE(log.Has(google::GLOG_WARNING, "Cannot connect to dorun"));
+}
+
+TEST_F(HandoffLinkTest, EditorThatQuitsBeforeAnsweringIsReportedAsFailure)
+{
+    LogCapture log;
+    auto link = Link(std::chrono::seconds(30));
+    QProcess& editor = StartEditor(*link);
+    const QString argvFile = m_dir.path() + "/argv.txt";
+    ScopedEnv record("FAKE_DORUN_ARGV", QFile::encodeName(argvFile));
+
+    bool handed = true;
+    std::string error;
+    const Clock::time_point start = Clock::now();
+    std::thread handoff([&] { handed = link->AddFile("/tmp/a.zrec", &error); });
+    // The hand-off found the starting editor and waits for its socket; the
+    // editor quits instead.
+    const bool waiting = Eventually([&] { return log.Has(google::GLOG_INFO, "Waiting for dorun to open its socket"); });
+    StopEditor(editor);
+    handoff.join();
+    ASSERT_TRUE(waiting);
+    EXPECT_FALSE(handed);
+    EXPECT_EQ(error, "Cannot connect to dorun");
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(QFile::exists(argvFile)) << "nothing is started in its place";
 }

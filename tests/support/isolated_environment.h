@@ -57,6 +57,11 @@ inline void IsolateEnvironment()
                                      std::filesystem::perm_options::replace, ignored);
         setenv(folder.name, path.c_str(), 1);
     }
+    // The user's session bus and session manager belong to the user's
+    // desktop: a test that reveals a file or starts a program under Xvfb
+    // must not reach the user's file manager or session through them.
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("SESSION_MANAGER");
     std::atexit(RemoveIsolatedRoot);
 }
 

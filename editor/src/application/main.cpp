@@ -24,7 +24,10 @@
 
 #include "Connection/Synchronizer.h"
 
+#include <App/HandoffIdentity.h>
 #include <Zolvex/App/SingleInstance.h>
+
+#include <QDir>
 
 #include <glog/logging.h>
 
@@ -58,7 +61,11 @@ int main(int argc, char** argv)
 
     Application application(argc, argv);
 
-    Zolvex::App::SingleInstance singleInstance(application.singleInstanceId());
+    // One editor per runtime folder, the one whose hand-off socket is there:
+    // an editor of another user or session neither blocks nor counts.
+    const QString lockFolder = Zolvex::App::Handoff::RuntimeFolder();
+    Zolvex::App::SingleInstance singleInstance(application.singleInstanceId(),
+                                               lockFolder.isEmpty() ? QDir::tempPath() : lockFolder);
     if (singleInstance.isRunning() && !takeOverFromOtherInstance(singleInstance, application)) {
         // The running editor gets the file this one was started with.
         const QString file = CommandParser::Controller::inputFile(CommandParser::Controller::arguments(argc, argv));

@@ -17,7 +17,10 @@
 #include <Zolvex/Util/Utils.h>
 
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include <boost/current_function.hpp>
@@ -48,20 +51,58 @@ void ConvertControlWidget::OnEditButtonClicked()
         return;
     }
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": try add file to old Dorun";
-    std::string error;
     boost::shared_ptr<DorunCommunication> link = window.GetMainController().GetDorunCommun();
-    const bool handed = link && link->AddFile(path, &error);
-    if (!link)
-        error = "no editor link";
-    m_handedToEditor = handed;
+    if (!link) {
+        FinishEditorHandoff(path, false, "no editor link");
+        return;
+    }
+    // Reaching an editor that is still starting takes a while: the window
+    // goes on meanwhile, and Edit waits for the outcome.
+    m_ui->editButton->setEnabled(false);
+    QObject* relay = new QObject;
+    const QPointer<ConvertControlWidget> panel(this);
+    QThreadPool::globalInstance()->start([relay, panel, link, path]() {
+        std::string error;
+        const bool handed = link->AddFile(path, &error);
+        // Back on the GUI thread, where the panel may have gone meanwhile.
+        QMetaObject::invokeMethod(
+            relay,
+            [relay, panel, path, handed, error]() {
+                relay->deleteLater();
+                if (panel)
+                    panel->FinishEditorHandoff(path, handed, error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ConvertControlWidget::FinishEditorHandoff(const std::string& path, bool handed, std::string error)
+{
+    EditorWindow& window = GetEditorWindow();
+    // A window closed, or showing another recording, by now keeps its look.
+    const bool current = isVisible() && window.GetVideoFilePath() == path;
+    if (current) {
+        m_handedToEditor = handed;
+        m_ui->editButton->setEnabled(!handed);
+    }
     if (handed) {
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": file added success";
-        Zolvex::Util::ApplyWidgetStyle(m_ui->deleteProjectButton, "RetryButton", "SubStyle");
-        m_ui->deleteProjectButton->setText(tr("Retry"));
-        m_ui->deleteProjectButton->setToolTip(tr("Keep the temporary recording file and go back to the main window"));
-        m_ui->editButton->setEnabled(false);
+        if (current) {
+            Zolvex::Util::ApplyWidgetStyle(m_ui->deleteProjectButton, "RetryButton", "SubStyle");
+            m_ui->deleteProjectButton->setText(tr("Retry"));
+            m_ui->deleteProjectButton->setToolTip(
+                tr("Keep the temporary recording file and go back to the main window"));
+        }
     }
     window.GetMainController().GetStatisticsHandler().TrackExportMacDorun(handed, &error);
+    if (handed)
+        return;
+    LOG(WARNING) << BOOST_CURRENT_FUNCTION << ": the editor did not get the file: " << error;
+    const QString text = error == "Cannot start dorun"
+        ? tr("Zolvex Dorun could not be started.")
+        : tr("Zolvex Dorun did not answer, so the recording was not handed to it. If Zolvex Dorun is open, close it and try again.");
+    Zolvex::App::AlertBox::Exec(1, tr("Error!"), text, QMessageBox::Ok, this,
+                                Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 }
 
 void ConvertControlWidget::OnDeleteButtonClicked()

@@ -95,6 +95,8 @@ private:
     void ShowMissingFileBox();
     // Makes the failure box name the reason, when there is one.
     void ExplainFailure(const std::string& reason);
+    // The outcome of handing `path` to the movie editor, on the GUI thread.
+    void FinishEditorHandoff(const std::string& path, bool handed, std::string error);
     QString RowText(const boost::intrusive_ptr<const Zolvex::Conf::IPreset>& preset) const;
 
     Ui_ConvertControlWidget* m_ui;

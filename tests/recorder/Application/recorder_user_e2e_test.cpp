@@ -542,6 +542,29 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
     ASSERT_TRUE(QDir().mkpath(editorLogs));
     env.insert("TMPDIR", editorLogs);
     env.insert("GLOG_logbufsecs", "0");
+    // The same user runs the same editor in another session (its own home,
+    // runtime and temporary folders): the recording neither goes to it nor
+    // waits for it.
+    const QString other = home.filePath("other");
+    QProcessEnvironment otherEnv = env;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const QString folder = other + "/" + name;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        otherEnv.insert(name, folder);
+    }
+    QProcess otherEditor;
+    otherEditor.setProcessEnvironment(otherEnv);
+    otherEditor.start(QFileInfo(ZV_PINDREL_EXECUTABLE).absolutePath() + "/Zolvex Dorun", QStringList());
+    ASSERT_TRUE(otherEditor.waitForStarted(10000));
+    qint64 otherPid = 0;
+    const QString otherLogs = other + "/TMPDIR";
+    QElapsedTimer otherUp;
+    for (otherUp.start(); EditorLog(otherLogs, &otherPid).isEmpty();) {
+        ASSERT_LT(otherUp.elapsed(), 60000) << "the other editor did not start: "
+                                            << otherEditor.readAllStandardError().toStdString();
+        QThread::msleep(100);
+    }
     Recorder recorder(env);
     ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
     const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
@@ -711,5 +734,10 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
 
     ::kill(pid_t(editor), SIGKILL);
     QuitAfterReview(recorder);
+    EXPECT_NE(otherPid, editor);
+    EXPECT_EQ(QProcess::Running, otherEditor.state());
+    EXPECT_FALSE(EditorLog(otherLogs, &otherPid).contains("File handed over"));
+    otherEditor.kill();
+    otherEditor.waitForFinished(10000);
 }
 #endif

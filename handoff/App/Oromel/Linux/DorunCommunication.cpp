@@ -5,8 +5,6 @@
 
 #include <QByteArray>
 #include <QDataStream>
-#include <QDir>
-#include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStringList>
@@ -16,10 +14,6 @@
 
 #include <algorithm>
 #include <thread>
-#include <cctype>
-#include <climits>
-#include <cstdlib>
-#include <dirent.h>
 #include <unistd.h>
 
 namespace Zolvex {
@@ -27,16 +21,29 @@ namespace App {
 
 namespace {
 
-typedef std::chrono::steady_clock Clock;
+const char* const kCannotConnect = "Cannot connect to dorun";
+const char* const kCannotSend = "Cannot send file to dorun";
+const char* const kCannotStart = "Cannot start dorun";
 
-bool AnyProcessRuns(const QByteArray& executable)
+// The other processes of this user and runtime folder that run the editor.
+QList<pid_t> OtherEditors(const QString& editorPath)
 {
-    const QList<pid_t> running = Handoff::ProcessesRunning(executable);
-    const pid_t self = ::getpid();
-    for (pid_t pid : running)
-        if (pid != self)
-            return true;
-    return false;
+    QList<pid_t> running = Handoff::ProcessesRunning(Handoff::ResolvedExecutable(editorPath));
+    running.removeAll(::getpid());
+    return running;
+}
+
+// The youngest of the editors; negative when no age can be told.
+std::chrono::milliseconds YoungestAge(const QList<pid_t>& editors)
+{
+    std::chrono::milliseconds youngest(-1);
+    for (pid_t pid : editors)
+    {
+        const std::chrono::milliseconds age = Handoff::ProcessAge(pid);
+        if (age.count() >= 0 && (youngest.count() < 0 || age < youngest))
+            youngest = age;
+    }
+    return youngest;
 }
 
 template <class Duration>
@@ -44,12 +51,6 @@ void InterruptibleSleep(Duration d)
 {
     boost::this_thread::sleep_for(boost::chrono::milliseconds(
         std::chrono::duration_cast<std::chrono::milliseconds>(d).count()));
-}
-
-int RemainingMs(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::max<long long>(0, left));
 }
 
 } // namespace
@@ -68,70 +69,87 @@ DorunCommunication::~DorunCommunication()
 
 void DorunCommunication::SetTiming(const Timing& timing)
 {
-    StopWatcher();
+    std::lock_guard<std::mutex> lock(m_watcherMutex);
+    StopWatcherLocked();
     m_timing = timing;
 }
 
 bool DorunCommunication::AddFile(const std::string& file, std::string* error)
 {
-    // The caller shows why a hand-off failed; the text is the log line's.
-    const auto failed = [error](const char* text) {
-        if (error)
-            *error = text;
-        return false;
-    };
     StopWatcher();
-
     const QString path = QString::fromUtf8(file.c_str());
-    bool launched = false;
-    if (!IsDorunExist())
+
+    // The editor of this user and runtime folder answers on its socket:
+    // asking there first, an editor elsewhere never takes the file.
+    QLocalSocket socket;
+    const char* problem = nullptr;
+    if (!Connect(socket))
     {
-        // An argument list, never a command line: the path is passed as is,
-        // whatever characters it holds.
-        const QStringList arguments{QString::fromLatin1(Handoff::InputFileOption), path};
-        if (!QProcess::startDetached(m_editorPath, arguments))
+        if (OtherEditors(m_editorPath).isEmpty())
         {
-            LOG(ERROR) << "Cannot start dorun";
-            return failed("Cannot start dorun");
+            // An argument list, never a command line: the path is passed as
+            // is, whatever characters it holds.
+            const QStringList arguments{QString::fromLatin1(Handoff::InputFileOption), path};
+            if (!QProcess::startDetached(m_editorPath, arguments))
+            {
+                LOG(ERROR) << kCannotStart;
+                if (error)
+                    *error = kCannotStart;
+                return false;
+            }
+            StartWatcher();
+            return true;
         }
-        launched = true;
+        problem = WaitForEditorSocket(socket);
     }
-
-    m_watcher = new boost::thread([this] { Watch(); });
-
-    if (launched || !IsDorunExist())
+    if (!problem)
+        problem = Send(socket, path);
+    StartWatcher();
+    if (!problem)
         return true;
-    const char* problem = SendToRunningEditor(path);
-    return problem ? failed(problem) : true;
+    // The caller shows why a hand-off failed; the text is the log line's.
+    if (error)
+        *error = problem;
+    return false;
 }
 
-const char* DorunCommunication::SendToRunningEditor(const QString& file)
+bool DorunCommunication::Connect(QLocalSocket& socket) const
 {
-    static const char* const kCannotConnect = "Cannot connect to dorun";
-    static const char* const kCannotSend = "Cannot send file to dorun";
     if (m_serverName.isEmpty())
-    {
-        LOG(WARNING) << kCannotConnect;
-        return kCannotConnect;
-    }
+        return false;
+    socket.connectToServer(m_serverName, QIODevice::WriteOnly);
+    // A local connection is made or refused at once; only a full backlog waits.
+    if (socket.waitForConnected(1000))
+        return true;
+    socket.abort();
+    return false;
+}
 
-    // One connection per hand-off: the editor reads one string from each.
-    QLocalSocket socket;
-    const Clock::time_point deadline = Clock::now() + m_timing.connectBudget;
+const char* DorunCommunication::WaitForEditorSocket(QLocalSocket& socket) const
+{
+    // Only an editor that has just started may still be opening its socket;
+    // one that has run for the whole budget, or has quit, will not answer.
+    bool told = false;
     for (;;)
     {
-        socket.connectToServer(m_serverName, QIODevice::WriteOnly);
-        if (socket.waitForConnected(std::min(RemainingMs(deadline), 1000)))
-            break;
-        socket.abort();
-        if (Clock::now() + m_timing.connectRetry >= deadline)
+        const std::chrono::milliseconds youngest = YoungestAge(OtherEditors(m_editorPath));
+        if (youngest.count() < 0 || youngest + m_timing.connectRetry >= m_timing.connectBudget)
         {
             LOG(WARNING) << kCannotConnect;
             return kCannotConnect;
         }
+        if (!told)
+            LOG(INFO) << "Waiting for dorun to open its socket";
+        told = true;
         std::this_thread::sleep_for(m_timing.connectRetry);
+        if (Connect(socket))
+            return nullptr;
     }
+}
 
+const char* DorunCommunication::Send(QLocalSocket& socket, const QString& file) const
+{
+    // One connection per hand-off: the editor reads one string from each.
     QByteArray message;
     {
         QDataStream stream(&message, QIODevice::WriteOnly);
@@ -140,7 +158,7 @@ const char* DorunCommunication::SendToRunningEditor(const QString& file)
     }
     bool sent = socket.write(message) == message.size();
     while (sent && socket.bytesToWrite() > 0)
-        sent = socket.waitForBytesWritten(std::max(RemainingMs(deadline), 1000));
+        sent = socket.waitForBytesWritten(std::max<int>(static_cast<int>(m_timing.connectBudget.count()), 1000));
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(1000);
@@ -152,18 +170,28 @@ const char* DorunCommunication::SendToRunningEditor(const QString& file)
 
 void DorunCommunication::RegisterSubscribers(IDorunCommunicationNotificationHandler* handler)
 {
-    StopWatcher();
+    std::lock_guard<std::mutex> lock(m_watcherMutex);
+    StopWatcherLocked();
+    std::lock_guard<std::mutex> handlersLock(m_handlersMutex);
     if (std::find(m_handlers.begin(), m_handlers.end(), handler) == m_handlers.end())
         m_handlers.push_back(handler);
 }
 
 void DorunCommunication::UnregisterSubscribers(IDorunCommunicationNotificationHandler* handler)
 {
-    StopWatcher();
+    std::lock_guard<std::mutex> lock(m_watcherMutex);
+    StopWatcherLocked();
+    std::lock_guard<std::mutex> handlersLock(m_handlersMutex);
     m_handlers.erase(std::remove(m_handlers.begin(), m_handlers.end(), handler), m_handlers.end());
 }
 
 void DorunCommunication::StopWatcher()
+{
+    std::lock_guard<std::mutex> lock(m_watcherMutex);
+    StopWatcherLocked();
+}
+
+void DorunCommunication::StopWatcherLocked()
 {
     if (!m_watcher)
         return;
@@ -173,9 +201,17 @@ void DorunCommunication::StopWatcher()
     m_watcher = nullptr;
 }
 
+void DorunCommunication::StartWatcher()
+{
+    // A hand-off running beside this one may have started one meanwhile.
+    std::lock_guard<std::mutex> lock(m_watcherMutex);
+    StopWatcherLocked();
+    m_watcher = new boost::thread([this] { Watch(); });
+}
+
 bool DorunCommunication::IsDorunExist() const
 {
-    return AnyProcessRuns(Handoff::ResolvedExecutable(m_editorPath));
+    return !OtherEditors(m_editorPath).isEmpty();
 }
 
 void DorunCommunication::Watch()
@@ -188,7 +224,11 @@ void DorunCommunication::Watch()
             InterruptibleSleep(m_timing.editorRunningPoll);
         InterruptibleSleep(m_timing.notifyDelay);
 
-        const std::vector<IDorunCommunicationNotificationHandler*> handlers = m_handlers;
+        std::vector<IDorunCommunicationNotificationHandler*> handlers;
+        {
+            std::lock_guard<std::mutex> lock(m_handlersMutex);
+            handlers = m_handlers;
+        }
         for (IDorunCommunicationNotificationHandler* handler : handlers)
             handler->OnCloseAllDorunApp();
     }

@@ -1,6 +1,8 @@
-// Hands files from the recorder to the movie editor: starts the editor with
-// the file, or sends the path to the running editor's local socket, and tells
-// the registered handlers when every editor process has ended.
+// Hands files from the recorder to the movie editor: sends the path to the
+// socket of the editor of this user and runtime folder, or starts the editor
+// with the file, and tells the registered handlers when every such editor
+// process has ended. Its calls may come from several threads: a hand-off that
+// waits for a starting editor runs off the GUI thread.
 #pragma once
 
 #include "App/Oromel/IDorunCommunicationNotificationHandler.h"
@@ -9,8 +11,11 @@
 #include <QString>
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <vector>
+
+class QLocalSocket;
 
 namespace boost {
 class thread;
@@ -22,8 +27,9 @@ namespace App {
 class OROMEL_EXPORT DorunCommunication
 {
 public:
-    // How long AddFile may keep trying to reach a running editor, and how
-    // often the watcher looks at the process list.
+    // How long after its start an editor may take to open its socket (AddFile
+    // waits no longer, and not at all for an older editor), and how often the
+    // watcher looks at the process list.
     struct Timing
     {
         std::chrono::milliseconds connectBudget{5000};
@@ -41,8 +47,8 @@ public:
     DorunCommunication& operator=(const DorunCommunication&) = delete;
 
     // Hands the UTF-8 path `file` to the editor. False when the editor could
-    // not be started or the running editor could not be reached; `error`
-    // (when not null) then gets the reason.
+    // not be started or the running editor could not be reached (it has quit,
+    // or does not answer); `error` (when not null) then gets the reason.
     bool AddFile(const std::string& file, std::string* error);
 
     // Adds a handler (once); stops the watcher until the next AddFile.
@@ -52,19 +58,30 @@ public:
 
     void StopWatcher();
 
-    // Whether a process of this user runs the editor executable.
+    // Whether another process of this user and runtime folder runs the
+    // editor executable.
     bool IsDorunExist() const;
 
     void SetTiming(const Timing& timing);
 
 private:
+    // Whether the editor's socket takes a connection now.
+    bool Connect(QLocalSocket& socket) const;
+    // Null once connected to a starting editor, else the reason.
+    const char* WaitForEditorSocket(QLocalSocket& socket) const;
     // Null when sent, else the reason.
-    const char* SendToRunningEditor(const QString& file);
+    const char* Send(QLocalSocket& socket, const QString& file) const;
+    void StartWatcher();
+    void StopWatcherLocked();
     void Watch();
 
     const QString m_editorPath;
     const QString m_serverName;
+    // Guards the watcher; held while one is stopped or started.
+    std::mutex m_watcherMutex;
     boost::thread* m_watcher;
+    // Guards the handlers, which the watcher reads.
+    std::mutex m_handlersMutex;
     std::vector<IDorunCommunicationNotificationHandler*> m_handlers;
     Timing m_timing;
 };

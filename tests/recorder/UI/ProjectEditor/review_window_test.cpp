@@ -17,12 +17,14 @@
 #include <Zolvex/MediaExporter/LibraryFolderExportModule.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QTimer>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QScreen>
@@ -328,7 +330,8 @@ TEST_F(ReviewFixture, EditHandsTheRecordingToTheEditorAndRetryKeepsIt)
     Show(project);
 
     Form().editButton->click();
-    QTRY_VERIFY(QFile::exists(argvFile));
+    QTRY_VERIFY(Panel().IsHandedToEditor());
+    ASSERT_TRUE(QFile::exists(argvFile));
     QFile f(argvFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().toStdString(), "input_file\n" + window->GetVideoFilePath() + "\n");
@@ -357,8 +360,8 @@ TEST_F(ReviewFixture, WhenTheEditorQuitsDeleteComesBack)
     Show(MakeProject("PindrelProject2.zpnproj", "short.mkv"));
     Form().editButton->click();
     // The stand-in quits at once; the watcher then restores the panel.
-    QTRY_COMPARE_WITH_TIMEOUT(Form().deleteProjectButton->text(), QString("Delete"), 20000);
-    EXPECT_TRUE(Form().editButton->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argvFile) && Form().editButton->isEnabled(), 20000);
+    EXPECT_EQ(Form().deleteProjectButton->text(), "Delete");
     EXPECT_TRUE(Zolvex::Util::GetWidgetStyle(Form().deleteProjectButton, "SubStyle").isEmpty());
     controller->link.reset();
     qunsetenv("FAKE_DORUN_ARGV");
@@ -369,9 +372,41 @@ TEST_F(ReviewFixture, FailedHandOffLeavesThePanelAsItWas)
     controller->link.reset(new Zolvex::App::DorunCommunication(dir.filePath("no-such-editor").toStdString()));
     Show(MakeProject("PindrelProject2.zpnproj", "short.mkv"));
     Form().editButton->click();
+    QTRY_VERIFY(boxes.size() == 1u);
+    EXPECT_EQ(boxes[0], "Zolvex Dorun could not be started.");
     EXPECT_FALSE(Panel().IsHandedToEditor());
     EXPECT_EQ(Form().deleteProjectButton->text(), "Delete");
     EXPECT_TRUE(Form().editButton->isEnabled());
+    controller->link.reset();
+}
+
+TEST_F(ReviewFixture, WaitingForAnEditorThatNeverAnswersKeepsTheWindowGoingAndSaysSo)
+{
+    // An editor of this user that runs but never opens its socket.
+    QProcess editor;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FAKE_DORUN_STAY", "1");
+    editor.setProcessEnvironment(env);
+    editor.start(FAKE_EDITOR_BINARY, QStringList());
+    ASSERT_TRUE(editor.waitForStarted(5000));
+    controller->link.reset(new Zolvex::App::DorunCommunication(FAKE_EDITOR_BINARY));
+    QTRY_VERIFY(controller->link->IsDorunExist());
+    Show(MakeProject("PindrelProject2.zpnproj", "short.mkv"));
+
+    QElapsedTimer clock;
+    clock.start();
+    Form().editButton->click();
+    EXPECT_LT(clock.elapsed(), 2500) << "the click waited for the editor";
+    EXPECT_FALSE(Form().editButton->isEnabled()) << "one hand-off at a time";
+    // The link gives a starting editor a few seconds to answer.
+    QTRY_VERIFY_WITH_TIMEOUT(boxes.size() == 1u, 20000);
+    EXPECT_EQ(boxes[0], "Zolvex Dorun did not answer, so the recording was not handed to it. If Zolvex Dorun is open, close it and try again.");
+    EXPECT_FALSE(Panel().IsHandedToEditor());
+    EXPECT_EQ(Form().deleteProjectButton->text(), "Delete");
+    EXPECT_TRUE(Form().editButton->isEnabled());
+
+    editor.closeWriteChannel();
+    EXPECT_TRUE(editor.waitForFinished(5000));
     controller->link.reset();
 }
 
