@@ -34,6 +34,8 @@ constexpr int kContrast = 40;
 constexpr int kVisiblePixels = 20;
 // The smallest icon, in pixels each way, that reads as a picture.
 constexpr int kIconSide = 7;
+// How far a widget may reach out of its parent, in pixels.
+constexpr int kPlaceSlack = 2;
 
 QString NameOf(const QWidget* w)
 {
@@ -74,7 +76,20 @@ public:
         const QString text = item.text().trimmed();
         if (text.isEmpty())
             return;
-        const QRectF ink = QFontMetricsF(item.font()).tightBoundingRect(item.text()).translated(at);
+        // Across, the run as laid out without its outer spaces; up and down,
+        // the ink of its glyphs.
+        const QFontMetricsF metrics(item.font());
+        const QString all = item.text();
+        int lead = 0;
+        while (lead < all.size() && all.at(lead).isSpace())
+            ++lead;
+        int trail = 0;
+        while (trail < all.size() - lead && all.at(all.size() - 1 - trail).isSpace())
+            ++trail;
+        const qreal left = metrics.horizontalAdvance(all.left(lead));
+        const qreal right = item.width() - metrics.horizontalAdvance(all.right(trail));
+        const QRectF glyphs = metrics.tightBoundingRect(text);
+        const QRectF ink(at.x() + left, at.y() + glyphs.top(), right - left, glyphs.height());
         if (ink.isEmpty())
             return;
         QPainter* p = painter();
@@ -241,22 +256,29 @@ private:
             CheckDrawn(w);
     }
 
-    // Inside the window, unless a scroll area shows it through its viewport.
+    // Inside its parent, so inside the window, unless a scroll area shows it
+    // through its viewport.
     void CheckPlace(QWidget* w)
     {
         for (QWidget* up = w->parentWidget(); up && up != m_window; up = up->parentWidget())
             if (auto* area = qobject_cast<QAbstractScrollArea*>(up->parentWidget()))
                 if (area->viewport() == up)
                     return;
-        const QRect box(w->mapTo(m_window, QPoint(0, 0)), w->size());
-        if (!m_window->rect().contains(box))
-            Report(w, QString("lies outside the window (%1,%2 %3x%4 in %5x%6)")
+        QWidget* parent = w->parentWidget();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(parent))
+            if (area->viewport() == w)
+                return;
+        // Handles may ride a pixel or two over the ends of their groove.
+        const QRect box = w->geometry();
+        if (!parent->rect().adjusted(-kPlaceSlack, -kPlaceSlack, kPlaceSlack, kPlaceSlack).contains(box))
+            Report(w, QString("lies outside %1 (%2,%3 %4x%5 in %6x%7)")
+                          .arg(parent == m_window ? QString("the window") : NameOf(parent))
                           .arg(box.x())
                           .arg(box.y())
                           .arg(box.width())
                           .arg(box.height())
-                          .arg(m_window->width())
-                          .arg(m_window->height()));
+                          .arg(parent->width())
+                          .arg(parent->height()));
     }
 
     void CheckTexts(QWidget* w)
