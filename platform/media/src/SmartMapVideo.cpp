@@ -200,9 +200,10 @@ public:
             }
         }
         long long from = t;
-        // A transition's picture is made for t alone. A stream's picture that
+        // The top stream's picture under t sets the moment, under a transition
+        // too, so that a step back always reaches its picture before. One that
         // starts after t is the first one read there: on show since the last change.
-        if (sought && !effect && shown && top.current && !top.ended) {
+        if (sought && top.current && !top.ended) {
             const long long start = top.start + top.current->GetTimestamp();
             from = start <= t ? std::max(LastChangeAtOrBefore(t), start) : LastChangeAtOrBefore(t);
         }

@@ -318,4 +318,100 @@ TEST_F(PlayerStoryPlaybackTest, StepsBackAWholePictureFromInsideOne)
     }
 }
 
+// The same in ordinary H.264 clips, with one key frame and B-frames, where
+// every picture is a grey of its own: each step back decodes on from the key
+// frame and shows the picture one frame duration before, inside a clip, at a
+// cut and in a transition.
+TEST_F(PlayerStoryPlaybackTest, StepsBackOnePictureInLongGopClips)
+{
+    ZvTest::PulseLock lock;
+    MediaFixtures::Video v; // 50 pictures, picture i of luma LumaOf(i)
+    v.gop = 250;
+    v.bFrames = 3;
+    MediaFixtures::Audio a; // read from the same file as the pictures
+    MediaFixtures::Write(path("long1.mkv").toStdString(), &v, &a);
+    MediaFixtures::Write(path("long2.mp4").toStdString(), &v, &a);
+    // The picture on show, from its grey; -1 for none of them.
+    auto shownPicture = [&] {
+        const QColor c = shown();
+        for (int i = 0; c.isValid() && i < 50; ++i)
+            if (std::abs(c.green() - greyOf(MediaFixtures::LumaOf(i))) <= 2)
+                return i;
+        return -1;
+    };
+    const int oneBack = -2; // the picture before the one shown at the start
+    const int blend = -1;   // a transition's own picture
+    for (const bool transitions : {false, true}) {
+        SCOPED_TRACE(transitions ? "with a transition" : "with a cut");
+        Story::Object* longStory = document->create();
+        {
+            auto chain = document->edit(longStory);
+            chain->width = 320;
+            chain->height = 240;
+            chain->frameRateN = 25;
+            chain->frameRateD = 1;
+            chain->transitionsDescription.hasTransitions = transitions;
+            chain->transitionsDescription.maxDuration = 1000;
+            chain->transitionsDescription.permittedTransitions = {"Crossfade"};
+        }
+        document->addPart(longStory, Story::Part::storyboardPart, 0, path("long1.mkv"));
+        document->addPart(longStory, Story::Part::storyboardPart, 1, path("long2.mp4"));
+        ASSERT_TRUE(waitFor([&] {
+            if (longStory->parts.size() != 2 || !longStory->storyComposition || !longStory->storyComposition->range)
+                return false;
+            for (const Story::Part* p : longStory->parts)
+                if (!p->duration || !p->storyRange)
+                    return false;
+            return longStory->parts[1]->storyRange->from > 0;
+        }));
+        const long long second = longStory->parts[1]->storyRange->from;
+        const long long firstEnd = longStory->parts[0]->storyRange->to;
+        struct Step
+        {
+            const char* where;
+            long long from;
+            int picture; // shown after the step
+        };
+        std::vector<Step> steps;
+        if (!transitions) {
+            steps = {{"inside the first clip", 1010, oneBack},
+                     {"late in the first clip", 1790, oneBack},
+                     {"at the cut", second + 10, 49},
+                     {"inside the second clip", second + 1030, oneBack},
+                     {"late in the second clip", second + 1950, oneBack}};
+        } else {
+            ASSERT_GT(firstEnd - second, 200);
+            steps = {{"inside the first clip", 410, oneBack},
+                     {"in the transition", (second + firstEnd) / 2 + 10, blend},
+                     {"after the transition", firstEnd + 510, oneBack}};
+        }
+        panel->setComposition(longStory->storyComposition);
+        ASSERT_TRUE(waitFor([&] { return settled() && shownPicture() == 0; })) << shown().name().toStdString();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.where);
+            seek(step.from);
+            ASSERT_TRUE(waitFor([&] { return panel->positionMarker()->position == step.from && settled(); }));
+            int expected = step.picture;
+            if (expected == oneBack) {
+                // The seek shows the picture at that moment, not the key frame's.
+                const long long inClip = step.from >= second ? step.from - second : step.from;
+                const int atMoment = int(inClip / 40);
+                ASSERT_TRUE(waitFor([&] { return std::abs(shownPicture() - atMoment) <= 1; }))
+                    << atMoment << " " << shown().name().toStdString();
+                expected = shownPicture() - 1;
+            }
+            panel->prevFrame();
+            ASSERT_TRUE(waitFor([&] { return panel->positionMarker()->position != step.from && settled(); }));
+            const long long back = step.from - panel->positionMarker()->position;
+            EXPECT_GT(back, 10);
+            EXPECT_LE(back, 80);
+            if (expected >= 0)
+                EXPECT_TRUE(waitFor([&] { return shownPicture() == expected; }))
+                    << expected << " " << shown().name().toStdString();
+        }
+        panel->setComposition(nullptr);
+        document->remove(longStory);
+    }
+}
+
 } // namespace
