@@ -288,6 +288,48 @@ TEST_F(PlayerStoryPlaybackTest, KeepsTheLastPictureAtTheEndOfTheStory)
     }
 }
 
+// A story that ends on a still picture keeps that picture on show at its
+// end, whether the end is reached by playing or by seeking there.
+TEST_F(PlayerStoryPlaybackTest, KeepsAStillPictureOnShowAtTheEndOfTheStory)
+{
+    ZvTest::PulseLock lock;
+    MediaFixtures::Video png; // a gradient: red across, green down, blue 100
+    png.codec = AV_CODEC_ID_PNG;
+    png.frames = 1;
+    MediaFixtures::Write(path("still.png").toStdString(), &png, nullptr, false, "image2");
+    document->addPart(story, Story::Part::storyboardPart, 2, path("still.png"));
+    ASSERT_TRUE(waitFor([&] {
+        return story->parts.size() == 3 && story->parts[2]->storyRange && story->storyComposition &&
+               story->storyComposition->range && story->storyComposition->range->to == story->parts[2]->storyRange->to;
+    }));
+    const Composition::Object* composition = story->storyComposition;
+    const long long end = composition->range->to - composition->range->from;
+    auto showingStill = [&] {
+        const QColor c = shown();
+        return c.isValid() && std::abs(c.blue() - 100) < 20 && std::abs(c.red() - 127) < 20 &&
+               std::abs(c.green() - 127) < 20;
+    };
+    panel->setComposition(composition);
+    ASSERT_TRUE(waitFor([&] { return settled() && showing(firstLuma); }));
+    const struct
+    {
+        const char* how;
+        std::function<void()> reachEnd;
+    } cases[] = {
+        {"seeking", [&] { seek(end); }},
+        {"playing", [&] { seek(end - 300); panel->start(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        seek(story->parts[2]->storyRange->from + 100);
+        ASSERT_TRUE(waitFor([&] { return settled() && showingStill(); })) << shown().name().toStdString();
+        c.reachEnd();
+        ASSERT_TRUE(waitFor([&] { return panel->positionMarker()->position == end && settled(); }))
+            << panel->positionMarker()->position;
+        EXPECT_TRUE(waitFor([&] { return showingStill(); })) << shown().name().toStdString();
+    }
+}
+
 // A step back from inside a picture of the story shows the picture before it,
 // a whole picture back (25 a second), across a cut as well.
 TEST_F(PlayerStoryPlaybackTest, StepsBackAWholePictureFromInsideOne)
