@@ -288,6 +288,75 @@ TEST_F(PlayerStoryPlaybackTest, KeepsTheLastPictureAtTheEndOfTheStory)
     }
 }
 
+// The player frames a clip as the story's movie does: a clip turned a
+// quarter and a clip of another shape keep their shape, with black bars on
+// the free sides of the story's 16:9 frame, as the export letterboxes them;
+// the clips are larger than the player's own picture.
+TEST_F(PlayerStoryPlaybackTest, FramesTurnedAndOtherShapedClipsAsTheMovie)
+{
+    ZvTest::PulseLock lock;
+    MediaFixtures::Video big; // 16:9, a flat grey
+    big.width = 1280;
+    big.height = 720;
+    big.frames = 25;
+    big.flatLuma = firstLuma;
+    MediaFixtures::Write(path("big.mkv").toStdString(), &big, nullptr);
+    MediaFixtures::Video square = big; // 4:3
+    square.width = 960;
+    square.flatLuma = secondLuma;
+    MediaFixtures::Write(path("square.mkv").toStdString(), &square, nullptr);
+    Story::Object* wide = document->create();
+    {
+        auto chain = document->edit(wide);
+        chain->width = 1280;
+        chain->height = 720;
+        chain->frameRateN = 25;
+        chain->frameRateD = 1;
+        chain->transitionsDescription.hasTransitions = false;
+    }
+    document->addPart(wide, Story::Part::storyboardPart, 0, path("big.mkv"));
+    document->addPart(wide, Story::Part::storyboardPart, 1, path("square.mkv"));
+    ASSERT_TRUE(waitFor([&] {
+        return wide->parts.size() == 2 && wide->parts[0]->storyRange && wide->parts[1]->storyRange &&
+               wide->parts[1]->storyRange->from > 0 && wide->storyComposition;
+    }));
+    document->editPart(wide->parts[0], [](Story::Part& p) { p.angle = 90; });
+    ASSERT_TRUE(waitFor([&] { return wide->parts[0]->angle == 90; }));
+    const struct
+    {
+        const char* what;
+        int part;
+        double across; // the picture's share of the frame's width
+        int luma;
+    } cases[] = {
+        {"a 16:9 clip turned a quarter", 0, (720.0 * 720 / 1280) / 1280, firstLuma},
+        {"a 4:3 clip", 1, (720.0 * 4 / 3) / 1280, secondLuma},
+    };
+    panel->setComposition(wide->storyComposition);
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        seek(wide->parts[c.part]->storyRange->from + 500);
+        QImage picture;
+        ASSERT_TRUE(waitFor([&] {
+            Zolvex::Player::VideoPlaybackOpenglWidget* widget = devices->video().widgetOf(view->videoOutput());
+            picture = widget ? widget->GetCurrentPicture() : QImage();
+            return settled() && !picture.isNull() &&
+                   near(picture.pixelColor(picture.width() / 2, picture.height() / 2), c.luma);
+        }));
+        const double w = picture.width(), h = picture.height();
+        EXPECT_NEAR(w / h, 16.0 / 9.0, 0.05);
+        // Inside the picture, a little in from its edge: the clip; outside it, a black bar.
+        const int edge = int(w / 2 * (1 - c.across));
+        EXPECT_TRUE(near(picture.pixelColor(edge + 4, int(h / 2)), c.luma))
+            << edge << " " << picture.pixelColor(edge + 4, int(h / 2)).name().toStdString();
+        const QColor bar = picture.pixelColor(edge / 2, int(h / 2));
+        EXPECT_LT(bar.value(), 20) << bar.name().toStdString();
+    }
+    panel->setComposition(nullptr);
+    document->remove(wide);
+}
+
 // A story that ends on a still picture keeps that picture on show at its
 // end, whether the end is reached by playing or by seeking there.
 TEST_F(PlayerStoryPlaybackTest, KeepsAStillPictureOnShowAtTheEndOfTheStory)
