@@ -86,15 +86,7 @@ protected:
         compositions.reset(new Composition::Controller());
         stories.reset(new Story::Controller());
         document.reset(new StoryTest::Document());
-        story = document->create();
-        {
-            auto chain = document->edit(story);
-            chain->width = 320;
-            chain->height = 240;
-            chain->frameRateN = 25;
-            chain->frameRateD = 1;
-            chain->transitionsDescription.hasTransitions = false;
-        }
+        story = newStory(320, 240, false);
         document->addPart(story, Story::Part::storyboardPart, 0, path("one.mkv"));
         document->addPart(story, Story::Part::storyboardPart, 1, path("two.mkv"));
         ASSERT_TRUE(waitFor([&] {
@@ -137,6 +129,22 @@ protected:
         tasks.reset();
         factory.reset();
         synchronizer.reset();
+    }
+
+    // An empty story of 25 pictures a second; its transitions, when it has
+    // them, are crossfades of up to a second.
+    Story::Object* newStory(int width, int height, bool transitions)
+    {
+        Story::Object* made = document->create();
+        auto chain = document->edit(made);
+        chain->width = width;
+        chain->height = height;
+        chain->frameRateN = 25;
+        chain->frameRateD = 1;
+        chain->transitionsDescription.hasTransitions = transitions;
+        chain->transitionsDescription.maxDuration = 1000;
+        chain->transitionsDescription.permittedTransitions = {"Crossfade"};
+        return made;
     }
 
     // As the progress slider asks for it.
@@ -305,15 +313,7 @@ TEST_F(PlayerStoryPlaybackTest, FramesTurnedAndOtherShapedClipsAsTheMovie)
     square.width = 960;
     square.flatLuma = secondLuma;
     MediaFixtures::Write(path("square.mkv").toStdString(), &square, nullptr);
-    Story::Object* wide = document->create();
-    {
-        auto chain = document->edit(wide);
-        chain->width = 1280;
-        chain->height = 720;
-        chain->frameRateN = 25;
-        chain->frameRateD = 1;
-        chain->transitionsDescription.hasTransitions = false;
-    }
+    Story::Object* wide = newStory(1280, 720, false);
     document->addPart(wide, Story::Part::storyboardPart, 0, path("big.mkv"));
     document->addPart(wide, Story::Part::storyboardPart, 1, path("square.mkv"));
     ASSERT_TRUE(waitFor([&] {
@@ -454,17 +454,7 @@ TEST_F(PlayerStoryPlaybackTest, StepsBackOnePictureInLongGopClips)
     const int blend = -1;   // a transition's own picture
     for (const bool transitions : {false, true}) {
         SCOPED_TRACE(transitions ? "with a transition" : "with a cut");
-        Story::Object* longStory = document->create();
-        {
-            auto chain = document->edit(longStory);
-            chain->width = 320;
-            chain->height = 240;
-            chain->frameRateN = 25;
-            chain->frameRateD = 1;
-            chain->transitionsDescription.hasTransitions = transitions;
-            chain->transitionsDescription.maxDuration = 1000;
-            chain->transitionsDescription.permittedTransitions = {"Crossfade"};
-        }
+        Story::Object* longStory = newStory(320, 240, transitions);
         document->addPart(longStory, Story::Part::storyboardPart, 0, path("long1.mkv"));
         document->addPart(longStory, Story::Part::storyboardPart, 1, path("long2.mp4"));
         ASSERT_TRUE(waitFor([&] {
