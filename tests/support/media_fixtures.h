@@ -28,6 +28,8 @@ struct Video
     AVRational sar{1, 1};
     int frames = 50;
     int gop = 10;
+    // Pictures stored out of order between references (H.264 only).
+    int bFrames = 0;
     // 0..255: every frame is this flat grey instead of LumaOf(i).
     int flatLuma = -1;
 };
@@ -97,10 +99,10 @@ inline void Write(const std::string& path, const Video* video, const Audio* audi
         v.enc->time_base = av_inv_q(video->fps);
         v.enc->framerate = video->fps;
         v.enc->gop_size = video->gop;
-        v.enc->max_b_frames = 0;
+        v.enc->max_b_frames = video->bFrames;
         v.enc->pix_fmt = video->codec == AV_CODEC_ID_PNG ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUV420P;
         if (video->codec == AV_CODEC_ID_H264)
-            av_opt_set(v.enc->priv_data, "preset", "ultrafast", 0);
+            av_opt_set(v.enc->priv_data, "preset", video->bFrames > 0 ? "veryfast" : "ultrafast", 0);
         if (out->oformat->flags & AVFMT_GLOBALHEADER)
             v.enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         Check(avcodec_open2(v.enc, c, nullptr), "open video encoder");

@@ -142,7 +142,7 @@ private:
                                !dd->log2_chroma_h;
         const long long a = static_cast<long long>(src->width) * dst->height;
         const long long b = static_cast<long long>(dst->width) * src->height;
-        if (method == 3 && a != b && dstPacked) {
+        if (method == 3 && a != b && dd) {
             // Letterbox: fit inside, bars stay black.
             if (a > b) {
                 dh = std::max(1, static_cast<int>(static_cast<long long>(src->height) * dst->width / src->width));
@@ -151,6 +151,13 @@ private:
                 dw = std::max(1, static_cast<int>(static_cast<long long>(src->width) * dst->height / src->height));
                 dx = (dst->width - dw) / 2;
             }
+            // In pictures with shared colour samples the picture starts and
+            // ends on a whole one.
+            const int alignX = 1 << dd->log2_chroma_w, alignY = 1 << dd->log2_chroma_h;
+            dx -= dx % alignX;
+            dy -= dy % alignY;
+            dw = std::max(alignX, dw - dw % alignX);
+            dh = std::max(alignY, dh - dh % alignY);
         } else if (method == 4 && a != b && srcPacked) {
             // Crop: fill the frame, cut the overhang evenly.
             if (a > b) {
@@ -178,8 +185,13 @@ private:
         }
         uint8_t* out[4] = {dst->data[0], dst->data[1], dst->data[2], dst->data[3]};
         if (dx || dy) {
-            const int bpp = av_get_bits_per_pixel(dd) / 8;
-            out[0] = dst->data[0] + static_cast<ptrdiff_t>(dy) * dst->linesize[0] + dx * bpp;
+            const AVPixelFormat format = static_cast<AVPixelFormat>(dst->format);
+            for (int plane = 0; plane < 4 && dst->data[plane]; ++plane) {
+                const bool chroma = (plane == 1 || plane == 2) && !dstPacked;
+                const int y = chroma ? dy >> dd->log2_chroma_h : dy;
+                const int left = av_image_get_linesize(format, dx, plane);
+                out[plane] = dst->data[plane] + static_cast<ptrdiff_t>(y) * dst->linesize[plane] + std::max(0, left);
+            }
         }
         sws_scale(m_sws, in, src->linesize, 0, sh, out, dst->linesize);
     }

@@ -200,9 +200,10 @@ public:
             }
         }
         long long from = t;
-        // A transition's picture is made for t alone. A stream's picture that
+        // The top stream's picture under t sets the moment, under a transition
+        // too, so that a step back always reaches its picture before. One that
         // starts after t is the first one read there: on show since the last change.
-        if (sought && !effect && shown && top.current && !top.ended) {
+        if (sought && top.current && !top.ended) {
             const long long start = top.start + top.current->GetTimestamp();
             from = start <= t ? std::max(LastChangeAtOrBefore(t), start) : LastChangeAtOrBefore(t);
         }
@@ -259,7 +260,24 @@ private:
             e.current.reset();
             e.ended = false;
         }
-        while (!e.ended && (!e.current || e.current->GetTimestamp() + std::max<long long>(1, e.current->GetDuration()) <= local)) {
+        ReadUpTo(e, local);
+        if (!e.current && e.ended && local > 0) {
+            // Nothing left at this moment (a held picture sought to its very
+            // end): its last picture is the one on show, a frame earlier.
+            e.stream->RequestSeek(std::max(0LL, local - FrameDuration(e)), nullptr);
+            e.stream->DoSeek();
+            e.ended = false;
+            ReadUpTo(e, local);
+        }
+        return e.current;
+    }
+
+    // Reads the entry on until its picture covers `local` or it ends; the
+    // last picture read stays current.
+    static void ReadUpTo(VideoEntry& e, long long local)
+    {
+        while (!e.ended &&
+               (!e.current || e.current->GetTimestamp() + std::max<long long>(1, e.current->GetDuration()) <= local)) {
             boost::intrusive_ptr<IDataVideo> next = e.sized->Read();
             if (!next) {
                 e.ended = true;
@@ -267,7 +285,14 @@ private:
             }
             e.current = next;
         }
-        return e.current;
+    }
+
+    static long long FrameDuration(const VideoEntry& e)
+    {
+        const boost::intrusive_ptr<Zolvex::Conf::IFormatCodecVideo> c = e.stream->GetFormatCodec();
+        const int num = c ? c->GetFrameRateNum() : 0;
+        const int den = c ? c->GetFrameRateDen() : 0;
+        return num > 0 && den > 0 ? 1000000LL * den / num : 40000;
     }
 
     // The latest moment at or before t where a stream or a transition starts

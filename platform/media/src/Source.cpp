@@ -63,6 +63,8 @@ public:
         }
         m_queues.resize(m_ctx->nb_streams);
         m_active.assign(m_ctx->nb_streams, false);
+        m_delivered.assign(m_ctx->nb_streams, AV_NOPTS_VALUE);
+        m_resumeAfter.assign(m_ctx->nb_streams, AV_NOPTS_VALUE);
         // Files whose sound starts before 0 (encoder delay) keep 0 as their
         // start; the decoders drop what lies before it.
         m_startUs = m_ctx->start_time != AV_NOPTS_VALUE ? std::max<long long>(0, m_ctx->start_time) : 0;
@@ -74,10 +76,44 @@ public:
     AVFormatContext* Context() const { return m_ctx; }
     long long StartUs() const { return m_startUs; }
 
+    // The track's next packet. After another track of the file moved the
+    // file back, the packets this track already had are passed over: its
+    // decoder goes on from where it stood.
     PacketPtr Read(int index)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_active[index] = true;
+        for (;;) {
+            PacketPtr p = Next(index);
+            if (!p)
+                return p;
+            const long long behind = m_resumeAfter[index];
+            if (behind != AV_NOPTS_VALUE && p->dts != AV_NOPTS_VALUE && p->dts <= behind)
+                continue;
+            m_resumeAfter[index] = AV_NOPTS_VALUE;
+            m_delivered[index] = p->dts;
+            return p;
+        }
+    }
+
+    bool Seek(int index, long long position)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (std::deque<PacketPtr>& q : m_queues)
+            q.clear();
+        m_eof = false;
+        m_active[index] = true;
+        // The other tracks read on from where they stood; this one from the
+        // key frame, its decoder skipping ahead to the position.
+        for (unsigned i = 0; i < m_ctx->nb_streams; ++i)
+            m_resumeAfter[i] = static_cast<int>(i) == index ? AV_NOPTS_VALUE : m_delivered[i];
+        m_delivered[index] = AV_NOPTS_VALUE;
+        return SeekFile(index, position);
+    }
+
+private:
+    PacketPtr Next(int index)
+    {
         std::deque<PacketPtr>& own = m_queues[index];
         if (!own.empty()) {
             PacketPtr p = std::move(own.front());
@@ -111,13 +147,8 @@ public:
         return PacketPtr();
     }
 
-    bool Seek(int index, long long position)
+    bool SeekFile(int index, long long position)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (std::deque<PacketPtr>& q : m_queues)
-            q.clear();
-        m_eof = false;
-        m_active[index] = true;
         // Tracks read together seek to the same place: the key frame of the
         // picture at or before the position; sound decoders skip ahead.
         for (unsigned i = 0; i < m_ctx->nb_streams; ++i)
@@ -145,11 +176,14 @@ public:
         return rc >= 0;
     }
 
-private:
     AVFormatContext* m_ctx = nullptr;
     std::mutex m_mutex;
     std::vector<std::deque<PacketPtr>> m_queues;
     std::vector<bool> m_active;
+    // Per track: the decoding time of the last packet handed out, and the
+    // one up to which packets are passed over (none: AV_NOPTS_VALUE).
+    std::vector<long long> m_delivered;
+    std::vector<long long> m_resumeAfter;
     bool m_eof = false;
     long long m_startUs = 0;
 };

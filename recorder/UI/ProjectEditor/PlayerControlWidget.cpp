@@ -252,9 +252,10 @@ void PlayerControlWidget::UpdateUiFromGuiThreadSlot()
     else if (player->GetState() == 0)
         look = "Pause";
     if (!look.isEmpty() && Zolvex::Util::GetWidgetStyle(m_form->playButton, "SubStyle") != look) {
-        Zolvex::Util::ApplyWidgetStyle(m_form->playButton, look, "SubStyle");
+        // The plain glyph first: a theme's icon for the new look replaces it.
         m_form->playButton->setIcon(
             style()->standardIcon(look == "Play" ? QStyle::SP_MediaPlay : QStyle::SP_MediaPause));
+        Zolvex::Util::ApplyWidgetStyle(m_form->playButton, look, "SubStyle");
         m_form->playButton->update();
     }
 }

@@ -31,6 +31,22 @@ void HorizontalTabBar::paintEvent(QPaintEvent*)
     }
 }
 
+QSize HorizontalTabBar::tabSizeHint(int index) const
+{
+    QSize size = QTabBar::tabSizeHint(index);
+    switch (shape()) {
+    case RoundedWest:
+    case RoundedEast:
+    case TriangularWest:
+    case TriangularEast:
+        size.transpose();
+        break;
+    default:
+        break;
+    }
+    return size;
+}
+
 CustomTabWidget::CustomTabWidget(QWidget* parent) : QTabWidget(parent) { setTabBar(new HorizontalTabBar()); }
 
 } // namespace Pindrel

@@ -28,6 +28,8 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Titles are written upright: a side tab is as wide as its title.
+    QSize tabSizeHint(int index) const override;
 
 private:
     QColor m_normalTextColor;

@@ -1,7 +1,7 @@
 // Renders each dialog under the editor's own application object and style
-// sheet to a picture (kept in ZV_SCREENSHOT_DIR when set), and checks that
+// sheet to a picture (kept in ZV_SCREENSHOT_DIR when set), checks that
 // every child the form lays out lies inside the dialog and overlaps no
-// sibling.
+// sibling, and runs the look check over it.
 
 #include "DialogsSupport.h"
 #include "EditorAppFixture.h"
@@ -13,6 +13,8 @@
 #include "application/dialogs/ProjectSettingsDialog.h"
 
 #include "Media/File.h"
+
+#include "look_check.h"
 
 #include <QActionGroup>
 #include <QDialog>
@@ -67,6 +69,7 @@ protected:
                     << sibling->objectName().toStdString();
             }
         }
+        EXPECT_EQ(LookCheck::Problems(&dialog).join("\n").toStdString(), "") << name.toStdString();
         const QPixmap picture = dialog.grab();
         ASSERT_FALSE(picture.isNull());
         EXPECT_TRUE(picture.save(QDir(folder).filePath(name + ".png")));

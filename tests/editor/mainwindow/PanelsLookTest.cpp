@@ -1,7 +1,7 @@
 // Renders the preview, the transport bar, the edit bar, the workspace pages,
 // a music row and the clip settings dialog under the editor's theme to
 // pictures (kept in ZV_SCREENSHOT_DIR when set) and checks that each draws
-// more than a blank area.
+// more than a blank area and passes the look check.
 
 #include "ViewHarness.h"
 
@@ -20,6 +20,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "look_check.h"
 
 #include "../../support/qt_checks.h"
 
@@ -51,6 +53,7 @@ protected:
             for (int x = 0; x < picture.width(); x += 2)
                 colours.insert(picture.pixel(x, y));
         EXPECT_GT(colours.size(), 3) << name.toStdString();
+        EXPECT_EQ(LookCheck::Problems(&w).join("\n").toStdString(), "") << name.toStdString();
     }
 
     QTemporaryDir dir;

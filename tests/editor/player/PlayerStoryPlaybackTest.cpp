@@ -86,15 +86,7 @@ protected:
         compositions.reset(new Composition::Controller());
         stories.reset(new Story::Controller());
         document.reset(new StoryTest::Document());
-        story = document->create();
-        {
-            auto chain = document->edit(story);
-            chain->width = 320;
-            chain->height = 240;
-            chain->frameRateN = 25;
-            chain->frameRateD = 1;
-            chain->transitionsDescription.hasTransitions = false;
-        }
+        story = newStory(320, 240, false);
         document->addPart(story, Story::Part::storyboardPart, 0, path("one.mkv"));
         document->addPart(story, Story::Part::storyboardPart, 1, path("two.mkv"));
         ASSERT_TRUE(waitFor([&] {
@@ -137,6 +129,22 @@ protected:
         tasks.reset();
         factory.reset();
         synchronizer.reset();
+    }
+
+    // An empty story of 25 pictures a second; its transitions, when it has
+    // them, are crossfades of up to a second.
+    Story::Object* newStory(int width, int height, bool transitions)
+    {
+        Story::Object* made = document->create();
+        auto chain = document->edit(made);
+        chain->width = width;
+        chain->height = height;
+        chain->frameRateN = 25;
+        chain->frameRateD = 1;
+        chain->transitionsDescription.hasTransitions = transitions;
+        chain->transitionsDescription.maxDuration = 1000;
+        chain->transitionsDescription.permittedTransitions = {"Crossfade"};
+        return made;
     }
 
     // As the progress slider asks for it.
@@ -288,6 +296,109 @@ TEST_F(PlayerStoryPlaybackTest, KeepsTheLastPictureAtTheEndOfTheStory)
     }
 }
 
+// The player frames a clip as the story's movie does: a clip turned a
+// quarter and a clip of another shape keep their shape, with black bars on
+// the free sides of the story's 16:9 frame, as the export letterboxes them;
+// the clips are larger than the player's own picture.
+TEST_F(PlayerStoryPlaybackTest, FramesTurnedAndOtherShapedClipsAsTheMovie)
+{
+    ZvTest::PulseLock lock;
+    MediaFixtures::Video big; // 16:9, a flat grey
+    big.width = 1280;
+    big.height = 720;
+    big.frames = 25;
+    big.flatLuma = firstLuma;
+    MediaFixtures::Write(path("big.mkv").toStdString(), &big, nullptr);
+    MediaFixtures::Video square = big; // 4:3
+    square.width = 960;
+    square.flatLuma = secondLuma;
+    MediaFixtures::Write(path("square.mkv").toStdString(), &square, nullptr);
+    Story::Object* wide = newStory(1280, 720, false);
+    document->addPart(wide, Story::Part::storyboardPart, 0, path("big.mkv"));
+    document->addPart(wide, Story::Part::storyboardPart, 1, path("square.mkv"));
+    ASSERT_TRUE(waitFor([&] {
+        return wide->parts.size() == 2 && wide->parts[0]->storyRange && wide->parts[1]->storyRange &&
+               wide->parts[1]->storyRange->from > 0 && wide->storyComposition;
+    }));
+    document->editPart(wide->parts[0], [](Story::Part& p) { p.angle = 90; });
+    ASSERT_TRUE(waitFor([&] { return wide->parts[0]->angle == 90; }));
+    const struct
+    {
+        const char* what;
+        int part;
+        double across; // the picture's share of the frame's width
+        int luma;
+    } cases[] = {
+        {"a 16:9 clip turned a quarter", 0, (720.0 * 720 / 1280) / 1280, firstLuma},
+        {"a 4:3 clip", 1, (720.0 * 4 / 3) / 1280, secondLuma},
+    };
+    panel->setComposition(wide->storyComposition);
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        seek(wide->parts[c.part]->storyRange->from + 500);
+        QImage picture;
+        ASSERT_TRUE(waitFor([&] {
+            Zolvex::Player::VideoPlaybackOpenglWidget* widget = devices->video().widgetOf(view->videoOutput());
+            picture = widget ? widget->GetCurrentPicture() : QImage();
+            return settled() && !picture.isNull() &&
+                   near(picture.pixelColor(picture.width() / 2, picture.height() / 2), c.luma);
+        }));
+        const double w = picture.width(), h = picture.height();
+        EXPECT_NEAR(w / h, 16.0 / 9.0, 0.05);
+        // Inside the picture, a little in from its edge: the clip; outside it, a black bar.
+        const int edge = int(w / 2 * (1 - c.across));
+        EXPECT_TRUE(near(picture.pixelColor(edge + 4, int(h / 2)), c.luma))
+            << edge << " " << picture.pixelColor(edge + 4, int(h / 2)).name().toStdString();
+        const QColor bar = picture.pixelColor(edge / 2, int(h / 2));
+        EXPECT_LT(bar.value(), 20) << bar.name().toStdString();
+    }
+    panel->setComposition(nullptr);
+    document->remove(wide);
+}
+
+// A story that ends on a still picture keeps that picture on show at its
+// end, whether the end is reached by playing or by seeking there.
+TEST_F(PlayerStoryPlaybackTest, KeepsAStillPictureOnShowAtTheEndOfTheStory)
+{
+    ZvTest::PulseLock lock;
+    MediaFixtures::Video png; // a gradient: red across, green down, blue 100
+    png.codec = AV_CODEC_ID_PNG;
+    png.frames = 1;
+    MediaFixtures::Write(path("still.png").toStdString(), &png, nullptr, false, "image2");
+    document->addPart(story, Story::Part::storyboardPart, 2, path("still.png"));
+    ASSERT_TRUE(waitFor([&] {
+        return story->parts.size() == 3 && story->parts[2]->storyRange && story->storyComposition &&
+               story->storyComposition->range && story->storyComposition->range->to == story->parts[2]->storyRange->to;
+    }));
+    const Composition::Object* composition = story->storyComposition;
+    const long long end = composition->range->to - composition->range->from;
+    auto showingStill = [&] {
+        const QColor c = shown();
+        return c.isValid() && std::abs(c.blue() - 100) < 20 && std::abs(c.red() - 127) < 20 &&
+               std::abs(c.green() - 127) < 20;
+    };
+    panel->setComposition(composition);
+    ASSERT_TRUE(waitFor([&] { return settled() && showing(firstLuma); }));
+    const struct
+    {
+        const char* how;
+        std::function<void()> reachEnd;
+    } cases[] = {
+        {"seeking", [&] { seek(end); }},
+        {"playing", [&] { seek(end - 300); panel->start(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        seek(story->parts[2]->storyRange->from + 100);
+        ASSERT_TRUE(waitFor([&] { return settled() && showingStill(); })) << shown().name().toStdString();
+        c.reachEnd();
+        ASSERT_TRUE(waitFor([&] { return panel->positionMarker()->position == end && settled(); }))
+            << panel->positionMarker()->position;
+        EXPECT_TRUE(waitFor([&] { return showingStill(); })) << shown().name().toStdString();
+    }
+}
+
 // A step back from inside a picture of the story shows the picture before it,
 // a whole picture back (25 a second), across a cut as well.
 TEST_F(PlayerStoryPlaybackTest, StepsBackAWholePictureFromInsideOne)
@@ -315,6 +426,92 @@ TEST_F(PlayerStoryPlaybackTest, StepsBackAWholePictureFromInsideOne)
         EXPECT_GT(back, 10);
         EXPECT_LE(back, 80);
         EXPECT_TRUE(waitFor([&] { return showing(c.luma); })) << shown().name().toStdString();
+    }
+}
+
+// The same in ordinary H.264 clips, with one key frame and B-frames, where
+// every picture is a grey of its own: each step back decodes on from the key
+// frame and shows the picture one frame duration before, inside a clip, at a
+// cut and in a transition.
+TEST_F(PlayerStoryPlaybackTest, StepsBackOnePictureInLongGopClips)
+{
+    ZvTest::PulseLock lock;
+    MediaFixtures::Video v; // 50 pictures, picture i of luma LumaOf(i)
+    v.gop = 250;
+    v.bFrames = 3;
+    MediaFixtures::Audio a; // read from the same file as the pictures
+    MediaFixtures::Write(path("long1.mkv").toStdString(), &v, &a);
+    MediaFixtures::Write(path("long2.mp4").toStdString(), &v, &a);
+    // The picture on show, from its grey; -1 for none of them.
+    auto shownPicture = [&] {
+        const QColor c = shown();
+        for (int i = 0; c.isValid() && i < 50; ++i)
+            if (std::abs(c.green() - greyOf(MediaFixtures::LumaOf(i))) <= 2)
+                return i;
+        return -1;
+    };
+    const int oneBack = -2; // the picture before the one shown at the start
+    const int blend = -1;   // a transition's own picture
+    for (const bool transitions : {false, true}) {
+        SCOPED_TRACE(transitions ? "with a transition" : "with a cut");
+        Story::Object* longStory = newStory(320, 240, transitions);
+        document->addPart(longStory, Story::Part::storyboardPart, 0, path("long1.mkv"));
+        document->addPart(longStory, Story::Part::storyboardPart, 1, path("long2.mp4"));
+        ASSERT_TRUE(waitFor([&] {
+            if (longStory->parts.size() != 2 || !longStory->storyComposition || !longStory->storyComposition->range)
+                return false;
+            for (const Story::Part* p : longStory->parts)
+                if (!p->duration || !p->storyRange)
+                    return false;
+            return longStory->parts[1]->storyRange->from > 0;
+        }));
+        const long long second = longStory->parts[1]->storyRange->from;
+        const long long firstEnd = longStory->parts[0]->storyRange->to;
+        struct Step
+        {
+            const char* where;
+            long long from;
+            int picture; // shown after the step
+        };
+        std::vector<Step> steps;
+        if (!transitions) {
+            steps = {{"inside the first clip", 1010, oneBack},
+                     {"late in the first clip", 1790, oneBack},
+                     {"at the cut", second + 10, 49},
+                     {"inside the second clip", second + 1030, oneBack},
+                     {"late in the second clip", second + 1950, oneBack}};
+        } else {
+            ASSERT_GT(firstEnd - second, 200);
+            steps = {{"inside the first clip", 410, oneBack},
+                     {"in the transition", (second + firstEnd) / 2 + 10, blend},
+                     {"after the transition", firstEnd + 510, oneBack}};
+        }
+        panel->setComposition(longStory->storyComposition);
+        ASSERT_TRUE(waitFor([&] { return settled() && shownPicture() == 0; })) << shown().name().toStdString();
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.where);
+            seek(step.from);
+            ASSERT_TRUE(waitFor([&] { return panel->positionMarker()->position == step.from && settled(); }));
+            int expected = step.picture;
+            if (expected == oneBack) {
+                // The seek shows the picture at that moment, not the key frame's.
+                const long long inClip = step.from >= second ? step.from - second : step.from;
+                const int atMoment = int(inClip / 40);
+                ASSERT_TRUE(waitFor([&] { return std::abs(shownPicture() - atMoment) <= 1; }))
+                    << atMoment << " " << shown().name().toStdString();
+                expected = shownPicture() - 1;
+            }
+            panel->prevFrame();
+            ASSERT_TRUE(waitFor([&] { return panel->positionMarker()->position != step.from && settled(); }));
+            const long long back = step.from - panel->positionMarker()->position;
+            EXPECT_GT(back, 10);
+            EXPECT_LE(back, 80);
+            if (expected >= 0)
+                EXPECT_TRUE(waitFor([&] { return shownPicture() == expected; }))
+                    << expected << " " << shown().name().toStdString();
+        }
+        panel->setComposition(nullptr);
+        document->remove(longStory);
     }
 }
 

@@ -31,6 +31,11 @@ protected:
         MediaFixtures::Video counting; // 5 s, frame i has luma LumaOf(i)
         counting.frames = 125;
         MediaFixtures::Write(Path("counting.mkv"), &counting, nullptr);
+        // The same pictures as an ordinary H.264 file: one key frame, B-frames.
+        counting.gop = 250;
+        counting.bFrames = 3;
+        MediaFixtures::Write(Path("counting-long-gop.mkv"), &counting, nullptr);
+        MediaFixtures::Write(Path("counting-long-gop.mp4"), &counting, nullptr);
         MediaFixtures::Audio tone;
         tone.codec = AV_CODEC_ID_PCM_S16LE;
         tone.rate = 48000;
@@ -41,9 +46,9 @@ protected:
     static std::string Path(const std::string& name) { return (s_dir / name).string(); }
     static fs::path s_dir;
 
-    static boost::intrusive_ptr<Proc::IStreamVideo> Video()
+    static boost::intrusive_ptr<Proc::IStreamVideo> Video(const std::string& name = "counting.mkv")
     {
-        auto raw = ClientAPI::OpenSource(ioPath(Path("counting.mkv")))->GetStream(0);
+        auto raw = ClientAPI::OpenSource(ioPath(Path(name)))->GetStream(0);
         Core::CoreManager& core = Core::CoreManager::Instance();
         return core.GetFilterFactory()->CreateFilterVideoStream(core.GetCodecFactory()->CreateVideoDecoder(raw));
     }
@@ -241,9 +246,9 @@ TEST_F(CompositionFilters, ReleasedHandlesTakeStreamsOffTheMap)
     EXPECT_FALSE(map->Read());
 }
 
-// After a seek the map stamps the picture with the moment it starts on the
-// map, so a step back from it reaches the picture before; a transition's
-// picture is made for the moment asked for alone.
+// After a seek the map stamps the picture with the moment the top stream's
+// picture starts on the map, so a step back from it reaches the picture
+// before, inside a transition as well.
 TEST_F(CompositionFilters, VideoMapStampsThePictureFoundBySeekingWithItsStart)
 {
     auto map = Filters()->CreateSmartMapVideo();
@@ -262,7 +267,7 @@ TEST_F(CompositionFilters, VideoMapStampsThePictureFoundBySeekingWithItsStart)
         {1234567, 1200000}, // the 40 ms picture that covers it
         {1200000, 1200000},
         {0, 0},
-        {3200000, 3200000}, // inside the crossfade
+        {3200000, 3160010}, // inside the crossfade: the second stream's picture
         {3600000, 3560010}, // the second stream's picture, on its own time line
         {3520000, 3500010}, // that picture began under the crossfade
         {7999999, 7960010},
@@ -278,5 +283,54 @@ TEST_F(CompositionFilters, VideoMapStampsThePictureFoundBySeekingWithItsStart)
         // Reading on continues from that picture's end.
         if (const auto next = map->Read())
             EXPECT_EQ(end, next->GetTimestamp());
+    }
+}
+
+// Stepping back a picture in clips with one key frame and B-frames: the map
+// decodes on from the key frame to the picture asked for, inside a clip, at
+// a cut and under a transition, and stamps it with its own start.
+TEST_F(CompositionFilters, VideoMapSeeksToThePictureAskedForInLongGopClips)
+{
+    for (const char* name : {"counting-long-gop.mkv", "counting-long-gop.mp4"}) {
+        SCOPED_TRACE(name);
+        auto map = Filters()->CreateSmartMapVideo();
+        auto first = map->AddStream(Video(name)); // 0 to 5 s
+        first->SetStart(0);
+        auto second = map->AddStream(Video(name)); // from 5 s, after a cut
+        second->SetStart(5000000);
+        auto third = map->AddStream(Video(name)); // over the second from 9.5 s
+        third->SetStart(9500000);
+        auto effect =
+            Core::CoreManager::Instance().GetEffectFactory()->CreateEffect(&Proc::SettingsEffectCrossfade::CLASS_ID);
+        auto crossfade = map->AddEffect(
+            boost::intrusive_ptr<Proc::IEffectTwoInput>(dynamic_cast<Proc::IEffectTwoInput*>(effect.get())), 9500000,
+            10000000);
+        const struct
+        {
+            const char* where;
+            long long seek, stamp;
+            int picture; // of the clip on show, -1 under the transition
+        } cases[] = {
+            {"inside the first clip", 4445000, 4440000, 111},
+            {"inside the first clip, on a picture", 2000000, 2000000, 50},
+            {"the first clip's last picture, before the cut", 4999000, 4960000, 124},
+            {"the second clip's first picture", 5000000, 5000000, 0},
+            {"inside the second clip", 6526000, 6520000, 38},
+            {"in the transition", 9740000, 9740000, -1},
+            {"the third clip after the transition", 10530000, 10500000, 25},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.where);
+            Seek(*map, c.seek);
+            const auto shown = map->Read();
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(c.stamp, shown->GetTimestamp());
+            if (c.picture >= 0) {
+                // The map's pictures are BGRA: the grey a limited-range luma shows as.
+                const AVFrame* f = shown->GetFrame();
+                const int green = f->data[0][f->height / 2 * f->linesize[0] + f->width / 2 * 4 + 1];
+                EXPECT_NEAR((MediaFixtures::LumaOf(c.picture) - 16) * 255.0 / 219.0, green, 4);
+            }
+        }
     }
 }

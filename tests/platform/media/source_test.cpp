@@ -30,6 +30,12 @@ protected:
         MediaFixtures::Audio a;
         MediaFixtures::Write(Path("av.mp4"), &v, &a);
         MediaFixtures::Write(Path("audio-first.mkv"), &v, &a, true);
+        // Ordinary H.264: one key frame, B-frames.
+        MediaFixtures::Video longGop;
+        longGop.gop = 250;
+        longGop.bFrames = 3;
+        MediaFixtures::Write(Path("long-gop.mkv"), &longGop, &a);
+        MediaFixtures::Write(Path("long-gop.mp4"), &longGop, &a);
         MediaFixtures::Audio wav;
         wav.codec = AV_CODEC_ID_PCM_S16LE;
         wav.samples = 96000;
@@ -267,6 +273,40 @@ TEST_F(SourceTest, TracksOfOneSourceReadTogether)
     EXPECT_GE(samples, 96000 - 38400);
     // AAC adds up to two blocks of delay and padding.
     EXPECT_LE(samples, 96000 - 38400 + 2048);
+}
+
+// A track of a file seeking moves the file back to a key frame; the other
+// track, already decoded past it, goes on with its next picture or sound.
+TEST_F(SourceTest, ATrackGoesOnWhereItStoodWhenAnotherTrackSeeks)
+{
+    for (const char* name : {"long-gop.mkv", "long-gop.mp4"}) {
+        SCOPED_TRACE(name);
+        boost::intrusive_ptr<Proc::ISource> source = ClientAPI::OpenSource(Path(name));
+        auto codecs = Core::CoreManager::Instance().GetCodecFactory();
+        boost::intrusive_ptr<Proc::IStreamVideo> video;
+        boost::intrusive_ptr<Proc::IStreamAudio> audio;
+        for (int i = 0; i < 2; ++i) {
+            if (source->GetStream(i)->GetMediaType() == Proc::IStreamRaw::MEDIA_TYPE_VIDEO)
+                video = codecs->CreateVideoDecoder(source->GetStream(i));
+            else
+                audio = codecs->CreateAudioDecoder(source->GetStream(i));
+        }
+        ASSERT_TRUE(video && audio);
+        Seek(*video, 1500000);
+        boost::intrusive_ptr<Proc::IDataVideo> first = video->Read();
+        ASSERT_TRUE(first);
+        EXPECT_LE(first->GetTimestamp(), 1500000);
+        EXPECT_GT(first->GetTimestamp() + first->GetDuration(), 1500000);
+        // Which picture it is, from its grey (the muxer may shift the stamps).
+        const int picture = (Luma(*first) - MediaFixtures::LumaOf(0) + 2) / 4;
+        EXPECT_GE(picture, 36);
+        Seek(*audio, 1500000);
+        ASSERT_TRUE(audio->Read());
+        boost::intrusive_ptr<Proc::IDataVideo> next = video->Read();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(first->GetTimestamp() + 40000, next->GetTimestamp());
+        EXPECT_NEAR(MediaFixtures::LumaOf(picture + 1), Luma(*next), 2);
+    }
 }
 
 TEST_F(SourceTest, APictureDecodesOnceAndShowsAfterEverySeek)

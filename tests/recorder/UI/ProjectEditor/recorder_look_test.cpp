@@ -1,0 +1,154 @@
+// Every window of the recorder under its shipped theme, through the look
+// check: the capture panel in each mode, the preferences on every tab and
+// the review window with a recording loaded. Pictures go to
+// ZV_SCREENSHOT_DIR when it is set.
+#include "ReviewWindowFixture.h"
+
+#include "../MainWindow/PanelTestSupport.h"
+
+#include "Application/Startup.h"
+#include "ApplicationController/IGlobalHotkeyManager.h"
+#include "Application/StyledPalette.h"
+#include "UI/MainWindow/MainWindow.h"
+#include "UI/SettingsDialog/SettingsDialog.h"
+
+#include <Zolvex/App/LookAndFeelManager.h>
+#include <Zolvex/App/Paths.h>
+
+#include <ZSliderThumb.h>
+#include <ZTimelineSlider.h>
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QtTest/QtTest>
+#include <gtest/gtest.h>
+
+#include "look_check.h"
+#include "../../../support/qt_checks.h"
+
+using namespace ReviewTest;
+
+namespace {
+
+// The panel's and the preferences' controller: real settings, a hotkey
+// manager that keeps what it is given.
+class LookController : public PanelTest::FakeController
+{
+public:
+    class Hotkeys : public IGlobalHotkeyManager
+    {
+    public:
+        QKeySequence GetStartStopKeySequence() const override { return QKeySequence("Ctrl+Alt+1"); }
+        QKeySequence GetPauseResumeKeySequence() const override { return QKeySequence("Ctrl+Alt+2"); }
+        QKeySequence GetTakeScreenshotKeySequence() const override { return QKeySequence("Ctrl+Alt+3"); }
+        void SetStartStopKeySequence(const QKeySequence&) override {}
+        void SetPauseResumeKeySequence(const QKeySequence&) override {}
+        void SetTakeScreenshotKeySequence(const QKeySequence&) override {}
+        std::map<QKeySequence, int> CheckCollision(const QKeySequence&, const QKeySequence&,
+                                                   const QKeySequence&) const override
+        {
+            return {};
+        }
+    };
+    IGlobalHotkeyManager* GetGlobalHotkeyManager() override { return &hotkeys; }
+    QString GetBundlePath() override { return QString(); }
+    Hotkeys hotkeys;
+};
+
+class RecorderLook : public ReviewFixture
+{
+protected:
+    void SetUp() override
+    {
+        ReviewFixture::SetUp();
+        // The theme as the program loads it, from the bundle beside the test.
+        Zolvex::Pindrel::StyledPalette palette;
+        looks.reset(new Zolvex::App::LookAndFeelManager(Zolvex::App::GetPathToResources(),
+                                                       Zolvex::Pindrel::kThemeSettingsKey,
+                                                       Zolvex::Pindrel::TranslationModules()));
+        looks->Start(Zolvex::App::LookAndFeelManager::SOURCE_LOCALE, Zolvex::Pindrel::kDefaultTheme);
+        ASSERT_EQ(looks->GetCurrentTheme(), Zolvex::Pindrel::kDefaultTheme);
+        qApp->setStyleSheet(looks->GetStyleSheet());
+        palette.ensurePolished();
+        devices = boost::make_shared<PanelTest::FakeAudioDevices>();
+        AudioDeviceSource::SetCurrent(devices);
+        panelController.reset(new LookController);
+        shots = qEnvironmentVariable("ZV_SCREENSHOT_DIR");
+    }
+    void TearDown() override
+    {
+        AudioDeviceSource::SetCurrent(nullptr);
+        panelController.reset();
+        qApp->setStyleSheet(QString());
+        looks.reset();
+        ReviewFixture::TearDown();
+    }
+
+    // The look check's findings for a shown window, one a line, after its
+    // picture is kept.
+    std::string Look(QWidget& shown, const QString& name)
+    {
+        [&] { ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown)); }();
+        QCoreApplication::processEvents();
+        if (!shots.isEmpty())
+            shown.grab().save(shots + "/recorder-" + name + ".png");
+        return LookCheck::Problems(&shown).join("\n").toStdString();
+    }
+
+    std::unique_ptr<Zolvex::App::LookAndFeelManager> looks;
+    boost::shared_ptr<PanelTest::FakeAudioDevices> devices;
+    std::unique_ptr<LookController> panelController;
+    QString shots;
+};
+
+TEST_F(RecorderLook, CapturePanelInEachMode)
+{
+    auto provider = boost::make_shared<CaptureSourceSettingsProvider>();
+    MainWindow panel(provider, panelController.get(), nullptr);
+    panel.show();
+    EXPECT_EQ(Look(panel, "panel-idle"), "");
+    panelController->capturing = true;
+    for (auto mode : {Starting, Recording}) {
+        panel.SetMainWindowMode(mode);
+        EXPECT_EQ(Look(panel, QString("panel-%1").arg(int(mode))), "");
+    }
+    panelController->capturing = false;
+    panel.SetMainWindowMode(Idle);
+}
+
+TEST_F(RecorderLook, PreferencesOnEveryTab)
+{
+    SettingsDialog dialog(panelController.get(), nullptr);
+    dialog.show();
+    QTabWidget* tabs = dialog.findChild<QTabWidget*>();
+    ASSERT_TRUE(tabs);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (int i = 0; i < tabs->count() && !shots.isEmpty(); ++i) {
+        tabs->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        dialog.grab().save(QString("%1/recorder-preferences-%2.png").arg(shots).arg(i));
+    }
+    tabs->setCurrentIndex(0);
+    // The look check visits every tab itself.
+    EXPECT_EQ(Look(dialog, "preferences"), "");
+}
+
+TEST_F(RecorderLook, ReviewWindowWithARecording)
+{
+    Show(MakeProject("PindrelProject3.zpnproj", "short.mkv"));
+    window->resize(900, 640);
+    EXPECT_EQ(Look(*window, "review"), "");
+    // A trim handle taken shows its time beside it.
+    auto* slider = window->findChild<ZTimelineSlider*>("seekSlider");
+    ASSERT_TRUE(slider);
+    for (const char* handle : {"leftCutBorder", "rightCutBorder"}) {
+        SCOPED_TRACE(handle);
+        ZSliderThumb* thumb = slider->thumb(handle);
+        ASSERT_TRUE(thumb);
+        thumb->setChecked(true);
+        EXPECT_EQ(Look(*window, QString("review-") + handle), "");
+        thumb->setChecked(false);
+    }
+}
+
+} // namespace

@@ -1,0 +1,402 @@
+#include "look_check.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QLineEdit>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRadioButton>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace LookCheck {
+namespace {
+
+// A channel difference a viewer tells apart at a glance.
+constexpr int kContrast = 40;
+// The fewest such pixels that make a mark (a glyph, a frame, a handle).
+constexpr int kVisiblePixels = 20;
+// The smallest icon, in pixels each way, that reads as a picture.
+constexpr int kIconSide = 7;
+// How far a widget may reach out of its parent, in pixels.
+constexpr int kPlaceSlack = 2;
+
+QString NameOf(const QWidget* w)
+{
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    for (const QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+        if (!up->objectName().isEmpty())
+            return QString("%1 in %2").arg(w->metaObject()->className(), up->objectName());
+    return w->metaObject()->className();
+}
+
+QString WindowName(const QWidget* window)
+{
+    const QString title = window->windowTitle();
+    return title.isEmpty() ? NameOf(window) : QString("%1 \"%2\"").arg(NameOf(window), title);
+}
+
+// Records every text run a widget paints, and whether its ink lies outside
+// the clip the painter had then, or outside the widget.
+class TextProbeEngine : public QPaintEngine
+{
+public:
+    TextProbeEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override {}
+    Type type() const override { return QPaintEngine::User; }
+
+    void drawTextItem(const QPointF& at, const QTextItem& item) override
+    {
+        const QString text = item.text().trimmed();
+        if (text.isEmpty())
+            return;
+        // Across, the run as laid out without its outer spaces; up and down,
+        // the ink of its glyphs.
+        const QFontMetricsF metrics(item.font());
+        const QString all = item.text();
+        int lead = 0;
+        while (lead < all.size() && all.at(lead).isSpace())
+            ++lead;
+        int trail = 0;
+        while (trail < all.size() - lead && all.at(all.size() - 1 - trail).isSpace())
+            ++trail;
+        const qreal left = metrics.horizontalAdvance(all.left(lead));
+        const qreal right = item.width() - metrics.horizontalAdvance(all.right(trail));
+        const QRectF glyphs = metrics.tightBoundingRect(text);
+        const QRectF ink(at.x() + left, at.y() + glyphs.top(), right - left, glyphs.height());
+        if (ink.isEmpty())
+            return;
+        QPainter* p = painter();
+        // Some slack: the measured ink is a little wider than the glyphs drawn,
+        // and antialiased edges reach into the next pixel.
+        const qreal slack = 2;
+        QRectF allowed = p->deviceTransform().inverted().mapRect(QRectF(QPointF(0, 0), size));
+        if (p->hasClipping())
+            allowed &= p->clipBoundingRect();
+        allowed.adjust(-slack, -slack, slack, slack);
+        if (!allowed.contains(ink))
+            clipped << QString("\"%1\" is cut off (ink %2,%3 %4x%5 beyond %6,%7 %8x%9)")
+                           .arg(item.text())
+                           .arg(ink.x(), 0, 'f', 1)
+                           .arg(ink.y(), 0, 'f', 1)
+                           .arg(ink.width(), 0, 'f', 1)
+                           .arg(ink.height(), 0, 'f', 1)
+                           .arg(allowed.x() + slack, 0, 'f', 1)
+                           .arg(allowed.y() + slack, 0, 'f', 1)
+                           .arg(allowed.width() - 2 * slack, 0, 'f', 1)
+                           .arg(allowed.height() - 2 * slack, 0, 'f', 1);
+    }
+
+    QSizeF size;
+    QStringList clipped;
+};
+
+class TextProbe : public QPaintDevice
+{
+public:
+    explicit TextProbe(QSize size) : m_size(size) { m_engine.size = size; }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    QStringList clipped() const { return m_engine.clipped; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        // An image's resolution, so that fonts measure as on the screen's pictures.
+        const QImage reference(1, 1, QImage::Format_ARGB32_Premultiplied);
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / (reference.logicalDpiX() * 10);
+        case PdmHeightMM:
+            return m_size.height() * 254 / (reference.logicalDpiY() * 10);
+        case PdmNumColors:
+            return reference.colorCount();
+        case PdmDepth:
+            return reference.depth();
+        case PdmDpiX:
+            return reference.logicalDpiX();
+        case PdmDpiY:
+            return reference.logicalDpiY();
+        case PdmPhysicalDpiX:
+            return reference.physicalDpiX();
+        case PdmPhysicalDpiY:
+            return reference.physicalDpiY();
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QSize m_size;
+    mutable TextProbeEngine m_engine;
+};
+
+// Text a widget means to scroll or cut: free-text fields scroll their text,
+// choosers show as much of a long entry (a folder) as fits.
+bool MayCutText(const QWidget* w)
+{
+    if (qobject_cast<const QComboBox*>(w) || qobject_cast<const QComboBox*>(w->parentWidget()))
+        return true;
+    return qobject_cast<const QLineEdit*>(w) && !qobject_cast<const QAbstractSpinBox*>(w->parentWidget());
+}
+
+// What lies under the widget: the painting of its ancestors, without it.
+QImage Backdrop(QWidget* w)
+{
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(w->window()->palette().color(QPalette::Window));
+    QList<QWidget*> chain;
+    for (QWidget* up = w->parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget())
+        chain.prepend(up);
+    for (QWidget* up : chain)
+        up->render(&image, QPoint(), QRegion(QRect(w->mapTo(up, QPoint(0, 0)), w->size())),
+                   QWidget::DrawWindowBackground);
+    return image;
+}
+
+// The widget with its children painted over its backdrop.
+QImage Composite(QWidget* w, const QImage& backdrop)
+{
+    QImage image = backdrop.copy();
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return image;
+}
+
+// The pixels of `area` where the two pictures differ at a glance, and their bounds.
+struct Difference
+{
+    int pixels = 0;
+    QRect bounds;
+};
+
+Difference Compare(const QImage& a, const QImage& b, QRect area)
+{
+    Difference d;
+    area &= a.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int most = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                       std::abs(qBlue(p) - qBlue(q))});
+            if (most > kContrast) {
+                ++d.pixels;
+                d.bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    return d;
+}
+
+class Checker
+{
+public:
+    explicit Checker(QWidget* window) : m_window(window), m_windowName(WindowName(window)) {}
+
+    void Visit()
+    {
+        const QList<QWidget*> all = m_window->findChildren<QWidget*>();
+        for (QWidget* w : all)
+            if (!w->isWindow() && w->isVisibleTo(m_window) && !w->size().isEmpty())
+                CheckWidget(w);
+    }
+
+    QStringList problems;
+
+private:
+    void Report(const QWidget* w, const QString& what)
+    {
+        const QString line = QString("%1: %2: %3").arg(m_windowName, NameOf(w), what);
+        if (!problems.contains(line))
+            problems << line;
+    }
+
+    void CheckWidget(QWidget* w)
+    {
+        CheckPlace(w);
+        CheckTexts(w);
+        if (auto* box = qobject_cast<QCheckBox*>(w))
+            CheckIndicator(box, QStyle::SE_CheckBoxIndicator);
+        else if (auto* radio = qobject_cast<QRadioButton*>(w))
+            CheckIndicator(radio, QStyle::SE_RadioButtonIndicator);
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            CheckButton(button);
+        else if (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QAbstractScrollArea*>(w->parentWidget()))
+            CheckDrawn(w);
+    }
+
+    // Inside its parent, so inside the window, unless a scroll area shows it
+    // through its viewport.
+    void CheckPlace(QWidget* w)
+    {
+        for (QWidget* up = w->parentWidget(); up && up != m_window; up = up->parentWidget())
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(up->parentWidget()))
+                if (area->viewport() == up)
+                    return;
+        QWidget* parent = w->parentWidget();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(parent))
+            if (area->viewport() == w)
+                return;
+        // Handles may ride a pixel or two over the ends of their groove.
+        const QRect box = w->geometry();
+        if (!parent->rect().adjusted(-kPlaceSlack, -kPlaceSlack, kPlaceSlack, kPlaceSlack).contains(box))
+            Report(w, QString("lies outside %1 (%2,%3 %4x%5 in %6x%7)")
+                          .arg(parent == m_window ? QString("the window") : NameOf(parent))
+                          .arg(box.x())
+                          .arg(box.y())
+                          .arg(box.width())
+                          .arg(box.height())
+                          .arg(parent->width())
+                          .arg(parent->height()));
+    }
+
+    void CheckTexts(QWidget* w)
+    {
+        if (MayCutText(w))
+            return;
+        TextProbe probe(w->size());
+        w->render(&probe, QPoint(), QRegion(), QWidget::RenderFlags());
+        for (const QString& text : probe.clipped())
+            Report(w, "text " + text);
+    }
+
+    void CheckDrawn(QWidget* w)
+    {
+        const QImage backdrop = Backdrop(w);
+        const Difference drawn = Compare(Composite(w, backdrop), backdrop, backdrop.rect());
+        if (drawn.pixels < kVisiblePixels)
+            Report(w, QString("is not drawn (%1 pixels stand out)").arg(drawn.pixels));
+    }
+
+    void CheckButton(QAbstractButton* button)
+    {
+        CheckDrawn(button);
+        const QIcon icon = button->icon();
+        auto* tool = qobject_cast<QToolButton*>(button);
+        if (icon.isNull() || button->iconSize().isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonTextOnly))
+            return;
+        const QImage backdrop = Backdrop(button);
+        const QImage with = Composite(button, backdrop);
+        button->setIcon(QIcon());
+        const QImage without = Composite(button, backdrop);
+        button->setIcon(icon);
+        const Difference shown = Compare(with, without, with.rect());
+        if (shown.pixels < kVisiblePixels || shown.bounds.width() < kIconSide || shown.bounds.height() < kIconSide)
+            Report(button, QString("icon is not visible (%1 pixels stand out within %2x%3)")
+                               .arg(shown.pixels)
+                               .arg(shown.bounds.width())
+                               .arg(shown.bounds.height()));
+    }
+
+    // The indicator shows as a box in both states, and the states differ.
+    void CheckIndicator(QAbstractButton* button, QStyle::SubElement element)
+    {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        const QRect indicator = button->style()->subElementRect(element, &option, button);
+        if (indicator.isEmpty()) {
+            Report(button, "has no indicator");
+            return;
+        }
+        const QImage backdrop = Backdrop(button);
+        const bool was = button->isChecked();
+        QImage state[2];
+        {
+            const QSignalBlocker quiet(button);
+            for (int on = 0; on < 2; ++on) {
+                button->setChecked(on == 1);
+                state[on] = Composite(button, backdrop);
+            }
+            button->setChecked(was);
+        }
+        const int outline = indicator.width() + indicator.height();
+        const char* names[2] = {"unchecked", "checked"};
+        for (int on = 0; on < 2; ++on) {
+            const Difference box = Compare(state[on], backdrop, indicator);
+            if (box.pixels < outline)
+                Report(button, QString("%1 indicator is not drawn (%2 pixels stand out)").arg(names[on]).arg(box.pixels));
+        }
+        const Difference mark = Compare(state[0], state[1], indicator);
+        if (mark.pixels < indicator.width() / 2 + 2)
+            Report(button, QString("checked and unchecked look alike (%1 pixels differ)").arg(mark.pixels));
+    }
+
+    QWidget* m_window;
+    QString m_windowName;
+};
+
+// Every page of every tab widget, one after the other.
+void VisitPages(QWidget* window, Checker& checker)
+{
+    checker.Visit();
+    const QList<QTabWidget*> tabs = window->findChildren<QTabWidget*>();
+    for (QTabWidget* tab : tabs) {
+        if (!tab->isVisibleTo(window))
+            continue;
+        const int was = tab->currentIndex();
+        for (int i = 0; i < tab->count(); ++i) {
+            if (i == was || !tab->isTabEnabled(i))
+                continue;
+            tab->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            checker.Visit();
+        }
+        tab->setCurrentIndex(was);
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+QStringList Problems(QWidget* window)
+{
+    QCoreApplication::processEvents();
+    Checker checker(window);
+    VisitPages(window, checker);
+    return checker.problems;
+}
+
+QStringList ProblemsOfShownWindows()
+{
+    QStringList all;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            all << Problems(window);
+    return all;
+}
+
+} // namespace LookCheck
