@@ -87,6 +87,7 @@ public:
             PacketPtr p(av_packet_alloc());
             if (!p)
                 throw std::bad_alloc();
+            m_atStart = false;
             const int rc = av_read_frame(m_ctx, p.get());
             if (rc == AVERROR(EAGAIN))
                 continue;
@@ -117,6 +118,11 @@ public:
             q.clear();
         m_eof = false;
         m_active[index] = true;
+        // A demuxer that has read nothing yet stands before the first packet
+        // of every track: a seek would land on the first key frame of the
+        // picture and lose the sound before it.
+        if (position <= 0 && m_atStart)
+            return true;
         // Tracks read together seek to the same place: the key frame of the
         // picture at or before the position; sound decoders skip ahead.
         for (unsigned i = 0; i < m_ctx->nb_streams; ++i)
@@ -141,6 +147,7 @@ public:
         }
         if (rc < 0)
             LOG(WARNING) << "Can't seek '" << m_ctx->url << "' to " << position << " us";
+        m_atStart = false;
         return rc >= 0;
     }
 
@@ -150,6 +157,7 @@ private:
     std::vector<std::deque<PacketPtr>> m_queues;
     std::vector<bool> m_active;
     bool m_eof = false;
+    bool m_atStart = true; // nothing read or sought since the file was opened
     long long m_startUs = 0;
 };
 
