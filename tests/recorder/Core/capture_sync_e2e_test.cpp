@@ -3,6 +3,7 @@
 #include "AudioTestSupport.h"
 #include "CaptureTestFakes.h"
 #include "PulseTestSupport.h"
+#include "flash_beep_times.h"
 #include "media_file_probe.h"
 
 #include "Core/CaptureController.h"
@@ -172,82 +173,20 @@ private:
     bool m_started = false;
 };
 
-// Times in microseconds of the file's timeline.
-struct ChangeTimes
-{
-    std::vector<long long> picture; // frames whose middle turned from dark to light or back
-    std::vector<long long> sound;   // a loud sample after at least 200 ms of quiet
-};
-
-ChangeTimes FindChanges(const std::string& path)
-{
-    ChangeTimes times;
-    AVFormatContext* ctx = nullptr;
-    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
-        return times;
-    avformat_find_stream_info(ctx, nullptr);
-    std::vector<AVCodecContext*> decoders(ctx->nb_streams, nullptr);
-    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        const AVCodec* codec = avcodec_find_decoder(ctx->streams[i]->codecpar->codec_id);
-        decoders[i] = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(decoders[i], ctx->streams[i]->codecpar);
-        decoders[i]->pkt_timebase = ctx->streams[i]->time_base;
-        avcodec_open2(decoders[i], codec, nullptr);
-    }
-    AVPacket* p = av_packet_alloc();
-    AVFrame* f = av_frame_alloc();
-    int light = -1;
-    long long quietSince = 0, lastLoud = -1000000000;
-    const auto drain = [&](unsigned index) {
-        AVCodecContext* d = decoders[index];
-        const AVRational base = ctx->streams[index]->time_base;
-        while (avcodec_receive_frame(d, f) >= 0) {
-            const long long pts = av_rescale_q(f->best_effort_timestamp, base, AVRational{1, 1000000});
-            if (d->codec_type == AVMEDIA_TYPE_VIDEO) {
-                // The luma plane's middle.
-                const int y = f->data[0][(f->height / 2) * f->linesize[0] + f->width / 2];
-                const int now = y > 128 ? 1 : 0;
-                if (light >= 0 && now != light)
-                    times.picture.push_back(pts);
-                light = now;
-            } else if (f->format == AV_SAMPLE_FMT_FLTP) {
-                const float* left = reinterpret_cast<const float*>(f->extended_data[0]);
-                for (int i = 0; i < f->nb_samples; ++i) {
-                    const long long t = pts + static_cast<long long>(i) * 1000000 / f->sample_rate;
-                    if (std::fabs(left[i]) > 0.2f) {
-                        if (t - lastLoud > 200000 && t - quietSince >= 200000)
-                            times.sound.push_back(t);
-                        lastLoud = t;
-                        quietSince = t;
-                    }
-                }
-            }
-            av_frame_unref(f);
-        }
-    };
-    while (av_read_frame(ctx, p) >= 0) {
-        const unsigned index = static_cast<unsigned>(p->stream_index);
-        if (index < decoders.size() && avcodec_send_packet(decoders[index], p) >= 0)
-            drain(index);
-        av_packet_unref(p);
-    }
-    for (unsigned i = 0; i < decoders.size(); ++i) {
-        avcodec_send_packet(decoders[i], nullptr);
-        drain(i);
-        avcodec_free_context(&decoders[i]);
-    }
-    av_frame_free(&f);
-    av_packet_free(&p);
-    avformat_close_input(&ctx);
-    return times;
-}
-
 } // namespace
 
-// A click made on screen and in the sound at the same moment lands at the
-// same moment in both tracks.
-TEST_F(SyncTest, ClicksLandTogetherInPictureAndSound)
+class PausedSyncTest : public ::testing::TestWithParam<int>
 {
+protected:
+    ZvTest::PulseLock lock;
+};
+
+// A click made on screen and in the sound at the same moment lands at the
+// same moment in both tracks, also after any number of pauses, and both
+// tracks end together.
+TEST_P(PausedSyncTest, ClicksLandTogetherInPictureAndSound)
+{
+    const int pauses = GetParam();
     Zolvex::Util::AudioDeviceManager::Instance().LoadDevices();
     const Zolvex::Util::AudioDeviceInfo device = ZvTest::DeviceByUid("zv_mic");
     ASSERT_FALSE(device.uid.empty());
@@ -275,29 +214,50 @@ TEST_F(SyncTest, ClicksLandTogetherInPictureAndSound)
     mic.name = device.name;
     controller.Initialize(project, settings, {screen, mic});
     ASSERT_TRUE(controller.StartCapture());
-    // The clicks' spacing is the stimulus, not a wait for a result. The
-    // first comes once the sink has settled on the latency the recording's
-    // stream asked for (what it had played ahead before is still heard).
+    // The clicks' and pauses' spacing is the stimulus, not a wait for a
+    // result. The first click comes once the sink has settled on the
+    // latency the recording's stream asked for (what it had played ahead
+    // before is still heard). No click falls into a pause; each pause is
+    // followed by one.
     QThread::msleep(800);
-    for (int i = 1; i <= 3; ++i) {
+    const int count = pauses + 2;
+    for (int i = 1; i <= count; ++i) {
         QThread::msleep(700);
         clicks.Click();
+        if (i <= pauses) {
+            QThread::msleep(350);
+            controller.PauseCapture();
+            QThread::msleep(900);
+            controller.ResumeCapture();
+        }
     }
     QThread::msleep(700);
     controller.StopCapture();
     ASSERT_TRUE(controller.WaitForStopComplete(30000));
-    ASSERT_EQ(clicks.Clicks(), 3);
+    ASSERT_EQ(clicks.Clicks(), count);
+    EXPECT_TRUE(main.Messages().empty());
 
-    const ChangeTimes times = FindChanges(project->GetProjectPath() + "video_1.zrec");
-    ASSERT_EQ(times.picture.size(), 3u);
-    ASSERT_EQ(times.sound.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) {
-        std::printf("[ sync ] click %zu: picture at %lld us, sound at %lld us\n", i + 1, times.picture[i],
-                    times.sound[i]);
+    const std::string path = project->GetProjectPath() + "video_1.zrec";
+    const FlashBeepTimes times = FindFlashBeepTimes(path);
+    ASSERT_EQ(times.picture.size(), static_cast<std::size_t>(count));
+    ASSERT_EQ(times.sound.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        std::printf("[ sync ] %d pauses, click %d: picture at %lld us, sound at %lld us\n", pauses, i + 1,
+                    times.picture[i], times.sound[i]);
         EXPECT_LT(std::llabs(times.sound[i] - times.picture[i]), 40000)
             << "click " << i + 1 << ": picture at " << times.picture[i] << ", sound at " << times.sound[i];
     }
+    const ProbedFile file = ProbeMediaFile(path, false);
+    ASSERT_EQ(file.streams.size(), 2u);
+    const long long videoEnd = file.streams[0].endUs, audioEnd = file.streams[1].endUs;
+    std::printf("[ sync ] %d pauses: picture ends at %lld us, sound at %lld us\n", pauses, videoEnd, audioEnd);
+    EXPECT_LT(std::llabs(audioEnd - videoEnd), 40000) << "picture ends at " << videoEnd << ", sound at " << audioEnd;
 }
+
+INSTANTIATE_TEST_SUITE_P(Pauses, PausedSyncTest, ::testing::Values(0, 1, 3),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::to_string(i.param) + "Pauses";
+                         });
 
 // A sound server that hangs does not hang the GUI: the stop returns within a
 // second and the file is completed once the server answers again.
