@@ -259,6 +259,61 @@ INSTANTIATE_TEST_SUITE_P(Pauses, PausedSyncTest, ::testing::Values(0, 1, 3),
                              return std::to_string(i.param) + "Pauses";
                          });
 
+// A sound device that goes before it has handed over any sound leaves the
+// recording going, its sound silent and as long as the picture, and the
+// user is told.
+TEST_F(SyncTest, ADeviceGoneBeforeItsFirstSoundLeavesSilence)
+{
+    ZvTest::PulseModule sink("module-null-sink sink_name=zv_gone_early");
+    ASSERT_TRUE(sink.Loaded());
+    // An idle null sink is suspended: its monitor delivers nothing yet.
+    const Zolvex::Util::AudioDeviceInfo device = WaitForDevice("zv_gone_early");
+    ASSERT_FALSE(device.uid.empty());
+
+    ZvTest::FakeMainController main;
+    auto project = boost::make_shared<ZvTest::FakeProject>();
+    CaptureController controller(&main);
+    std::mutex mutex;
+    std::vector<QString> warnings;
+    controller.SetWarningHandler([&](const QString& text) {
+        std::lock_guard<std::mutex> lock(mutex);
+        warnings.push_back(text);
+    });
+    CaptureSettings settings;
+    settings.codecId = 1;
+    settings.frameRate = 30;
+    settings.frameWidth = 160;
+    settings.frameHeight = 120;
+    Provider screen;
+    screen.type = DEVICE_TYPE_MONITOR;
+    screen.id = MacPindrelSource::GetCurrentDisplayID();
+    screen.rect = QRect(0, 0, 160, 120);
+    Provider mic;
+    mic.type = DEVICE_TYPE_MICROPHONE;
+    mic.id = device.id;
+    mic.uid = device.uid;
+    mic.name = "Early Headset";
+    controller.Initialize(project, settings, {screen, mic});
+    ASSERT_TRUE(controller.StartCapture());
+    // The moments are the stimulus, not waits for a result.
+    QThread::msleep(700);
+    sink.Unload();
+    QThread::msleep(1500);
+    controller.StopCapture();
+    ASSERT_TRUE(controller.WaitForStopComplete(30000));
+    EXPECT_TRUE(main.Messages().empty()) << main.Messages().front().toStdString();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], "\"Early Headset\" was disconnected. The recording goes on with silence in its place.");
+    }
+    const ProbedFile file = ProbeMediaFile(project->GetProjectPath() + "video_1.zrec", false);
+    ASSERT_EQ(file.streams.size(), 2u);
+    EXPECT_NEAR(file.streams[0].endUs, 2200000, 300000);
+    EXPECT_LT(std::llabs(file.streams[1].endUs - file.streams[0].endUs), 40000)
+        << "picture ends at " << file.streams[0].endUs << ", sound at " << file.streams[1].endUs;
+}
+
 // A sound server that hangs does not hang the GUI: the stop returns within a
 // second and the file is completed once the server answers again.
 TEST_F(SyncTest, StopReturnsPromptlyWhileTheSoundServerHangs)
