@@ -4,6 +4,8 @@
 // the measure of sound and picture being in step.
 #pragma once
 
+#include "media_file_probe.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -44,13 +46,9 @@ inline float SampleAt(const AVFrame* f, int i)
 inline FlashBeepTimes FindFlashBeepTimes(const std::string& path)
 {
     FlashBeepTimes times;
-    AVFormatContext* ctx = nullptr;
-    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
+    AVFormatContext* ctx = OpenMediaFile(path);
+    if (!ctx)
         return times;
-    if (avformat_find_stream_info(ctx, nullptr) < 0) {
-        avformat_close_input(&ctx);
-        return times;
-    }
     times.opened = true;
     std::vector<AVCodecContext*> decoders(ctx->nb_streams, nullptr);
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {

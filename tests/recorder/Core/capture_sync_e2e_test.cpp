@@ -62,6 +62,38 @@ Zolvex::Util::AudioDeviceInfo WaitForDevice(const std::string& uid)
     }
 }
 
+// A recording of the screen's top left corner.
+CaptureSettings CornerSettings(int codecId, int frameRate, int width, int height,
+                               int audioQuality = Zolvex::Util::AUDIO_QUALITY_44100_STEREO)
+{
+    CaptureSettings settings;
+    settings.codecId = codecId;
+    settings.frameRate = frameRate;
+    settings.frameWidth = width;
+    settings.frameHeight = height;
+    settings.audioQuality = audioQuality;
+    return settings;
+}
+
+Provider Corner(int width, int height)
+{
+    Provider screen;
+    screen.type = DEVICE_TYPE_MONITOR;
+    screen.id = MacPindrelSource::GetCurrentDisplayID();
+    screen.rect = QRect(0, 0, width, height);
+    return screen;
+}
+
+Provider Microphone(const Zolvex::Util::AudioDeviceInfo& device, const std::string& name)
+{
+    Provider mic;
+    mic.type = DEVICE_TYPE_MICROPHONE;
+    mic.id = device.id;
+    mic.uid = device.uid;
+    mic.name = name;
+    return mic;
+}
+
 // The private sound server of this test run, found by its socket.
 pid_t SoundServerPid()
 {
@@ -197,22 +229,8 @@ TEST_P(PausedSyncTest, ClicksLandTogetherInPictureAndSound)
     ZvTest::FakeMainController main;
     auto project = boost::make_shared<ZvTest::FakeProject>();
     CaptureController controller(&main);
-    CaptureSettings settings;
-    settings.codecId = 1;
-    settings.frameRate = 60;
-    settings.frameWidth = 320;
-    settings.frameHeight = 240;
-    settings.audioQuality = Zolvex::Util::AUDIO_QUALITY_44100_STEREO;
-    Provider screen;
-    screen.type = DEVICE_TYPE_MONITOR;
-    screen.id = MacPindrelSource::GetCurrentDisplayID();
-    screen.rect = QRect(0, 0, 320, 240);
-    Provider mic;
-    mic.type = DEVICE_TYPE_MICROPHONE;
-    mic.id = device.id;
-    mic.uid = device.uid;
-    mic.name = device.name;
-    controller.Initialize(project, settings, {screen, mic});
+    controller.Initialize(project, CornerSettings(1, 60, 320, 240),
+                          {Corner(320, 240), Microphone(device, device.name)});
     ASSERT_TRUE(controller.StartCapture());
     // The clicks' and pauses' spacing is the stimulus, not a wait for a
     // result. The first click comes once the sink has settled on the
@@ -279,21 +297,8 @@ TEST_F(SyncTest, ADeviceGoneBeforeItsFirstSoundLeavesSilence)
         std::lock_guard<std::mutex> lock(mutex);
         warnings.push_back(text);
     });
-    CaptureSettings settings;
-    settings.codecId = 1;
-    settings.frameRate = 30;
-    settings.frameWidth = 160;
-    settings.frameHeight = 120;
-    Provider screen;
-    screen.type = DEVICE_TYPE_MONITOR;
-    screen.id = MacPindrelSource::GetCurrentDisplayID();
-    screen.rect = QRect(0, 0, 160, 120);
-    Provider mic;
-    mic.type = DEVICE_TYPE_MICROPHONE;
-    mic.id = device.id;
-    mic.uid = device.uid;
-    mic.name = "Early Headset";
-    controller.Initialize(project, settings, {screen, mic});
+    controller.Initialize(project, CornerSettings(1, 30, 160, 120),
+                          {Corner(160, 120), Microphone(device, "Early Headset")});
     ASSERT_TRUE(controller.StartCapture());
     // The moments are the stimulus, not waits for a result.
     QThread::msleep(700);
@@ -328,21 +333,8 @@ TEST_F(SyncTest, StopReturnsPromptlyWhileTheSoundServerHangs)
     ZvTest::FakeMainController main;
     auto project = boost::make_shared<ZvTest::FakeProject>();
     CaptureController controller(&main);
-    CaptureSettings settings;
-    settings.codecId = 1;
-    settings.frameRate = 10;
-    settings.frameWidth = 160;
-    settings.frameHeight = 120;
-    Provider screen;
-    screen.type = DEVICE_TYPE_MONITOR;
-    screen.id = MacPindrelSource::GetCurrentDisplayID();
-    screen.rect = QRect(0, 0, 160, 120);
-    Provider mic;
-    mic.type = DEVICE_TYPE_MICROPHONE;
-    mic.id = device.id;
-    mic.uid = device.uid;
-    mic.name = device.name;
-    controller.Initialize(project, settings, {screen, mic});
+    controller.Initialize(project, CornerSettings(1, 10, 160, 120, 0),
+                          {Corner(160, 120), Microphone(device, device.name)});
     ASSERT_TRUE(controller.StartCapture());
     QThread::msleep(1500);
     {
@@ -376,22 +368,8 @@ TEST_P(SyncTest, FifteenSecondsEndTogether)
     ZvTest::FakeMainController main;
     auto project = boost::make_shared<ZvTest::FakeProject>();
     CaptureController controller(&main);
-    CaptureSettings settings;
-    settings.codecId = 0;
-    settings.frameRate = 30;
-    settings.frameWidth = 320;
-    settings.frameHeight = 240;
-    settings.audioQuality = Zolvex::Util::AUDIO_QUALITY_44100_STEREO;
-    Provider screen;
-    screen.type = DEVICE_TYPE_MONITOR;
-    screen.id = MacPindrelSource::GetCurrentDisplayID();
-    screen.rect = QRect(0, 0, 320, 240);
-    Provider mic;
-    mic.type = DEVICE_TYPE_MICROPHONE;
-    mic.id = device.id;
-    mic.uid = device.uid;
-    mic.name = device.name;
-    controller.Initialize(project, settings, {screen, mic});
+    controller.Initialize(project, CornerSettings(0, 30, 320, 240),
+                          {Corner(320, 240), Microphone(device, device.name)});
     ASSERT_TRUE(controller.StartCapture());
     // The recording's length is the stimulus, not a wait for a result.
     QThread::msleep(15000);

@@ -41,6 +41,20 @@ bool IsSilent(const Sample& sample)
     return true;
 }
 
+// Frames of every sample read until the reader has no more; each sample
+// starts where the one before ended.
+long long ReadToTheEnd(AudioReader& reader)
+{
+    long long frames = 0;
+    long long next = 0;
+    while (Sample sample = reader.Read()) {
+        EXPECT_EQ(sample->GetTimestamp(), next);
+        next += sample->GetDuration();
+        frames += sample->GetFrameCount();
+    }
+    return frames;
+}
+
 class AudioReaderTest : public ::testing::Test
 {
 protected:
@@ -346,13 +360,7 @@ TEST_P(ReaderStopTest, KeepsTheSoundUpToTheStop)
     stopped.get();
     EXPECT_FALSE(reader.IsRunning());
 
-    long long frames = 0;
-    long long next = 0;
-    while (Sample sample = reader.Read()) {
-        EXPECT_EQ(sample->GetTimestamp(), next);
-        next += sample->GetDuration();
-        frames += sample->GetFrameCount();
-    }
+    const long long frames = ReadToTheEnd(reader);
     EXPECT_EQ(frames, c.expected);
     EXPECT_FALSE(reader.Read());
 }
@@ -402,13 +410,7 @@ TEST(ReaderPause, KeepsWhatWasRecordedOutsideThePauses)
     script->Deliver(3, 2 * 4411);    // 30877 to 39699 lost, then to 52932
     reader.StopAt(clock->At(1200000), 0); // frame 52920
 
-    long long frames = 0;
-    long long next = 0;
-    while (Sample sample = reader.Read()) {
-        EXPECT_EQ(sample->GetTimestamp(), next);
-        next += sample->GetDuration();
-        frames += sample->GetFrameCount();
-    }
+    const long long frames = ReadToTheEnd(reader);
     // To the frame: the stop cuts on whole microseconds.
     EXPECT_NEAR(frames, 22050 + (52920 - 44100), 1);
 }
