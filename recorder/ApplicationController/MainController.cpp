@@ -21,6 +21,7 @@
 #include "UI/SettingsDialog/SettingsDialog.h"
 #include "UI/TrayMenu/CaptureTrayMenu.h"
 
+#include <Zolvex/App/AlertBox.h>
 #include <Zolvex/App/Paths.h>
 #include <Zolvex/Exception>
 #include <Zolvex/Util/MacWindowHelpers.h>
@@ -76,6 +77,13 @@ MainController::MainController(EngineFactory engineFactory, EditorWindowFactory 
     m_dock.reset(new Zolvex::Util::Dock());
     m_feedbackHandler.reset(new FeedbackHandler());
     m_captureController = engineFactory ? engineFactory(this) : new CaptureController(this);
+    // A recording that goes on without some of its sound says so.
+    m_captureController->SetWarningHandler([this](const QString& text) {
+        m_forwarder.Forward([text]() {
+            Zolvex::App::AlertBox::Exec(Zolvex::App::AlertBox::Warning, QObject::tr("Capture warning"), text,
+                                        QMessageBox::Ok, nullptr);
+        });
+    });
     m_userSettingsController->GetConvertationSettingsController()->LoadSettings(Zolvex::App::GetPathToResources());
     m_settingsDialog->setModal(true);
     RestorePanelGeometry();

@@ -6,6 +6,7 @@
 #include "Core/CaptureSource/ICaptureSource.h"
 #include "Core/CaptureTiming.h"
 #include "Core/CaptureErrorText.h"
+#include "Core/LostAudioDeviceWatch.h"
 
 #include <Zolvex/Exception>
 
@@ -33,6 +34,7 @@ CaptureController::~CaptureController()
     // The converters report to us until the stop has finished.
     JoinStopWorker();
     boost::lock_guard<boost::mutex> lock(m_mutex);
+    WatchAudioDevices(false);
     ReleaseGraph();
 }
 
@@ -113,6 +115,11 @@ void CaptureController::Initialize(boost::shared_ptr<IProject> project, CaptureS
     m_inputNames.clear();
     for (const Provider& p : providers)
         m_inputNames.push_back(p.name.empty() ? std::to_string(p.id) : p.name);
+    m_deviceWatch = boost::make_shared<LostAudioDeviceWatch>(providers, [this](const std::string& name) {
+        Warn(QCoreApplication::translate("QObject", "\"%1\" was disconnected. The recording goes on with silence "
+                                                    "in its place.")
+                 .arg(QString::fromStdString(name)));
+    });
 }
 
 bool CaptureController::WaitForInitializationComplete(long long)
@@ -159,6 +166,7 @@ bool CaptureController::StartCapture()
     }
     for (const boost::intrusive_ptr<Zolvex::Proc::IConverter>& converter : m_converters)
         converter->Start();
+    WatchAudioDevices(true);
     m_capturing = true;
     m_paused = false;
     m_durationTimer.Restart(nullptr);
@@ -208,6 +216,7 @@ void CaptureController::StopCapture()
     const std::vector<boost::intrusive_ptr<Zolvex::Proc::IConverter>> converters = m_converters;
     m_capturing = false;
     m_paused = false;
+    WatchAudioDevices(false);
     ReleaseGraph();
     // The GUI waits for the stop only so long: a device or sound server that
     // hangs leaves the rest to the worker.
@@ -295,9 +304,24 @@ void CaptureController::OnInputDropped(Zolvex::Proc::IConverter&, std::size_t in
 {
     // Written before the start, read on the converter's thread afterwards.
     const std::string name = input < m_inputNames.size() ? m_inputNames[input] : encoderName;
-    const QString text = QCoreApplication::translate("QObject", "No sound came from \"%1\". The recording goes on "
-                                                                "without it.")
-                             .arg(QString::fromStdString(name));
+    Warn(QCoreApplication::translate("QObject", "No sound came from \"%1\". The recording goes on without it.")
+             .arg(QString::fromStdString(name)));
+}
+
+void CaptureController::WatchAudioDevices(bool watch)
+{
+    if (!m_deviceWatch)
+        return;
+    if (watch) {
+        Zolvex::Util::AudioDeviceManager::Instance().AddHandler(m_deviceWatch);
+        return;
+    }
+    Zolvex::Util::AudioDeviceManager::Instance().RemoveHandler(m_deviceWatch);
+    m_deviceWatch->Disarm();
+}
+
+void CaptureController::Warn(const QString& text)
+{
     CC_LOG(WARNING) << text.toStdString();
     WarningHandler handler;
     {

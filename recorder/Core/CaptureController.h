@@ -21,6 +21,7 @@ namespace Pindrel {
 
 class CaptureTiming;
 class IMainController;
+class LostAudioDeviceWatch;
 
 class CaptureController : virtual public ICaptureController, virtual public Zolvex::Proc::IConverterEvents
 {
@@ -66,6 +67,9 @@ public:
 private:
     void ReleaseGraph();
     void JoinStopWorker();
+    // Hands a warning to the warning receiver, on the calling thread.
+    void Warn(const QString& text);
+    void WatchAudioDevices(bool watch);
 
     struct StopJob
     {
@@ -90,6 +94,8 @@ private:
     std::vector<std::string> m_inputNames;
     mutable boost::mutex m_warningMutex;
     WarningHandler m_warningHandler;
+    // Tells of a recorded sound device that goes while recording.
+    boost::shared_ptr<LostAudioDeviceWatch> m_deviceWatch;
     // The last stop's sources and converters wind down here.
     boost::thread m_stopWorker;
     boost::shared_ptr<StopJob> m_stopJob;

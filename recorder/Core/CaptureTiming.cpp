@@ -46,6 +46,16 @@ bool CaptureTiming::IsInPause(long long t) const
     return false;
 }
 
+long long CaptureTiming::GetPauseTimeBefore(long long t) const
+{
+    Lock lock(m_mutex);
+    long long total = 0;
+    for (const Range<long long>& r : m_pauses)
+        if (r.hasEnd && r.end <= t)
+            total += r.end - r.begin;
+    return total;
+}
+
 void CaptureTiming::ClearOldPauses(long long t)
 {
     Lock lock(m_mutex);

@@ -28,6 +28,10 @@ public:
     long long GetTotalPauseTime() const override;
     bool IsInPause(long long t) const override;
     void ClearOldPauses(long long t) override;
+    // Sum of the pauses that ended at or before t: how far a moment t
+    // outside the pauses moves on the recording's gapless time line, also
+    // when it is looked at after later pauses.
+    long long GetPauseTimeBefore(long long t) const;
 
     void Start();
     void Stop();

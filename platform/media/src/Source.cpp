@@ -124,6 +124,7 @@ private:
             PacketPtr p(av_packet_alloc());
             if (!p)
                 throw std::bad_alloc();
+            m_atStart = false;
             const int rc = av_read_frame(m_ctx, p.get());
             if (rc == AVERROR(EAGAIN))
                 continue;
@@ -149,6 +150,11 @@ private:
 
     bool SeekFile(int index, long long position)
     {
+        // A demuxer that has read nothing yet stands before the first packet
+        // of every track: a seek would land on the first key frame of the
+        // picture and lose the sound before it.
+        if (position <= 0 && m_atStart)
+            return true;
         // Tracks read together seek to the same place: the key frame of the
         // picture at or before the position; sound decoders skip ahead.
         for (unsigned i = 0; i < m_ctx->nb_streams; ++i)
@@ -173,6 +179,7 @@ private:
         }
         if (rc < 0)
             LOG(WARNING) << "Can't seek '" << m_ctx->url << "' to " << position << " us";
+        m_atStart = false;
         return rc >= 0;
     }
 
@@ -185,6 +192,7 @@ private:
     std::vector<long long> m_delivered;
     std::vector<long long> m_resumeAfter;
     bool m_eof = false;
+    bool m_atStart = true; // nothing read or sought since the file was opened
     long long m_startUs = 0;
 };
 

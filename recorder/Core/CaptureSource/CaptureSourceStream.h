@@ -291,8 +291,10 @@ private:
                     continue;
                 }
                 long long t = sample->GetTimestamp();
+                // Only the pauses before the sample: the thread may read it
+                // after a later pause has ended.
                 if (m_usePauses)
-                    t -= timing->GetTotalPauseTime();
+                    t -= timing->GetPauseTimeBefore(t);
                 sample->SetTimestamp(t);
                 if constexpr (std::is_same<D, Zolvex::Proc::IDataAudio>::value) {
                     m_lastSample = sample;

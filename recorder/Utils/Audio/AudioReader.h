@@ -86,8 +86,9 @@ public:
     void StopAt(SteadyTime stopTime, long long maxWaitMicroseconds);
     bool IsRunning() const;
 
-    // Sound recorded while disabled is dropped; each change empties what is
-    // queued.
+    // Pauses (false) and resumes (true): sound recorded while disabled is
+    // dropped, judged by when it was recorded, so that sound the device
+    // hands over late keeps its side of the pause; the time line has no gap.
     void SetEnabled(bool enabled);
     bool IsEnabled() const;
 

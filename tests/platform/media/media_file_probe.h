@@ -34,16 +34,23 @@ struct ProbedFile
     std::vector<ProbedStream> streams;
 };
 
+// The file opened and its streams found; null when it can't be read.
+inline AVFormatContext* OpenMediaFile(const std::string& path)
+{
+    AVFormatContext* ctx = nullptr;
+    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
+        return nullptr;
+    if (avformat_find_stream_info(ctx, nullptr) < 0)
+        avformat_close_input(&ctx);
+    return ctx;
+}
+
 inline ProbedFile ProbeMediaFile(const std::string& path, bool decode = true)
 {
     ProbedFile r;
-    AVFormatContext* ctx = nullptr;
-    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
+    AVFormatContext* ctx = OpenMediaFile(path);
+    if (!ctx)
         return r;
-    if (avformat_find_stream_info(ctx, nullptr) < 0) {
-        avformat_close_input(&ctx);
-        return r;
-    }
     r.opened = true;
     r.durationUs = ctx->duration == AV_NOPTS_VALUE ? -1 : ctx->duration;
     std::vector<AVCodecContext*> decoders(ctx->nb_streams, nullptr);

@@ -1,3 +1,4 @@
+#include "flash_beep_times.h"
 #include "media_file_probe.h"
 #include "transcoding_clips.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -229,6 +231,24 @@ struct Conversion
     }
 };
 
+// A recording whose picture flips between black and white on every whole
+// second of its own, and whose sound beeps 13 ms before every whole second
+// of its own; picture and sound start `videoDelay` and `soundDelay` after
+// the file's start. H.264 and AAC in Matroska, as the recorder writes them.
+void MakeFlashBeepRecording(const std::string& path, const char* videoDelay, const char* soundDelay)
+{
+    const std::string command =
+        std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i \"color=c=black:s=320x240:r=30,"
+                    "geq=lum='if(eq(mod(floor(T),2),0),16,235)':cb=128:cr=128\" "
+                    "-f lavfi -i \"aevalsrc='if(gte(t,0.5)*lt(mod(t+0.013,1),0.1),0.8*sin(2*PI*1000*t),0)':"
+                    "s=48000:c=stereo\" -filter_complex \"[0:v]settb=1/1000,setpts=PTS+") +
+        videoDelay + "/TB[v];[1:a]asetpts=PTS+" + soundDelay +
+        "/TB[a]\" -map \"[v]\" -map \"[a]\" -t 6 -c:v libx264 -preset ultrafast -g 25 -fps_mode passthrough "
+        "-r 1000 -c:a aac -b:a 256k '" + path + "'";
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("Can't make " + path + " with ffmpeg");
+}
+
 class TranscodingTest : public ::testing::Test
 {
 protected:
@@ -239,6 +259,9 @@ protected:
         MakeRecording(Clip("av.mkv"), 6.0);
         MakeRecording(Clip("video.mkv"), 2.0, true, false);
         MakeRecording(Clip("audio.mkv"), 2.0, false, true);
+        // Picture frames just after the output's frame times.
+        MakeFlashBeepRecording(Clip("flashbeep.mkv"), "0.051", "0");
+        MakeFlashBeepRecording(Clip("latesound.mkv"), "0", "0.3");
     }
     static void TearDownTestSuite()
     {
@@ -540,5 +563,80 @@ std::vector<std::string> StandardIds()
 
 INSTANTIATE_TEST_SUITE_P(Recorder, StandardPresetTest, ::testing::ValuesIn(StandardIds()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+// ------------------------------------------------------------ sound and picture in step
+
+struct SyncCase
+{
+    const char* name;
+    const char* source;
+    const char* preset; // standard preset id, or null: copied into Matroska
+    int mode;
+    long long begin, end; // trim, end < 0: none
+};
+
+void PrintTo(const SyncCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ConversionSyncTest : public TranscodingTest, public ::testing::WithParamInterface<SyncCase>
+{
+};
+
+// Sound minus picture at each flip: the nearest beep.
+std::vector<long long> Offsets(const FlashBeepTimes& t)
+{
+    std::vector<long long> r;
+    for (long long flip : t.picture) {
+        long long best = -1;
+        for (long long beep : t.sound)
+            if (best < 0 || std::llabs(beep - flip) < std::llabs(best - flip))
+                best = beep;
+        if (best >= 0)
+            r.push_back(best - flip);
+    }
+    return r;
+}
+
+TEST_P(ConversionSyncTest, KeepsTheRecordingsSyncAndStartsBothStreamsTogether)
+{
+    const SyncCase& c = GetParam();
+    const long long audioFrame = 1024 * 1000000LL / 48000;
+    Conf::IPresetConstPtr preset =
+        c.preset ? Standard().GetPreset(c.preset) : MakePreset("mkv", {Video("h264"), Audio("aac")});
+    ASSERT_TRUE(preset);
+    const std::string out = Out(std::string("sync_") + c.name + "." + preset->GetDefaultFileExtension());
+    Conversion run;
+    ASSERT_TRUE(run.Convert(Describe(preset, Clip(c.source), c.mode, c.begin, c.end), out));
+    ASSERT_EQ("stop:finished", run.listener.Events().back());
+
+    const FlashBeepTimes in = FindFlashBeepTimes(Clip(c.source));
+    const FlashBeepTimes got = FindFlashBeepTimes(out);
+    ASSERT_TRUE(got.opened);
+    const std::vector<long long> before = Offsets(in), after = Offsets(got);
+    ASSERT_EQ(5u, before.size());
+    ASSERT_FALSE(after.empty());
+    std::printf("[ sync ] %s: recording %+lld us, converted", c.name, before.front());
+    for (long long o : after)
+        std::printf(" %+lld", o);
+    std::printf(" us; streams start %lld / %lld us, end %lld / %lld us (picture / sound)\n", got.videoStart,
+                got.audioStart, got.videoEnd, got.audioEnd);
+    for (std::size_t i = 0; i < after.size(); ++i)
+        EXPECT_NEAR(before.front(), after[i], audioFrame) << "flip " << i + 1;
+    EXPECT_EQ(0, got.videoStart);
+    EXPECT_NEAR(got.videoStart, got.audioStart, c.mode == 1 ? audioFrame : 1000);
+    EXPECT_NEAR(got.videoEnd, got.audioEnd, 40000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FlashBeep, ConversionSyncTest,
+    ::testing::Values(SyncCase{"mp4", "flashbeep.mkv", "mp4_h264_source", 2, 0, -1},
+                      SyncCase{"mp4_trimmed", "flashbeep.mkv", "mp4_h264_source", 2, 1500000, 4500000},
+                      SyncCase{"mp4_copied_trimmed", "flashbeep.mkv", "mp4_h264_source", 1, 1500000, 4500000},
+                      SyncCase{"lossless", "flashbeep.mkv", nullptr, 1, 0, -1},
+                      SyncCase{"lossless_trimmed", "flashbeep.mkv", nullptr, 1, 1500000, 4500000},
+                      SyncCase{"mp4_sound_starting_late", "latesound.mkv", "mp4_h264_source", 2, 0, -1}),
+    [](const ::testing::TestParamInfo<SyncCase>& i) { return std::string(i.param.name); });
 
 } // namespace

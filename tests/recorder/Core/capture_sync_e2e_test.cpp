@@ -3,6 +3,7 @@
 #include "AudioTestSupport.h"
 #include "CaptureTestFakes.h"
 #include "PulseTestSupport.h"
+#include "flash_beep_times.h"
 #include "media_file_probe.h"
 
 #include "Core/CaptureController.h"
@@ -59,6 +60,38 @@ Zolvex::Util::AudioDeviceInfo WaitForDevice(const std::string& uid)
             return d;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+// A recording of the screen's top left corner.
+CaptureSettings CornerSettings(int codecId, int frameRate, int width, int height,
+                               int audioQuality = Zolvex::Util::AUDIO_QUALITY_44100_STEREO)
+{
+    CaptureSettings settings;
+    settings.codecId = codecId;
+    settings.frameRate = frameRate;
+    settings.frameWidth = width;
+    settings.frameHeight = height;
+    settings.audioQuality = audioQuality;
+    return settings;
+}
+
+Provider Corner(int width, int height)
+{
+    Provider screen;
+    screen.type = DEVICE_TYPE_MONITOR;
+    screen.id = MacPindrelSource::GetCurrentDisplayID();
+    screen.rect = QRect(0, 0, width, height);
+    return screen;
+}
+
+Provider Microphone(const Zolvex::Util::AudioDeviceInfo& device, const std::string& name)
+{
+    Provider mic;
+    mic.type = DEVICE_TYPE_MICROPHONE;
+    mic.id = device.id;
+    mic.uid = device.uid;
+    mic.name = name;
+    return mic;
 }
 
 // The private sound server of this test run, found by its socket.
@@ -172,82 +205,20 @@ private:
     bool m_started = false;
 };
 
-// Times in microseconds of the file's timeline.
-struct ChangeTimes
-{
-    std::vector<long long> picture; // frames whose middle turned from dark to light or back
-    std::vector<long long> sound;   // a loud sample after at least 200 ms of quiet
-};
-
-ChangeTimes FindChanges(const std::string& path)
-{
-    ChangeTimes times;
-    AVFormatContext* ctx = nullptr;
-    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
-        return times;
-    avformat_find_stream_info(ctx, nullptr);
-    std::vector<AVCodecContext*> decoders(ctx->nb_streams, nullptr);
-    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        const AVCodec* codec = avcodec_find_decoder(ctx->streams[i]->codecpar->codec_id);
-        decoders[i] = avcodec_alloc_context3(codec);
-        avcodec_parameters_to_context(decoders[i], ctx->streams[i]->codecpar);
-        decoders[i]->pkt_timebase = ctx->streams[i]->time_base;
-        avcodec_open2(decoders[i], codec, nullptr);
-    }
-    AVPacket* p = av_packet_alloc();
-    AVFrame* f = av_frame_alloc();
-    int light = -1;
-    long long quietSince = 0, lastLoud = -1000000000;
-    const auto drain = [&](unsigned index) {
-        AVCodecContext* d = decoders[index];
-        const AVRational base = ctx->streams[index]->time_base;
-        while (avcodec_receive_frame(d, f) >= 0) {
-            const long long pts = av_rescale_q(f->best_effort_timestamp, base, AVRational{1, 1000000});
-            if (d->codec_type == AVMEDIA_TYPE_VIDEO) {
-                // The luma plane's middle.
-                const int y = f->data[0][(f->height / 2) * f->linesize[0] + f->width / 2];
-                const int now = y > 128 ? 1 : 0;
-                if (light >= 0 && now != light)
-                    times.picture.push_back(pts);
-                light = now;
-            } else if (f->format == AV_SAMPLE_FMT_FLTP) {
-                const float* left = reinterpret_cast<const float*>(f->extended_data[0]);
-                for (int i = 0; i < f->nb_samples; ++i) {
-                    const long long t = pts + static_cast<long long>(i) * 1000000 / f->sample_rate;
-                    if (std::fabs(left[i]) > 0.2f) {
-                        if (t - lastLoud > 200000 && t - quietSince >= 200000)
-                            times.sound.push_back(t);
-                        lastLoud = t;
-                        quietSince = t;
-                    }
-                }
-            }
-            av_frame_unref(f);
-        }
-    };
-    while (av_read_frame(ctx, p) >= 0) {
-        const unsigned index = static_cast<unsigned>(p->stream_index);
-        if (index < decoders.size() && avcodec_send_packet(decoders[index], p) >= 0)
-            drain(index);
-        av_packet_unref(p);
-    }
-    for (unsigned i = 0; i < decoders.size(); ++i) {
-        avcodec_send_packet(decoders[i], nullptr);
-        drain(i);
-        avcodec_free_context(&decoders[i]);
-    }
-    av_frame_free(&f);
-    av_packet_free(&p);
-    avformat_close_input(&ctx);
-    return times;
-}
-
 } // namespace
 
-// A click made on screen and in the sound at the same moment lands at the
-// same moment in both tracks.
-TEST_F(SyncTest, ClicksLandTogetherInPictureAndSound)
+class PausedSyncTest : public ::testing::TestWithParam<int>
 {
+protected:
+    ZvTest::PulseLock lock;
+};
+
+// A click made on screen and in the sound at the same moment lands at the
+// same moment in both tracks, also after any number of pauses, and both
+// tracks end together.
+TEST_P(PausedSyncTest, ClicksLandTogetherInPictureAndSound)
+{
+    const int pauses = GetParam();
     Zolvex::Util::AudioDeviceManager::Instance().LoadDevices();
     const Zolvex::Util::AudioDeviceInfo device = ZvTest::DeviceByUid("zv_mic");
     ASSERT_FALSE(device.uid.empty());
@@ -258,45 +229,94 @@ TEST_F(SyncTest, ClicksLandTogetherInPictureAndSound)
     ZvTest::FakeMainController main;
     auto project = boost::make_shared<ZvTest::FakeProject>();
     CaptureController controller(&main);
-    CaptureSettings settings;
-    settings.codecId = 1;
-    settings.frameRate = 60;
-    settings.frameWidth = 320;
-    settings.frameHeight = 240;
-    settings.audioQuality = Zolvex::Util::AUDIO_QUALITY_44100_STEREO;
-    Provider screen;
-    screen.type = DEVICE_TYPE_MONITOR;
-    screen.id = MacPindrelSource::GetCurrentDisplayID();
-    screen.rect = QRect(0, 0, 320, 240);
-    Provider mic;
-    mic.type = DEVICE_TYPE_MICROPHONE;
-    mic.id = device.id;
-    mic.uid = device.uid;
-    mic.name = device.name;
-    controller.Initialize(project, settings, {screen, mic});
+    controller.Initialize(project, CornerSettings(1, 60, 320, 240),
+                          {Corner(320, 240), Microphone(device, device.name)});
     ASSERT_TRUE(controller.StartCapture());
-    // The clicks' spacing is the stimulus, not a wait for a result. The
-    // first comes once the sink has settled on the latency the recording's
-    // stream asked for (what it had played ahead before is still heard).
+    // The clicks' and pauses' spacing is the stimulus, not a wait for a
+    // result. The first click comes once the sink has settled on the
+    // latency the recording's stream asked for (what it had played ahead
+    // before is still heard). No click falls into a pause; each pause is
+    // followed by one.
     QThread::msleep(800);
-    for (int i = 1; i <= 3; ++i) {
+    const int count = pauses + 2;
+    for (int i = 1; i <= count; ++i) {
         QThread::msleep(700);
         clicks.Click();
+        if (i <= pauses) {
+            QThread::msleep(350);
+            controller.PauseCapture();
+            QThread::msleep(900);
+            controller.ResumeCapture();
+        }
     }
     QThread::msleep(700);
     controller.StopCapture();
     ASSERT_TRUE(controller.WaitForStopComplete(30000));
-    ASSERT_EQ(clicks.Clicks(), 3);
+    ASSERT_EQ(clicks.Clicks(), count);
+    EXPECT_TRUE(main.Messages().empty());
 
-    const ChangeTimes times = FindChanges(project->GetProjectPath() + "video_1.zrec");
-    ASSERT_EQ(times.picture.size(), 3u);
-    ASSERT_EQ(times.sound.size(), 3u);
-    for (std::size_t i = 0; i < 3; ++i) {
-        std::printf("[ sync ] click %zu: picture at %lld us, sound at %lld us\n", i + 1, times.picture[i],
-                    times.sound[i]);
+    const std::string path = project->GetProjectPath() + "video_1.zrec";
+    const FlashBeepTimes times = FindFlashBeepTimes(path);
+    ASSERT_EQ(times.picture.size(), static_cast<std::size_t>(count));
+    ASSERT_EQ(times.sound.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        std::printf("[ sync ] %d pauses, click %d: picture at %lld us, sound at %lld us\n", pauses, i + 1,
+                    times.picture[i], times.sound[i]);
         EXPECT_LT(std::llabs(times.sound[i] - times.picture[i]), 40000)
             << "click " << i + 1 << ": picture at " << times.picture[i] << ", sound at " << times.sound[i];
     }
+    const ProbedFile file = ProbeMediaFile(path, false);
+    ASSERT_EQ(file.streams.size(), 2u);
+    const long long videoEnd = file.streams[0].endUs, audioEnd = file.streams[1].endUs;
+    std::printf("[ sync ] %d pauses: picture ends at %lld us, sound at %lld us\n", pauses, videoEnd, audioEnd);
+    EXPECT_LT(std::llabs(audioEnd - videoEnd), 40000) << "picture ends at " << videoEnd << ", sound at " << audioEnd;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, PausedSyncTest, ::testing::Values(0, 1, 3),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return std::to_string(i.param) + "Pauses";
+                         });
+
+// A sound device that goes before it has handed over any sound leaves the
+// recording going, its sound silent and as long as the picture, and the
+// user is told.
+TEST_F(SyncTest, ADeviceGoneBeforeItsFirstSoundLeavesSilence)
+{
+    ZvTest::PulseModule sink("module-null-sink sink_name=zv_gone_early");
+    ASSERT_TRUE(sink.Loaded());
+    // An idle null sink is suspended: its monitor delivers nothing yet.
+    const Zolvex::Util::AudioDeviceInfo device = WaitForDevice("zv_gone_early");
+    ASSERT_FALSE(device.uid.empty());
+
+    ZvTest::FakeMainController main;
+    auto project = boost::make_shared<ZvTest::FakeProject>();
+    CaptureController controller(&main);
+    std::mutex mutex;
+    std::vector<QString> warnings;
+    controller.SetWarningHandler([&](const QString& text) {
+        std::lock_guard<std::mutex> lock(mutex);
+        warnings.push_back(text);
+    });
+    controller.Initialize(project, CornerSettings(1, 30, 160, 120),
+                          {Corner(160, 120), Microphone(device, "Early Headset")});
+    ASSERT_TRUE(controller.StartCapture());
+    // The moments are the stimulus, not waits for a result.
+    QThread::msleep(700);
+    sink.Unload();
+    QThread::msleep(1500);
+    controller.StopCapture();
+    ASSERT_TRUE(controller.WaitForStopComplete(30000));
+    EXPECT_TRUE(main.Messages().empty()) << main.Messages().front().toStdString();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], "\"Early Headset\" was disconnected. The recording goes on with silence in its place.");
+    }
+    const ProbedFile file = ProbeMediaFile(project->GetProjectPath() + "video_1.zrec", false);
+    ASSERT_EQ(file.streams.size(), 2u);
+    EXPECT_NEAR(file.streams[0].endUs, 2200000, 300000);
+    EXPECT_LT(std::llabs(file.streams[1].endUs - file.streams[0].endUs), 40000)
+        << "picture ends at " << file.streams[0].endUs << ", sound at " << file.streams[1].endUs;
 }
 
 // A sound server that hangs does not hang the GUI: the stop returns within a
@@ -313,21 +333,8 @@ TEST_F(SyncTest, StopReturnsPromptlyWhileTheSoundServerHangs)
     ZvTest::FakeMainController main;
     auto project = boost::make_shared<ZvTest::FakeProject>();
     CaptureController controller(&main);
-    CaptureSettings settings;
-    settings.codecId = 1;
-    settings.frameRate = 10;
-    settings.frameWidth = 160;
-    settings.frameHeight = 120;
-    Provider screen;
-    screen.type = DEVICE_TYPE_MONITOR;
-    screen.id = MacPindrelSource::GetCurrentDisplayID();
-    screen.rect = QRect(0, 0, 160, 120);
-    Provider mic;
-    mic.type = DEVICE_TYPE_MICROPHONE;
-    mic.id = device.id;
-    mic.uid = device.uid;
-    mic.name = device.name;
-    controller.Initialize(project, settings, {screen, mic});
+    controller.Initialize(project, CornerSettings(1, 10, 160, 120, 0),
+                          {Corner(160, 120), Microphone(device, device.name)});
     ASSERT_TRUE(controller.StartCapture());
     QThread::msleep(1500);
     {
@@ -361,22 +368,8 @@ TEST_P(SyncTest, FifteenSecondsEndTogether)
     ZvTest::FakeMainController main;
     auto project = boost::make_shared<ZvTest::FakeProject>();
     CaptureController controller(&main);
-    CaptureSettings settings;
-    settings.codecId = 0;
-    settings.frameRate = 30;
-    settings.frameWidth = 320;
-    settings.frameHeight = 240;
-    settings.audioQuality = Zolvex::Util::AUDIO_QUALITY_44100_STEREO;
-    Provider screen;
-    screen.type = DEVICE_TYPE_MONITOR;
-    screen.id = MacPindrelSource::GetCurrentDisplayID();
-    screen.rect = QRect(0, 0, 320, 240);
-    Provider mic;
-    mic.type = DEVICE_TYPE_MICROPHONE;
-    mic.id = device.id;
-    mic.uid = device.uid;
-    mic.name = device.name;
-    controller.Initialize(project, settings, {screen, mic});
+    controller.Initialize(project, CornerSettings(0, 30, 320, 240),
+                          {Corner(320, 240), Microphone(device, device.name)});
     ASSERT_TRUE(controller.StartCapture());
     // The recording's length is the stimulus, not a wait for a result.
     QThread::msleep(15000);

@@ -129,3 +129,19 @@ TEST_F(TimingFixture, ResumeWithoutPauseIsALogicError)
     EXPECT_THROW(timing.Resume(), std::logic_error);
     EXPECT_EQ(timing.GetTotalPauseTime(), 1);
 }
+
+// A moment looked at after later pauses moves only by the pauses before it.
+TEST_F(TimingFixture, PauseTimeBeforeAMomentCountsOnlyEarlierPauses)
+{
+    clock.nowUs = 0;
+    timing.Start();
+    PauseBetween(1000000, 2000000);
+    PauseBetween(4000000, 7000000);
+    clock.nowUs = 8000000;
+    timing.Pause();
+    const struct { long long t; long long before; } cases[] = {
+        {500000, 0}, {3000000, 1000000}, {7000000, 4000000}, {9000000, 4000000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(timing.GetPauseTimeBefore(c.t), c.before) << c.t;
+}

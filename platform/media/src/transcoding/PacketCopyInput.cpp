@@ -89,6 +89,15 @@ public:
                 m_done = true;
                 break;
             }
+            if (!m_started && m_context->codec_type == AVMEDIA_TYPE_VIDEO && pts > m_start &&
+                (p->dts == AV_NOPTS_VALUE || p->dts == p->pts)) {
+                // The picture starts with the output, as the sound does: its
+                // first frame shows from 0 (frames shown in decoding order
+                // only, so that no other frame comes before it).
+                if (p->duration > 0)
+                    p->duration += pts - m_start;
+                p->pts = p->dts = m_start;
+            }
             m_started = true;
             if (p->pts != AV_NOPTS_VALUE)
                 p->pts -= m_start;

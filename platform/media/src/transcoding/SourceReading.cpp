@@ -5,6 +5,9 @@
 #include <Zolvex/Proc/DataFF>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace Zolvex {
 namespace Proc {
@@ -12,12 +15,17 @@ namespace Transcoding {
 
 using Detail::Fail;
 
+namespace {
+// Longer than two sound packets of any codec the recorder writes.
+const long long kSoundPreroll = 200000;
+} // namespace
+
 void PositionTracks(const std::vector<boost::intrusive_ptr<IStreamRaw>>& tracks, long long us)
 {
     // Each seek makes its track one of those read together; the last one
     // places the demuxer for all of them.
     for (const boost::intrusive_ptr<IStreamRaw>& t : tracks)
-        t->Seek(std::max(0LL, us));
+        t->Seek(us > 0 ? std::max(0LL, us - kSoundPreroll) : 0);
 }
 
 long long FindKeyFrameAtOrBefore(const std::string& path, int track, long long us)
@@ -147,6 +155,11 @@ private:
             return nullptr;
         Timed current = m_pending;
         m_pending = Timed();
+        // The picture starts with the output, as the sound does: the first
+        // frame shows from 0.
+        if (!m_emitted)
+            current.time = 0;
+        m_emitted = true;
         if (!m_ended && !NextInRange(m_pending)) {
             m_ended = true;
             m_pending = Timed();
@@ -155,8 +168,9 @@ private:
         return Emit(current.frame, current.time, next - current.time);
     }
 
-    // Output frame n is due at n / rate and shows the last source frame
-    // that started at or before then.
+    // Output frame n is due at n / rate and shows the source frame that
+    // starts nearest to then: the last one that started before the middle
+    // of its slot.
     boost::intrusive_ptr<IDataVideo> ReadAtRate()
     {
         const long long slot = av_rescale(m_slot, AV_TIME_BASE * m_fpsDen, m_fpsNum);
@@ -169,7 +183,7 @@ private:
         for (;;) {
             if (!m_pending.frame && !m_ended && !NextInRange(m_pending))
                 m_ended = true;
-            if (!m_pending.frame || m_pending.time > slot)
+            if (!m_pending.frame || m_pending.time >= slot + (nextSlot - slot) / 2)
                 break;
             m_shown = m_pending;
             m_pending = Timed();
@@ -185,6 +199,7 @@ private:
     Timed m_pending, m_shown;
     long long m_slot = 0;
     bool m_ended = false;
+    bool m_emitted = false;
 };
 
 class CutAudio : public CutBase<IStreamAudio>
@@ -200,33 +215,55 @@ public:
     boost::intrusive_ptr<IDataAudio> Read() override
     {
         while (!IsTerminated() && !m_done) {
-            boost::intrusive_ptr<IDataAudio> block = m_input->Read();
-            if (!block)
+            if (!m_block && !(m_block = m_input->Read()))
                 break;
+            const boost::intrusive_ptr<IDataAudio> block = m_block;
             const Zolvex::Conf::SampleInfo info = block->GetSampleInfo();
             const int rate = info.sampleRate;
             const int frameBytes = info.GetBytesPerFrame();
             const long long count = block->GetFrameCount();
-            if (rate <= 0 || frameBytes <= 0 || count <= 0)
+            if (rate <= 0 || frameBytes <= 0 || count <= 0) {
+                m_block.reset();
                 continue;
+            }
             if (m_limit < 0 && m_range.end >= 0)
                 m_limit = av_rescale(m_range.end - m_range.start, rate, AV_TIME_BASE);
-            // Samples of this block before the start are skipped.
-            const long long first = av_rescale(block->GetTimestamp(), rate, AV_TIME_BASE);
-            const long long startSample = av_rescale(m_range.start, rate, AV_TIME_BASE);
-            const long long skip = std::min(count, std::max(0LL, startSample - first));
-            long long take = count - skip;
+            // Where the block's first sample belongs in the output. Stamps
+            // are whole microseconds: a sample off the last block's end is
+            // its continuation.
+            long long first = av_rescale(block->GetTimestamp() - m_range.start, rate, AV_TIME_BASE);
+            if (std::llabs(first - m_written) <= 1)
+                first = m_written;
+            // Sound before the start, or over what went out already, is
+            // skipped; a hole (sound starting after the picture, a gap) is
+            // filled with silence, a second at a time, so that what follows
+            // keeps its place against the picture. Never past the range.
+            const long long skip = std::min(count, std::max(0LL, m_written - first));
+            long long hole = std::max(0LL, first - m_written);
+            const long long fillLimit = m_limit >= 0 ? m_limit
+                                        : m_range.duration > 0 ? av_rescale(m_range.duration, rate, AV_TIME_BASE)
+                                                               : -1;
+            if (fillLimit >= 0)
+                hole = std::min(hole, std::max(0LL, fillLimit - m_written));
+            const long long silence = std::min(hole, static_cast<long long>(rate));
+            const bool blockFollows = silence == hole;
+            long long take = blockFollows ? count - skip : 0;
             if (m_limit >= 0)
-                take = std::min(take, m_limit - m_written);
-            if (take <= 0) {
+                take = std::max(0LL, std::min(take, m_limit - m_written - silence));
+            if (blockFollows)
+                m_block.reset();
+            if (silence + take <= 0) {
                 if (m_limit >= 0 && m_written >= m_limit)
                     m_done = true;
                 continue;
             }
-            boost::intrusive_ptr<IDataAudio> out = DataAudioFF::CreateByBuffer(
-                info, block->GetData() + skip * frameBytes, static_cast<std::size_t>(take * frameBytes));
+            m_buffer.assign(static_cast<std::size_t>((silence + take) * frameBytes), 0);
+            if (take > 0)
+                std::memcpy(m_buffer.data() + silence * frameBytes, block->GetData() + skip * frameBytes,
+                            static_cast<std::size_t>(take * frameBytes));
+            boost::intrusive_ptr<IDataAudio> out = DataAudioFF::CreateByBuffer(info, m_buffer.data(), m_buffer.size());
             out->SetTimestamp(av_rescale(m_written, AV_TIME_BASE, rate));
-            m_written += take;
+            m_written += silence + take;
             m_position = av_rescale(m_written, AV_TIME_BASE, rate);
             out->SetDuration(m_position - out->GetTimestamp());
             if (m_limit >= 0 && m_written >= m_limit)
@@ -237,6 +274,8 @@ public:
     }
 
 private:
+    boost::intrusive_ptr<IDataAudio> m_block; // read, not yet handed out
+    std::vector<uint8_t> m_buffer;
     long long m_limit = -1;
     long long m_written = 0;
     bool m_done = false;

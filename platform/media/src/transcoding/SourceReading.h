@@ -20,8 +20,10 @@ struct CutRange
     long long duration = 0;
 };
 
-// Makes every track of `tracks` read from the last video key frame at or
-// before `us` (all tracks are read together from then on).
+// Makes every track of `tracks` read together from early enough that each
+// has what lies at `us`: the sound packet playing then, and the one before,
+// which its decoding overlaps (demuxers leave out sound before the key
+// frame they land on).
 void PositionTracks(const std::vector<boost::intrusive_ptr<IStreamRaw>>& tracks, long long us);
 
 // The time of the last key frame of the track at or before `us`
@@ -29,11 +31,13 @@ void PositionTracks(const std::vector<boost::intrusive_ptr<IStreamRaw>>& tracks,
 long long FindKeyFrameAtOrBefore(const std::string& path, int track, long long us);
 
 // Frames of `input` (decoded, microseconds from the source's start) that
-// show inside the range, restamped from 0. With fpsNum > 0 the frames come
+// show inside the range, restamped from 0; the first one shows from 0 even
+// when it starts later. With fpsNum > 0 the frames come
 // at that fixed rate (repeated or dropped).
 boost::intrusive_ptr<IStreamVideo> CreateCutVideo(boost::intrusive_ptr<IStreamVideo> input, const CutRange& range,
                                                   long long fpsNum, long long fpsDen);
-// Sound of `input` inside the range, to the sample, restamped from 0.
+// Sound of `input` inside the range, to the sample, restamped from 0: each
+// sample keeps its place in time, silence filling where the input has none.
 boost::intrusive_ptr<IStreamAudio> CreateCutAudio(boost::intrusive_ptr<IStreamAudio> input, const CutRange& range);
 
 } // namespace Transcoding

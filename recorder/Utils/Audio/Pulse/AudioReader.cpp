@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace Zolvex {
@@ -88,6 +90,53 @@ private:
     Audio::InputStream m_input;
     std::chrono::steady_clock::time_point m_started;
 };
+
+// A pause of the recording, by the reader's clock; `end` unset while it
+// lasts.
+struct PauseSpan
+{
+    SteadyTime begin;
+    SteadyTime end;
+};
+
+// Microseconds the device has recorded from `origin` to `now` outside the
+// pauses.
+long long RecordedTime(SteadyTime origin, SteadyTime now, const std::vector<PauseSpan>& pauses)
+{
+    const long long elapsed = (now - origin).Microseconds();
+    long long total = elapsed;
+    for (const PauseSpan& p : pauses) {
+        const long long from = std::max(0LL, (p.begin - origin).Microseconds());
+        const long long to = p.end ? std::min(elapsed, (p.end - origin).Microseconds()) : elapsed;
+        total -= std::max(0LL, to - from);
+    }
+    return total;
+}
+
+typedef std::pair<long long, long long> FrameSpan; // [first, end) of the stream's frames
+
+// The parts of [from, to) outside every cut, in order.
+std::vector<FrameSpan> KeptSpans(long long from, long long to, const std::vector<FrameSpan>& cuts)
+{
+    std::vector<FrameSpan> kept;
+    if (from < to)
+        kept.push_back(FrameSpan(from, to));
+    for (const FrameSpan& cut : cuts) {
+        std::vector<FrameSpan> rest;
+        for (const FrameSpan& k : kept) {
+            if (cut.second <= k.first || k.second <= cut.first) {
+                rest.push_back(k);
+                continue;
+            }
+            if (k.first < cut.first)
+                rest.push_back(FrameSpan(k.first, cut.first));
+            if (cut.second < k.second)
+                rest.push_back(FrameSpan(cut.second, k.second));
+        }
+        kept.swap(rest);
+    }
+    return kept;
+}
 
 Zolvex::Conf::SampleInfo MakeSampleInfo(Zolvex::Conf::SampleFormats format, int rate, int channels)
 {
@@ -169,11 +218,13 @@ public:
 
         Zolvex::ThreadSafeQueue<AudioSample> queue;
         boost::mutex mutex; // guards everything below but the status
-        bool enabled = false;
+        bool recording = false;       // started, not stopped
+        bool enabled = false;         // not paused
+        std::vector<PauseSpan> pauses; // of the recording since the start
         Zolvex::Conf::SampleFormats format = Zolvex::Conf::SAMPLE_FMT_NONE;
         int channels = 0;
         int sampleRate = 0;
-        SteadyTime firstBufferTime;
+        SteadyTime firstBufferTime;   // when the first sound arrived
         long long pushedDuration = 0;
         long long framesSeen = 0;     // the stream's frames up to the last buffer
         long long framesLost = 0;     // lost by a reader that fell behind
@@ -190,6 +241,13 @@ public:
 
     void InputBufferHandler(const void* data, unsigned frames, long long sampleTime);
     void PushSilence();
+    // When the stream's frame 0 was recorded; unset before the start.
+    SteadyTime Origin() const;
+    // The stream's frame recorded at `time`.
+    long long FrameAt(SteadyTime origin, SteadyTime time) const;
+    // The stream's frames not to keep: those recorded in a pause, and from
+    // the stop on. With the context locked.
+    std::vector<FrameSpan> Cuts(SteadyTime origin) const;
     // The part of `sample` before `end`; null when none is.
     AudioSample Truncate(const AudioSample& sample, long long end) const;
 
@@ -247,46 +305,51 @@ void AudioReader::Impl::InputBufferHandler(const void* data, unsigned frames, lo
         observer->Wake();
         return;
     }
+    const SteadyTime origin = Origin();
     // One critical section stamps and queues, so that stamps follow the
     // order of the sound whichever thread pushes.
     boost::lock_guard<boost::mutex> lock(context.mutex);
-    long long lost = std::max(0LL, sampleTime - context.framesSeen);
+    const long long lost = std::max(0LL, sampleTime - context.framesSeen);
     context.framesSeen = sampleTime + frames;
-    if (!context.enabled)
-        return; // recorded while paused: dropped
-    if (context.stopFrame >= 0) {
-        // Recorded after the stop: not kept.
-        lost = std::min(lost, std::max(0LL, context.stopFrame - (sampleTime - lost)));
-        frames = static_cast<unsigned>(std::min<long long>(frames, std::max(0LL, context.stopFrame - sampleTime)));
-        if (frames == 0 && lost == 0) {
-            observer->Wake();
-            return;
-        }
-    }
+    if (!context.recording)
+        return;
     if (!context.firstBufferTime)
         context.firstBufferTime = clock->Now();
+    // Sound recorded in a pause is dropped by when it was recorded, not by
+    // when it arrives: what the device still owed from before a pause is
+    // kept, what it recorded in the pause and hands over after is not.
+    const std::vector<FrameSpan> cuts = Cuts(origin);
     try {
         const Zolvex::Conf::SampleInfo info = MakeSampleInfo(context.format, context.sampleRate, context.channels);
-        if (lost > 0 && context.firstBufferTime) {
+        long long lostKept = 0;
+        for (const FrameSpan& k : KeptSpans(sampleTime - lost, sampleTime, cuts))
+            lostKept += k.second - k.first;
+        if (lostKept > 0) {
             // Sound lost while the reader was behind becomes silence of the
             // same length, so that what follows keeps its place in time.
-            context.framesLost += lost;
-            LOG(WARNING) << "Lost " << lost << " frames of " << device.name << " (" << context.framesLost
+            context.framesLost += lostKept;
+            LOG(WARNING) << "Lost " << lostKept << " frames of " << device.name << " (" << context.framesLost
                          << " in all)";
-            AudioSample gap = Zolvex::Proc::DataAudioFF::CreateBySampleCount(info, static_cast<int>(lost));
+            AudioSample gap = Zolvex::Proc::DataAudioFF::CreateBySampleCount(info, static_cast<int>(lostKept));
             std::memset(gap->GetData(), 0, gap->GetDataSize());
             gap->SetTimestamp(context.pushedDuration);
             context.pushedDuration += gap->GetDuration();
             context.queue.Push(gap);
+            context.keptEnd = sampleTime;
         }
-        context.keptEnd = sampleTime;
-        if (frames > 0) {
-            const std::size_t bytes = static_cast<std::size_t>(frames) * info.GetBytesPerFrame();
-            AudioSample sample = Zolvex::Proc::DataAudioFF::CreateByBuffer(info, data, bytes);
+        const std::vector<FrameSpan> kept = KeptSpans(sampleTime, sampleTime + frames, cuts);
+        if (!kept.empty()) {
+            const std::size_t frameBytes = static_cast<std::size_t>(info.GetBytesPerFrame());
+            std::vector<uint8_t> joined;
+            for (const FrameSpan& k : kept) {
+                const uint8_t* from = static_cast<const uint8_t*>(data) + (k.first - sampleTime) * frameBytes;
+                joined.insert(joined.end(), from, from + (k.second - k.first) * frameBytes);
+            }
+            AudioSample sample = Zolvex::Proc::DataAudioFF::CreateByBuffer(info, joined.data(), joined.size());
             sample->SetTimestamp(context.pushedDuration);
             context.pushedDuration += sample->GetDuration();
             context.queue.Push(sample);
-            context.keptEnd = sampleTime + frames;
+            context.keptEnd = kept.back().second;
         }
     } catch (const std::exception&) {
         // This buffer's sound is lost; the next one goes on.
@@ -294,30 +357,66 @@ void AudioReader::Impl::InputBufferHandler(const void* data, unsigned frames, lo
     observer->Wake();
 }
 
+SteadyTime AudioReader::Impl::Origin() const
+{
+    boost::lock_guard<boost::mutex> lock(startMutex);
+    if (!startTime)
+        return SteadyTime();
+    long long offset = 0;
+    if (!input->GetStartOffset(offset))
+        return startTime;
+    return startTime + SteadyTime::Duration::FromMicroseconds(offset);
+}
+
+long long AudioReader::Impl::FrameAt(SteadyTime origin, SteadyTime time) const
+{
+    const long long us = (time - origin).Microseconds();
+    return (us * metrics.sampleRate + (us < 0 ? -500000 : 500000)) / 1000000;
+}
+
+std::vector<FrameSpan> AudioReader::Impl::Cuts(SteadyTime origin) const
+{
+    std::vector<FrameSpan> cuts;
+    const long long never = std::numeric_limits<long long>::max();
+    if (origin) {
+        for (const PauseSpan& p : context.pauses)
+            cuts.push_back(FrameSpan(FrameAt(origin, p.begin), p.end ? FrameAt(origin, p.end) : never));
+    }
+    if (context.stopFrame >= 0)
+        cuts.push_back(FrameSpan(context.stopFrame, never));
+    return cuts;
+}
+
 void AudioReader::Impl::PushSilence()
 {
-    SteadyTime first;
-    long long pushed;
-    {
+    // Silence goes on from when the first sound arrived, or from when the
+    // stream's first frame was recorded when none did: what the device
+    // would have handed over by now outside the pauses, less what is queued.
+    const SteadyTime origin = Origin();
+    const auto due = [&] {
         boost::lock_guard<boost::mutex> lock(context.mutex);
-        first = context.firstBufferTime;
-        pushed = context.pushedDuration;
-    }
+        const SteadyTime from = context.firstBufferTime ? context.firstBufferTime : origin;
+        return from ? RecordedTime(from, clock->Now(), context.pauses) - context.pushedDuration : 0;
+    };
     // Blocks of at least a quarter second, never ahead of real time.
-    long long gap = (clock->Now() - first).Microseconds() - pushed;
+    long long gap = due();
     if (gap <= 249999)
         clock->SleepMicroseconds(250000 - gap);
-    gap = (clock->Now() - first).Microseconds() - pushed;
+    gap = due();
+    if (gap <= 0)
+        return; // paused
     const std::size_t size = static_cast<std::size_t>(metrics.GetDataSizeForTime(gap).first);
+    if (size == 0)
+        return;
     if (silence.size() < size)
         silence.assign(size, 0);
 
     const Zolvex::Conf::SampleInfo info = MakeSampleInfo(metrics.format, metrics.sampleRate, metrics.channels);
     AudioSample sample = Zolvex::Proc::DataAudioFF::CreateByBuffer(info, silence.data(), size);
-    sample->SetTimestamp(pushed);
     {
         boost::lock_guard<boost::mutex> lock(context.mutex);
-        context.pushedDuration = sample->GetTimestamp() + sample->GetDuration();
+        sample->SetTimestamp(context.pushedDuration);
+        context.pushedDuration += sample->GetDuration();
     }
     context.queue.Push(sample);
 }
@@ -365,7 +464,9 @@ void AudioReader::Start()
     d.draining = false;
     {
         boost::lock_guard<boost::mutex> lock(d.context.mutex);
+        d.context.recording = true;
         d.context.enabled = true;
+        d.context.pauses.clear();
         d.context.framesSeen = 0;
         d.context.stopFrame = -1;
         d.context.keepUntil = -1;
@@ -384,6 +485,7 @@ void AudioReader::Start()
         LOG(ERROR) << text;
         {
             boost::lock_guard<boost::mutex> lock(d.context.mutex);
+            d.context.recording = false;
             d.context.enabled = false;
         }
         d.context.queue.ReleaseQueue();
@@ -402,6 +504,7 @@ void AudioReader::Stop()
         return;
     {
         boost::lock_guard<boost::mutex> lock(d.context.mutex);
+        d.context.recording = false;
         d.context.enabled = false;
         d.context.queue.ResetState();
     }
@@ -418,14 +521,18 @@ void AudioReader::StopAt(SteadyTime stopTime, long long maxWaitMicroseconds)
     Impl& d = *m_impl;
     if (!d.running)
         return;
-    const SteadyTime origin = GetFirstPacketTime();
+    const SteadyTime origin = d.Origin();
     bool wait = false;
+    long long owed = 0; // the stream's frames the reader waits for
     {
         boost::lock_guard<boost::mutex> lock(d.context.mutex);
-        if (d.context.enabled && origin && stopTime) {
-            const long long frames = (stopTime - origin).Microseconds() * d.metrics.sampleRate / 1000000;
-            d.context.stopFrame = std::max(0LL, frames);
-            wait = d.context.framesSeen < d.context.stopFrame;
+        if (d.context.recording && origin && stopTime) {
+            d.context.stopFrame = std::max(0LL, d.FrameAt(origin, stopTime));
+            owed = d.context.stopFrame;
+            // Stopped while paused: nothing after the pause's begin is kept.
+            if (!d.context.pauses.empty() && !d.context.pauses.back().end)
+                owed = std::min(owed, std::max(0LL, d.FrameAt(origin, d.context.pauses.back().begin)));
+            wait = d.context.framesSeen < owed;
         }
     }
     // A source that hands over its sound late still owes what it recorded
@@ -436,7 +543,7 @@ void AudioReader::StopAt(SteadyTime stopTime, long long maxWaitMicroseconds)
         const unsigned long long seen = d.observer->Generation();
         {
             boost::lock_guard<boost::mutex> lock(d.context.mutex);
-            if (d.context.framesSeen >= d.context.stopFrame)
+            if (d.context.framesSeen >= owed)
                 break;
         }
         if (!d.observer->WaitForChangeUntil(seen, deadline))
@@ -445,10 +552,11 @@ void AudioReader::StopAt(SteadyTime stopTime, long long maxWaitMicroseconds)
     {
         // Sound handed over ahead of its time may already be queued.
         boost::lock_guard<boost::mutex> lock(d.context.mutex);
-        if (d.context.enabled && d.context.stopFrame >= 0) {
+        if (d.context.recording && d.context.stopFrame >= 0) {
             const long long excess = std::max(0LL, d.context.keptEnd - d.context.stopFrame);
             d.context.keepUntil = d.context.pushedDuration - excess * 1000000 / d.metrics.sampleRate;
         }
+        d.context.recording = false;
         d.context.enabled = false;
     }
     d.input->Stop();
@@ -474,9 +582,21 @@ bool AudioReader::IsRunning() const
 
 void AudioReader::SetEnabled(bool enabled)
 {
-    boost::lock_guard<boost::mutex> lock(m_impl->context.mutex);
-    m_impl->context.enabled = enabled;
-    m_impl->context.queue.ResetState();
+    Impl& d = *m_impl;
+    boost::lock_guard<boost::mutex> lock(d.context.mutex);
+    if (enabled == d.context.enabled)
+        return;
+    d.context.enabled = enabled;
+    if (!d.context.recording)
+        return;
+    // What is queued was recorded before the pause and stays.
+    if (!enabled) {
+        PauseSpan pause;
+        pause.begin = d.clock->Now();
+        d.context.pauses.push_back(pause);
+    } else if (!d.context.pauses.empty()) {
+        d.context.pauses.back().end = d.clock->Now();
+    }
 }
 
 bool AudioReader::IsEnabled() const
@@ -529,13 +649,7 @@ boost::intrusive_ptr<Zolvex::Proc::IDataAudio> AudioReader::Read() const
 
 SteadyTime AudioReader::GetFirstPacketTime() const
 {
-    boost::lock_guard<boost::mutex> lock(m_impl->startMutex);
-    if (!m_impl->startTime)
-        return SteadyTime();
-    long long offset = 0;
-    if (!m_impl->input->GetStartOffset(offset))
-        return m_impl->startTime;
-    return m_impl->startTime + SteadyTime::Duration::FromMicroseconds(offset);
+    return m_impl->Origin();
 }
 
 long long AudioReader::GetDuration() const

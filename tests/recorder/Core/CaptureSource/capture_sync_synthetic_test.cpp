@@ -1,12 +1,15 @@
 // Ten minutes of recording on a synthetic clock: a sound stream whose reader
 // stalls for 300 ms every minute and a picture stamped by the same clock go
-// through the capture streams, the encoders and the muxer; the file's sound
-// and picture must still end together.
+// through the capture streams, the encoders and the muxer, paused every
+// minute or not; the file's sound and picture must still end together, and
+// the beep the sound has on every whole second must land on the flip of the
+// picture between black and white.
 #include "Core/CaptureSource/AudioCaptureSource.h"
 #include "Core/CaptureSource/CaptureSourceStream.h"
 #include "Core/CaptureTiming.h"
 #include "Utils/Audio/AudioMetrics.h"
 
+#include "flash_beep_times.h"
 #include "media_file_probe.h"
 
 #include <Zolvex/Conf/FormatFile>
@@ -22,6 +25,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cmath>
+#include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -40,6 +46,18 @@ const long long kLength = 600000000;     // ten minutes
 const long long kStallEvery = 60000000;  // a stall each minute
 const long long kStall = 300000;
 const long long kFrameTime = 500000;     // 2 fps
+const long long kSecond = 1000000;
+
+// A pause every minute from 20.45 s to 22.7 s past it: the picture has the
+// same colour before and after, and the flips and beeps of 21 s and 22 s
+// fall inside it.
+const long long kPauseBegin = 20450000;
+const long long kPauseEnd = 22700000;
+
+bool PausedEveryMinute(long long t)
+{
+    return t % kStallEvery > kPauseBegin && t % kStallEvery < kPauseEnd;
+}
 
 // The process's steady clock, moved by hand.
 class SyntheticClock
@@ -85,14 +103,31 @@ private:
 // sample time says how much.
 enum class Stall { Late, Lost };
 
+struct SyncCase
+{
+    const char* name;
+    Stall stall;
+    bool pauses;
+};
+
+void PrintTo(const SyncCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Called on the sound stream's thread when the synthetic clock reaches a
+// pause (true) or a resume (false), before it moves on.
+typedef std::function<void(bool)> PauseControl;
+
 // A record stream that drives the synthetic clock: each buffer moves the
 // clock to the moment its last frame was recorded.
 class SyntheticSoundStream : public Util::AudioReader::Stream
 {
 public:
-    SyntheticSoundStream(const Util::AudioMetrics& metrics, unsigned framesPerBuffer, Callback callback, Stall stall)
+    SyntheticSoundStream(const Util::AudioMetrics& metrics, unsigned framesPerBuffer, Callback callback, Stall stall,
+                         PauseControl pauses)
         : m_rate(metrics.sampleRate), m_channels(metrics.channels), m_frames(framesPerBuffer),
-          m_callback(std::move(callback)), m_stall(stall)
+          m_callback(std::move(callback)), m_stall(stall), m_pauses(std::move(pauses))
     {
     }
     ~SyntheticSoundStream() override { Stop(); }
@@ -121,22 +156,67 @@ public:
 private:
     long long Time(long long frame) const { return frame * 1000000 / m_rate; }
 
-    static bool InStall(long long t) { return t >= kStallEvery && t % kStallEvery < kStall; }
+    // Off the beeps. With pauses, the reader also stalls from shortly
+    // before each pause to shortly after its resume: what was recorded
+    // before the pause comes after it, or is lost.
+    bool InStall(long long t) const
+    {
+        const long long inMinute = t % kStallEvery;
+        if (t >= kStallEvery && inMinute >= 400000 && inMinute < 400000 + kStall)
+            return true;
+        return m_pauses && inMinute >= kPauseBegin - kStall && inMinute < kPauseEnd + 100000;
+    }
+
+    // Silence, and a 1 kHz beep for the first 0.1 s of every whole second
+    // from the first on.
+    void Fill(std::vector<int16_t>& data, long long frame) const
+    {
+        for (unsigned i = 0; i < m_frames; ++i) {
+            const long long t = Time(frame + i);
+            const double s = static_cast<double>(frame + i) / m_rate;
+            const int16_t v = t >= kSecond && t % kSecond < 100000
+                                  ? static_cast<int16_t>(26000 * std::sin(2 * M_PI * 1000 * s))
+                                  : 0;
+            for (int c = 0; c < m_channels; ++c)
+                data[i * m_channels + c] = v;
+        }
+    }
+
+    // Moves the clock to `t`, pausing or resuming the recording at every
+    // pause boundary on the way.
+    void MoveClockTo(long long t)
+    {
+        SyntheticClock& clock = SyntheticClock::Get();
+        while (m_pauses) {
+            const long long minute = clock.Microseconds() / kStallEvery * kStallEvery;
+            long long next = minute + (clock.Microseconds() < minute + kPauseBegin ? kPauseBegin : kPauseEnd);
+            if (next <= clock.Microseconds())
+                next = minute + kStallEvery + kPauseBegin;
+            if (next > t)
+                break;
+            clock.MoveTo(next);
+            m_pauses(next % kStallEvery == kPauseBegin);
+        }
+        clock.MoveTo(t);
+    }
 
     void Run()
     {
-        std::vector<int16_t> data(static_cast<std::size_t>(m_frames) * m_channels, 1000);
+        std::vector<int16_t> data(static_cast<std::size_t>(m_frames) * m_channels);
         std::vector<long long> held;
         for (long long frame = 0; !m_stop && Time(frame) < kLength; frame += m_frames) {
-            SyntheticClock::Get().MoveTo(std::min(Time(frame + m_frames), kLength));
+            MoveClockTo(std::min(Time(frame + m_frames), kLength));
             if (InStall(Time(frame))) {
                 if (m_stall == Stall::Late)
                     held.push_back(frame);
                 continue;
             }
-            for (long long h : held)
+            for (long long h : held) {
+                Fill(data, h);
                 m_callback(data.data(), m_frames, h);
+            }
             held.clear();
+            Fill(data, frame);
             m_callback(data.data(), m_frames, frame);
         }
         delivered = true;
@@ -147,6 +227,7 @@ private:
     unsigned m_frames;
     Callback m_callback;
     Stall m_stall;
+    PauseControl m_pauses;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };
@@ -187,7 +268,8 @@ public:
         }
         boost::intrusive_ptr<Proc::IDataVideo> f =
             Proc::DataVideoFF::Create(AV_PIX_FMT_BGRA, 64, 48, 1, 1, nullptr, nullptr);
-        std::memset(f->GetData(), static_cast<int>(m_produced & 0xff), f->GetDataSize());
+        // White in odd seconds, black in even ones.
+        std::memset(f->GetData(), (t / kSecond) % 2 ? 255 : 0, f->GetDataSize());
         f->SetTimestamp(t);
         ++m_produced;
         return f;
@@ -214,7 +296,7 @@ private:
     std::atomic<bool> m_stopped{false};
 };
 
-class SyntheticSyncTest : public ::testing::TestWithParam<Stall>
+class SyntheticSyncTest : public ::testing::TestWithParam<SyncCase>
 {
 protected:
     void SetUp() override
@@ -245,7 +327,7 @@ bool WaitForFlag(const std::atomic<bool>& flag)
 
 } // namespace
 
-TEST_P(SyntheticSyncTest, TenMinutesWithAStalledReaderEndTogether)
+TEST_P(SyntheticSyncTest, TenMinutesWithAStalledReaderStayInStep)
 {
     typedef Conf::IFormatCodec FC;
     Core::CoreManager& core = Core::CoreManager::Instance();
@@ -275,16 +357,31 @@ TEST_P(SyntheticSyncTest, TenMinutesWithAStalledReaderEndTogether)
     videoCodec[FC::TAG_GLOBAL_HEADER] = muxer->IsGlobalHeaderNeeded();
     converter->AddInput(core.GetCodecFactory()->CreateVideoEncoder(resize, videoCodec));
 
-    // The sound, through the real reader over the synthetic stream.
-    const Stall stall = GetParam();
+    // The sound, through the real reader over the synthetic stream; the
+    // pauses in the controller's order: the clock book, then the sources.
+    const Stall stall = GetParam().stall;
+    boost::intrusive_ptr<CaptureSourceStreamAudio> sound;
+    PauseControl pauses;
+    if (GetParam().pauses)
+        pauses = [&](bool pause) {
+            if (pause) {
+                timing->Pause();
+                video->PauseCapture();
+                sound->PauseCapture();
+            } else {
+                timing->Resume();
+                video->ResumeCapture();
+                sound->ResumeCapture();
+            }
+        };
     boost::intrusive_ptr<AudioCaptureSource> mic(new AudioCaptureSource(
         boost::shared_ptr<Util::AudioReader::Clock>(),
-        [stall](const Util::AudioDeviceInfo&, const Util::AudioMetrics& metrics, unsigned framesPerBuffer,
-                Util::AudioReader::Stream::Callback callback) {
+        [stall, pauses](const Util::AudioDeviceInfo&, const Util::AudioMetrics& metrics, unsigned framesPerBuffer,
+                        Util::AudioReader::Stream::Callback callback) {
             return std::unique_ptr<Util::AudioReader::Stream>(
-                new SyntheticSoundStream(metrics, framesPerBuffer, std::move(callback), stall));
+                new SyntheticSoundStream(metrics, framesPerBuffer, std::move(callback), stall, pauses));
         }));
-    boost::intrusive_ptr<CaptureSourceStreamAudio> sound(new CaptureSourceStreamAudio(mic, 0, false, false));
+    sound = new CaptureSourceStreamAudio(mic, 0, false, false);
     sound->SetTiming(timing);
     CaptureSettings settings;
     settings.audioQuality = Util::AUDIO_QUALITY_11025_MONO;
@@ -319,12 +416,33 @@ TEST_P(SyntheticSyncTest, TenMinutesWithAStalledReaderEndTogether)
     ASSERT_EQ(file.streams.size(), 2u);
     const ProbedStream& picture = file.streams[0];
     const ProbedStream& audio = file.streams[1];
-    EXPECT_NEAR(picture.endUs, kLength, kFrameTime);
+    const long long paused = GetParam().pauses ? kLength / kStallEvery * (kPauseEnd - kPauseBegin) : 0;
+    EXPECT_NEAR(picture.endUs, kLength - paused, kFrameTime);
     EXPECT_LT(std::llabs(audio.endUs - picture.endUs), 40000)
         << "picture ends at " << picture.endUs << ", sound at " << audio.endUs;
+
+    // Every flip of the picture has its beep.
+    const FlashBeepTimes times = FindFlashBeepTimes(path);
+    const std::size_t seconds = static_cast<std::size_t>(kLength / kSecond) - 1;
+    EXPECT_EQ(times.picture.size(), GetParam().pauses ? seconds - 2 * kLength / kStallEvery : seconds);
+    long long worst = 0;
+    for (long long flip : times.picture) {
+        long long nearest = -1;
+        for (long long beep : times.sound)
+            if (nearest < 0 || std::llabs(beep - flip) < std::llabs(nearest - flip))
+                nearest = beep;
+        ASSERT_GE(nearest, 0);
+        if (std::llabs(nearest - flip) > std::llabs(worst))
+            worst = nearest - flip;
+        EXPECT_LT(std::llabs(nearest - flip), 40000) << "flip at " << flip << " us, beep at " << nearest << " us";
+    }
+    std::printf("[ sync ] %s: picture ends at %lld us, sound at %lld us; %zu flips, sound off by %lld us at most\n",
+                GetParam().name, picture.endUs, audio.endUs, times.picture.size(), worst);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stalls, SyntheticSyncTest, ::testing::Values(Stall::Late, Stall::Lost),
-                         [](const ::testing::TestParamInfo<Stall>& i) {
-                             return std::string(i.param == Stall::Late ? "SoundHandedOverLate" : "SoundLost");
-                         });
+INSTANTIATE_TEST_SUITE_P(Stalls, SyntheticSyncTest,
+                         ::testing::Values(SyncCase{"SoundHandedOverLate", Stall::Late, false},
+                                           SyncCase{"SoundLost", Stall::Lost, false},
+                                           SyncCase{"PausedWithSoundHandedOverLate", Stall::Late, true},
+                                           SyncCase{"PausedWithSoundLost", Stall::Lost, true}),
+                         [](const ::testing::TestParamInfo<SyncCase>& i) { return std::string(i.param.name); });

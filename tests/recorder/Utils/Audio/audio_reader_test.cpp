@@ -41,6 +41,20 @@ bool IsSilent(const Sample& sample)
     return true;
 }
 
+// Frames of every sample read until the reader has no more; each sample
+// starts where the one before ended.
+long long ReadToTheEnd(AudioReader& reader)
+{
+    long long frames = 0;
+    long long next = 0;
+    while (Sample sample = reader.Read()) {
+        EXPECT_EQ(sample->GetTimestamp(), next);
+        next += sample->GetDuration();
+        frames += sample->GetFrameCount();
+    }
+    return frames;
+}
+
 class AudioReaderTest : public ::testing::Test
 {
 protected:
@@ -108,16 +122,17 @@ TEST_F(AudioReaderTest, DisabledReaderDropsSoundAndLeavesNoGap)
 
     reader.SetEnabled(false);
     EXPECT_FALSE(reader.IsEnabled());
-    const long long pushed = reader.GetDuration();
     ASSERT_TRUE(tone.WaitForMore(44100 / 2)); // half a second plays meanwhile
+    const long long pushed = reader.GetDuration();
+    ASSERT_TRUE(tone.WaitForMore(44100 / 2));
     EXPECT_EQ(reader.GetDuration(), pushed);
 
     reader.SetEnabled(true);
+    // What was queued before the pause comes first; the time line goes on
+    // without a gap.
     Sample next = reader.Read();
     ASSERT_TRUE(next);
-    // What was queued before the pause is gone; the time line goes on where
-    // the sound stopped.
-    EXPECT_EQ(next->GetTimestamp(), pushed);
+    EXPECT_EQ(next->GetTimestamp(), first->GetTimestamp() + first->GetDuration());
 }
 
 TEST_F(AudioReaderTest, VanishedDeviceContinuesAsPacedSilence)
@@ -200,7 +215,7 @@ TEST_F(AudioReaderTest, StopWakesAReadThatWaitsForADeadDevice)
     reading.join();
 }
 
-TEST_F(AudioReaderTest, DeviceGoneBeforeItsFirstBufferFailsTheRead)
+TEST_F(AudioReaderTest, DeviceGoneBeforeItsFirstBufferGoesOnAsSilence)
 {
     ZvTest::RecordingObserver::Log log;
     auto observer = boost::make_shared<ZvTest::RecordingObserver>("T", log);
@@ -211,23 +226,27 @@ TEST_F(AudioReaderTest, DeviceGoneBeforeItsFirstBufferFailsTheRead)
     AudioDeviceInfo device = ZvTest::DeviceByUid("zv_probe_early");
     ASSERT_FALSE(device.uid.empty());
     // An idle null sink is suspended: its monitor delivers nothing yet.
-    AudioReader reader(device, Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
+    auto clock = boost::make_shared<ZvTest::FakeAudioClock>();
+    AudioReader reader(device, Zolvex::Util::AUDIO_QUALITY_44100_STEREO, clock);
     reader.Start();
 
-    // The read already waits when the device goes. No sound ever arrived,
-    // so there is no time line to continue.
-    std::promise<std::string> failure;
+    // The read already waits when the device goes. No sound ever arrived:
+    // the silence starts at the reader's start.
+    std::promise<Sample> result;
     std::thread reading([&] {
         try {
-            reader.Read();
-            failure.set_value("read did not fail");
-        } catch (const Zolvex::Exception& e) {
-            failure.set_value(Zolvex::GetDescription(e));
+            result.set_value(reader.Read());
+        } catch (...) {
+            result.set_exception(std::current_exception());
         }
     });
     sink.Unload();
-    EXPECT_EQ(failure.get_future().get(), "Invalid time");
+    Sample sample = result.get_future().get();
     reading.join();
+    ASSERT_TRUE(sample);
+    EXPECT_TRUE(IsSilent(sample));
+    EXPECT_EQ(sample->GetTimestamp(), 0);
+    EXPECT_GE(sample->GetDuration(), 249977);
     AudioDeviceManager::Instance().RemoveHandler(observer);
 }
 
@@ -341,13 +360,7 @@ TEST_P(ReaderStopTest, KeepsTheSoundUpToTheStop)
     stopped.get();
     EXPECT_FALSE(reader.IsRunning());
 
-    long long frames = 0;
-    long long next = 0;
-    while (Sample sample = reader.Read()) {
-        EXPECT_EQ(sample->GetTimestamp(), next);
-        next += sample->GetDuration();
-        frames += sample->GetFrameCount();
-    }
+    const long long frames = ReadToTheEnd(reader);
     EXPECT_EQ(frames, c.expected);
     EXPECT_FALSE(reader.Read());
 }
@@ -374,4 +387,30 @@ TEST(ReaderStop, GivesUpAfterItsBound)
     while (Sample sample = reader.Read())
         frames += sample->GetFrameCount();
     EXPECT_EQ(frames, 2 * 4411);
+}
+
+// Sound is kept or dropped by when it was recorded, whenever the device
+// hands it over: what it still owed from before a pause is kept, what it
+// recorded in the pause and hands over after the resume is not, lost sound
+// inside a pause leaves no silence, and the time line has no gap.
+TEST(ReaderPause, KeepsWhatWasRecordedOutsideThePauses)
+{
+    auto clock = boost::make_shared<ZvTest::FakeAudioClock>();
+    auto script = boost::make_shared<ZvTest::ScriptedSoundStream::Script>();
+    const AudioDeviceInfo device(5, "scripted", "Scripted Microphone", AudioDeviceInfo::FLAG_INPUT);
+    AudioReader reader(device, Zolvex::Util::AUDIO_QUALITY_44100_STEREO, clock,
+                       ZvTest::ScriptedSoundStream::Factory(script));
+    reader.Start();
+    script->Deliver(2); // frames 0 to 8822
+    clock->Advance(500000);
+    reader.SetEnabled(false); // at frame 22050
+    script->Deliver(5);       // to 30877: kept up to the pause
+    clock->Advance(500000);
+    reader.SetEnabled(true);         // at frame 44100
+    script->Deliver(3, 2 * 4411);    // 30877 to 39699 lost, then to 52932
+    reader.StopAt(clock->At(1200000), 0); // frame 52920
+
+    const long long frames = ReadToTheEnd(reader);
+    // To the frame: the stop cuts on whole microseconds.
+    EXPECT_NEAR(frames, 22050 + (52920 - 44100), 1);
 }
