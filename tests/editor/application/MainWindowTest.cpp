@@ -239,7 +239,7 @@ struct ActionCase
 
 const std::vector<ActionCase> actionCases = {
     {"actionExit", " E&xit", {{"platformTag", "win"}}},
-    {"actionOpenProject", " &OpenProject", {{"hotkeyTag", "openProject"}}},
+    {"actionOpenProject", " &Open Project", {{"hotkeyTag", "openProject"}}},
     {"actionSaveProject", " &Save Project", {{"hotkeyTag", "save"}}},
     {"actionSaveProjectAs", " Save Project As\u2026", {{"hotkeyTag", "saveAs"}}},
     {"actionAddMediaFile", " &Add Media File\u2026", {{"hotkeyTag", "open"}, {"condition", "editable"}}},

@@ -442,7 +442,7 @@ void Ui_MainWindow::retranslateUi(QMainWindow* window)
     window->setWindowTitle(tr("Dorun [*]"));
     const std::pair<QAction*, const char*> texts[] = {
         {actionExit, " E&xit"},
-        {actionOpenProject, " &OpenProject"},
+        {actionOpenProject, " &Open Project"},
         {actionSaveProject, " &Save Project"},
         {actionSaveProjectAs, " Save Project As\u2026"},
         {actionAddMediaFile, " &Add Media File\u2026"},
