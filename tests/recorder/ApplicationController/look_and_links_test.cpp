@@ -12,10 +12,11 @@
 #include <Zolvex/App/LookAndFeelManager.h>
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QUrl>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QPushButton>
-#include <QUrlQuery>
 
 using namespace Zolvex::Pindrel;
 
@@ -114,26 +115,33 @@ TEST_F(LookTest, WidgetStylesApplyAtOnce)
     EXPECT_EQ(before + 2, style.polished) << "the same value polishes again";
 }
 
-TEST_F(LookTest, LinksComeFromTheCustomizationWithTheirSource)
+TEST_F(LookTest, ShippedLinksOpenTheBundledHelpPageOrAreAbsent)
 {
     boost::shared_ptr<CustomizationManager> customization(new CustomizationManager("Pindrel"));
     app->SetCustomizationManager(customization);
     LinksManager links;
     using L = Zolvex::App::ILinksManager;
-    struct Case { QString url; const char* path; const char* source; };
+    // A place in the bundled help page, or nothing where no such site exists.
+    struct Case { QString url; const char* fragment; };
     const Case cases[] = {
-        {links.GetHomeURL(L::URL_SRC_MENUABOUT), "/pindrel", "menuabout"},
-        {links.GetHelpURL(L::URL_SRC_MENU), "/pindrel/help", "menu"},
-        {links.GetFaqURL(L::URL_SRC_MENU), "/pindrel/faq", "menu"},
-        {links.GetForumURL(L::URL_SRC_MENU), "/pindrel", "menu"},
-        {links.GetContactSupportUrl(L::URL_SRC_MENU), "/support", "menu"},
-        {links.GetMoreZolvexSoftwareURL(L::URL_SRC_MENU), "/software", "menu"},
-        {links.GetSonvikHelpURL(), "/pindrel/help/system-sound", "other"},
+        {links.GetHomeURL(L::URL_SRC_MENUABOUT), ""},
+        {links.GetHelpURL(L::URL_SRC_MENU), ""},
+        {links.GetFaqURL(L::URL_SRC_MENU), "faq"},
+        {links.GetSonvikHelpURL(), "system-sound"},
+        {links.GetForumURL(L::URL_SRC_MENU), nullptr},
+        {links.GetContactSupportUrl(L::URL_SRC_MENU), nullptr},
+        {links.GetMoreZolvexSoftwareURL(L::URL_SRC_MENU), nullptr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        if (!c.fragment) {
+            EXPECT_TRUE(c.url.isEmpty());
+            continue;
+        }
         const QUrl url(c.url);
-        EXPECT_TRUE(url.isValid()) << c.url.toStdString();
-        EXPECT_EQ(QString(c.path), url.path()) << c.url.toStdString();
-        EXPECT_EQ(QString(c.source), QUrlQuery(url).queryItemValue("src")) << c.url.toStdString();
+        ASSERT_TRUE(url.isLocalFile());
+        EXPECT_TRUE(QFileInfo(url.toLocalFile()).isFile());
+        EXPECT_EQ(QString("index.html"), QFileInfo(url.toLocalFile()).fileName());
+        EXPECT_EQ(QString(c.fragment), url.fragment());
     }
 }
