@@ -52,6 +52,9 @@ public:
 
     // Application commands.
     virtual void Quit() = 0;
+    // The quit the desktop asks for (a signal): like Quit(), but nothing
+    // waits on the user, so the process ends at once.
+    virtual void QuitWithoutAsking() = 0;
     virtual void CheckForUpdates(bool silent) = 0;
     virtual void ShowAboutDialog() = 0;
     // page -1 keeps the tab that was current.

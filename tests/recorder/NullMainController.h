@@ -13,6 +13,7 @@ class NullMainController : public Zolvex::Pindrel::IMainController
 {
 public:
     void Quit() override {}
+    void QuitWithoutAsking() override {}
     void CheckForUpdates(bool) override {}
     void ShowAboutDialog() override {}
     void ShowSettingsDialog(int) override {}

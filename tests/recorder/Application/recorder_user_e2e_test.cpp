@@ -149,51 +149,6 @@ class RecorderUser : public RecorderProgram
 protected:
     RecorderUser() : RecorderProgram(QSize(1920, 1080)) {}
 
-    // Waits until the screen shows `colour` inside `area` over at least
-    // `minSide` pixels both ways; the box where it does, null after 20 s.
-    QRect WaitForColour(const QRect& area, QRgb colour, int tolerance, int minSide, const QString& shotName)
-    {
-        QElapsedTimer t;
-        t.start();
-        QRect found;
-        while (t.elapsed() < 20000) {
-            found = FindColour(Screenshot(shotName), area, colour, tolerance);
-            if (found.width() >= minSide && found.height() >= minSide)
-                return found;
-            QThread::msleep(100);
-        }
-        return QRect();
-    }
-
-    // Starts a recording with the hotkey, records about `ms` of picture
-    // (running `whileRecording` meanwhile) and stops it; the project the
-    // review window opens, empty when it does not.
-    QString RecordFor(Recorder& recorder, int ms, qint64& recordedMs,
-                      const std::function<void()>& whileRecording = std::function<void()>())
-    {
-        for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
-            Hotkey('2');
-            recorder.WaitForLog("show coundown window", 4000);
-        }
-        if (!recorder.WaitForLog("SetStateCapture", 30000))
-            return QString();
-        QElapsedTimer recording;
-        recording.start();
-        if (whileRecording)
-            whileRecording();
-        while (recording.elapsed() < ms)
-            recorder.WaitForLog("\x01never", 50);
-        Screenshot("pindrel-user-recording");
-        for (int i = 0; i < 5 && !recorder.Log().contains("deleteProject=0"); ++i) {
-            Hotkey('2');
-            recorder.WaitForLog("deleteProject=0", 4000);
-        }
-        recordedMs = recording.elapsed();
-        if (!recorder.WaitForLog("review window opens '", 30000))
-            return QString();
-        return QuotedAfter(recorder.Log(), "review window opens '");
-    }
-
     // Waits until ffprobe reads the whole recording (the file is completed in
     // the background after the stop); its video size.
     QSize WaitForRecording(Recorder& recorder, const QString& file)
