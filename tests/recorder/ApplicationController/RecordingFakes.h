@@ -58,6 +58,7 @@ public:
     std::vector<boost::intrusive_ptr<Zolvex::Pindrel::ICaptureSource>> GetCaptureSources() override { return {}; }
     Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const override { return {}; }
     std::vector<std::string> GetEncodersImplList() const override { return {"fake"}; }
+    bool WaitForStopComplete(long long) override { return stopComplete; }
 
     std::vector<std::string> calls;
     std::function<void()> failInitialize;
@@ -65,6 +66,8 @@ public:
     bool capturing = false;
     bool paused = false;
     bool ready = true;
+    // False while the last stop's file is still being completed.
+    bool stopComplete = true;
     bool stoppedOnGuiThread = false;
 };
 

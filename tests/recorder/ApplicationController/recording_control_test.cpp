@@ -365,6 +365,51 @@ TEST_F(RecordingControlTest, ReviewHandOffCountsShotsAndNotifiesOnlyForTheLatest
     EXPECT_THROW(controller->LoadProject((projects + "missing").toStdString()), std::exception);
 }
 
+TEST_F(RecordingControlTest, ARecordingCompletedAfterItsStopIsOpenedAgainInTheReviewWindow)
+{
+    Make(false, true);
+    controller->StartCapture(IMainController::Bar);
+    engine->stopComplete = false;
+    controller->StopCapture(false, IMainController::Bar);
+    ASSERT_NE(nullptr, editor);
+    EXPECT_EQ(1, editor->loads);
+    engine->stopComplete = true;
+    QTRY_COMPARE_WITH_TIMEOUT(editor->loads, 2, 3000);
+    EXPECT_EQ(engine->project, editor->project);
+
+    // A project opened meanwhile is left alone.
+    controller->StartCapture(IMainController::Bar);
+    engine->stopComplete = false;
+    controller->StopCapture(false, IMainController::Bar);
+    EXPECT_EQ(3, editor->loads);
+    controller->LoadProject((projects + "PindrelProject1.zpnproj").toStdString());
+    EXPECT_EQ(4, editor->loads);
+    engine->stopComplete = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->GetMainWindow()->findChild<QTimer*>("reviewReloadPoll"), 3000);
+    EXPECT_EQ(4, editor->loads);
+}
+
+TEST_F(RecordingControlTest, QuitRemovesTheCountdownAndTheReviewWindow)
+{
+    Make(false, true);
+    controller->StartCapture(IMainController::Bar);
+    controller->StopCapture(false, IMainController::Bar);
+    ASSERT_NE(nullptr, editor);
+    ASSERT_TRUE(editor->visible);
+    general->SetShowCountdownWindow(true);
+    editor->visible = true;
+    controller->GetMainWindow()->show();
+    controller->StartCapture(IMainController::Hotkey);
+    QPointer<CountdownWindow> countdown(controller->GetCountdownWindow());
+    ASSERT_FALSE(countdown.isNull());
+    editor->visible = true;
+    controller->QuitWithoutAsking();
+    EXPECT_EQ(nullptr, controller->GetCountdownWindow());
+    EXPECT_FALSE(editor->visible);
+    QTRY_VERIFY_WITH_TIMEOUT(countdown.isNull(), 3000);
+    EXPECT_FALSE(controller->IsCapturing());
+}
+
 TEST_F(RecordingControlTest, QuickScreenshotsWhileRecordingTakeTheNextFreeNumberAndCountOnlyWrittenFiles)
 {
     Make(false, true);
