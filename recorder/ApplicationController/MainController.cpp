@@ -21,6 +21,7 @@
 #include "UI/SettingsDialog/SettingsDialog.h"
 #include "UI/TrayMenu/CaptureTrayMenu.h"
 
+#include <Zolvex/App/AlertBox.h>
 #include <Zolvex/App/Paths.h>
 #include <Zolvex/Exception>
 #include <Zolvex/Util/MacWindowHelpers.h>
@@ -76,6 +77,17 @@ MainController::MainController(EngineFactory engineFactory, EditorWindowFactory 
     m_dock.reset(new Zolvex::Util::Dock());
     m_feedbackHandler.reset(new FeedbackHandler());
     m_captureController = engineFactory ? engineFactory(this) : new CaptureController(this);
+    // A recording that goes on without one of its inputs says so, without
+    // stopping anything: the box does not wait for an answer.
+    m_captureController->SetWarningHandler([this](const QString& text) {
+        m_forwarder.Forward([text]() {
+            Zolvex::App::AlertBox* box =
+                new Zolvex::App::AlertBox(Zolvex::App::AlertBox::Warning, QObject::tr("Recording"), text);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
+            box->show();
+        });
+    });
     m_userSettingsController->GetConvertationSettingsController()->LoadSettings(Zolvex::App::GetPathToResources());
     m_settingsDialog->setModal(true);
     RestorePanelGeometry();

@@ -100,8 +100,18 @@ void MainWindow::CheckAudioDevices()
     m_ui->audioDevicesButton->setChecked(devices);
     m_ui->audioDevicesComboBox->setEnabled(m_ui->audioDevicesButton->isChecked());
 
+    // A chosen device that has gone keeps its place in the settings while
+    // another stands in, so the choice comes back with the device.
+    QStringList chosen = LoadSelectedAudioDevicesUids();
+    chosen.removeAll(QString());
     m_selectedDevices = LoadSelectedAudioDevices();
-    SaveSelectedAudioDevices();
+    const bool standIn = !chosen.isEmpty() && !m_selectedDevices.isEmpty() &&
+        !chosen.contains(QString::fromUtf8(m_selectedDevices.first().uid.c_str()));
+    if (standIn)
+        LOG(WARNING) << "The chosen sound device is missing; \"" << m_selectedDevices.first().name
+                     << "\" stands in until it is back";
+    else
+        SaveSelectedAudioDevices();
     UpdateAudioDevicesSettings();
     UpdateAudioDevicesComboBox();
 }
@@ -133,7 +143,12 @@ QVector<AudioDeviceInfoEx> MainWindow::LoadSelectedAudioDevices()
         if (uids.contains(QString::fromUtf8(device.uid.c_str())))
             selected.append(device);
     if (selected.isEmpty() && !m_allDevices.isEmpty()) {
-        const int preferred = m_preferredDevice.uid.empty() ? -1 : m_allDevices.indexOf(m_preferredDevice);
+        // Without a mix device the system's default input stands in, not
+        // whatever device the list happens to start with (an output's monitor).
+        int preferred = m_preferredDevice.uid.empty() ? -1 : m_allDevices.indexOf(m_preferredDevice);
+        for (int i = 0; preferred < 0 && i < m_allDevices.size(); ++i)
+            if (m_allDevices[i].flags & Zolvex::Util::AudioDeviceInfo::FLAG_DEFAULT_INPUT)
+                preferred = i;
         selected.append(preferred >= 0 ? m_allDevices[preferred] : m_allDevices.first());
     }
     m_selectedDevices = selected;

@@ -121,7 +121,8 @@ TEST_F(MainWindowAudioTest, SavedChoiceAndTheUsersPick)
     const Row rows[] = {
         {{"mic-a", "mic-b"}, "Microphone C", {"mic-a", "mic-b"}}, // two chosen: the last item is shown
         {{"mic-b"}, "Microphone B", {"mic-b"}},
-        {{"gone"}, "Microphone A", {"mic-a"}}, // nothing matches: the first device
+        // Nothing matches: the first device stands in, the choice is kept.
+        {{"gone"}, "Microphone A", {"gone"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.saved.join(",").toStdString());
@@ -140,7 +141,7 @@ TEST_F(MainWindowAudioTest, SavedChoiceAndTheUsersPick)
     EXPECT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, "mic-c");
 }
 
-TEST_F(MainWindowAudioTest, UnpluggingTheChosenDeviceFallsBackWithinAPollTick)
+TEST_F(MainWindowAudioTest, UnpluggingTheChosenDeviceFallsBackWithinAPollTickUntilItIsBack)
 {
     Settings()->SetUserSystemAudioEnabled(false);
     Settings()->SetUserAudioDeviceEnabled(true);
@@ -149,9 +150,15 @@ TEST_F(MainWindowAudioTest, UnpluggingTheChosenDeviceFallsBackWithinAPollTick)
     ASSERT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, "mic-b");
 
     devices->Change({Device(1, "mic-a", "Microphone A"), Device(6, "usb", "USB Headset")});
-    QTRY_COMPARE_WITH_TIMEOUT(Settings()->GetUserAudioDeviceUids(), QStringList{"mic-a"}, 1000);
-    EXPECT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, "mic-a");
+    QTRY_COMPARE_WITH_TIMEOUT(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, std::string("mic-a"), 1000);
+    EXPECT_EQ(Combo()->currentText(), "Microphone A");
     EXPECT_EQ(ComboTexts(), (QStringList{"Microphone A", "USB Headset"}));
+    EXPECT_EQ(Settings()->GetUserAudioDeviceUids(), QStringList{"mic-b"}) << "the user's choice is kept";
+
+    // The chosen device comes back: so does the choice.
+    devices->Change({Device(1, "mic-a", "Microphone A"), Device(2, "mic-b", "Microphone B")});
+    QTRY_COMPARE_WITH_TIMEOUT(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, std::string("mic-b"), 1000);
+    EXPECT_EQ(Combo()->currentText(), "Microphone B");
 
     // All devices gone: the switch goes off and stays off when they return.
     devices->Change({});
@@ -162,6 +169,18 @@ TEST_F(MainWindowAudioTest, UnpluggingTheChosenDeviceFallsBackWithinAPollTick)
     devices->Change({Device(1, "mic-a", "Microphone A")});
     QTRY_COMPARE_WITH_TIMEOUT(Combo()->count(), 1, 1000);
     EXPECT_FALSE(Button("audioDevicesButton")->isChecked());
+}
+
+TEST_F(MainWindowAudioTest, WithoutAChoiceTheSystemsDefaultInputIsChosen)
+{
+    Settings()->SetUserSystemAudioEnabled(false);
+    Settings()->SetUserAudioDeviceEnabled(true);
+    // An output's monitor is listed first, as the sound server lists sinks first.
+    devices->inputs = {Device(3, "speakers", "Speakers", 1 | 2), Device(4, "mic", "Test Microphone", 1 | 4)};
+    MakePanel();
+    EXPECT_EQ(Combo()->currentText(), "Test Microphone");
+    EXPECT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, "mic");
+    EXPECT_EQ(Settings()->GetUserAudioDeviceUids(), QStringList{"mic"});
 }
 
 TEST_F(MainWindowAudioTest, SwitchesWithoutTheirDevices)
