@@ -5,6 +5,7 @@
 #include "ApplicationController/MainController.h"
 
 #include "ApplicationController/ActionController.h"
+#include "ApplicationController/AlertMessage.h"
 #include "ApplicationController/FeedbackHandler.h"
 #include "ApplicationController/IEditorWindow.h"
 #include "ApplicationController/LinksManager.h"
@@ -21,7 +22,6 @@
 #include "UI/SettingsDialog/SettingsDialog.h"
 #include "UI/TrayMenu/CaptureTrayMenu.h"
 
-#include <Zolvex/App/AlertBox.h>
 #include <Zolvex/App/Paths.h>
 #include <Zolvex/Exception>
 #include <Zolvex/Util/MacWindowHelpers.h>
@@ -80,13 +80,7 @@ MainController::MainController(EngineFactory engineFactory, EditorWindowFactory 
     // A recording that goes on without one of its inputs says so, without
     // stopping anything: the box does not wait for an answer.
     m_captureController->SetWarningHandler([this](const QString& text) {
-        m_forwarder.Forward([text]() {
-            Zolvex::App::AlertBox* box =
-                new Zolvex::App::AlertBox(Zolvex::App::AlertBox::Warning, QObject::tr("Recording"), text);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
-            box->show();
-        });
+        m_forwarder.Forward([text]() { ShowRecordingNotice(text); });
     });
     m_userSettingsController->GetConvertationSettingsController()->LoadSettings(Zolvex::App::GetPathToResources());
     m_settingsDialog->setModal(true);

@@ -2,6 +2,7 @@
 // chosen device and the recording volume.
 #include "UI/MainWindow/MainWindow.h"
 
+#include "ApplicationController/AlertMessage.h"
 #include "ApplicationController/LinksManager.h"
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
@@ -104,14 +105,21 @@ void MainWindow::CheckAudioDevices()
     // another stands in, so the choice comes back with the device.
     QStringList chosen = LoadSelectedAudioDevicesUids();
     chosen.removeAll(QString());
+    const QVector<AudioDeviceInfoEx> before = m_selectedDevices;
     m_selectedDevices = LoadSelectedAudioDevices();
     const bool standIn = !chosen.isEmpty() && !m_selectedDevices.isEmpty() &&
         !chosen.contains(QString::fromUtf8(m_selectedDevices.first().uid.c_str()));
-    if (standIn)
+    if (standIn) {
         LOG(WARNING) << "The chosen sound device is missing; \"" << m_selectedDevices.first().name
                      << "\" stands in until it is back";
-    else
+        // Recorded from until now: the user hears of it while it matters.
+        if (m_controller->IsCapturing() && !before.isEmpty() &&
+            chosen.contains(QString::fromUtf8(before.first().uid.c_str())))
+            ShowRecordingNotice(tr("The sound device \"%1\" is no longer available. The recording goes on.")
+                                    .arg(QString::fromUtf8(before.first().name.c_str())));
+    } else {
         SaveSelectedAudioDevices();
+    }
     UpdateAudioDevicesSettings();
     UpdateAudioDevicesComboBox();
 }

@@ -4,7 +4,9 @@
 
 #include <Zolvex/App/AlertBox.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -154,11 +156,30 @@ TEST_F(MainWindowAudioTest, UnpluggingTheChosenDeviceFallsBackWithinAPollTickUnt
     EXPECT_EQ(Combo()->currentText(), "Microphone A");
     EXPECT_EQ(ComboTexts(), (QStringList{"Microphone A", "USB Headset"}));
     EXPECT_EQ(Settings()->GetUserAudioDeviceUids(), QStringList{"mic-b"}) << "the user's choice is kept";
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName(), "recordingNotice") << "no recording, nothing to tell";
 
     // The chosen device comes back: so does the choice.
     devices->Change({Device(1, "mic-a", "Microphone A"), Device(2, "mic-b", "Microphone B")});
     QTRY_COMPARE_WITH_TIMEOUT(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, std::string("mic-b"), 1000);
     EXPECT_EQ(Combo()->currentText(), "Microphone B");
+
+    // Gone during a recording: the recording goes on and the user is told.
+    controller->capturing = true;
+    devices->Change({Device(1, "mic-a", "Microphone A")});
+    auto notice = []() -> QMessageBox* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "recordingNotice" && w->isVisible())
+                return qobject_cast<QMessageBox*>(w);
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(notice() != nullptr, 1000);
+    EXPECT_EQ(notice()->text(), "The sound device \"Microphone B\" is no longer available. The recording goes on.");
+    EXPECT_TRUE(controller->calls.empty()) << "nothing was stopped";
+    notice()->close();
+    devices->Change({Device(1, "mic-a", "Microphone A"), Device(2, "mic-b", "Microphone B")});
+    QTRY_COMPARE_WITH_TIMEOUT(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, std::string("mic-b"), 1000);
+    controller->capturing = false;
 
     // All devices gone: the switch goes off and stays off when they return.
     devices->Change({});
