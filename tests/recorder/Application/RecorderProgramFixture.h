@@ -57,6 +57,34 @@ QRect FindColour(const QImage& shot, const QRect& area, QRgb colour, int toleran
     return found;
 }
 
+// The pixel is within `tolerance` of `colour` in each channel.
+bool Near(QRgb p, QRgb colour, int tolerance)
+{
+    return std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
+           std::abs(qBlue(p) - qBlue(colour)) <= tolerance;
+}
+
+// The longest row of pixels near `colour` inside `area`: the inside of the
+// widest field of that colour.
+QRect WidestRun(const QImage& shot, const QRect& area, QRgb colour, int tolerance)
+{
+    QRect best;
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
+        int start = -1;
+        for (int x = area.left(); x <= area.right() + 1; ++x) {
+            const bool in = x <= area.right() && x < shot.width() && Near(shot.pixel(x, y), colour, tolerance);
+            if (in && start < 0)
+                start = x;
+            if (!in && start >= 0) {
+                if (x - start > best.width())
+                    best = QRect(start, y, x - start, 1);
+                start = -1;
+            }
+        }
+    }
+    return best;
+}
+
 // One running recorder with its log (glog writes to its stderr).
 class Recorder
 {

@@ -171,8 +171,13 @@ TEST_F(RecorderProgram, ATrimDragLeavesThePlayerAloneOnceItIsOver)
     // bar above the convert panel.
     const QRect box = Geometry(review);
     const QRect bar(box.left(), box.bottom() - 118 - 50, box.width(), 50);
-    const QRect groove = WaitForColour(bar, kGroove, 4, 3, "pindrel-trim-before");
-    ASSERT_GT(groove.width(), 200) << "no timeline in the review window";
+    QRect groove;
+    QElapsedTimer painted;
+    painted.start();
+    while ((groove = WidestRun(Screenshot("pindrel-trim-before"), bar, kGroove, 4)).width() < 200) {
+        ASSERT_LT(painted.elapsed(), 20000) << "no timeline in the review window";
+        QThread::msleep(100);
+    }
     const QPoint from(groove.right() - 2, groove.center().y());
     client->MovePointer(from);
     client->Button(1, true);
@@ -183,7 +188,14 @@ TEST_F(RecorderProgram, ATrimDragLeavesThePlayerAloneOnceItIsOver)
     }
     client->Button(1, false);
     client->Sync();
-    Screenshot("pindrel-trim-after");
+    // The handle has left the end of the timeline.
+    QElapsedTimer moved;
+    moved.start();
+    while (WidestRun(Screenshot("pindrel-trim-after"), bar, kGroove, 4).right() >= groove.right() - 20 &&
+           moved.elapsed() < 5000)
+        QThread::msleep(50);
+    ASSERT_LT(WidestRun(Screenshot("pindrel-trim-after"), bar, kGroove, 4).right(), groove.right() - 20)
+        << "the trim handle did not move";
 
     // Once the drag is over the calls to the player die down: one second
     // without a pause comes within a few seconds.

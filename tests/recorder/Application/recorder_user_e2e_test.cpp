@@ -13,12 +13,6 @@ const QRgb kGreen = qRgb(0, 255, 0);
 const QRgb kBlue = qRgb(0, 0, 255);
 const QRgb kWhite = qRgb(255, 255, 255);
 
-bool Near(QRgb p, QRgb colour, int tolerance)
-{
-    return std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
-           std::abs(qBlue(p) - qBlue(colour)) <= tolerance;
-}
-
 QString ColourText(QRgb p)
 {
     return QString("(%1,%2,%3)").arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p));
@@ -88,27 +82,6 @@ int FirstChange(const QImage& image, QPoint from, const QPoint& step, QRgb to)
         if (distance(image.pixel(from), to) < distance(image.pixel(from), start))
             return i;
     return -1;
-}
-
-// The longest row of pixels near `colour` inside `area`: the inside of the
-// widest field of that colour.
-QRect WidestRun(const QImage& shot, const QRect& area, QRgb colour, int tolerance)
-{
-    QRect best;
-    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
-        int start = -1;
-        for (int x = area.left(); x <= area.right() + 1; ++x) {
-            const bool in = x <= area.right() && x < shot.width() && Near(shot.pixel(x, y), colour, tolerance);
-            if (in && start < 0)
-                start = x;
-            if (!in && start >= 0) {
-                if (x - start > best.width())
-                    best = QRect(start, y, x - start, 1);
-                start = -1;
-            }
-        }
-    }
-    return best;
 }
 
 // The box of the right-most light text inside `area`: letters closer than 8
