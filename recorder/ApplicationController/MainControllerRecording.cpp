@@ -383,6 +383,9 @@ void MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
         GetStatisticsHandler().TrackCaptureFinished(m_currentProject, general, info);
 
     m_captureController->StopCapture();
+    // Asked before the review window opens the file: a stop that completes
+    // while it does so still leaves it with the unfinished file.
+    const bool completed = m_captureController->WaitForStopComplete(0);
     if (m_selectAreaManager) {
         m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Modify);
         m_selectAreaManager->SetVisible(false);
@@ -398,7 +401,7 @@ void MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
         LoadProject(m_captureController->GetCurrentProject());
         // Without a review window the panel stays the user's way back.
         showPanel = m_editorWindow == nullptr;
-        if (m_editorWindow)
+        if (m_editorWindow && !completed)
             ReloadWhenRecordingComplete(m_captureController->GetCurrentProject());
     }
     m_mainWindow->SetMainWindowMode(Idle);
@@ -409,7 +412,7 @@ void MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
 
 void MainController::ReloadWhenRecordingComplete(const boost::shared_ptr<IProject>& project)
 {
-    if (!project || m_captureController->WaitForStopComplete(0))
+    if (!project)
         return;
     // The review window has opened a file that is still being written, whose
     // length is not known yet: it opens it again once the file is complete.

@@ -86,6 +86,8 @@ public:
     {
         project = p;
         ++loads;
+        if (onLoad)
+            onLoad();
     }
     boost::shared_ptr<Zolvex::Pindrel::IProject> GetMediaProject() const override { return project; }
     void SetTakenScreenshotsCount(int count) override { screenshots = count; }
@@ -98,6 +100,7 @@ public:
     bool converting = false;
     bool visible = false;
     int loads = 0;
+    std::function<void()> onLoad;
     int screenshots = -1;
     int notices = 0;
 };

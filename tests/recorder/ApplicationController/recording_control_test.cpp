@@ -387,6 +387,15 @@ TEST_F(RecordingControlTest, ARecordingCompletedAfterItsStopIsOpenedAgainInTheRe
     engine->stopComplete = true;
     QTRY_VERIFY_WITH_TIMEOUT(!controller->GetMainWindow()->findChild<QTimer*>("reviewReloadPoll"), 3000);
     EXPECT_EQ(4, editor->loads);
+
+    // A stop that completes while the window opens the unfinished file.
+    controller->StartCapture(IMainController::Bar);
+    engine->stopComplete = false;
+    editor->onLoad = [this]() { engine->stopComplete = true; };
+    controller->StopCapture(false, IMainController::Bar);
+    editor->onLoad = nullptr;
+    EXPECT_EQ(5, editor->loads);
+    QTRY_COMPARE_WITH_TIMEOUT(editor->loads, 6, 3000);
 }
 
 TEST_F(RecordingControlTest, QuitRemovesTheCountdownAndTheReviewWindow)
