@@ -12,12 +12,17 @@
 #include "UI/CountdownWindow/CountdownWindow.h"
 #include "UI/MainWindow/MainWindow.h"
 #include "UI/MainWindow/TimerOptionsWidget.h"
+#include "Tracking/StatisticsHandler.h"
 #include "UI/TrayMenu/CaptureTrayMenu.h"
 
 #include <Zolvex/App/AlertBox.h>
 #include <Zolvex/Proc/ProcessingError>
+#include <Zolvex/Tracking/ApplicationTracker.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include "PrivateXServer.h"
 #include "XClient.h"
 
@@ -417,6 +422,31 @@ TEST_F(RecordingControlTest, QuitRemovesTheCountdownAndTheReviewWindow)
     EXPECT_FALSE(editor->visible);
     QTRY_VERIFY_WITH_TIMEOUT(countdown.isNull(), 3000);
     EXPECT_FALSE(controller->IsCapturing());
+}
+
+TEST_F(RecordingControlTest, StatisticsNameTheKindOfAreaChosenInThePanel)
+{
+    const QString log = dir.filePath("events.jsonl");
+    Zolvex::Tracking::ApplicationTrackerFactory::SetEventLogPath(log);
+    Zolvex::Tracking::ApplicationTrackerFactory::SetConsentProvider([] { return true; });
+    Make(false, true);
+    general->SetAllowSendStatistics(true);
+    controller->GetStatisticsHandler().SetTrackerInitializer(CreateTrackerInitializer(true));
+    QComboBox* presets = controller->GetMainWindow()->findChild<QComboBox*>("presetComboBox");
+    presets->setCurrentIndex(presets->findText("800x600"));
+    controller->StartCapture(IMainController::Bar);
+    controller->StopCapture(false, IMainController::Bar);
+    Zolvex::Tracking::ApplicationTrackerFactory::SetConsentProvider(nullptr);
+    Zolvex::Tracking::ApplicationTrackerFactory::SetEventLogPath(QString());
+
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList areas;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            areas << QJsonDocument::fromJson(line).object()["parameters"].toObject()["CAPTURE_AREA"].toString();
+    areas.removeAll(QString());
+    EXPECT_EQ(areas, QStringList({"STANDARD_800x600", "STANDARD_800x600"})) << "the start and the finish";
 }
 
 TEST_F(RecordingControlTest, QuickScreenshotsWhileRecordingTakeTheNextFreeNumberAndCountOnlyWrittenFiles)
