@@ -67,7 +67,7 @@ void QuitOnSignal::OnSignal()
     unsigned char byte = 0;
     while (::read(g_pipe[0], &byte, 1) == 1)
         LOG(INFO) << "Signal " << int(byte) << ": quitting";
-    GuardedCall("QuitOnSignal::OnSignal", [this]() { m_controller->Quit(); }, false);
+    GuardedCall("QuitOnSignal::OnSignal", [this]() { m_controller->QuitWithoutAsking(); }, false);
 }
 
 } // namespace Pindrel

@@ -1,6 +1,7 @@
-// SIGINT, SIGTERM and SIGHUP end the recorder through its Quit command on
-// the GUI thread, as the desktop's quit request does on the other platform:
-// a running recording is stopped and its file closed instead of cut off.
+// SIGINT, SIGTERM and SIGHUP end the recorder on the GUI thread the way its
+// Quit command does, but without asking anything: a running recording is
+// stopped and its file closed instead of cut off, and the process ends
+// within moments, as the desktop expects.
 #pragma once
 
 #include <QObject>

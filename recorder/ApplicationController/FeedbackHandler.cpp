@@ -32,15 +32,15 @@ void RegisterPrompts(Zolvex::App::PromptManager& prompts)
     if (!prompts.HasPrompt("first_feedback"))
         prompts.RegisterPrompt("first_feedback", title,
                                Tr("Thank you for using Zolvex Pindrel. How did it work for you? "
-                                  "Tell us through Help > Contact Support."));
+                                  "Tell us through Help > Zolvex Forum."));
     if (!prompts.HasPrompt("second_feedback"))
         prompts.RegisterPrompt("second_feedback", title,
                                Tr("You have watched your recording to the end. Is the recorder doing "
-                                  "what you need? Tell us through Help > Contact Support."));
+                                  "what you need? Tell us through Help > Zolvex Forum."));
     if (!prompts.HasPrompt("third_feedback"))
         prompts.RegisterPrompt("third_feedback", title,
                                Tr("Your recording is being converted. Anything we could do better? "
-                                  "Tell us through Help > Contact Support."));
+                                  "Tell us through Help > Zolvex Forum."));
 }
 
 } // namespace

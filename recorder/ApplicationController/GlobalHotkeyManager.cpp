@@ -1,4 +1,5 @@
 #include "ApplicationController/GlobalHotkeyManager.h"
+#include "Utils/GuardedCall.h"
 
 #include "ApplicationController/IMainController.h"
 #include "Settings/IGeneralSettingsController.h"
@@ -150,10 +151,14 @@ void GlobalHotkeyManager::TriggeredStartStopHandler(const Zolvex::App::GlobalHot
 {
     if (hotkey != m_startStop)
         return;
-    if (m_controller->IsCapturing())
-        m_controller->StopCapture(false, IMainController::Hotkey);
-    else
-        m_controller->StartCapture(IMainController::Hotkey);
+    // Called from the event loop: a recording the review window cannot show
+    // is reported, it does not end the recorder.
+    GuardedCall("GlobalHotkeyManager::TriggeredStartStopHandler", [this]() {
+        if (m_controller->IsCapturing())
+            m_controller->StopCapture(false, IMainController::Hotkey);
+        else
+            m_controller->StartCapture(IMainController::Hotkey);
+    });
 }
 
 void GlobalHotkeyManager::TriggeredPauseResumeHandler(const Zolvex::App::GlobalHotkey& hotkey) const

@@ -50,11 +50,13 @@ public:
 
     virtual ~IMainController() {}
 
-    // Application commands. Quit ends the program at once (the desktop's
-    // request); RequestQuit is the user's command, which asks first while a
-    // recording is being saved.
+    // Application commands. Quit ends the program, with the feedback prompt
+    // where it is due; RequestQuit is the user's command, which asks first
+    // while a recording is being saved; QuitWithoutAsking is the quit the
+    // desktop asks for (a signal): nothing waits on the user.
     virtual void Quit() = 0;
     virtual void RequestQuit() = 0;
+    virtual void QuitWithoutAsking() = 0;
     virtual void CheckForUpdates(bool silent) = 0;
     virtual void ShowAboutDialog() = 0;
     // page -1 keeps the tab that was current.

@@ -5,6 +5,7 @@
 #include "ApplicationController/MainController.h"
 
 #include "ApplicationController/ActionController.h"
+#include "ApplicationController/AlertMessage.h"
 #include "ApplicationController/FeedbackHandler.h"
 #include "ApplicationController/IEditorWindow.h"
 #include "ApplicationController/LinksManager.h"
@@ -77,12 +78,10 @@ MainController::MainController(EngineFactory engineFactory, EditorWindowFactory 
     m_dock.reset(new Zolvex::Util::Dock());
     m_feedbackHandler.reset(new FeedbackHandler());
     m_captureController = engineFactory ? engineFactory(this) : new CaptureController(this);
-    // A recording that goes on without some of its sound says so.
+    // A recording that goes on without one of its inputs says so, without
+    // stopping anything: the box does not wait for an answer.
     m_captureController->SetWarningHandler([this](const QString& text) {
-        m_forwarder.Forward([text]() {
-            Zolvex::App::AlertBox::Exec(Zolvex::App::AlertBox::Warning, QObject::tr("Capture warning"), text,
-                                        QMessageBox::Ok, nullptr);
-        });
+        m_forwarder.Forward([text]() { ShowRecordingNotice(text); });
     });
     m_userSettingsController->GetConvertationSettingsController()->LoadSettings(Zolvex::App::GetPathToResources());
     m_settingsDialog->setModal(true);

@@ -53,6 +53,7 @@ public:
     // Application commands.
     void Quit() override;
     void RequestQuit() override;
+    void QuitWithoutAsking() override;
     void CheckForUpdates(bool silent) override;
     void ShowAboutDialog() override;
     void ShowSettingsDialog(int page) override;
@@ -131,10 +132,14 @@ private:
     void SavePanelGeometry();
     void RestorePanelGeometry();
     void CreateUpdateCheckHandler();
+    void QuitApplication(bool mayAskFeedback);
     void DoStopCapture(bool deleteProject, ActionSender sender, const std::string& errorMessage);
     // Undoes a start that failed half-way: the user is back where he began.
     void RollBackFailedStart(bool projectCreated);
     void DeleteCountdownWindow();
+    // Opens the last recording again in the review window once its file has
+    // been completed in the background.
+    void ReloadWhenRecordingComplete(const boost::shared_ptr<IProject>& project);
     // Stands in for the area windows' choice when none was made.
     void ChooseScreenWhenNoTarget();
     void KeepPanelOffCaptureArea(const Provider& target);

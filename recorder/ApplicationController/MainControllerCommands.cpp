@@ -6,6 +6,7 @@
 #include "ApplicationController/ActionController.h"
 #include "ApplicationController/AppMutexLocker.h"
 #include "ApplicationController/FeedbackHandler.h"
+#include "ApplicationController/IEditorWindow.h"
 #include "ApplicationController/LinksManager.h"
 #include "ApplicationController/MainMenuBar.h"
 #include "Platforms/X11/Utils/PlatformUtils.h"
@@ -84,19 +85,31 @@ void MainController::CreateUpdateCheckHandler()
 
 void MainController::Quit()
 {
-    static bool firstCall = false;
     LOG(INFO) << BOOST_CURRENT_FUNCTION;
-    // plug-in: when a countdown window exists, clear the member, then delete it.
+    QuitApplication(true);
+}
+
+void MainController::QuitWithoutAsking()
+{
+    LOG(INFO) << BOOST_CURRENT_FUNCTION;
+    QuitApplication(false);
+}
+
+void MainController::QuitApplication(bool mayAskFeedback)
+{
+    static bool firstCall = false;
+    DeleteCountdownWindow();
     if (IsCapturing())
         StopCapture(true, AppQuit);
-    // plug-in: hide the review window.
+    if (m_editorWindow)
+        m_editorWindow->SetWindowVisible(false);
     if (m_selectAreaManager) {
         m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Modify);
         m_selectAreaManager->SetVisible(false);
     }
     if (!firstCall) {
         firstCall = true;
-        if (m_feedbackHandler)
+        if (m_feedbackHandler && mayAskFeedback)
             m_feedbackHandler->OnQuit();
     }
     if (m_statisticsHandler)

@@ -20,6 +20,7 @@
 #include "UI/MainWindow/MainWindow.h"
 #include "UI/MainWindow/TimerOptionsWidget.h"
 #include "UI/TrayMenu/AbstractCaptureTrayMenu.h"
+#include "Utils/GuardedCall.h"
 #include "Utils/ScopedFunctionCall.h"
 
 #include <Zolvex/App/AlertBox.h>
@@ -31,10 +32,12 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QPushButton>
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <glog/logging.h>
+#include <tuple>
 
 namespace Zolvex {
 namespace Pindrel {
@@ -131,9 +134,8 @@ void MainController::StartCapture(ActionSender sender)
         Provider target = m_captureSourceSettingsProvider->providerByType(DEVICE_TYPE_MONITOR);
         if (target.type == DEVICE_TYPE_UNSPECIFIED)
             target = m_captureSourceSettingsProvider->providerByType(DEVICE_TYPE_WINDOW);
-        info.screenTypeId = target.screenType;
-        info.width = target.rect.width();
-        info.height = target.rect.height();
+        // The kind of area lives in the panel's preset list; the target is always custom.
+        std::tie(info.screenTypeId, info.width, info.height) = m_mainWindow->GetScreenTypeIdAndWindowSize();
         info.audioSources = m_mainWindow->GetSoundDeviceIds();
         {
             boost::scoped_ptr<Zolvex::Util::ScopedFunctionCall> cursor(WaitCursor());
@@ -357,10 +359,7 @@ void MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
     boost::shared_ptr<IGeneralSettingsController> general =
         m_userSettingsController->GetGeneralSettingsController();
     StatisticsHandler::ExtendCaptureInfo info;
-    const Provider target = m_captureSourceSettingsProvider->providerByType(DEVICE_TYPE_MONITOR);
-    info.screenTypeId = target.screenType;
-    info.width = target.rect.width();
-    info.height = target.rect.height();
+    std::tie(info.screenTypeId, info.width, info.height) = m_mainWindow->GetScreenTypeIdAndWindowSize();
     info.audioSources = m_mainWindow->GetSoundDeviceIds();
     info.durationMs = GetCaptureDuration().Milliseconds();
     info.screenshotTaken = m_screenshotsCount > 0;
@@ -384,6 +383,9 @@ void MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
         GetStatisticsHandler().TrackCaptureFinished(m_currentProject, general, info);
 
     m_captureController->StopCapture();
+    // Asked before the review window opens the file: a stop that completes
+    // while it does so still leaves it with the unfinished file.
+    const bool completed = m_captureController->WaitForStopComplete(0);
     if (m_selectAreaManager) {
         m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Modify);
         m_selectAreaManager->SetVisible(false);
@@ -399,11 +401,36 @@ void MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
         LoadProject(m_captureController->GetCurrentProject());
         // Without a review window the panel stays the user's way back.
         showPanel = m_editorWindow == nullptr;
+        if (m_editorWindow && !completed)
+            ReloadWhenRecordingComplete(m_captureController->GetCurrentProject());
     }
     m_mainWindow->SetMainWindowMode(Idle);
     m_mainWindow->setVisible(showPanel);
     if (m_selectAreaManager)
         m_selectAreaManager->SetVisible(showPanel);
+}
+
+void MainController::ReloadWhenRecordingComplete(const boost::shared_ptr<IProject>& project)
+{
+    if (!project)
+        return;
+    // The review window has opened a file that is still being written, whose
+    // length is not known yet: it opens it again once the file is complete.
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": the recording is still being completed";
+    QTimer* poll = new QTimer(m_mainWindow.get());
+    poll->setObjectName("reviewReloadPoll");
+    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, project]() {
+        if (!m_captureController->WaitForStopComplete(0))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (!m_editorWindow || m_editorWindow->GetMediaProject() != project || IsCapturing())
+            return;
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": recording completed, the review window opens it again";
+        GuardedCall("MainController::ReloadWhenRecordingComplete",
+                    [this, project]() { m_editorWindow->SetMediaProject(project); }, false);
+    });
+    poll->start(100);
 }
 
 void MainController::ForceStopCaptureWithError(const QString& errorMessage)

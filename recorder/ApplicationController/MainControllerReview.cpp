@@ -12,6 +12,7 @@
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
 #include "Tracking/StatisticsHandler.h"
+#include "UI/Area/SelectAreaManager.h"
 #include "UI/MainWindow/MainWindow.h"
 #include "Utils/ScopedFunctionCall.h"
 
@@ -142,14 +143,21 @@ void MainController::TakeScreenshot(ActionSender sender)
     }
     Zolvex::Util::ScopedFunctionCall busy([this]() { m_screenshotInProgress = true; },
                                           [this]() { m_screenshotInProgress = false; }, true);
-    // The area windows belong to the area manager; with none, nothing to hide.
     // No area chosen yet: the chosen screen, else the primary one.
     QRect area = m_mainWindow->GetSelectedArea();
     if (area.isEmpty())
         area = m_captureSourceSettingsProvider->providerByType(DEVICE_TYPE_MONITOR).rect;
     if (area.isEmpty() && QGuiApplication::primaryScreen())
         area = QGuiApplication::primaryScreen()->geometry();
+    // The area's frame is not part of the picture: off the screen for the grab.
+    const bool framesShown = m_selectAreaManager && m_selectAreaManager->IsVisible();
+    if (framesShown) {
+        m_selectAreaManager->SetVisible(false);
+        QGuiApplication::sync();
+    }
     const QImage image = MacTakeScreenshot(area);
+    if (framesShown)
+        m_selectAreaManager->SetVisible(true);
 
     const boost::shared_ptr<IGeneralSettingsController> general =
         m_userSettingsController->GetGeneralSettingsController();

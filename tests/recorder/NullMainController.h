@@ -14,6 +14,7 @@ class NullMainController : public Zolvex::Pindrel::IMainController
 public:
     void Quit() override {}
     void RequestQuit() override {}
+    void QuitWithoutAsking() override {}
     void CheckForUpdates(bool) override {}
     void ShowAboutDialog() override {}
     void ShowSettingsDialog(int) override {}

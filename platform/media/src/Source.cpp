@@ -6,6 +6,7 @@
 #include <boost/algorithm/string/case_conv.hpp>
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,31 @@ Zolvex::Conf::SampleFormats DecodedSampleFormat(int format)
     }
 }
 
+// The length of a file that does not state it (a Matroska file whose writer
+// died before it wrote its index and duration), found by reading its packets
+// through a second opening; 0 when nothing can be read.
+long long LengthByReading(const std::string& path, long long startUs)
+{
+    AVFormatContext* ctx = nullptr;
+    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
+        return 0;
+    long long endUs = 0;
+    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
+        AVPacket* packet = av_packet_alloc();
+        while (packet && av_read_frame(ctx, packet) >= 0) {
+            const AVStream* st = ctx->streams[packet->stream_index];
+            const long long ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (ts != AV_NOPTS_VALUE)
+                endUs = std::max<long long>(endUs, av_rescale_q(ts + std::max<long long>(0, packet->duration), st->time_base,
+                                                     AVRational{1, AV_TIME_BASE}));
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&ctx);
+    return std::max(0LL, endUs - startUs);
+}
+
 // One opened file, shared by the source and its tracks.
 class Demuxer
 {
@@ -68,6 +94,13 @@ public:
         // Files whose sound starts before 0 (encoder delay) keep 0 as their
         // start; the decoders drop what lies before it.
         m_startUs = m_ctx->start_time != AV_NOPTS_VALUE ? std::max<long long>(0, m_ctx->start_time) : 0;
+        if ((m_ctx->duration == AV_NOPTS_VALUE || m_ctx->duration <= 0) && !IsImageDemuxer(m_ctx) && m_ctx->pb &&
+            (m_ctx->pb->seekable & AVIO_SEEKABLE_NORMAL)) {
+            const long long length = LengthByReading(path, m_startUs);
+            LOG(INFO) << "'" << path << "' states no length; read to its end: " << length << " us";
+            if (length > 0)
+                m_ctx->duration = length;
+        }
     }
     ~Demuxer() { avformat_close_input(&m_ctx); }
     Demuxer(const Demuxer&) = delete;

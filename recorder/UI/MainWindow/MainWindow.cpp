@@ -11,6 +11,7 @@
 #include "UI/MainWindow/CursorOptionsWidget.h"
 #include "UI/MainWindow/MainWindowForm.h"
 #include "UI/MainWindow/TimerOptionsWidget.h"
+#include "UI/TrayMenu/AbstractCaptureTrayMenu.h"
 #include "Utils/TimeText.h"
 #include "Utils/WidgetStyle.h"
 #include <Zolvex/Util/MacWindowHelpers.h>
@@ -193,7 +194,7 @@ void MainWindow::SetMainWindowMode(MainWindowMode mode)
         Zolvex::Util::ApplyWidgetStyle(m_ui->pauseCapturingPushButton, "Pause", kSubStyle);
         m_ui->pauseCapturingPushButton->setText(tr("Pause"));
         m_ui->durationValue->setText("00:00:00");
-        // plug-in: the status-bar menu's SetText("00:00:00").
+        m_controller->GetCaptureTrayMenu().SetText("00:00:00");
         break;
     case Recording:
         m_ui->capturingMainWidget->show();
@@ -216,7 +217,7 @@ void MainWindow::timerEvent(QTimerEvent* event)
     const long long ms = m_controller->GetCaptureDuration().Milliseconds();
     const QString text = msecsToString(int(ms), true, false);
     m_ui->durationValue->setText(text);
-    // plug-in: the status-bar menu's SetText(text as UTF-8).
+    m_controller->GetCaptureTrayMenu().SetText(text.toUtf8().toStdString());
     if (m_timerOptionsWidget->IsDurationLimitEnabled() && ms / 60000 >= m_timerOptionsWidget->GetDurationLimit())
         m_controller->StopCapture(false, IMainController::UserTimer);
     if (!m_controller->IsCapturing() || m_controller->IsPaused() || m_mode != Recording)
@@ -363,6 +364,11 @@ bool MainWindow::eventFilter(QObject* object, QEvent* event)
         m_ui->audioDevicesComboBox->hidePopup();
         m_ui->presetComboBox->hidePopup();
         break;
+    case QEvent::WindowActivate:
+        // The area's frame comes up with the panel, above other windows.
+        if (SelectAreaManager* areas = Areas())
+            areas->Raise();
+        break;
     default:
         break;
     }
@@ -381,9 +387,16 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Left:
     case Qt::Key_Up:
     case Qt::Key_Right:
-    case Qt::Key_Down:
-        // Arrow keys move the capture area only in the area's modify mode.
+    case Qt::Key_Down: {
+        // Arrow keys move the capture area by a pixel, only in the area's modify mode.
+        SelectAreaManager* areas = Areas();
+        if (!areas || areas->CurrentAreaMode() != SelectAreaManager::AreaMode::Modify)
+            return;
+        const int dx = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+        const int dy = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
+        areas->ShiftArea(dx, dy);
         return;
+    }
     default:
         QWidget::keyPressEvent(event);
     }
@@ -407,6 +420,11 @@ void MainWindow::showEvent(QShowEvent* event)
     if (m_mode == Idle)
         if (SelectAreaManager* areas = Areas())
             areas->SetVisible(true);
+    // On a first start (nothing stored) the panel goes beside the area.
+    if (!m_positioned && Settings()->GetMainWindowGeometry().geometry.isEmpty()) {
+        move(CalculateWindowPosition(m_selectedArea));
+        m_positioned = true;
+    }
 }
 
 void MainWindow::hideEvent(QHideEvent* event)
@@ -437,6 +455,7 @@ void MainWindow::changeEvent(QEvent* event)
         App()->GetCustomizationManager()->UpdateControls(this);
     }
     UpdateWindowTitle();
+    FillPresetComboBox();
     CheckAudioDevices();
     UpdateVolumeSliderToolTip();
 }

@@ -193,6 +193,8 @@ void MainWindow::FillPresetComboBox()
     QComboBox* list = m_ui->presetComboBox;
     int remembered = list->currentIndex() > 0 ? list->currentIndex() : -1;
 
+    // Rows come and go while the list is built: no row is chosen meanwhile.
+    QSignalBlocker building(list);
     list->clear();
     auto* model = qobject_cast<QStandardItemModel*>(list->model());
     auto header = [&](const QString& text) {
@@ -228,6 +230,7 @@ void MainWindow::FillPresetComboBox()
         }
     }
     list->setMaxVisibleItems(list->count());
+    building.unblock();
 
     const QRect d = areas->GetDesktopRect();
     const bool off = area.left() < d.left() || area.top() < d.top();
@@ -265,6 +268,18 @@ void MainWindow::OnCapturePresetChanged(int index)
     QSignalBlocker w(m_ui->widthSpinBox);
     QSignalBlocker h(m_ui->heightSpinBox);
     QComboBox* list = m_ui->presetComboBox;
+    if (index >= 0 && !list->itemData(index, SCREEN_TYPE_ROLE).isValid()) {
+        // A group's title, not an area: the full-screen title stands for its
+        // first screen, the others leave the area as it is.
+        const bool fullscreenTitle = index + 1 < list->count() &&
+            list->itemData(index + 1, SCREEN_TYPE_ROLE).toInt() == 0 &&
+            list->itemData(index + 1, AREA_RECT_ROLE).isValid();
+        if (fullscreenTitle)
+            list->setCurrentIndex(index + 1);
+        else
+            SetSelectedArea(m_selectedArea);
+        return;
+    }
     QRect rect = list->itemData(index, AREA_RECT_ROLE).toRect();
     const QVariant typeData = list->itemData(index, SCREEN_TYPE_ROLE);
     const int type = typeData.isValid() ? typeData.toInt() : 3;

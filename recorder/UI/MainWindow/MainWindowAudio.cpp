@@ -2,6 +2,7 @@
 // chosen device and the recording volume.
 #include "UI/MainWindow/MainWindow.h"
 
+#include "ApplicationController/AlertMessage.h"
 #include "ApplicationController/LinksManager.h"
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
@@ -100,8 +101,25 @@ void MainWindow::CheckAudioDevices()
     m_ui->audioDevicesButton->setChecked(devices);
     m_ui->audioDevicesComboBox->setEnabled(m_ui->audioDevicesButton->isChecked());
 
+    // A chosen device that has gone keeps its place in the settings while
+    // another stands in, so the choice comes back with the device.
+    QStringList chosen = LoadSelectedAudioDevicesUids();
+    chosen.removeAll(QString());
+    const QVector<AudioDeviceInfoEx> before = m_selectedDevices;
     m_selectedDevices = LoadSelectedAudioDevices();
-    SaveSelectedAudioDevices();
+    const bool standIn = !chosen.isEmpty() && !m_selectedDevices.isEmpty() &&
+        !chosen.contains(QString::fromUtf8(m_selectedDevices.first().uid.c_str()));
+    if (standIn) {
+        LOG(WARNING) << "The chosen sound device is missing; \"" << m_selectedDevices.first().name
+                     << "\" stands in until it is back";
+        // Recorded from until now: the user hears of it while it matters.
+        if (m_controller->IsCapturing() && !before.isEmpty() &&
+            chosen.contains(QString::fromUtf8(before.first().uid.c_str())))
+            ShowRecordingNotice(tr("The sound device \"%1\" is no longer available. The recording goes on.")
+                                    .arg(QString::fromUtf8(before.first().name.c_str())));
+    } else {
+        SaveSelectedAudioDevices();
+    }
     UpdateAudioDevicesSettings();
     UpdateAudioDevicesComboBox();
 }
@@ -133,7 +151,12 @@ QVector<AudioDeviceInfoEx> MainWindow::LoadSelectedAudioDevices()
         if (uids.contains(QString::fromUtf8(device.uid.c_str())))
             selected.append(device);
     if (selected.isEmpty() && !m_allDevices.isEmpty()) {
-        const int preferred = m_preferredDevice.uid.empty() ? -1 : m_allDevices.indexOf(m_preferredDevice);
+        // Without a mix device the system's default input stands in, not
+        // whatever device the list happens to start with (an output's monitor).
+        int preferred = m_preferredDevice.uid.empty() ? -1 : m_allDevices.indexOf(m_preferredDevice);
+        for (int i = 0; preferred < 0 && i < m_allDevices.size(); ++i)
+            if (m_allDevices[i].flags & Zolvex::Util::AudioDeviceInfo::FLAG_DEFAULT_INPUT)
+                preferred = i;
         selected.append(preferred >= 0 ? m_allDevices[preferred] : m_allDevices.first());
     }
     m_selectedDevices = selected;

@@ -214,7 +214,7 @@ void EditorWindow::ShowAutoSaveNotification()
                                       .path();
     const QString directory = QFileInfo(projectFolder).path();
     const QString text = tr("Your recording has been saved as a temporary *.zpnproj file in your captured files "
-                            "directory: %1.\nUse File > Open Captured File to open the recording and convert it "
+                            "directory: %1.\nUse Capture > Open Captured File to open the recording and convert it "
                             "into a suitable format.")
                              .arg(directory);
     Zolvex::App::ConfirmationAlertBox box(GeneralSettingsController::GetSettingsManager(), 0, QString(), text,

@@ -306,7 +306,12 @@ void PlayerControlWidget::ChangePreviewPosition(qint64 time)
     ZSliderThumb* active = GetActiveThumb();
     if (active == m_playThumb)
         return;
-    active->setValue(m_form->seekSlider->time2position(time / 1000));
+    // The frame shown is the answer to a preview: the thumb goes to it
+    // without asking for it again. A frame that maps to a position next to
+    // the one asked for would otherwise be previewed back and forth for ever.
+    const int position = m_form->seekSlider->time2position(time / 1000);
+    m_lastPreviewed = position;
+    active->setValue(position);
 }
 
 void PlayerControlWidget::OnPlayThumbToggled(bool checked)

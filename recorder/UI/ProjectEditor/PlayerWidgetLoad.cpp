@@ -64,6 +64,7 @@ void PlayerWidget::LoadFile(const std::string& path)
     control->SetPositionSync(0);
     control->CompletePositioningSync();
     Stop();
+    LOG(INFO) << __PRETTY_FUNCTION__ << ": length=" << GetTotalTime() / 1000 << " ms";
 }
 
 } // namespace Pindrel

@@ -1,8 +1,11 @@
 #include "media_file_probe.h"
 
+#include <Zolvex/Proc/Source>
+
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -10,7 +13,8 @@
 #include <unistd.h>
 
 // A recording process killed outright leaves a file that plays up to about
-// a second before the kill.
+// a second before the kill, and whose length, which the file does not state,
+// is known to whoever opens it.
 TEST(CrashSafety, KilledRecordingKeepsAllButTheLastSecond)
 {
     const boost::filesystem::path dir =
@@ -48,6 +52,7 @@ TEST(CrashSafety, KilledRecordingKeepsAllButTheLastSecond)
     EXPECT_TRUE(WIFSIGNALED(status));
 
     const ProbedFile file = ProbeMediaFile(path);
+    const long long stated = Zolvex::ClientAPI::OpenSource(Zolvex::ioPath(path))->GetDuration();
     boost::filesystem::remove_all(dir);
     ASSERT_TRUE(file.opened);
     ASSERT_EQ(file.streams.size(), 2u);
@@ -58,4 +63,6 @@ TEST(CrashSafety, KilledRecordingKeepsAllButTheLastSecond)
     EXPECT_GT(v.decodedFrames, 0);
     EXPECT_LE(v.decodeErrors, 1);
     EXPECT_GE(file.streams[1].endUs, last - 1100000);
+    // The length a player shows: as far as the file plays.
+    EXPECT_NEAR(stated, std::max(v.endUs, file.streams[1].endUs), 100000);
 }

@@ -31,6 +31,60 @@ const uint32_t kReturn = 0xff0d;
 const uint32_t kControlL = 0xffe3;
 const uint32_t kLetterQ = 0x0071;
 
+// The text between `marker` (which ends with an opening quote) and the next quote.
+QString QuotedAfter(const QString& log, const QString& marker)
+{
+    const int at = log.lastIndexOf(marker);
+    if (at < 0)
+        return QString();
+    const int from = at + marker.size();
+    const int close = log.indexOf('\'', from);
+    return close < 0 ? QString() : log.mid(from, close - from);
+}
+
+// The bounding box of the pixels close to `colour` inside `area` of the shot.
+QRect FindColour(const QImage& shot, const QRect& area, QRgb colour, int tolerance)
+{
+    QRect found;
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
+        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
+                std::abs(qBlue(p) - qBlue(colour)) <= tolerance)
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+// The pixel is within `tolerance` of `colour` in each channel.
+bool Near(QRgb p, QRgb colour, int tolerance)
+{
+    return std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
+           std::abs(qBlue(p) - qBlue(colour)) <= tolerance;
+}
+
+// The longest row of pixels near `colour` inside `area`: the inside of the
+// widest field of that colour.
+QRect WidestRun(const QImage& shot, const QRect& area, QRgb colour, int tolerance)
+{
+    QRect best;
+    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
+        int start = -1;
+        for (int x = area.left(); x <= area.right() + 1; ++x) {
+            const bool in = x <= area.right() && x < shot.width() && Near(shot.pixel(x, y), colour, tolerance);
+            if (in && start < 0)
+                start = x;
+            if (!in && start >= 0) {
+                if (x - start > best.width())
+                    best = QRect(start, y, x - start, 1);
+                start = -1;
+            }
+        }
+    }
+    return best;
+}
+
 // One running recorder with its log (glog writes to its stderr).
 class Recorder
 {
@@ -304,6 +358,51 @@ protected:
         client->Sync();
     }
 
+    // Waits until the screen shows `colour` inside `area` over at least
+    // `minSide` pixels both ways; the box where it does, null after 20 s.
+    QRect WaitForColour(const QRect& area, QRgb colour, int tolerance, int minSide, const QString& shotName)
+    {
+        QElapsedTimer t;
+        t.start();
+        QRect found;
+        while (t.elapsed() < 20000) {
+            found = FindColour(Screenshot(shotName), area, colour, tolerance);
+            if (found.width() >= minSide && found.height() >= minSide)
+                return found;
+            QThread::msleep(100);
+        }
+        return QRect();
+    }
+
+    // Starts a recording with the hotkey, records about `ms` of picture
+    // (running `whileRecording` meanwhile) and stops it; the project the
+    // review window opens, empty when it does not.
+    QString RecordFor(Recorder& recorder, int ms, qint64& recordedMs,
+                      const std::function<void()>& whileRecording = std::function<void()>())
+    {
+        for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
+            Hotkey('2');
+            recorder.WaitForLog("show coundown window", 4000);
+        }
+        if (!recorder.WaitForLog("SetStateCapture", 30000))
+            return QString();
+        QElapsedTimer recording;
+        recording.start();
+        if (whileRecording)
+            whileRecording();
+        while (recording.elapsed() < ms)
+            recorder.WaitForLog("\x01never", 50);
+        Screenshot("pindrel-user-recording");
+        for (int i = 0; i < 5 && !recorder.Log().contains("deleteProject=0"); ++i) {
+            Hotkey('2');
+            recorder.WaitForLog("deleteProject=0", 4000);
+        }
+        recordedMs = recording.elapsed();
+        if (!recorder.WaitForLog("review window opens '", 30000))
+            return QString();
+        return QuotedAfter(recorder.Log(), "review window opens '");
+    }
+
     static const int kStartMs = 60000;
 
     PrivateXServer server;
@@ -311,21 +410,6 @@ protected:
     std::unique_ptr<XClient> client;
     QProcessEnvironment env;
 };
-
-// The bounding box of the pixels close to `colour` inside `area` of the shot.
-QRect FindColour(const QImage& shot, const QRect& area, QRgb colour, int tolerance)
-{
-    QRect found;
-    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
-        for (int x = area.left(); x <= area.right() && x < shot.width(); ++x) {
-            const QRgb p = shot.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
-                std::abs(qBlue(p) - qBlue(colour)) <= tolerance)
-                found |= QRect(x, y, 1, 1);
-        }
-    }
-    return found;
-}
 
 // What ffprobe reads of a file: "codec,codec,...|duration"; empty when it cannot.
 QString Probe(const QString& file)
@@ -336,17 +420,6 @@ QString Probe(const QString& file)
     if (!probe.waitForFinished(20000) || probe.exitCode() != 0)
         return QString();
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
-}
-
-// The text between `marker` (which ends with an opening quote) and the next quote.
-QString QuotedAfter(const QString& log, const QString& marker)
-{
-    const int at = log.lastIndexOf(marker);
-    if (at < 0)
-        return QString();
-    const int from = at + marker.size();
-    const int close = log.indexOf('\'', from);
-    return close < 0 ? QString() : log.mid(from, close - from);
 }
 
 } // namespace

@@ -13,12 +13,6 @@ const QRgb kGreen = qRgb(0, 255, 0);
 const QRgb kBlue = qRgb(0, 0, 255);
 const QRgb kWhite = qRgb(255, 255, 255);
 
-bool Near(QRgb p, QRgb colour, int tolerance)
-{
-    return std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
-           std::abs(qBlue(p) - qBlue(colour)) <= tolerance;
-}
-
 QString ColourText(QRgb p)
 {
     return QString("(%1,%2,%3)").arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p));
@@ -90,27 +84,6 @@ int FirstChange(const QImage& image, QPoint from, const QPoint& step, QRgb to)
     return -1;
 }
 
-// The longest row of pixels near `colour` inside `area`: the inside of the
-// widest field of that colour.
-QRect WidestRun(const QImage& shot, const QRect& area, QRgb colour, int tolerance)
-{
-    QRect best;
-    for (int y = area.top(); y <= area.bottom() && y < shot.height(); ++y) {
-        int start = -1;
-        for (int x = area.left(); x <= area.right() + 1; ++x) {
-            const bool in = x <= area.right() && x < shot.width() && Near(shot.pixel(x, y), colour, tolerance);
-            if (in && start < 0)
-                start = x;
-            if (!in && start >= 0) {
-                if (x - start > best.width())
-                    best = QRect(start, y, x - start, 1);
-                start = -1;
-            }
-        }
-    }
-    return best;
-}
-
 // The box of the right-most light text inside `area`: letters closer than 8
 // pixels to each other count as one word.
 QRect RightmostText(const QImage& shot, const QRect& area)
@@ -148,51 +121,6 @@ class RecorderUser : public RecorderProgram
 {
 protected:
     RecorderUser() : RecorderProgram(QSize(1920, 1080)) {}
-
-    // Waits until the screen shows `colour` inside `area` over at least
-    // `minSide` pixels both ways; the box where it does, null after 20 s.
-    QRect WaitForColour(const QRect& area, QRgb colour, int tolerance, int minSide, const QString& shotName)
-    {
-        QElapsedTimer t;
-        t.start();
-        QRect found;
-        while (t.elapsed() < 20000) {
-            found = FindColour(Screenshot(shotName), area, colour, tolerance);
-            if (found.width() >= minSide && found.height() >= minSide)
-                return found;
-            QThread::msleep(100);
-        }
-        return QRect();
-    }
-
-    // Starts a recording with the hotkey, records about `ms` of picture
-    // (running `whileRecording` meanwhile) and stops it; the project the
-    // review window opens, empty when it does not.
-    QString RecordFor(Recorder& recorder, int ms, qint64& recordedMs,
-                      const std::function<void()>& whileRecording = std::function<void()>())
-    {
-        for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
-            Hotkey('2');
-            recorder.WaitForLog("show coundown window", 4000);
-        }
-        if (!recorder.WaitForLog("SetStateCapture", 30000))
-            return QString();
-        QElapsedTimer recording;
-        recording.start();
-        if (whileRecording)
-            whileRecording();
-        while (recording.elapsed() < ms)
-            recorder.WaitForLog("\x01never", 50);
-        Screenshot("pindrel-user-recording");
-        for (int i = 0; i < 5 && !recorder.Log().contains("deleteProject=0"); ++i) {
-            Hotkey('2');
-            recorder.WaitForLog("deleteProject=0", 4000);
-        }
-        recordedMs = recording.elapsed();
-        if (!recorder.WaitForLog("review window opens '", 30000))
-            return QString();
-        return QuotedAfter(recorder.Log(), "review window opens '");
-    }
 
     // Waits until ffprobe reads the whole recording (the file is completed in
     // the background after the stop); its video size.

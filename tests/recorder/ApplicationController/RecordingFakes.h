@@ -65,6 +65,7 @@ public:
     std::vector<boost::intrusive_ptr<Zolvex::Pindrel::ICaptureSource>> GetCaptureSources() override { return {}; }
     Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const override { return {}; }
     std::vector<std::string> GetEncodersImplList() const override { return {"fake"}; }
+    bool WaitForStopComplete(long long) override { return stopComplete; }
 
     std::vector<std::string> calls;
     std::function<void()> failInitialize;
@@ -72,6 +73,8 @@ public:
     bool capturing = false;
     bool paused = false;
     bool ready = true;
+    // False while the last stop's file is still being completed.
+    bool stopComplete = true;
     bool stoppedOnGuiThread = false;
 };
 
@@ -95,6 +98,8 @@ public:
     {
         project = p;
         ++loads;
+        if (onLoad)
+            onLoad();
     }
     boost::shared_ptr<Zolvex::Pindrel::IProject> GetMediaProject() const override { return project; }
     void SetTakenScreenshotsCount(int count) override { screenshots = count; }
@@ -109,6 +114,7 @@ public:
     int quitQuestions = 0;
     bool visible = false;
     int loads = 0;
+    std::function<void()> onLoad;
     int screenshots = -1;
     int notices = 0;
 };

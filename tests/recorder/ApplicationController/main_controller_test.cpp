@@ -11,6 +11,7 @@
 #include "UI/Area/ModifyAreaWindow.h"
 #include "UI/Area/SelectAreaManager.h"
 #include "UI/MainWindow/MainWindow.h"
+#include "UI/ProjectEditor/EditorWindow.h"
 #include "UI/SettingsDialog/SettingsDialog.h"
 
 #include "PrivateXServer.h"
@@ -20,7 +21,10 @@
 #include <Zolvex/App/PromptManager.h>
 
 #include <QTabWidget>
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QFileOpenEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -295,6 +299,45 @@ TEST_F(MainControllerTest, AtMostOneFeedbackPromptPerRun)
         if (c.prompt)
             EXPECT_TRUE(alerts.front().contains(c.prompt)) << alerts.front().toStdString();
     }
+}
+
+// Every "Menu > Item" a message names is an item of the panel's menu bar.
+TEST_F(MainControllerTest, MessagesNameMenuItemsThatExist)
+{
+    MainController controller;
+    const struct
+    {
+        int mode;
+        void (FeedbackHandler::*moment)();
+    } prompts[] = {{1, &FeedbackHandler::OnQuit}, {1, &FeedbackHandler::OnPlaybackFinished},
+                   {2, &FeedbackHandler::OnConversion}};
+    for (const auto& p : prompts) {
+        user->SetInt(FeedbackHandler::FEEDBACK_DISPLAY_MODE, p.mode);
+        FeedbackHandler handler;
+        (handler.*p.moment)();
+    }
+    EditorWindow review(controller);
+    review.ShowAutoSaveNotification();
+    ASSERT_EQ(4u, alerts.size());
+
+    const QList<QAction*> menus = controller.GetMainWindow()->GetQMenuBar()->actions();
+    int named = 0;
+    for (const QString& text : alerts) {
+        for (int at = text.indexOf(" > "); at >= 0; at = text.indexOf(" > ", at + 3)) {
+            ++named;
+            const QString before = text.left(at);
+            const QString after = text.mid(at + 3);
+            bool found = false;
+            for (QAction* menu : menus) {
+                if (!menu->menu() || !before.endsWith(" " + menu->text()))
+                    continue;
+                for (QAction* item : menu->menu()->actions())
+                    found = found || (!item->text().trimmed().isEmpty() && after.startsWith(item->text().trimmed()));
+            }
+            EXPECT_TRUE(found) << text.toStdString();
+        }
+    }
+    EXPECT_EQ(4, named);
 }
 
 TEST_F(MainControllerTest, AboutBoxAndUpdateChecksTellTheUser)

@@ -13,12 +13,17 @@
 #include "UI/CountdownWindow/CountdownWindow.h"
 #include "UI/MainWindow/MainWindow.h"
 #include "UI/MainWindow/TimerOptionsWidget.h"
+#include "Tracking/StatisticsHandler.h"
 #include "UI/TrayMenu/CaptureTrayMenu.h"
 
 #include <Zolvex/App/AlertBox.h>
 #include <Zolvex/Proc/ProcessingError>
+#include <Zolvex/Tracking/ApplicationTracker.h>
 
 #include <QAbstractButton>
+#include <QJsonObject>
+#include <QJsonDocument>
+#include <QComboBox>
 #include "PrivateXServer.h"
 #include "XClient.h"
 
@@ -457,6 +462,85 @@ TEST_F(RecordingControlTest, DeleteNeverTakesTheProjectsFolder)
     controller->LoadProject(Project::OpenProject(projects.toStdString()));
     controller->DeleteCurrentProject();
     EXPECT_TRUE(QFileInfo(projects).isDir());
+}
+
+TEST_F(RecordingControlTest, ARecordingCompletedAfterItsStopIsOpenedAgainInTheReviewWindow)
+{
+    Make(false, true);
+    controller->StartCapture(IMainController::Bar);
+    engine->stopComplete = false;
+    controller->StopCapture(false, IMainController::Bar);
+    ASSERT_NE(nullptr, editor);
+    EXPECT_EQ(1, editor->loads);
+    engine->stopComplete = true;
+    QTRY_COMPARE_WITH_TIMEOUT(editor->loads, 2, 3000);
+    EXPECT_EQ(engine->project, editor->project);
+
+    // A project opened meanwhile is left alone.
+    controller->StartCapture(IMainController::Bar);
+    engine->stopComplete = false;
+    controller->StopCapture(false, IMainController::Bar);
+    EXPECT_EQ(3, editor->loads);
+    controller->LoadProject((projects + "PindrelProject1.zpnproj").toStdString());
+    EXPECT_EQ(4, editor->loads);
+    engine->stopComplete = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!controller->GetMainWindow()->findChild<QTimer*>("reviewReloadPoll"), 3000);
+    EXPECT_EQ(4, editor->loads);
+
+    // A stop that completes while the window opens the unfinished file.
+    controller->StartCapture(IMainController::Bar);
+    engine->stopComplete = false;
+    editor->onLoad = [this]() { engine->stopComplete = true; };
+    controller->StopCapture(false, IMainController::Bar);
+    editor->onLoad = nullptr;
+    EXPECT_EQ(5, editor->loads);
+    QTRY_COMPARE_WITH_TIMEOUT(editor->loads, 6, 3000);
+}
+
+TEST_F(RecordingControlTest, QuitRemovesTheCountdownAndTheReviewWindow)
+{
+    Make(false, true);
+    controller->StartCapture(IMainController::Bar);
+    controller->StopCapture(false, IMainController::Bar);
+    ASSERT_NE(nullptr, editor);
+    ASSERT_TRUE(editor->visible);
+    general->SetShowCountdownWindow(true);
+    editor->visible = true;
+    controller->GetMainWindow()->show();
+    controller->StartCapture(IMainController::Hotkey);
+    QPointer<CountdownWindow> countdown(controller->GetCountdownWindow());
+    ASSERT_FALSE(countdown.isNull());
+    editor->visible = true;
+    controller->QuitWithoutAsking();
+    EXPECT_EQ(nullptr, controller->GetCountdownWindow());
+    EXPECT_FALSE(editor->visible);
+    QTRY_VERIFY_WITH_TIMEOUT(countdown.isNull(), 3000);
+    EXPECT_FALSE(controller->IsCapturing());
+}
+
+TEST_F(RecordingControlTest, StatisticsNameTheKindOfAreaChosenInThePanel)
+{
+    const QString log = dir.filePath("events.jsonl");
+    Zolvex::Tracking::ApplicationTrackerFactory::SetEventLogPath(log);
+    Zolvex::Tracking::ApplicationTrackerFactory::SetConsentProvider([] { return true; });
+    Make(false, true);
+    general->SetAllowSendStatistics(true);
+    controller->GetStatisticsHandler().SetTrackerInitializer(CreateTrackerInitializer(true));
+    QComboBox* presets = controller->GetMainWindow()->findChild<QComboBox*>("presetComboBox");
+    presets->setCurrentIndex(presets->findText("800x600"));
+    controller->StartCapture(IMainController::Bar);
+    controller->StopCapture(false, IMainController::Bar);
+    Zolvex::Tracking::ApplicationTrackerFactory::SetConsentProvider(nullptr);
+    Zolvex::Tracking::ApplicationTrackerFactory::SetEventLogPath(QString());
+
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList areas;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty())
+            areas << QJsonDocument::fromJson(line).object()["parameters"].toObject()["CAPTURE_AREA"].toString();
+    areas.removeAll(QString());
+    EXPECT_EQ(areas, QStringList({"STANDARD_800x600", "STANDARD_800x600"})) << "the start and the finish";
 }
 
 TEST_F(RecordingControlTest, QuickScreenshotsWhileRecordingTakeTheNextFreeNumberAndCountOnlyWrittenFiles)

@@ -14,6 +14,7 @@
 #include "Settings/UserSettingsController.h"
 #include "Tracking/StatisticsHandler.h"
 #include "UI/MainWindow/AudioDeviceSource.h"
+#include "UI/TrayMenu/AbstractCaptureTrayMenu.h"
 
 #include <boost/make_shared.hpp>
 #include <mutex>
@@ -24,6 +25,17 @@
 namespace PanelTest {
 
 using namespace Zolvex::Pindrel;
+
+// The status-bar item: what it was told to show.
+class FakeTray : public AbstractCaptureTrayMenu
+{
+public:
+    void Show() override {}
+    void Hide() override {}
+    void SetText(const std::string& text) override { texts.push_back(text); }
+    void SetCaptureState(CaptureState) override {}
+    std::vector<std::string> texts;
+};
 
 class FakeController : public ZvTest::NullMainController
 {
@@ -62,6 +74,7 @@ public:
     void SetCaptureVolume(int volume) override { volumes.push_back(volume); }
     boost::shared_ptr<IUserSettingsController> GetUserSettingsController() override { return user; }
     StatisticsHandler& GetStatisticsHandler() override { return statistics; }
+    AbstractCaptureTrayMenu& GetCaptureTrayMenu() override { return tray; }
     ActionController& GetActionController() override
     {
         if (!actions)
@@ -83,6 +96,7 @@ public:
 
     boost::shared_ptr<IUserSettingsController> user;
     StatisticsHandler statistics;
+    FakeTray tray;
     ActionController* actions = nullptr;
     bool capturing = false;
     bool paused = false;

@@ -8,7 +8,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QSpinBox>
+#include <QtTest/QtTest>
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace Zolvex::Pindrel;
 
@@ -150,4 +153,64 @@ TEST_F(PanelAreaTest, CancelledSelectionRestoresThePreviousTarget)
     EXPECT_EQ(provider->providerByType(DEVICE_TYPE_MONITOR).rect, before.rect);
     EXPECT_EQ(controller->manager->SelectedArea(), before.rect);
     EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(PanelAreaTest, GroupTitlesAreNoAreas)
+{
+    const QRect before = panel->GetSelectedArea();
+    // A title other than the full screen's leaves the area as it was.
+    presets->setCurrentIndex(presets->findText("YouTube"));
+    EXPECT_EQ(panel->GetSelectedArea(), before);
+    EXPECT_EQ(presets->currentText(), "640x480");
+    EXPECT_EQ(presets->findText("Custom"), -1);
+    // The full screen's title stands for the full screen.
+    presets->setCurrentIndex(presets->findText("Fullscreen"));
+    EXPECT_EQ(presets->currentIndex(), presets->findText("Fullscreen") + 1);
+    EXPECT_EQ(controller->manager->SelectedArea(), QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(width->value(), 1920);
+    EXPECT_EQ(height->value(), 1080);
+    EXPECT_EQ(std::get<0>(panel->GetScreenTypeIdAndWindowSize()), 0) << "a full-screen area";
+}
+
+TEST_F(PanelAreaTest, ArrowKeysMoveTheAreaOnlyWhileItIsModified)
+{
+    const QRect start = controller->manager->SelectedArea();
+    const struct
+    {
+        Qt::Key key;
+        QPoint by;
+    } keys[] = {{Qt::Key_Left, {-1, 0}}, {Qt::Key_Up, {0, -1}}, {Qt::Key_Right, {1, 0}}, {Qt::Key_Down, {0, 1}}};
+    for (const auto& k : keys) {
+        const QRect before = controller->manager->SelectedArea();
+        QTest::keyClick(panel.get(), k.key);
+        EXPECT_EQ(controller->manager->SelectedArea(), before.translated(k.by)) << k.key;
+    }
+    EXPECT_EQ(controller->manager->SelectedArea(), start);
+    controller->manager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Paused);
+    QTest::keyClick(panel.get(), Qt::Key_Left);
+    controller->manager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Modify);
+    EXPECT_EQ(controller->manager->SelectedArea(), start);
+}
+
+TEST_F(PanelAreaTest, PresetsAreFilledAgainWhenTheLanguageChanges)
+{
+    const int rows = presets->count();
+    presets->clear();
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(panel.get(), &change);
+    EXPECT_EQ(presets->count(), rows);
+    EXPECT_EQ(presets->currentText(), "640x480");
+    EXPECT_EQ(panel->GetSelectedArea(), QRect(640, 300, 640, 480));
+}
+
+TEST_F(PanelAreaTest, FirstShowPlacesThePanelBesideTheArea)
+{
+    ASSERT_TRUE(controller->Settings()->GetMainWindowGeometry().geometry.isEmpty());
+    panel->show();
+    EXPECT_EQ(panel->pos(), panel->CalculateWindowPosition(panel->GetSelectedArea()));
+    // Placed once: the user's own place stays on the next show.
+    panel->hide();
+    panel->move(20, 30);
+    panel->show();
+    EXPECT_EQ(panel->pos(), QPoint(20, 30));
 }

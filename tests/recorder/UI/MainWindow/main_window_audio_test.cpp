@@ -4,7 +4,9 @@
 
 #include <Zolvex/App/AlertBox.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -121,7 +123,8 @@ TEST_F(MainWindowAudioTest, SavedChoiceAndTheUsersPick)
     const Row rows[] = {
         {{"mic-a", "mic-b"}, "Microphone C", {"mic-a", "mic-b"}}, // two chosen: the last item is shown
         {{"mic-b"}, "Microphone B", {"mic-b"}},
-        {{"gone"}, "Microphone A", {"mic-a"}}, // nothing matches: the first device
+        // Nothing matches: the first device stands in, the choice is kept.
+        {{"gone"}, "Microphone A", {"gone"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.saved.join(",").toStdString());
@@ -140,7 +143,7 @@ TEST_F(MainWindowAudioTest, SavedChoiceAndTheUsersPick)
     EXPECT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, "mic-c");
 }
 
-TEST_F(MainWindowAudioTest, UnpluggingTheChosenDeviceFallsBackWithinAPollTick)
+TEST_F(MainWindowAudioTest, UnpluggingTheChosenDeviceFallsBackWithinAPollTickUntilItIsBack)
 {
     Settings()->SetUserSystemAudioEnabled(false);
     Settings()->SetUserAudioDeviceEnabled(true);
@@ -149,9 +152,34 @@ TEST_F(MainWindowAudioTest, UnpluggingTheChosenDeviceFallsBackWithinAPollTick)
     ASSERT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, "mic-b");
 
     devices->Change({Device(1, "mic-a", "Microphone A"), Device(6, "usb", "USB Headset")});
-    QTRY_COMPARE_WITH_TIMEOUT(Settings()->GetUserAudioDeviceUids(), QStringList{"mic-a"}, 1000);
-    EXPECT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, "mic-a");
+    QTRY_COMPARE_WITH_TIMEOUT(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, std::string("mic-a"), 1000);
+    EXPECT_EQ(Combo()->currentText(), "Microphone A");
     EXPECT_EQ(ComboTexts(), (QStringList{"Microphone A", "USB Headset"}));
+    EXPECT_EQ(Settings()->GetUserAudioDeviceUids(), QStringList{"mic-b"}) << "the user's choice is kept";
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName(), "recordingNotice") << "no recording, nothing to tell";
+
+    // The chosen device comes back: so does the choice.
+    devices->Change({Device(1, "mic-a", "Microphone A"), Device(2, "mic-b", "Microphone B")});
+    QTRY_COMPARE_WITH_TIMEOUT(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, std::string("mic-b"), 1000);
+    EXPECT_EQ(Combo()->currentText(), "Microphone B");
+
+    // Gone during a recording: the recording goes on and the user is told.
+    controller->capturing = true;
+    devices->Change({Device(1, "mic-a", "Microphone A")});
+    auto notice = []() -> QMessageBox* {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "recordingNotice" && w->isVisible())
+                return qobject_cast<QMessageBox*>(w);
+        return nullptr;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(notice() != nullptr, 1000);
+    EXPECT_EQ(notice()->text(), "The sound device \"Microphone B\" is no longer available. The recording goes on.");
+    EXPECT_TRUE(controller->calls.empty()) << "nothing was stopped";
+    notice()->close();
+    devices->Change({Device(1, "mic-a", "Microphone A"), Device(2, "mic-b", "Microphone B")});
+    QTRY_COMPARE_WITH_TIMEOUT(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, std::string("mic-b"), 1000);
+    controller->capturing = false;
 
     // All devices gone: the switch goes off and stays off when they return.
     devices->Change({});
@@ -162,6 +190,18 @@ TEST_F(MainWindowAudioTest, UnpluggingTheChosenDeviceFallsBackWithinAPollTick)
     devices->Change({Device(1, "mic-a", "Microphone A")});
     QTRY_COMPARE_WITH_TIMEOUT(Combo()->count(), 1, 1000);
     EXPECT_FALSE(Button("audioDevicesButton")->isChecked());
+}
+
+TEST_F(MainWindowAudioTest, WithoutAChoiceTheSystemsDefaultInputIsChosen)
+{
+    Settings()->SetUserSystemAudioEnabled(false);
+    Settings()->SetUserAudioDeviceEnabled(true);
+    // An output's monitor is listed first, as the sound server lists sinks first.
+    devices->inputs = {Device(3, "speakers", "Speakers", 1 | 2), Device(4, "mic", "Test Microphone", 1 | 4)};
+    MakePanel();
+    EXPECT_EQ(Combo()->currentText(), "Test Microphone");
+    EXPECT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, "mic");
+    EXPECT_EQ(Settings()->GetUserAudioDeviceUids(), QStringList{"mic"});
 }
 
 TEST_F(MainWindowAudioTest, SwitchesWithoutTheirDevices)

@@ -127,6 +127,19 @@ TEST_F(MainWindowTest, DurationLimitStopsAtTheFirstTickAtOrPastTheLimit)
     EXPECT_EQ(Child<QLabel>("durationValue")->text(), "00:01:00");
 }
 
+TEST_F(MainWindowTest, StatusBarItemShowsTheRecordingTime)
+{
+    MakePanel();
+    panel->SetMainWindowMode(Starting);
+    ASSERT_FALSE(controller->tray.texts.empty());
+    EXPECT_EQ(controller->tray.texts.back(), "00:00:00");
+    controller->capturing = true;
+    controller->durationMs = 83000;
+    panel->SetMainWindowMode(Recording);
+    QTRY_VERIFY_WITH_TIMEOUT(controller->tray.texts.back() == "00:01:23", 3000);
+    EXPECT_EQ(Child<QLabel>("durationValue")->text(), "00:01:23");
+}
+
 TEST_F(MainWindowTest, RecordGivesExactlyOneVolumeCallAtFullVolume)
 {
     MakePanel();
