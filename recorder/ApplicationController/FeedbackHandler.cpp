@@ -29,18 +29,19 @@ QString Tr(const char* text)
 void RegisterPrompts(Zolvex::App::PromptManager& prompts)
 {
     const QString title = Tr("Your feedback");
+    // There is no forum or support site: the prompts lead to the help page.
     if (!prompts.HasPrompt("first_feedback"))
         prompts.RegisterPrompt("first_feedback", title,
-                               Tr("Thank you for using Zolvex Pindrel. How did it work for you? "
-                                  "Tell us through Help > Zolvex Forum."));
+                               Tr("Thank you for using Zolvex Pindrel. Help > Help Topics shows what "
+                                  "each part of the recorder does."));
     if (!prompts.HasPrompt("second_feedback"))
         prompts.RegisterPrompt("second_feedback", title,
-                               Tr("You have watched your recording to the end. Is the recorder doing "
-                                  "what you need? Tell us through Help > Zolvex Forum."));
+                               Tr("You have watched your recording to the end. To keep only a part of it, "
+                                  "drag the trim handles; Help > Help Topics tells more."));
     if (!prompts.HasPrompt("third_feedback"))
         prompts.RegisterPrompt("third_feedback", title,
-                               Tr("Your recording is being converted. Anything we could do better? "
-                                  "Tell us through Help > Zolvex Forum."));
+                               Tr("Your recording is being converted. Help > Help Topics tells which "
+                                  "format suits what."));
 }
 
 } // namespace

@@ -59,8 +59,11 @@ public:
                         const std::string& encoderName) override;
 
     // How long after the first stream has started the file waits for the
-    // others before going on without them.
-    static constexpr int kStartBoundMs = 2000;
+    // others before going on without them. Opening the picture encoder for a
+    // full screen can take seconds on a busy machine, and a stream left out
+    // is lost for the whole recording, so the wait is generous; 512 packets
+    // of sound queue meanwhile, about ten seconds.
+    static constexpr int kStartBoundMs = 6000;
     // How long StopCapture waits for the sources and converters.
     static constexpr int kStopBoundMs = 800;
 

@@ -331,8 +331,10 @@ TEST_F(MainControllerTest, MessagesNameMenuItemsThatExist)
             for (QAction* menu : menus) {
                 if (!menu->menu() || !before.endsWith(" " + menu->text()))
                     continue;
+                // The item must lead somewhere, too.
                 for (QAction* item : menu->menu()->actions())
-                    found = found || (!item->text().trimmed().isEmpty() && after.startsWith(item->text().trimmed()));
+                    found = found || (!item->text().trimmed().isEmpty() && after.startsWith(item->text().trimmed()) &&
+                                      item->isEnabled());
             }
             EXPECT_TRUE(found) << text.toStdString();
         }
