@@ -4,6 +4,8 @@
 // losslessly (streams copied), and lets the ffmpeg command-line tool do the
 // same two jobs on the same file. Prints throughput in media seconds per
 // second and our figure over the tool's.
+#include "EncodedFileReport.h"
+
 #include <Zolvex/ClientAPI/MediaSourceInfo>
 #include <Zolvex/ClientAPI/PresetStorage>
 #include <Zolvex/ClientAPI/TranscodingDescription>
@@ -138,8 +140,10 @@ int main(int argc, char** argv)
         std::printf("Converting %d s of 1920x1080 30 fps H.264 + AAC 48 kHz (Matroska)\n", kSeconds);
         for (int round = 0; round < kRounds; ++round) {
             const double a = Convert(mp4, ClientAPI::StreamInfoBase::MODE_REENCODE, recording, ours);
-            // What the preset asks of the encoders: x264 veryfast, AAC 192 kb/s.
-            const double b = Tool("-i " + recording + " -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -b:a 192k " + tool);
+            // What our encoders really run with (see the options printed at
+            // the end): x264 veryfast without B-frames, CRF 23, AAC 192 kb/s.
+            const double b = Tool("-i " + recording +
+                                  " -c:v libx264 -preset veryfast -bf 0 -crf 23 -pix_fmt yuv420p -c:a aac -b:a 192k " + tool);
             const double c = Convert(mkv, ClientAPI::StreamInfoBase::MODE_COPY_ALLOWED, recording, oursCopy);
             const double d = Tool("-i " + recording + " -c copy " + toolCopy);
             std::printf("round %d: re-encode ours %.2f s, ffmpeg %.2f s; lossless ours %.3f s, ffmpeg -c copy %.3f s\n",
@@ -153,6 +157,7 @@ int main(int argc, char** argv)
                     kSeconds / bestOurs, kSeconds / bestTool, bestTool / bestOurs);
         std::printf("lossless copy:    ours %.1f x real time, ffmpeg -c copy %.1f x real time, ratio %.2f (aim >= 0.9)\n",
                     kSeconds / bestOursCopy, kSeconds / bestToolCopy, bestToolCopy / bestOursCopy);
+        BenchReport::Compare(ours, tool);
         fs::remove_all(dir);
     } catch (...) {
         std::fprintf(stderr, "%s\n", boost::current_exception_diagnostic_information().c_str());

@@ -6,6 +6,7 @@
 #include "../tests/editor/Composition/composed_story.h"
 
 #include "application/export/ConversionSetup.h"
+#include "EncodedFileReport.h"
 
 #include <Zolvex/ClientAPI/PresetStorage>
 #include <Zolvex/Conf/PresetTags>
@@ -130,9 +131,11 @@ int main()
         lastV = "[v" + n + "]";
         lastA = "[a" + n + "]";
     }
+    // The encoder settings ours really runs with (printed at the end): x264
+    // veryfast without B-frames at CRF 23.
     const auto peerStart = std::chrono::steady_clock::now();
     const bool peer = Run("ffmpeg -v error -y" + in + " -filter_complex \"" + video + audio + "\" -map \"" + lastV +
-                          "\" -map \"" + lastA + "\" -r 30 -c:v libx264 -preset veryfast -crf 20 -pix_fmt yuv420p "
+                          "\" -map \"" + lastA + "\" -r 30 -c:v libx264 -preset veryfast -bf 0 -crf 23 -pix_fmt yuv420p "
                           "-c:a aac -b:a 192k " + theirs);
     const double theirSeconds = Seconds(peerStart);
 
@@ -147,6 +150,8 @@ int main()
                     storySeconds / theirSeconds);
     if (ok && peer)
         std::printf("throughput ours / ffmpeg = %.2f\n", theirSeconds / oursSeconds);
+    if (ok && peer)
+        BenchReport::Compare(ours, theirs);
     std::remove(clip.c_str());
     std::remove(ours.c_str());
     std::remove(theirs.c_str());

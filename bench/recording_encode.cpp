@@ -2,6 +2,8 @@
 // (resize filter into H.264: x264 ultrafast, film tune, main profile, CBR at
 // three times the default bit rate, GOP 25, no B-frames, Matroska) and lets
 // the ffmpeg command-line tool do the same work on the same frames.
+#include "EncodedFileReport.h"
+
 #include <Zolvex/Conf/FormatCodec>
 #include <Zolvex/Conf/FormatFile>
 #include <Zolvex/Conf/Preset>
@@ -194,6 +196,7 @@ int main()
         bestOurs = std::max(bestOurs, a);
         bestTool = std::max(bestTool, b);
     }
+    BenchReport::Compare(ours, tool);
     std::remove(ours.c_str());
     std::remove(tool.c_str());
     std::printf("best: converter %.1f fps, ffmpeg tool %.1f fps, ratio %.2f\n", bestOurs, bestTool,
