@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -62,6 +63,8 @@ double ffmpegPictureAt(const QString& path, long long ms)
     const AVStream* stream = format->streams[index];
     AVCodecContext* codec = avcodec_alloc_context3(avcodec_find_decoder(stream->codecpar->codec_id));
     avcodec_parameters_to_context(codec, stream->codecpar);
+    // As many threads as the player's decoders take.
+    codec->thread_count = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
     avcodec_open2(codec, codec->codec, nullptr);
     const long long target = av_rescale_q(ms, AVRational{1, 1000}, stream->time_base);
     av_seek_frame(format, index, target, AVSEEK_FLAG_BACKWARD);
@@ -242,13 +245,17 @@ int main(int argc, char** argv)
         };
 
         // Seeks into the middle of the clips' only GOP, each into another clip.
-        Figures seeks, plays;
+        // The first new picture may come before the player has settled there.
+        Figures seeks, rests, plays;
         for (int i = 1; i < clips; i += 2) {
             const long long within = clipMs / 2 + 137 * i % (clipMs / 2);
             const long long time = story->parts[i]->storyRange->from + within;
+            const Clock::time_point start = Clock::now();
             seeks.ours.push_back(timeNewPicture([&] { seek(time); }));
-            seeks.peer.push_back(ffmpegPictureAt(paths[i], within));
             StoryTest::waitFor([&] { return panel->positionMarker()->position == time && settled(); });
+            rests.ours.push_back(msBetween(start, Clock::now()));
+            seeks.peer.push_back(ffmpegPictureAt(paths[i], within));
+            rests.peer.push_back(seeks.peer.back());
         }
         // Play from a stopped position in another clip, then stop again.
         for (int i = 0; i < clips; i += 4) {
@@ -265,6 +272,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "some pictures never came (counted as -1 ms)\n");
         plays.print("Play -> new picture");
         seeks.print("Seek -> picture");
+        rests.print("Seek -> settled");
 
         panel->setComposition(nullptr);
     }
