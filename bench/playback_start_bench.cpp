@@ -134,10 +134,14 @@ struct Figures
         std::vector<double> o = ours, p = peer;
         std::sort(o.begin(), o.end());
         std::sort(p.begin(), p.end());
-        const double om = o[o.size() / 2], pm = p[p.size() / 2];
-        std::printf("%-20s player median %6.1f ms (max %6.1f)   ffmpeg median %6.1f ms (max %6.1f)   "
-                    "ratio %5.2f   aim 300 ms %s\n",
-                    what, om, o.back(), pm, p.back(), pm > 0 ? om / pm : 0.0, o.back() <= 300 ? "met" : "MISSED");
+        const double om = o[o.size() / 2];
+        std::printf("%-20s player median %6.1f ms (max %6.1f)", what, om, o.back());
+        if (!p.empty()) {
+            const double pm = p[p.size() / 2];
+            std::printf("   ffmpeg median %6.1f ms (max %6.1f)   ratio %5.2f   aim 300 ms %s", pm, p.back(),
+                        pm > 0 ? om / pm : 0.0, o.back() <= 300 ? "met" : "MISSED");
+        }
+        std::printf("\n");
     }
 };
 
@@ -246,7 +250,7 @@ int main(int argc, char** argv)
 
         // Seeks into the middle of the clips' only GOP, each into another clip.
         // The first new picture may come before the player has settled there.
-        Figures seeks, rests, plays;
+        Figures seeks, rests, plays, runs;
         for (int i = 1; i < clips; i += 2) {
             const long long within = clipMs / 2 + 137 * i % (clipMs / 2);
             const long long time = story->parts[i]->storyRange->from + within;
@@ -260,9 +264,22 @@ int main(int argc, char** argv)
         // Play from a stopped position in another clip, then stop again.
         for (int i = 0; i < clips; i += 4) {
             const long long within = clipMs / 3;
-            seek(story->parts[i]->storyRange->from + within);
-            StoryTest::waitFor([&] { return settled(); });
-            plays.ours.push_back(timeNewPicture([&] { panel->start(); }));
+            const long long time = story->parts[i]->storyRange->from + within;
+            seek(time);
+            StoryTest::waitFor([&] { return panel->positionMarker()->position == time && settled(); });
+            // Where the time goes: to the engine reporting it runs, then to
+            // the picture (which may come first).
+            watch.arm();
+            const Clock::time_point start = Clock::now();
+            panel->start();
+            StoryTest::waitFor([&] {
+                const Playback::Controller::Engine* engine = playbacks.engineOf(panel->playbackRecord());
+                return engine && engine->state == Playback::Controller::Running;
+            });
+            runs.ours.push_back(msBetween(start, Clock::now()));
+            Clock::time_point at;
+            plays.ours.push_back(StoryTest::waitFor([&] { return watch.newPicture(&at); }) ? msBetween(start, at)
+                                                                                             : -1.0);
             plays.peer.push_back(ffmpegPictureAt(paths[i], within));
             panel->stop();
             StoryTest::waitFor([&] { return settled(); });
@@ -270,6 +287,7 @@ int main(int argc, char** argv)
         if (std::count(seeks.ours.begin(), seeks.ours.end(), -1.0) ||
             std::count(plays.ours.begin(), plays.ours.end(), -1.0))
             std::fprintf(stderr, "some pictures never came (counted as -1 ms)\n");
+        runs.print("Play -> running");
         plays.print("Play -> new picture");
         seeks.print("Seek -> picture");
         rests.print("Seek -> settled");
