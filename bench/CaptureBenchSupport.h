@@ -6,6 +6,8 @@
 #include "../tests/recorder/NullMainController.h"
 #include "CaptureProject/IProject.h"
 
+#include <Desktop/Desktop.h>
+
 #include <boost/filesystem.hpp>
 #include <xcb/xcb.h>
 
@@ -14,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -30,6 +33,21 @@ inline double Seconds(clockid_t clock)
     timespec t;
     clock_gettime(clock, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Says so when there is no X server to record.
+inline bool HaveScreen()
+{
+    if (std::getenv("DISPLAY") && !Desktop::Monitors().empty())
+        return true;
+    std::fprintf(stderr, "needs an X server at DISPLAY\n");
+    return false;
+}
+
+// A new folder's path under the temporary folder, for the recording.
+inline std::string TempFolder(const std::string& prefix)
+{
+    return (boost::filesystem::temp_directory_path() / boost::filesystem::unique_path(prefix + "-%%%%%%%%")).string();
 }
 
 class Project : public Zolvex::Pindrel::IProject

@@ -13,8 +13,6 @@
 #include "Platforms/X11/CaptureSource/MacPindrelSource.h"
 #include "Utils/Audio/AudioDeviceManager.h"
 
-#include <Desktop/Desktop.h>
-
 #include <QCoreApplication>
 #include <boost/make_shared.hpp>
 
@@ -134,12 +132,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
-    if (!std::getenv("DISPLAY") || Desktop::Monitors().empty()) {
-        std::fprintf(stderr, "needs an X server at DISPLAY\n");
+    if (!HaveScreen())
         return 1;
-    }
-    const std::string dir = (boost::filesystem::temp_directory_path() /
-                             boost::filesystem::unique_path("capture-bench-%%%%%%%%")).string();
+    const std::string dir = TempFolder("capture-bench");
     {
         ScreenChanger changer;
         const Result ours = RecordWithController(dir, seconds);

@@ -14,8 +14,6 @@
 #include "Platforms/X11/CaptureSource/MacPindrelSource.h"
 #include "Utils/Audio/AudioDeviceManager.h"
 
-#include <Desktop/Desktop.h>
-
 #include <QCoreApplication>
 #include <boost/make_shared.hpp>
 #include <xcb/xtest.h>
@@ -141,12 +139,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const double minutes = argc > 1 ? std::atof(argv[1]) : 2.0;
-    if (!std::getenv("DISPLAY") || Desktop::Monitors().empty()) {
-        std::fprintf(stderr, "needs an X server at DISPLAY\n");
+    if (!HaveScreen())
         return 1;
-    }
-    const std::string dir = (boost::filesystem::temp_directory_path() /
-                             boost::filesystem::unique_path("long-recording-bench-%%%%%%%%")).string();
+    const std::string dir = TempFolder("long-recording-bench");
     const double seconds = minutes * 60;
     std::vector<double> rss;
     double cpu = 0;
