@@ -5,138 +5,32 @@
 //
 //   capture_recording_bench [seconds]      (default 20; needs DISPLAY and a
 //                                           sound server with a default source)
+#include "CaptureBenchSupport.h"
+
 #include "ApplicationController/IMainController.h"
-#include "../tests/recorder/NullMainController.h"
-#include "CaptureProject/IProject.h"
 #include "Core/CaptureController.h"
 #include <Zolvex/Conf/FormatCodec>
 #include "Platforms/X11/CaptureSource/MacPindrelSource.h"
 #include "Utils/Audio/AudioDeviceManager.h"
 
-#include <Desktop/Desktop.h>
-
 #include <QCoreApplication>
-#include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
-#include <xcb/xcb.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 using namespace Zolvex::Pindrel;
 
 namespace {
 
-const int kWidth = 1920, kHeight = 1080, kFps = 30;
+using namespace CaptureBench;
 
-double Seconds(clockid_t clock)
-{
-    timespec t;
-    clock_gettime(clock, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
-
-class Project : public IProject
-{
-public:
-    explicit Project(const std::string& dir) : m_dir(dir) { boost::filesystem::create_directories(dir); }
-    Zolvex::Core::Property GetVideoSources() const override { return Zolvex::Core::Property("video_files"); }
-    Zolvex::Core::Property GetAudioSources() const override { return Zolvex::Core::Property("audio_files"); }
-    Zolvex::Core::Property GetProjectInfo() const override { return Zolvex::Core::Property("project_info"); }
-    std::string GetProjectPath() const override { return m_dir + "/"; }
-    std::string GenerateVideoSourcePath(const std::string& extension) const override { return "video_1." + extension; }
-    std::string GenerateAudioSourcePath() const override { return "audio_1.aac"; }
-    void AddVideoSourcePath(const std::string&) override {}
-    void AddAudioSourcePath(const std::string&) override {}
-    std::string GetMetaDataFilePath() const override { return m_dir + "/metadata.json"; }
-    void DeleteProject() override {}
-
-private:
-    std::string m_dir;
-};
-
-class MainController : public ZvTest::NullMainController
-{
-public:
-    boost::shared_ptr<IUserSettingsController> GetUserSettingsController() override { return {}; }
-    IGlobalHotkeyManager* GetGlobalHotkeyManager() override { return nullptr; }
-    void ForceStopCaptureWithError(const QString& message) override
-    {
-        std::fprintf(stderr, "capture error: %s\n", message.toUtf8().constData());
-    }
-    QString GetBundlePath() override { return QString(); }
-};
-
-// Repaints the whole screen with moving stripes, 30 times a second.
-class ScreenChanger
-{
-public:
-    ScreenChanger() : m_thread([this] { Run(); }) {}
-    ~ScreenChanger()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    void Run()
-    {
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        const xcb_window_t w = xcb_generate_id(c);
-        const uint32_t values[] = {0, 1};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, kWidth, kHeight, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
-                          values);
-        xcb_map_window(c, w);
-        const xcb_gcontext_t gc = xcb_generate_id(c);
-        xcb_create_gc(c, gc, w, 0, nullptr);
-        for (int frame = 0; !m_stop; ++frame) {
-            for (int i = 0; i < 16; ++i) {
-                const uint32_t colour = ((frame * 7 + i * 40) & 0xff) << 16 | ((i * 16) & 0xff) << 8 | (frame & 0xff);
-                xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
-                const xcb_rectangle_t r = {static_cast<int16_t>((frame * 13 + i * 120) % kWidth), 0, 120, kHeight};
-                xcb_poly_fill_rectangle(c, w, gc, 1, &r);
-            }
-            xcb_flush(c);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000 / kFps));
-        }
-        xcb_disconnect(c);
-    }
-
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
-long CountVideoFrames(const std::string& path)
-{
-    AVFormatContext* ctx = nullptr;
-    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
-        return -1;
-    avformat_find_stream_info(ctx, nullptr);
-    long frames = 0;
-    AVPacket* p = av_packet_alloc();
-    while (av_read_frame(ctx, p) >= 0) {
-        if (ctx->streams[p->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
-            ++frames;
-        av_packet_unref(p);
-    }
-    av_packet_free(&p);
-    avformat_close_input(&ctx);
-    return frames;
-}
+long CountVideoFrames(const std::string& path) { return ReadFile(path).frames; }
 
 struct Result
 {
@@ -238,12 +132,9 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
-    if (!std::getenv("DISPLAY") || Desktop::Monitors().empty()) {
-        std::fprintf(stderr, "needs an X server at DISPLAY\n");
+    if (!HaveScreen())
         return 1;
-    }
-    const std::string dir = (boost::filesystem::temp_directory_path() /
-                             boost::filesystem::unique_path("capture-bench-%%%%%%%%")).string();
+    const std::string dir = TempFolder("capture-bench");
     {
         ScreenChanger changer;
         const Result ours = RecordWithController(dir, seconds);
