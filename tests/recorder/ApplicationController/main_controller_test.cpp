@@ -1,5 +1,7 @@
 #include "settings_fixture.h"
 
+#include "Application/CustomizationManager.h"
+
 #include "../NullMainController.h"
 #include "Application/ApplicationEventFilter.h"
 #include "ApplicationController/ActionController.h"
@@ -304,6 +306,8 @@ TEST_F(MainControllerTest, AtMostOneFeedbackPromptPerRun)
 // Every "Menu > Item" a message names is an item of the panel's menu bar.
 TEST_F(MainControllerTest, MessagesNameMenuItemsThatExist)
 {
+    // As at the program's start: the shipped links are known before the menus are made.
+    app->SetCustomizationManager(boost::shared_ptr<CustomizationManager>(new CustomizationManager("Pindrel")));
     MainController controller;
     const struct
     {
