@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // The last number logged after `marker`; -1 when there is none.
@@ -40,6 +42,18 @@ const char kLength[] = "LoadFile(const std::string &): length=";
 const char kPause[] = "PlayerWidget::Pause()";
 // The timeline's groove.
 const QRgb kGroove = qRgb(159, 159, 159);
+// The trim handles (and the part played so far) are drawn in the theme's accent.
+const QRgb kHandle = qRgb(59, 176, 187);
+
+// The rightmost point of the given colour on one row of the area: where the
+// right trim handle ends.
+int RightmostOf(const QImage& shot, const QRect& area, int y, QRgb colour)
+{
+    for (int x = std::min(area.right(), shot.width() - 1); x >= area.left(); --x)
+        if (Near(shot.pixel(x, y), colour, 4))
+            return x;
+    return -1;
+}
 
 } // namespace
 
@@ -178,7 +192,10 @@ TEST_F(RecorderProgram, ATrimDragLeavesThePlayerAloneOnceItIsOver)
         ASSERT_LT(painted.elapsed(), 20000) << "no timeline in the review window";
         QThread::msleep(100);
     }
-    const QPoint from(groove.right() - 2, groove.center().y());
+    // The handle stands right of the groove's end.
+    const int handleEnd = RightmostOf(Screenshot("pindrel-trim-before"), bar, groove.center().y(), kHandle);
+    ASSERT_GT(handleEnd, groove.right()) << "no trim handle at the end of the timeline";
+    const QPoint from((groove.right() + 1 + handleEnd) / 2, groove.center().y());
     client->MovePointer(from);
     client->Button(1, true);
     for (int dx = 10; dx <= 200; dx += 10) {
@@ -191,11 +208,12 @@ TEST_F(RecorderProgram, ATrimDragLeavesThePlayerAloneOnceItIsOver)
     // The handle has left the end of the timeline.
     QElapsedTimer moved;
     moved.start();
-    while (WidestRun(Screenshot("pindrel-trim-after"), bar, kGroove, 4).right() >= groove.right() - 20 &&
-           moved.elapsed() < 5000)
+    const auto handleNow = [&] {
+        return RightmostOf(Screenshot("pindrel-trim-after"), bar, groove.center().y(), kHandle);
+    };
+    while (handleNow() >= handleEnd - 20 && moved.elapsed() < 5000)
         QThread::msleep(50);
-    ASSERT_LT(WidestRun(Screenshot("pindrel-trim-after"), bar, kGroove, 4).right(), groove.right() - 20)
-        << "the trim handle did not move";
+    ASSERT_LT(handleNow(), handleEnd - 20) << "the trim handle did not move";
 
     // Once the drag is over the calls to the player die down: one second
     // without a pause comes within a few seconds.
