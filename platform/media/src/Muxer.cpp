@@ -165,16 +165,22 @@ private:
     {
         MuxerFF* self = static_cast<MuxerFF*>(opaque);
         // The system's reason travels on, so that a full disk is told apart.
+        // FFmpeg reads errno again after a failed write, and building our
+        // exception (its call stack) may have changed it: it is set back.
+        const auto fail = [](int error) {
+            errno = error ? error : EIO;
+            return AVERROR(errno);
+        };
         errno = 0;
         try {
             if (self->m_output->Write(buf, static_cast<std::size_t>(size)) != static_cast<std::size_t>(size))
-                return AVERROR(errno ? errno : EIO);
+                return fail(errno);
             self->m_output->Flush();
         } catch (const boost::exception& e) {
             const int* error = boost::get_error_info<boost::errinfo_errno>(e);
-            return AVERROR(error && *error ? *error : EIO);
+            return fail(error ? *error : 0);
         } catch (const std::exception&) {
-            return AVERROR(EIO);
+            return fail(EIO);
         }
         return size;
     }
