@@ -2,9 +2,9 @@
 
 #include "application/MainWindow/MainWindowForm.h"
 #include "application/export/ExportDialog.h"
-#include "application/mainwindow/ClipSettingsDialog.h"
-#include "application/mainwindow/EditPanel.h"
-#include "application/mainwindow/WorkspaceWidget.h"
+#include "application/panels/ClipSettingsDialog.h"
+#include "application/panels/EditPanel.h"
+#include "application/panels/WorkspaceWidget.h"
 #include "application/player/PlayerControlPanel.h"
 #include "application/player/PlayerView.h"
 

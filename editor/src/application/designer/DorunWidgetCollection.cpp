@@ -1,7 +1,7 @@
 #include "application/designer/DorunWidgetCollection.h"
 
-#include "application/mainwindow/EditPanel.h"
-#include "application/mainwindow/WorkspaceWidget.h"
+#include "application/panels/EditPanel.h"
+#include "application/panels/WorkspaceWidget.h"
 #include "application/player/PlayerControlPanel.h"
 #include "application/player/PlayerView.h"
 #include "application/storyboard/StoryBoard.h"

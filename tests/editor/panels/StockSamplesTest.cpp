@@ -1,7 +1,7 @@
 #include "ViewHarness.h"
 
-#include "application/mainwindow/WorkspaceWidget.h"
-#include "application/mainwindow/WorkspaceWidgetForm.h"
+#include "application/panels/WorkspaceWidget.h"
+#include "application/panels/WorkspaceWidgetForm.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
-#include "application/mainwindow/WorkspaceWidget.h"
+#include "application/panels/WorkspaceWidget.h"
 
-#include "application/mainwindow/WorkspaceWidgetForm.h"
+#include "application/panels/WorkspaceWidgetForm.h"
 #include "application/musiclist/AudioListDelegate.h"
 #include "application/musiclist/AudioListModel.h"
 #include "libraries/logic/Story/TransitionProvider.h"

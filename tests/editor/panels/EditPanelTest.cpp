@@ -1,7 +1,7 @@
 #include "ViewHarness.h"
 
-#include "application/mainwindow/EditPanel.h"
-#include "application/mainwindow/EditPanelForm.h"
+#include "application/panels/EditPanel.h"
+#include "application/panels/EditPanelForm.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "application/mainwindow/EditPanel.h"
+#include "application/panels/EditPanel.h"
 
-#include "application/mainwindow/EditPanelForm.h"
+#include "application/panels/EditPanelForm.h"
 
 #include <QEvent>
 #include <QStyle>

@@ -1,6 +1,6 @@
-#include "application/mainwindow/ClipSettingsDialog.h"
+#include "application/panels/ClipSettingsDialog.h"
 
-#include "application/mainwindow/ClipSettingsDialogForm.h"
+#include "application/panels/ClipSettingsDialogForm.h"
 #include "application/util/Format.h"
 #include "application/util/Workaround.h"
 

@@ -1,7 +1,7 @@
 #include "ViewHarness.h"
 
-#include "application/mainwindow/ClipSettingsDialog.h"
-#include "application/mainwindow/ClipSettingsDialogForm.h"
+#include "application/panels/ClipSettingsDialog.h"
+#include "application/panels/ClipSettingsDialogForm.h"
 
 #include <QPushButton>
 #include <QTest>

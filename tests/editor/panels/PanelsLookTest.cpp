@@ -7,10 +7,10 @@
 
 #include "../player/PlayerSupport.h"
 
-#include "application/mainwindow/ClipSettingsDialog.h"
-#include "application/mainwindow/EditPanel.h"
-#include "application/mainwindow/WorkspaceWidget.h"
-#include "application/mainwindow/WorkspaceWidgetForm.h"
+#include "application/panels/ClipSettingsDialog.h"
+#include "application/panels/EditPanel.h"
+#include "application/panels/WorkspaceWidget.h"
+#include "application/panels/WorkspaceWidgetForm.h"
 #include "application/musiclist/AudioListModel.h"
 #include "application/player/PlayerControlPanel.h"
 #include "application/player/PlayerView.h"
