@@ -161,6 +161,11 @@ public:
         if (m_usePauses && !GetTiming())
             BOOST_THROW_EXCEPTION(std::logic_error("CaptureSourceStream: no timing to cut pauses with"));
         m_queue.ResetState();
+        {
+            boost::lock_guard<boost::mutex> readLock(m_readMutex);
+            m_heldBack.reset();
+            m_readEnd = std::numeric_limits<long long>::min();
+        }
         m_thread = new boost::thread(&CaptureSourceStream::Run, this);
         try {
             m_captureSourceControl->StartCapture();
