@@ -1,6 +1,5 @@
 // Carries media samples from a producing thread to its readers. Pushes never
-// wait; with a maximum size the readers thin the queue evenly after each pop,
-// and with a hold limit a push drops the oldest samples a stalled reader left.
+// wait; with a maximum size the readers thin the queue evenly after each pop.
 #pragma once
 
 #include <glog/logging.h>
@@ -8,9 +7,7 @@
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
-#include <algorithm>
 #include <exception>
-#include <limits>
 #include <list>
 #include <typeinfo>
 
@@ -28,17 +25,6 @@ public:
     // each popped one the distance to the next as its duration.
     ThreadSafeQueue(int maxSize, bool setDurations) : m_maxSize(maxSize), m_setDurations(setDurations) {}
 
-    // A reader that stops popping (its writer hangs) must not let samples
-    // pile up without end: beyond `maxItems` samples or `maxMicroseconds` of
-    // their durations, a push drops the oldest. 0 leaves that measure
-    // unlimited.
-    void SetHoldLimit(std::size_t maxItems, long long maxMicroseconds)
-    {
-        boost::lock_guard<boost::mutex> lock(m_mutex);
-        m_holdItems = maxItems;
-        m_holdMicroseconds = maxMicroseconds;
-    }
-
     // Returns the oldest queued time stamp; 0 when released (item dropped).
     long long Push(T item)
     {
@@ -46,15 +32,6 @@ public:
         if (m_released)
             return 0;
         m_items.push_back(item);
-        std::size_t excess = 0;
-        while (m_items.size() > 1 && OverHoldLimit()) {
-            const T& oldest = m_items.front();
-            m_droppedUntil = std::max(m_droppedUntil, oldest->GetTimestamp() + std::max<long long>(0, oldest->GetDuration()));
-            m_items.pop_front();
-            ++excess;
-        }
-        if (excess > 0)
-            CountDropped(excess);
         m_condition.notify_one();
         return m_items.front()->GetTimestamp();
     }
@@ -99,7 +76,6 @@ public:
         m_released = false;
         m_items.clear();
         m_dropped = 0;
-        m_droppedUntil = std::numeric_limits<long long>::min();
     }
 
     // Removes the excess over the maximum, spread evenly, oldest included.
@@ -110,7 +86,12 @@ public:
         if (n == 0 || m_maxSize == 0 || n <= static_cast<unsigned long long>(m_maxSize))
             return;
         const std::size_t excess = n - static_cast<std::size_t>(m_maxSize);
-        CountDropped(excess);
+        const std::size_t before = m_dropped;
+        m_dropped += excess;
+        // Once at the first drop, then every hundred frames.
+        if (before == 0 || before / 100 != m_dropped / 100)
+            LOG(WARNING) << "Capture queue full: dropped " << excess << " queued " << typeid(T).name() << " ("
+                         << m_dropped << " since the start)";
         const double step = static_cast<double>(n) / static_cast<double>(excess);
         int victim = 0;
         double acc = 0.0;
@@ -133,14 +114,6 @@ public:
         return m_dropped;
     }
 
-    // Where the newest sample a push dropped ended; the lowest value when
-    // none was.
-    long long DroppedUntil() const
-    {
-        boost::lock_guard<boost::mutex> lock(m_mutex);
-        return m_droppedUntil;
-    }
-
     // Number of queued samples.
     std::size_t Size() const
     {
@@ -149,30 +122,6 @@ public:
     }
 
 private:
-    bool OverHoldLimit() const
-    {
-        if (m_holdItems > 0 && m_items.size() > m_holdItems)
-            return true;
-        if (m_holdMicroseconds <= 0)
-            return false;
-        // The length of what is held, not the span of its stamps: sources
-        // may leave gaps between samples.
-        long long held = 0;
-        for (const T& item : m_items)
-            held += std::max<long long>(0, item->GetDuration());
-        return held > m_holdMicroseconds;
-    }
-
-    void CountDropped(std::size_t excess)
-    {
-        const std::size_t before = m_dropped;
-        m_dropped += excess;
-        // Once at the first drop, then every hundred samples.
-        if (before == 0 || before / 100 != m_dropped / 100)
-            LOG(WARNING) << "Capture queue full: dropped " << excess << " queued " << typeid(T).name() << " ("
-                         << m_dropped << " since the start)";
-    }
-
     mutable boost::mutex m_mutex;
     std::list<T> m_items;
     boost::condition_variable m_condition;
@@ -180,9 +129,6 @@ private:
     std::size_t m_dropped = 0;
     long long m_maxSize;
     bool m_setDurations;
-    std::size_t m_holdItems = 0;
-    long long m_holdMicroseconds = 0;
-    long long m_droppedUntil = std::numeric_limits<long long>::min();
 };
 
 } // namespace Zolvex

@@ -17,7 +17,6 @@
 
 #include <glog/logging.h>
 
-#include <algorithm>
 #include <atomic>
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/intrusive_ptr.hpp>
@@ -27,7 +26,6 @@
 #include <boost/throw_exception.hpp>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <type_traits>
 #include <stdexcept>
 #include <string>
@@ -49,12 +47,6 @@ public:
           m_usePauses(usePauses)
     {
         CheckSource();
-        // A writer that hangs stops the reader; what the capture thread
-        // queues meanwhile must stay within a fixed amount of memory.
-        if constexpr (std::is_same<D, Zolvex::Proc::IDataAudio>::value)
-            m_queue.SetHoldLimit(0, kMaxHeldSound);
-        else
-            m_queue.SetHoldLimit(kHeldSecondsOfFrames * (maxQueueSize > 0 ? maxQueueSize : kUnboundedFrameRate), 0);
         m_captureSourceControl = dynamic_cast<ICaptureSource*>(m_captureSource.get());
         if (!m_captureSourceControl)
             BOOST_THROW_EXCEPTION(std::logic_error("CaptureSourceStream: the source is not a capture source"));
@@ -111,8 +103,6 @@ public:
     }
     // Samples dropped because the reader fell behind a full queue.
     std::size_t GetDroppedCount() const { return m_queue.Dropped(); }
-    // Samples waiting for the reader.
-    std::size_t GetQueuedCount() const { return m_queue.Size(); }
     void Terminate() override {}
     bool IsTerminated() const override { return false; }
     void ReleaseInternalData() override {}
@@ -123,24 +113,18 @@ public:
         CheckSource();
         if (m_readFailed.load(std::memory_order_acquire))
             ThrowFailure();
-        boost::lock_guard<boost::mutex> readLock(m_readMutex);
         Sample sample;
-        sample.swap(m_heldBack);
-        if (!sample) {
-            try {
-                m_queue.WaitAndPop(sample);
-            } catch (const Zolvex::QueueReleasedException&) {
-                // A failure releases the queue too: the waiting reader must
-                // see the error, not a quiet end of the stream.
-                if (m_readFailed.load(std::memory_order_acquire))
-                    ThrowFailure();
-                return Sample();
-            }
+        try {
+            m_queue.WaitAndPop(sample);
+        } catch (const Zolvex::QueueReleasedException&) {
+            // A failure releases the queue too: the waiting reader must see
+            // the error, not a quiet end of the stream.
+            if (m_readFailed.load(std::memory_order_acquire))
+                ThrowFailure();
+            return Sample();
         }
         if (m_readFailed.load(std::memory_order_acquire))
             ThrowFailure();
-        if constexpr (std::is_same<D, Zolvex::Proc::IDataAudio>::value)
-            sample = FillDroppedSound(sample);
         ++m_readCount;
         return sample;
     }
@@ -161,11 +145,6 @@ public:
         if (m_usePauses && !GetTiming())
             BOOST_THROW_EXCEPTION(std::logic_error("CaptureSourceStream: no timing to cut pauses with"));
         m_queue.ResetState();
-        {
-            boost::lock_guard<boost::mutex> readLock(m_readMutex);
-            m_heldBack.reset();
-            m_readEnd = std::numeric_limits<long long>::min();
-        }
         m_thread = new boost::thread(&CaptureSourceStream::Run, this);
         try {
             m_captureSourceControl->StartCapture();
@@ -381,28 +360,6 @@ private:
         }
     }
 
-    // The encoder stamps sound by its length, so sound the full queue
-    // dropped comes back as silence of the same length, a second at most
-    // per read, and what follows keeps its time. m_readMutex held.
-    Sample FillDroppedSound(Sample sample)
-    {
-        if (m_readEnd != std::numeric_limits<long long>::min() && m_queue.DroppedUntil() > m_readEnd) {
-            const long long gap = std::min(sample->GetTimestamp() - m_readEnd, kMaxSilenceBlock);
-            const Zolvex::Conf::SampleInfo info = sample->GetSampleInfo();
-            const long long frames = gap * info.sampleRate / 1000000;
-            if (frames >= 1) {
-                Sample silence = Zolvex::Proc::DataAudioFF::CreateBySampleCount(info, static_cast<int>(frames));
-                std::memset(silence->GetData(), 0, silence->GetDataSize());
-                silence->SetTimestamp(m_readEnd);
-                m_readEnd += silence->GetDuration();
-                m_heldBack = sample;
-                return silence;
-            }
-        }
-        m_readEnd = sample->GetTimestamp() + sample->GetDuration();
-        return sample;
-    }
-
     void ShutdownThread()
     {
         if (m_thread && m_thread->joinable()) {
@@ -415,13 +372,6 @@ private:
 
     // Longest silence put at the end of the sound.
     static constexpr long long kMaxTailFill = 1000000;
-    // What a stalled reader lets pile up: seconds of frames at the queue's
-    // size (its frame rate), and sound.
-    static constexpr int kHeldSecondsOfFrames = 2;
-    static constexpr int kUnboundedFrameRate = 30;
-    static constexpr long long kMaxHeldSound = 4000000;
-    // Longest silence handed out in place of dropped sound at once.
-    static constexpr long long kMaxSilenceBlock = 1000000;
 
     Zolvex::RefCountImpl m_refCount;
     boost::intrusive_ptr<S> m_captureSource;
@@ -439,10 +389,6 @@ private:
     // Written by the capture thread; read once it has ended.
     Sample m_lastSample;
     long long m_lastEnd = 0;
-    // The reader's side of filling dropped sound.
-    boost::mutex m_readMutex;
-    Sample m_heldBack;
-    long long m_readEnd = std::numeric_limits<long long>::min();
 };
 
 typedef CaptureSourceStream<Zolvex::Proc::IStreamVideo, Zolvex::Proc::IDataVideo> CaptureSourceStreamVideo;

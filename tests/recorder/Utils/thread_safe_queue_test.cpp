@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <future>
-#include <limits>
 #include <set>
 #include <vector>
 
@@ -190,38 +189,3 @@ TEST(ThreadSafeQueue, DurationModeWaitsForTheNextSample)
     EXPECT_EQ(s->GetTimestamp(), 7);
     EXPECT_EQ(s->GetDuration(), 2);
 }
-
-struct HoldCase
-{
-    std::size_t maxItems;
-    long long maxMicroseconds;
-    std::vector<long long> kept;  // of samples 0, 10, …, 90 with duration 10
-    long long droppedUntil;
-};
-
-class QueueHoldLimit : public ::testing::TestWithParam<HoldCase>
-{
-};
-
-// A reader that never pops: pushes alone keep the queue within its limit.
-TEST_P(QueueHoldLimit, PushesDropTheOldestBeyondTheLimit)
-{
-    const HoldCase& c = GetParam();
-    Queue q(30, false);
-    q.SetHoldLimit(c.maxItems, c.maxMicroseconds);
-    for (long long ts = 0; ts < 100; ts += 10) {
-        Sample s = MakeSample(ts);
-        s->SetDuration(10);
-        q.Push(s);
-    }
-    EXPECT_EQ(q.Dropped(), 10 - c.kept.size());
-    EXPECT_EQ(q.DroppedUntil(), c.droppedUntil);
-    EXPECT_EQ(Drain(q), c.kept);
-}
-
-INSTANTIATE_TEST_SUITE_P(Limits, QueueHoldLimit,
-                         ::testing::Values(HoldCase{3, 0, {70, 80, 90}, 70},
-                                           HoldCase{0, 25, {80, 90}, 80},
-                                           HoldCase{5, 40, {60, 70, 80, 90}, 60},
-                                           HoldCase{0, 0, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90},
-                                                    std::numeric_limits<long long>::min()}));
