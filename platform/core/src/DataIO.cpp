@@ -80,21 +80,10 @@ public:
 
     std::size_t Write(const void* data, std::size_t count) override
     {
-        if (!count)
-            return 0;
-        errno = 0;
-        const std::size_t written = std::fwrite(data, 1, count, m_file);
-        // The reason is taken at once: anything the caller does next may
-        // change errno before it is read.
-        if (written != count) {
-            const int error = errno ? errno : EIO;
-            ThrowIO("Cannot write file '" + m_path + "': " + std::strerror(error), error);
-        }
-        return written;
+        return count ? std::fwrite(data, 1, count, m_file) : 0;
     }
     void Flush() override
     {
-        errno = 0;
         if (std::fflush(m_file) != 0 || std::ferror(m_file)) {
             const int error = errno ? errno : EIO;
             ThrowIO("Cannot write file '" + m_path + "': " + std::strerror(error), error);

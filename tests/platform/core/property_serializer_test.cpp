@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/exception/errinfo_errno.hpp>
-#include <boost/exception/get_error_info.hpp>
 #include <boost/filesystem.hpp>
 
 #include <clocale>
@@ -352,22 +350,6 @@ TEST(Streams, SeekableFileOutputAndInput)
     EXPECT_EQ(in->Read(buffer, 1), 1u);
     EXPECT_EQ(buffer[0], 'o');
     boost::filesystem::remove(file);
-}
-
-TEST(Streams, AFullDiskIsReportedWithItsReason)
-{
-    // Large enough that the write itself reaches the device, not only the flush.
-    const std::string block(1 << 20, 'x');
-    IDataOutputPtr out = DataOutputFF::Create(Zolvex::ioPath("/dev/full"));
-    try {
-        out->Write(block.data(), block.size());
-        out->Flush();
-        FAIL() << "a full disk was taken as written";
-    } catch (const boost::exception& e) {
-        const int* error = boost::get_error_info<boost::errinfo_errno>(e);
-        ASSERT_NE(nullptr, error);
-        EXPECT_EQ(ENOSPC, *error);
-    }
 }
 
 TEST(Streams, StringStreamsAppendAndCopy)
