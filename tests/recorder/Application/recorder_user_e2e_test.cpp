@@ -471,10 +471,11 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
     env.insert("TMPDIR", editorLogs);
     env.insert("GLOG_logbufsecs", "0");
     // The same user runs the same editor in another session (its own home,
-    // runtime and temporary folders): the recording neither goes to it nor
-    // waits for it.
+    // runtime and temporary folders, and its own screen): the recording
+    // neither goes to it nor waits for it.
     const QString other = home.filePath("other");
     QProcessEnvironment otherEnv = env;
+    otherEnv.insert("QT_QPA_PLATFORM", "offscreen");
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
         const QString folder = other + "/" + name;
         ASSERT_TRUE(QDir().mkpath(folder));
