@@ -1,9 +1,13 @@
 // Stands in for the editor in the hand-off tests. Writes its arguments (after
-// the program name), one a line, to the file named by FAKE_DORUN_ARGV; with
-// FAKE_DORUN_STAY set it then runs until its standard input closes.
+// the program name), one a line, to the file named by FAKE_DORUN_ARGV. With
+// FAKE_DORUN_STAY set to "1" it then runs until its standard input closes;
+// set to a file's path, it runs while that file exists (a detached start
+// inherits a standard input that may already be closed), at most two minutes.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -20,12 +24,19 @@ int main(int argc, char** argv)
             std::rename(part.c_str(), out);
         }
     }
-    if (std::getenv("FAKE_DORUN_STAY"))
+    const char* stay = std::getenv("FAKE_DORUN_STAY");
+    if (stay && std::string(stay) == "1")
     {
         char buffer[256];
         while (::read(0, buffer, sizeof(buffer)) > 0)
         {
         }
+    }
+    else if (stay)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (::access(stay, F_OK) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return 0;
 }

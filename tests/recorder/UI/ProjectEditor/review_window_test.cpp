@@ -323,15 +323,17 @@ TEST_F(ReviewFixture, EditHandsTheRecordingToTheEditorAndRetryKeepsIt)
 {
     const QString argvFile = dir.filePath("argv.txt");
     qputenv("FAKE_DORUN_ARGV", QFile::encodeName(argvFile));
-    qputenv("FAKE_DORUN_STAY", "1");
+    // The editor is started detached: it stays while this file exists.
+    const QString stayFile = dir.filePath("editor-stays");
+    ASSERT_TRUE(QFile(stayFile).open(QIODevice::WriteOnly));
+    qputenv("FAKE_DORUN_STAY", QFile::encodeName(stayFile));
     controller->link.reset(new Zolvex::App::DorunCommunication(FAKE_EDITOR_BINARY));
     boost::shared_ptr<IProject> project = MakeProject("PindrelProject2.zpnproj", "short.mkv");
     const QString folder = QString::fromStdString(project->GetProjectPath());
     Show(project);
 
     Form().editButton->click();
-    QTRY_VERIFY(Panel().IsHandedToEditor());
-    ASSERT_TRUE(QFile::exists(argvFile));
+    QTRY_VERIFY_WITH_TIMEOUT(Panel().IsHandedToEditor() && QFile::exists(argvFile), 20000);
     QFile f(argvFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll().toStdString(), "input_file\n" + window->GetVideoFilePath() + "\n");
@@ -348,6 +350,7 @@ TEST_F(ReviewFixture, EditHandsTheRecordingToTheEditorAndRetryKeepsIt)
     EXPECT_EQ(Form().deleteProjectButton->text(), "Delete");
     EXPECT_TRUE(Form().editButton->isEnabled());
     controller->link.reset();
+    QFile::remove(stayFile);
     qunsetenv("FAKE_DORUN_STAY");
     qunsetenv("FAKE_DORUN_ARGV");
 }
