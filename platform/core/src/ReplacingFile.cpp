@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -36,7 +37,16 @@ std::string RandomPart()
 
 ReplacingFile::ReplacingFile(const ioPath& destination) : m_destination(destination)
 {
-    const std::string path = destination.utf8string();
+    std::string path = destination.utf8string();
+    // A link is followed: the file it names is replaced and the link stays.
+    struct stat link;
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            path = resolved;
+            std::free(resolved);
+        }
+    }
+    m_target = path;
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string name = path.substr(folder.size());
@@ -90,7 +100,7 @@ void ReplacingFile::Commit()
     const int syncError = errno;
     if (fd >= 0)
         ::close(fd);
-    if (!synced || std::rename(temporary.c_str(), m_destination.utf8string().c_str()) != 0) {
+    if (!synced || std::rename(temporary.c_str(), m_target.c_str()) != 0) {
         const int error = synced ? errno : syncError;
         ::unlink(temporary.c_str());
         ThrowIO("Cannot save '" + m_destination.utf8string() + "': " + std::strerror(error));

@@ -1,6 +1,7 @@
 #include <Zolvex/ClientAPI/PresetStorage>
 #include <Zolvex/Core/DataIO>
 #include <Zolvex/Core/PropertySerializer>
+#include <Zolvex/Core/ReplacingFile>
 
 #include <boost/filesystem.hpp>
 #include <boost/throw_exception.hpp>
@@ -135,19 +136,14 @@ void WriteAtomically(const ioPath& file, const Property& root)
 {
     std::string text;
     Zolvex::Core::PropertySerializer::Serialize(root, Zolvex::Core::DataOutputString::Create(&text), true);
-    const ioPath temporary = file + ".tmp";
+    Zolvex::Core::ReplacingFile replacing(file);
     {
-        Zolvex::Core::IDataOutputPtr out = Zolvex::Core::DataOutputFile::Create(temporary);
+        Zolvex::Core::IDataOutputPtr out = Zolvex::Core::DataOutputFile::Create(replacing.GetPath());
         if (out->Write(text.data(), text.size()) != text.size())
-            ThrowIO("Cannot write presets to '" + temporary.utf8string() + "'");
+            ThrowIO("Cannot write presets to '" + file.utf8string() + "'");
         out->Flush();
     }
-    boost::system::error_code error;
-    boost::filesystem::rename(temporary.native_path(), file.native_path(), error);
-    if (error) {
-        boost::filesystem::remove(temporary.native_path(), error);
-        ThrowIO("Cannot replace '" + file.utf8string() + "'");
-    }
+    replacing.Commit();
 }
 
 void WritePresetFile(const ioPath& file, const PresetList& presets, const std::map<std::string, std::string>& tagNames)

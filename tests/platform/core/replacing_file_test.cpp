@@ -82,6 +82,23 @@ TEST_F(ReplacingFileTest, GivenUpOrDestroyedTheOldFileStays)
     EXPECT_EQ(std::vector<std::string>{"movie.mp4"}, Names());
 }
 
+TEST_F(ReplacingFileTest, ALinkStaysAndTheFileItNamesIsReplaced)
+{
+    fs::create_directories(folder / "movies");
+    const fs::path movie = folder / "movies" / "movie.mp4";
+    Write(movie, "old");
+    fs::create_symlink(movie, folder / "link.mp4");
+    {
+        ReplacingFile file((folder / "link.mp4").string());
+        EXPECT_EQ(folder / "movies", fs::path(file.GetPath().utf8string()).parent_path());
+        Write(file.GetPath().utf8string(), "new");
+        file.Commit();
+    }
+    EXPECT_TRUE(fs::is_symlink(folder / "link.mp4"));
+    EXPECT_EQ("new", Read(movie));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(folder / "movies"), fs::directory_iterator()));
+}
+
 TEST_F(ReplacingFileTest, FailuresCarryTheSystemsReason)
 {
     Write(folder / "plain", "x");

@@ -139,7 +139,8 @@ TEST_F(PresetStorageTest, UserPresetsSaveAndLoadBackExactly)
     plain.FindChild(IPreset::KEY_USER_PRESET)->operator=(false);
     storage->SetPreset(Preset::Create(plain)); // stored as a user preset all the same
     storage->SavePresets("", user.string());
-    EXPECT_FALSE(fs::exists(dir / "user.txt.tmp"));
+    // Nothing is left beside the file it wrote.
+    EXPECT_EQ(3, std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 
     PresetStoragePtr again = PresetStorage::Create();
     again->LoadPresets(standard.string(), user.string());
