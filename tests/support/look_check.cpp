@@ -165,10 +165,12 @@ private:
 };
 
 // Text a widget means to scroll or cut: free-text fields scroll their text,
-// choosers show as much of a long entry (a folder) as fits.
+// choosers show as much of a long entry (a folder) as fits, progress bars
+// paint their label in two halves clipped at the filled part.
 bool MayCutText(const QWidget* w)
 {
-    if (qobject_cast<const QComboBox*>(w) || qobject_cast<const QComboBox*>(w->parentWidget()))
+    if (qobject_cast<const QComboBox*>(w) || qobject_cast<const QComboBox*>(w->parentWidget())
+        || qobject_cast<const QProgressBar*>(w))
         return true;
     return qobject_cast<const QLineEdit*>(w) && !qobject_cast<const QAbstractSpinBox*>(w->parentWidget());
 }
