@@ -13,6 +13,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QSet>
 #include <QSignalBlocker>
@@ -164,10 +165,12 @@ private:
 };
 
 // Text a widget means to scroll or cut: free-text fields scroll their text,
-// choosers show as much of a long entry (a folder) as fits.
+// choosers show as much of a long entry (a folder) as fits, progress bars
+// paint their label in two halves clipped at the filled part.
 bool MayCutText(const QWidget* w)
 {
-    if (qobject_cast<const QComboBox*>(w) || qobject_cast<const QComboBox*>(w->parentWidget()))
+    if (qobject_cast<const QComboBox*>(w) || qobject_cast<const QComboBox*>(w->parentWidget())
+        || qobject_cast<const QProgressBar*>(w))
         return true;
     return qobject_cast<const QLineEdit*>(w) && !qobject_cast<const QAbstractSpinBox*>(w->parentWidget());
 }
@@ -227,9 +230,14 @@ public:
     void Visit()
     {
         const QList<QWidget*> all = m_window->findChildren<QWidget*>();
-        for (QWidget* w : all)
-            if (!w->isWindow() && w->isVisibleTo(m_window) && !w->size().isEmpty())
+        for (QWidget* w : all) {
+            if (w->isWindow() || !w->isVisibleTo(m_window))
+                continue;
+            if (!w->size().isEmpty())
                 CheckWidget(w);
+            else if (IsControl(w))
+                Report(w, QString("is shown with no room (%1x%2)").arg(w->width()).arg(w->height()));
+        }
     }
 
     QStringList problems;
@@ -252,8 +260,15 @@ private:
             CheckIndicator(radio, QStyle::SE_RadioButtonIndicator);
         else if (auto* button = qobject_cast<QAbstractButton*>(w))
             CheckButton(button);
-        else if (qobject_cast<QAbstractSlider*>(w) && !qobject_cast<QAbstractScrollArea*>(w->parentWidget()))
+        else if (IsControl(w) && !qobject_cast<QAbstractScrollArea*>(w->parentWidget()))
             CheckDrawn(w);
+    }
+
+    // A control the user reads or moves: it needs room and must paint.
+    static bool IsControl(const QWidget* w)
+    {
+        return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSlider*>(w)
+               || qobject_cast<const QProgressBar*>(w);
     }
 
     // Inside its parent, so inside the window, unless a scroll area shows it

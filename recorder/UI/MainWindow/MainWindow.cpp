@@ -420,8 +420,11 @@ void MainWindow::showEvent(QShowEvent* event)
     if (m_mode == Idle)
         if (SelectAreaManager* areas = Areas())
             areas->SetVisible(true);
-    // On a first start (nothing stored) the panel goes beside the area.
+    // On a first start (nothing stored) the panel takes the size of its face,
+    // not the form's larger one with empty space, and goes beside the area:
+    // at the form's size nothing beside the area fits the screen.
     if (!m_positioned && Settings()->GetMainWindowGeometry().geometry.isEmpty()) {
+        resize(sizeHint());
         move(CalculateWindowPosition(m_selectedArea));
         m_positioned = true;
     }

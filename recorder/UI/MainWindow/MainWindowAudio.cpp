@@ -19,6 +19,8 @@
 #include <QDesktopServices>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
@@ -218,6 +220,12 @@ void MainWindow::UpdateAudioDevicesComboBox()
         combo->setCurrentIndex(index);
     combo->blockSignals(wasBlocked);
     combo->view()->setMinimumWidth(widest + 50);
+    // The closed list shows the whole name (up to its widest): the theme's
+    // padding and arrow are not in the list's own size hint.
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    combo->setMinimumWidth(std::min(combo->maximumWidth(), widest + combo->width() - field.width() + 4));
 }
 
 void MainWindow::OnAudioComboBoxChanged(int index)

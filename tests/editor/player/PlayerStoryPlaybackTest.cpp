@@ -3,7 +3,9 @@
 // in a window on the X server and the sound plays on the private sound
 // server's speakers.
 #include "../../platform/audio/PulseTestSupport.h"
+#include "../../support/decoded_frame.h"
 #include "../../support/media_fixtures.h"
+#include "../application/export/ExportSupport.h"
 #include "../Story/StoryTestSupport.h"
 
 #include "application/player/PlayerControlPanel.h"
@@ -145,6 +147,67 @@ protected:
         chain->transitionsDescription.maxDuration = 1000;
         chain->transitionsDescription.permittedTransitions = {"Crossfade"};
         return made;
+    }
+
+    // A story of the given size with a 16:9 clip turned a quarter, then a
+    // 4:3 clip, both a second long and as high as the story.
+    Story::Object* turnedAndSquareStory(QSize size)
+    {
+        MediaFixtures::Video clip; // 16:9, a flat grey
+        clip.width = size.width();
+        clip.height = size.height();
+        clip.frames = 25;
+        clip.flatLuma = firstLuma;
+        MediaFixtures::Write(path("turned.mkv").toStdString(), &clip, nullptr);
+        clip.width = size.height() * 4 / 3;
+        clip.flatLuma = secondLuma;
+        MediaFixtures::Write(path("square.mkv").toStdString(), &clip, nullptr);
+        Story::Object* made = newStory(size.width(), size.height(), false);
+        document->addPart(made, Story::Part::storyboardPart, 0, path("turned.mkv"));
+        document->addPart(made, Story::Part::storyboardPart, 1, path("square.mkv"));
+        const bool laidOut = waitFor([&] {
+            return made->parts.size() == 2 && made->parts[0]->storyRange && made->parts[1]->storyRange &&
+                   made->parts[1]->storyRange->from > 0 && made->storyComposition;
+        });
+        document->editPart(made->parts[0], [](Story::Part& p) { p.angle = 90; });
+        return laidOut && waitFor([&] { return made->parts[0]->angle == 90; }) ? made : nullptr;
+    }
+
+    // The shape of the story's frame (width over height) and where the clip
+    // begins and ends across its middle row, as shares of the frame's width.
+    struct Framing
+    {
+        double aspect = 0, left = 0, right = 0;
+    };
+    static Framing framingOf(const QImage& picture, QRect frame)
+    {
+        Framing f;
+        if (frame.isEmpty())
+            return f;
+        f.aspect = double(frame.width()) / frame.height();
+        const int y = frame.center().y();
+        int first = -1, last = -1;
+        for (int x = frame.left(); x <= frame.right(); ++x)
+            if (picture.pixelColor(x, y).value() > 30) {
+                if (first < 0)
+                    first = x;
+                last = x + 1;
+            }
+        f.left = double(first - frame.left()) / frame.width();
+        f.right = double(last - frame.left()) / frame.width();
+        return f;
+    }
+    // The part of a painted picture that is not the player's blue background.
+    static QRect frameOf(const QImage& painted)
+    {
+        QRect frame;
+        for (int y = 0; y < painted.height(); ++y)
+            for (int x = 0; x < painted.width(); ++x) {
+                const QColor c = painted.pixelColor(x, y);
+                if (!(c.blue() > 200 && c.red() < 60 && c.green() < 60))
+                    frame |= QRect(x, y, 1, 1);
+            }
+        return frame;
     }
 
     // As the progress slider asks for it.
@@ -303,25 +366,8 @@ TEST_F(PlayerStoryPlaybackTest, KeepsTheLastPictureAtTheEndOfTheStory)
 TEST_F(PlayerStoryPlaybackTest, FramesTurnedAndOtherShapedClipsAsTheMovie)
 {
     ZvTest::PulseLock lock;
-    MediaFixtures::Video big; // 16:9, a flat grey
-    big.width = 1280;
-    big.height = 720;
-    big.frames = 25;
-    big.flatLuma = firstLuma;
-    MediaFixtures::Write(path("big.mkv").toStdString(), &big, nullptr);
-    MediaFixtures::Video square = big; // 4:3
-    square.width = 960;
-    square.flatLuma = secondLuma;
-    MediaFixtures::Write(path("square.mkv").toStdString(), &square, nullptr);
-    Story::Object* wide = newStory(1280, 720, false);
-    document->addPart(wide, Story::Part::storyboardPart, 0, path("big.mkv"));
-    document->addPart(wide, Story::Part::storyboardPart, 1, path("square.mkv"));
-    ASSERT_TRUE(waitFor([&] {
-        return wide->parts.size() == 2 && wide->parts[0]->storyRange && wide->parts[1]->storyRange &&
-               wide->parts[1]->storyRange->from > 0 && wide->storyComposition;
-    }));
-    document->editPart(wide->parts[0], [](Story::Part& p) { p.angle = 90; });
-    ASSERT_TRUE(waitFor([&] { return wide->parts[0]->angle == 90; }));
+    Story::Object* wide = turnedAndSquareStory(QSize(1280, 720));
+    ASSERT_TRUE(wide);
     const struct
     {
         const char* what;
@@ -352,6 +398,58 @@ TEST_F(PlayerStoryPlaybackTest, FramesTurnedAndOtherShapedClipsAsTheMovie)
             << edge << " " << picture.pixelColor(edge + 4, int(h / 2)).name().toStdString();
         const QColor bar = picture.pixelColor(edge / 2, int(h / 2));
         EXPECT_LT(bar.value(), 20) << bar.name().toStdString();
+    }
+    panel->setComposition(nullptr);
+    document->remove(wide);
+}
+
+// What the player view paints is what the export makes: the same story,
+// exported (two seconds of it), and the player's picture at the same moments
+// show the story's frame in the same shape, with the clip between bars of
+// the same width. The story is larger than the player's picture, which the
+// player then makes smaller itself.
+TEST_F(PlayerStoryPlaybackTest, ShowsTheFramingTheExportMakes)
+{
+    ZvTest::PulseLock lock;
+    Story::Object* wide = turnedAndSquareStory(QSize(1280, 720));
+    ASSERT_TRUE(wide);
+    Export::PresetProvider::setDefaultFiles(ZV_SOURCE_DIR "/resources/presets/Presets-utf8.json",
+                                            ZV_SOURCE_DIR "/resources/presets/PresetsOrder-utf8.json");
+    const QString movie = path("movie.mp4");
+    {
+        Export::PresetProvider presets;
+        presets.selectedPresetId = "mp4_h264_source";
+        Export::Transcoder transcoder;
+        EXPECT_EQ(QString(), ExportTest::run(wide->storyComposition, presets, movie, transcoder));
+    }
+    Export::PresetProvider::setDefaultFiles(std::string(), std::string());
+
+    // Around the story's frame the player paints its own background: a
+    // colour no clip and no bar has, so the frame stands out.
+    Zolvex::Player::VideoPlaybackOpenglWidget* widget = devices->video().widgetOf(view->videoOutput());
+    ASSERT_TRUE(widget);
+    widget->SetBackgroundColor(QColor(0, 0, 255));
+    panel->setComposition(wide->storyComposition);
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    for (int part = 0; part < 2; ++part) {
+        SCOPED_TRACE(part == 0 ? "a 16:9 clip turned a quarter" : "a 4:3 clip");
+        const long long at = wide->parts[part]->storyRange->from + 500;
+        const QImage exported = ZvTest::DecodedFrameAt(movie.toStdString(), at / 1000.0);
+        ASSERT_FALSE(exported.isNull());
+        const Framing made = framingOf(exported, exported.rect());
+        seek(at);
+        QImage painted;
+        ASSERT_TRUE(waitFor([&] {
+            painted = widget->grab().toImage();
+            return settled() && near(painted.pixelColor(painted.width() / 2, painted.height() / 2),
+                                     part == 0 ? firstLuma : secondLuma);
+        }));
+        painted.save(path(part == 0 ? "painted-turned.png" : "painted-square.png"));
+        exported.save(path(part == 0 ? "exported-turned.png" : "exported-square.png"));
+        const Framing shown = framingOf(painted, frameOf(painted));
+        EXPECT_NEAR(shown.aspect, made.aspect, 0.03) << painted.width() << "x" << painted.height();
+        EXPECT_NEAR(shown.left, made.left, 0.02);
+        EXPECT_NEAR(shown.right, made.right, 0.02);
     }
     panel->setComposition(nullptr);
     document->remove(wide);

@@ -73,7 +73,12 @@ TEST_F(RecorderProgram, CapturePanelIsShownAndItsRecordButtonAnswersAClick)
     const std::vector<xcb_window_t> windows = WindowsOf(recorder.Pid(), 20000);
     ASSERT_EQ(windows.size(), 1u) << "one top-level window: the capture panel";
     const QRect panel = Geometry(windows.front());
-    EXPECT_EQ(panel.size(), QSize(955, 380));
+    // On a first start the panel stands beside the default area (640 x 480
+    // in the middle of the screen), clear of the area's frame.
+    const QRect screen = Geometry(client->Root());
+    const QRect area(QPoint((screen.width() - 640) / 2, (screen.height() - 480) / 2), QSize(640, 480));
+    EXPECT_FALSE(panel.intersects(area.adjusted(-4, -4, 4, 4)))
+        << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height();
 
     // The record button is the theme's red one; a user clicks it.
     QImage shot;
@@ -86,6 +91,8 @@ TEST_F(RecorderProgram, CapturePanelIsShownAndItsRecordButtonAnswersAClick)
         record = FindColour(shot, panel, qRgb(0xc8, 0x3a, 0x33), 6);
     }
     ASSERT_GE(record.width(), 20) << "no record button on the panel";
+    // The record button ends the panel's row: no empty space beyond it.
+    EXPECT_LE(panel.right() - record.right(), 40) << record.right() << " in " << panel.right();
     client->MovePointer(record.center());
     client->Button(1, true);
     client->Button(1, false);

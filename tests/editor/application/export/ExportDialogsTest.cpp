@@ -13,16 +13,22 @@
 #include "application/export/ExportResultDialogForm.h"
 #include "application/export/TranscodingDialog.h"
 #include "application/export/TranscodingDialogForm.h"
+#include "application/util/Dialog.h"
+
+#include <Zolvex/App/AlertBox.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "look_check.h"
 
 namespace {
 
@@ -238,7 +244,8 @@ TEST_F(ExportDialogsTest, SoundlessProjectCannotGoToAnAudioFormat)
 }
 
 // Shows the dialog under the editor's style sheet, checks that its visible
-// controls lie inside it without overlapping, and keeps its picture (in
+// controls lie inside it without overlapping and pass the look check (on
+// every tab), and keeps its picture (in
 // ZV_SCREENSHOT_DIR when set; with ZV_SCREENSHOT_ROOT also the whole screen).
 void look(QDialog& dialog, const QString& name, const QString& folder)
 {
@@ -261,6 +268,7 @@ void look(QDialog& dialog, const QString& name, const QString& folder)
                     << name.toStdString() << ": " << child->objectName().toStdString() << " over "
                     << sibling->objectName().toStdString();
     }
+    EXPECT_EQ(LookCheck::Problems(&dialog).join("\n").toStdString(), "") << name.toStdString();
     EXPECT_TRUE(dialog.grab().save(QDir(folder).filePath(name + ".png")));
     if (qEnvironmentVariableIsSet("ZV_SCREENSHOT_ROOT"))
         QProcess::execute("import", {"-window", "root", QDir(folder).filePath(name + "-screen.png")});
@@ -304,6 +312,14 @@ TEST_F(ExportDialogsTest, DialogsLook)
         dialog.setErrorDescription("Can not create output file");
         look(dialog, "export-failure", folder);
     }
+    // The question before an existing file is written over.
+    Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
+        EXPECT_EQ(LookCheck::Problems(&box).join("\n").toStdString(), "");
+        box.grab().save(QDir(folder).filePath("export-overwrite.png"));
+        return box.button(QMessageBox::No);
+    });
+    EXPECT_FALSE(Dialog::alertOverwrite("Holiday.mp4"));
+    Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
 }
 
 } // namespace

@@ -206,19 +206,10 @@ protected:
         return c && c->range ? c->range->to - c->range->from : 0;
     }
 
-    // Runs one export to its end; the failure text, if any.
+    // Runs one export of the story to its end; the failure text, if any.
     QString run(Export::PresetProvider& presets, const QString& output, Export::Transcoder& transcoder)
     {
-        QSignalSpy stopped(&transcoder, SIGNAL(stopped()));
-        QSignalSpy failed(&transcoder, SIGNAL(failed(QString)));
-        Export::Transcoder::Data data;
-        data.composition = story->storyComposition;
-        data.outputPath = output;
-        data.presetProvider = &presets;
-        QString error;
-        EXPECT_TRUE(transcoder.initialize(data, error)) << error.toStdString();
-        EXPECT_TRUE(ExportTest::waitFor([&] { return stopped.count() > 0; }, 120000));
-        return failed.isEmpty() ? QString() : failed.front().front().toString();
+        return ExportTest::run(story->storyComposition, presets, output, transcoder);
     }
 
     std::unique_ptr<Connection::Synchronizer> synchronizer;

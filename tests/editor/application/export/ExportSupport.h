@@ -6,9 +6,11 @@
 
 #include "Story/View.h"
 #include "application/export/PresetProvider.h"
+#include "application/export/Transcoder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <string>
@@ -30,6 +32,22 @@ bool waitFor(F condition, int ms = 60000)
         QThread::usleep(500);
     }
     return true;
+}
+
+// Runs one export of the composition to its end; the failure text, if any.
+inline QString run(const Composition::Object* composition, Export::PresetProvider& presets, const QString& output,
+                   Export::Transcoder& transcoder)
+{
+    QSignalSpy stopped(&transcoder, SIGNAL(stopped()));
+    QSignalSpy failed(&transcoder, SIGNAL(failed(QString)));
+    Export::Transcoder::Data data;
+    data.composition = composition;
+    data.outputPath = output;
+    data.presetProvider = &presets;
+    QString error;
+    EXPECT_TRUE(transcoder.initialize(data, error)) << error.toStdString();
+    EXPECT_TRUE(waitFor([&] { return stopped.count() > 0; }, 120000));
+    return failed.isEmpty() ? QString() : failed.front().front().toString();
 }
 
 // Owns one export state and counts its changes, as the export dialog would.

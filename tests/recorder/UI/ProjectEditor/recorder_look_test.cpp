@@ -19,6 +19,9 @@
 #include <ZTimelineSlider.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
@@ -103,10 +106,20 @@ protected:
 
 TEST_F(RecorderLook, CapturePanelInEachMode)
 {
+    devices->inputs = {PanelTest::Device(1, "speakers", "Speakers")};
     auto provider = boost::make_shared<CaptureSourceSettingsProvider>();
     MainWindow panel(provider, panelController.get(), nullptr);
     panel.show();
     EXPECT_EQ(Look(panel, "panel-idle"), "");
+    // On a first start the panel takes its face's size; the closed device
+    // list still shows its whole name (the check leaves lists alone).
+    auto* list = panel.findChild<QComboBox*>("audioDevicesComboBox");
+    ASSERT_TRUE(list);
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+    EXPECT_EQ(list->currentText(), "Speakers");
+    EXPECT_GE(field.width(), list->fontMetrics().horizontalAdvance(list->currentText()));
     panelController->capturing = true;
     for (auto mode : {Starting, Recording}) {
         panel.SetMainWindowMode(mode);
