@@ -526,15 +526,17 @@ TEST(CaptureSourceStream, StalledReaderDropsTheOldestAndKeepsTheTimeLine)
     WaitIdle(*src);
     EXPECT_EQ(sound->GetDroppedCount(), 7u);
     EXPECT_EQ(sound->GetPeakQueuedBytes(), 2 * Block(0)->GetDataSize());
-    boost::intrusive_ptr<Zolvex::Proc::IDataAudio> silence = sound->Read();
-    EXPECT_EQ(silence->GetTimestamp(), 10000);
-    EXPECT_EQ(silence->GetFrameCount(), 7 * 480);
-    EXPECT_EQ(std::count(silence->GetData(), silence->GetData() + silence->GetDataSize(), 0),
-              static_cast<long>(silence->GetDataSize()));
-    EXPECT_EQ(sound->Read()->GetTimestamp(), 80000);
-    EXPECT_EQ(sound->Read()->GetTimestamp(), 90000);
     sound->StopCapture();
-    EXPECT_FALSE(sound->Read());
+    std::vector<boost::intrusive_ptr<Zolvex::Proc::IDataAudio>> blocks;
+    while (auto b = sound->Read())
+        blocks.push_back(b);
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0]->GetTimestamp(), 10000);
+    EXPECT_EQ(blocks[0]->GetFrameCount(), 7 * 480);
+    EXPECT_EQ(std::count(blocks[0]->GetData(), blocks[0]->GetData() + blocks[0]->GetDataSize(), 0),
+              static_cast<long>(blocks[0]->GetDataSize()));
+    EXPECT_EQ(blocks[1]->GetTimestamp(), 80000);
+    EXPECT_EQ(blocks[2]->GetTimestamp(), 90000);
 
     boost::intrusive_ptr<FakeVideoSource> screen(new FakeVideoSource);
     boost::intrusive_ptr<CaptureSourceStreamVideo> video(new CaptureSourceStreamVideo(screen, 30, true, true));
