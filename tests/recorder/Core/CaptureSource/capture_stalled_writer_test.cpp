@@ -6,6 +6,7 @@
 #include "Core/CaptureTiming.h"
 #include "Utils/Audio/AudioMetrics.h"
 
+#include "SyntheticRecording.h"
 #include "media_file_probe.h"
 
 #include <Zolvex/Conf/FormatFile>
@@ -302,7 +303,6 @@ protected:
 
 TEST_F(StalledWriterTest, QueuesStayBoundedAndTheFileStaysInStep)
 {
-    typedef Conf::IFormatCodec FC;
     Core::CoreManager& core = Core::CoreManager::Instance();
     Steady::time_point start;
     const std::string path = (dir / "video_1.zrec").string();
@@ -319,37 +319,18 @@ TEST_F(StalledWriterTest, QueuesStayBoundedAndTheFileStaysInStep)
     boost::intrusive_ptr<CaptureSourceStreamVideo> video(
         new CaptureSourceStreamVideo(screen, kFrameRate, true, true));
     video->SetTiming(timing);
-    Core::Property videoCodec =
-        Conf::CreateDataHelper(Conf::IPreset::KEY_FILTER_VIDEO_CODEC, Conf::IFormatCodecVideo::CODEC_ID_MJPEG);
-    videoCodec[FC::TAG_BITRATE_MODE] = FC::TAG_BITRATE_MODE_CBR;
-    videoCodec[FC::TAG_BITRATE] = 200000LL;
-    videoCodec[FC::TAG_GLOBAL_HEADER] = muxer->IsGlobalHeaderNeeded();
-    converter->AddInput(core.GetCodecFactory()->CreateVideoEncoder(new Thumbnails(video), videoCodec));
+    converter->AddInput(core.GetCodecFactory()->CreateVideoEncoder(new Thumbnails(video),
+                                                                   SyntheticRecording::MjpegCodec(*muxer, 200000)));
 
     // The sound, through the real reader over a paced stream.
-    boost::intrusive_ptr<AudioCaptureSource> mic(new AudioCaptureSource(
-        boost::shared_ptr<Util::AudioReader::Clock>(),
+    boost::intrusive_ptr<CaptureSourceStreamAudio> sound = SyntheticRecording::AddSound(
+        *converter, *muxer, timing,
         [](const Util::AudioDeviceInfo&, const Util::AudioMetrics& metrics, unsigned,
            Util::AudioReader::Stream::Callback callback) {
             return std::unique_ptr<Util::AudioReader::Stream>(new PacedSoundStream(metrics, std::move(callback)));
-        }));
-    boost::intrusive_ptr<CaptureSourceStreamAudio> sound(new CaptureSourceStreamAudio(mic, 0, false, false));
+        },
+        Util::AUDIO_QUALITY_48000_MONO, 32000, "paced", "Paced Microphone");
     sound->SetHoldLimit(kSoundBound);
-    sound->SetTiming(timing);
-    CaptureSettings settings;
-    settings.audioQuality = Util::AUDIO_QUALITY_48000_MONO;
-    Provider target;
-    target.type = DEVICE_TYPE_MICROPHONE;
-    target.id = 1;
-    target.uid = "paced";
-    target.name = "Paced Microphone";
-    sound->SetSettings(settings, target);
-    boost::intrusive_ptr<Conf::IFormatCodecAudio> audioCodec = Conf::IFormatCodecAudio::Create();
-    (*audioCodec)[FC::TAG_CODEC_ID] = Conf::CodecIDToTextID(AV_CODEC_ID_AAC);
-    (*audioCodec)[FC::TAG_BITRATE_MODE] = FC::TAG_BITRATE_MODE_CBR;
-    (*audioCodec)[FC::TAG_BITRATE] = 32000LL;
-    (*audioCodec)[FC::TAG_GLOBAL_HEADER] = muxer->IsGlobalHeaderNeeded();
-    converter->AddInput(core.GetCodecFactory()->CreateAudioEncoder(sound, audioCodec));
 
     start = Steady::now();
     timing->Start();
