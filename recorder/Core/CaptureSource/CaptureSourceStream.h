@@ -131,7 +131,7 @@ public:
         // Readers of sound take turns: the silence for dropped sound must
         // come out in order.
         boost::unique_lock<boost::mutex> soundLock(m_soundReadMutex, boost::defer_lock);
-        if (kIsSound)
+        if constexpr (kIsSound)
             soundLock.lock();
         Sample sample;
         if constexpr (kIsSound)
