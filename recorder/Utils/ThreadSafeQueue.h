@@ -1,5 +1,7 @@
 // Carries media samples from a producing thread to its readers. Pushes never
-// wait; with a maximum size the readers thin the queue evenly after each pop.
+// wait; with a maximum size the readers thin the queue evenly after each pop,
+// and with a hold limit a push drops the oldest samples beyond that many
+// bytes, so that a reader that has stopped cannot make the queue grow on.
 #pragma once
 
 #include <glog/logging.h>
@@ -7,7 +9,11 @@
 #include <boost/thread/condition_variable.hpp>
 #include <boost/thread/locks.hpp>
 #include <boost/thread/mutex.hpp>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <list>
 #include <typeinfo>
 
@@ -25,6 +31,14 @@ public:
     // each popped one the distance to the next as its duration.
     ThreadSafeQueue(int maxSize, bool setDurations) : m_maxSize(maxSize), m_setDurations(setDurations) {}
 
+    // The most bytes of sample data held; beyond them a push drops the
+    // oldest samples, never the newest. 0: no limit.
+    void SetHoldLimit(std::size_t maxBytes)
+    {
+        boost::lock_guard<boost::mutex> lock(m_mutex);
+        m_holdBytes = maxBytes;
+    }
+
     // Returns the oldest queued time stamp; 0 when released (item dropped).
     long long Push(T item)
     {
@@ -32,6 +46,9 @@ public:
         if (m_released)
             return 0;
         m_items.push_back(item);
+        m_heldBytes += item->GetDataSize();
+        DropOverHoldLimit();
+        m_peakBytes = std::max(m_peakBytes, m_heldBytes);
         m_condition.notify_one();
         return m_items.front()->GetTimestamp();
     }
@@ -57,6 +74,7 @@ public:
             VLOG(30) << "Timestamps " << typeid(T).name() << ": first=" << first << ", second=" << second
                      << ", duration=" << duration;
         }
+        Forget(m_items.front());
         m_items.pop_front();
         AdjustQueueSize();
     }
@@ -76,6 +94,10 @@ public:
         m_released = false;
         m_items.clear();
         m_dropped = 0;
+        m_heldBytes = 0;
+        m_peakBytes = 0;
+        m_droppedUntil = std::numeric_limits<int64_t>::min();
+        m_overHoldLimit = false;
     }
 
     // Removes the excess over the maximum, spread evenly, oldest included.
@@ -98,6 +120,7 @@ public:
         std::size_t i = 0;
         for (auto it = m_items.begin(); it != m_items.end(); ++i) {
             if (i == static_cast<std::size_t>(victim)) {
+                NoteDropped(*it);
                 it = m_items.erase(it);
                 acc += step;
                 victim = static_cast<int>(acc);
@@ -107,7 +130,8 @@ public:
         }
     }
 
-    // Samples removed by thinning since the start or the last reset.
+    // Samples removed by thinning or the hold limit since the start or the
+    // last reset.
     std::size_t Dropped() const
     {
         boost::lock_guard<boost::mutex> lock(m_mutex);
@@ -121,7 +145,60 @@ public:
         return m_items.size();
     }
 
+    // Bytes of sample data queued now, and the most since the last reset.
+    std::size_t HeldBytes() const
+    {
+        boost::lock_guard<boost::mutex> lock(m_mutex);
+        return m_heldBytes;
+    }
+    std::size_t PeakHeldBytes() const
+    {
+        boost::lock_guard<boost::mutex> lock(m_mutex);
+        return m_peakBytes;
+    }
+
+    // Where the latest sample dropped ended (time stamp plus duration); the
+    // lowest value when none was. A reader of sound fills up to here.
+    int64_t DroppedUntil() const
+    {
+        boost::lock_guard<boost::mutex> lock(m_mutex);
+        return m_droppedUntil;
+    }
+
 private:
+    // Mutex held.
+    void Forget(const T& item) { m_heldBytes -= std::min(m_heldBytes, item->GetDataSize()); }
+
+    void NoteDropped(const T& item)
+    {
+        Forget(item);
+        m_droppedUntil = std::max(m_droppedUntil, item->GetTimestamp() + std::max<int64_t>(0, item->GetDuration()));
+    }
+
+    // Mutex held. One warning per burst: a burst ends once the reader has
+    // brought the queue down to half its limit.
+    void DropOverHoldLimit()
+    {
+        if (m_holdBytes == 0)
+            return;
+        std::size_t excess = 0;
+        while (m_items.size() > 1 && m_heldBytes > m_holdBytes) {
+            NoteDropped(m_items.front());
+            m_items.pop_front();
+            ++excess;
+        }
+        if (excess == 0) {
+            if (m_heldBytes <= m_holdBytes / 2)
+                m_overHoldLimit = false;
+            return;
+        }
+        m_dropped += excess;
+        if (!m_overHoldLimit)
+            LOG(WARNING) << "Capture queue reached its limit of " << m_holdBytes << " bytes, its reader is behind: "
+                         << "dropping the oldest " << typeid(T).name() << " (" << m_dropped << " since the start)";
+        m_overHoldLimit = true;
+    }
+
     mutable boost::mutex m_mutex;
     std::list<T> m_items;
     boost::condition_variable m_condition;
@@ -129,6 +206,11 @@ private:
     std::size_t m_dropped = 0;
     long long m_maxSize;
     bool m_setDurations;
+    std::size_t m_holdBytes = 0;
+    std::size_t m_heldBytes = 0;
+    std::size_t m_peakBytes = 0;
+    int64_t m_droppedUntil = std::numeric_limits<int64_t>::min();
+    bool m_overHoldLimit = false; // in a burst of drops, already told
 };
 
 } // namespace Zolvex

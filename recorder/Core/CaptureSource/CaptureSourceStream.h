@@ -17,6 +17,7 @@
 
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/intrusive_ptr.hpp>
@@ -26,6 +27,7 @@
 #include <boost/throw_exception.hpp>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <stdexcept>
 #include <string>
@@ -41,12 +43,19 @@ public:
     typedef boost::intrusive_ptr<D> Sample;
     typedef decltype(std::declval<const S&>().GetFormatCodec()) FormatCodecPtr;
 
+    // What the queue holds at most while the converter does not read (its
+    // writer hangs): two seconds of 1080p frames at 30 fps, three minutes of
+    // 48 kHz stereo sound. Thinning keeps a reader that merely lags below.
+    static constexpr std::size_t kMaxHeldFrameBytes = std::size_t(512) << 20;
+    static constexpr std::size_t kMaxHeldSoundBytes = std::size_t(32) << 20;
+
     CaptureSourceStream(boost::intrusive_ptr<S> source, int maxQueueSize, bool setDurations, bool usePauses)
         : m_captureSource(source),
           m_queue(maxQueueSize, setDurations),
           m_usePauses(usePauses)
     {
         CheckSource();
+        m_queue.SetHoldLimit(kIsSound ? kMaxHeldSoundBytes : kMaxHeldFrameBytes);
         m_captureSourceControl = dynamic_cast<ICaptureSource*>(m_captureSource.get());
         if (!m_captureSourceControl)
             BOOST_THROW_EXCEPTION(std::logic_error("CaptureSourceStream: the source is not a capture source"));
@@ -103,6 +112,12 @@ public:
     }
     // Samples dropped because the reader fell behind a full queue.
     std::size_t GetDroppedCount() const { return m_queue.Dropped(); }
+    // A writer that hangs stops the converter's reads while capture goes on:
+    // beyond this many bytes of samples the oldest are dropped.
+    void SetHoldLimit(std::size_t bytes) { m_queue.SetHoldLimit(bytes); }
+    // Bytes of samples queued now, and the most since the start.
+    std::size_t GetQueuedBytes() const { return m_queue.HeldBytes(); }
+    std::size_t GetPeakQueuedBytes() const { return m_queue.PeakHeldBytes(); }
     void Terminate() override {}
     bool IsTerminated() const override { return false; }
     void ReleaseInternalData() override {}
@@ -113,18 +128,29 @@ public:
         CheckSource();
         if (m_readFailed.load(std::memory_order_acquire))
             ThrowFailure();
+        // Readers of sound take turns: the silence for dropped sound must
+        // come out in order.
+        boost::unique_lock<boost::mutex> soundLock(m_soundReadMutex, boost::defer_lock);
+        if constexpr (kIsSound)
+            soundLock.lock();
         Sample sample;
-        try {
-            m_queue.WaitAndPop(sample);
-        } catch (const Zolvex::QueueReleasedException&) {
-            // A failure releases the queue too: the waiting reader must see
-            // the error, not a quiet end of the stream.
-            if (m_readFailed.load(std::memory_order_acquire))
-                ThrowFailure();
-            return Sample();
+        if constexpr (kIsSound)
+            sample.swap(m_heldBack);
+        if (!sample) {
+            try {
+                m_queue.WaitAndPop(sample);
+            } catch (const Zolvex::QueueReleasedException&) {
+                // A failure releases the queue too: the waiting reader must
+                // see the error, not a quiet end of the stream.
+                if (m_readFailed.load(std::memory_order_acquire))
+                    ThrowFailure();
+                return Sample();
+            }
         }
         if (m_readFailed.load(std::memory_order_acquire))
             ThrowFailure();
+        if constexpr (kIsSound)
+            sample = SilenceForDroppedSound(sample);
         ++m_readCount;
         return sample;
     }
@@ -181,6 +207,9 @@ public:
         ShutdownThread();
         FillToCaptureEnd();
         m_queue.ReleaseQueue();
+        if (const std::size_t dropped = m_queue.Dropped())
+            LOG(WARNING) << "Capture of " << (kIsSound ? "sound" : "picture") << " dropped " << dropped
+                         << (kIsSound ? " blocks" : " frames") << " during the recording";
     }
 
     bool IsCapturing() const override
@@ -296,7 +325,7 @@ private:
                 if (m_usePauses)
                     t -= timing->GetPauseTimeBefore(t);
                 sample->SetTimestamp(t);
-                if constexpr (std::is_same<D, Zolvex::Proc::IDataAudio>::value) {
+                if constexpr (kIsSound) {
                     m_lastSample = sample;
                     m_lastEnd = t + sample->GetDuration();
                 }
@@ -332,7 +361,7 @@ private:
     // its place keeps the sound as long as the picture.
     void FillToCaptureEnd()
     {
-        if constexpr (std::is_same<D, Zolvex::Proc::IDataAudio>::value) {
+        if constexpr (kIsSound) {
             const boost::shared_ptr<CaptureTiming> timing = GetTiming();
             if (m_usePauses || !timing || !m_lastSample || m_readFailed.load(std::memory_order_acquire))
                 return;
@@ -360,6 +389,28 @@ private:
         }
     }
 
+    // The encoder stamps sound by its length, so sound the queue dropped
+    // comes back as silence of the same length, a second at most per read,
+    // and what follows keeps its time. m_soundReadMutex held.
+    Sample SilenceForDroppedSound(Sample sample)
+    {
+        if (m_readEnd != kNothingRead && m_queue.DroppedUntil() > m_readEnd) {
+            const long long gap = std::min<long long>(sample->GetTimestamp() - m_readEnd, kMaxSilenceBlock);
+            const Zolvex::Conf::SampleInfo info = sample->GetSampleInfo();
+            const long long frames = gap * info.sampleRate / 1000000;
+            if (frames >= 1) {
+                Sample silence = Zolvex::Proc::DataAudioFF::CreateBySampleCount(info, static_cast<int>(frames));
+                std::memset(silence->GetData(), 0, silence->GetDataSize());
+                silence->SetTimestamp(m_readEnd);
+                m_readEnd += silence->GetDuration();
+                m_heldBack = sample;
+                return silence;
+            }
+        }
+        m_readEnd = sample->GetTimestamp() + sample->GetDuration();
+        return sample;
+    }
+
     void ShutdownThread()
     {
         if (m_thread && m_thread->joinable()) {
@@ -370,8 +421,12 @@ private:
         m_thread = nullptr;
     }
 
+    static constexpr bool kIsSound = std::is_same<D, Zolvex::Proc::IDataAudio>::value;
     // Longest silence put at the end of the sound.
     static constexpr long long kMaxTailFill = 1000000;
+    // Longest silence handed out at once in place of dropped sound.
+    static constexpr long long kMaxSilenceBlock = 1000000;
+    static constexpr long long kNothingRead = std::numeric_limits<long long>::min();
 
     Zolvex::RefCountImpl m_refCount;
     boost::intrusive_ptr<S> m_captureSource;
@@ -389,6 +444,10 @@ private:
     // Written by the capture thread; read once it has ended.
     Sample m_lastSample;
     long long m_lastEnd = 0;
+    // The readers' side of filling dropped sound.
+    boost::mutex m_soundReadMutex;
+    Sample m_heldBack;
+    long long m_readEnd = kNothingRead;
 };
 
 typedef CaptureSourceStream<Zolvex::Proc::IStreamVideo, Zolvex::Proc::IDataVideo> CaptureSourceStreamVideo;

@@ -25,6 +25,8 @@ struct ProbedStream
     int decodedFrames = 0;
     int decodeErrors = 0;
     long long endUs = 0; // end of the last packet
+    int backwardSteps = 0;       // packets whose decoding stamp is not after the one before
+    long long largestStepUs = 0; // widest distance between two packets' decoding stamps
 };
 
 struct ProbedFile
@@ -82,6 +84,7 @@ inline ProbedFile ProbeMediaFile(const std::string& path, bool decode = true)
     }
     AVPacket* p = av_packet_alloc();
     AVFrame* f = av_frame_alloc();
+    std::vector<long long> lastDts(ctx->nb_streams, AV_NOPTS_VALUE);
     auto drain = [&](unsigned i) {
         while (avcodec_receive_frame(decoders[i], f) >= 0) {
             ++r.streams[i].decodedFrames;
@@ -93,6 +96,15 @@ inline ProbedFile ProbeMediaFile(const std::string& path, bool decode = true)
         ProbedStream& s = r.streams[i];
         ++s.packets;
         s.payloadBytes += p->size;
+        if (p->dts != AV_NOPTS_VALUE) {
+            if (lastDts[i] != AV_NOPTS_VALUE) {
+                if (p->dts <= lastDts[i])
+                    ++s.backwardSteps;
+                s.largestStepUs = std::max<long long>(
+                    s.largestStepUs, av_rescale_q(p->dts - lastDts[i], ctx->streams[i]->time_base, AVRational{1, 1000000}));
+            }
+            lastDts[i] = p->dts;
+        }
         if (p->pts != AV_NOPTS_VALUE)
             s.endUs = std::max<long long>(s.endUs, av_rescale_q(p->pts + p->duration, ctx->streams[i]->time_base,
                                                      AVRational{1, 1000000}));

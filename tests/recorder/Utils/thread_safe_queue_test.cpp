@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -188,4 +190,61 @@ TEST(ThreadSafeQueue, DurationModeWaitsForTheNextSample)
     const Sample s = reader.get();
     EXPECT_EQ(s->GetTimestamp(), 7);
     EXPECT_EQ(s->GetDuration(), 2);
+}
+
+struct HoldCase
+{
+    double limit;                // in samples
+    std::vector<long long> kept; // of samples 0, 10, …, 90 lasting 10 each
+};
+
+class QueueHoldLimit : public ::testing::TestWithParam<HoldCase>
+{
+};
+
+// A reader that has stopped: pushes alone keep the queue within its limit,
+// dropping the oldest and never the newest.
+TEST_P(QueueHoldLimit, PushesDropTheOldestBeyondTheLimit)
+{
+    const HoldCase& c = GetParam();
+    const std::size_t size = MakeSample(0)->GetDataSize();
+    Queue q(30, false);
+    q.SetHoldLimit(static_cast<std::size_t>(c.limit * size));
+    for (long long ts = 0; ts < 100; ts += 10) {
+        Sample s = MakeSample(ts);
+        s->SetDuration(10);
+        q.Push(s);
+    }
+    const std::size_t dropped = 10 - c.kept.size();
+    EXPECT_EQ(q.Dropped(), dropped);
+    EXPECT_EQ(q.HeldBytes(), c.kept.size() * size);
+    EXPECT_EQ(q.PeakHeldBytes(), c.kept.size() * size);
+    EXPECT_EQ(q.DroppedUntil(), dropped ? static_cast<int64_t>(dropped) * 10 : std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(Drain(q), c.kept);
+    EXPECT_EQ(q.HeldBytes(), 0u);
+    q.ResetState();
+    EXPECT_EQ(q.PeakHeldBytes(), 0u);
+    EXPECT_EQ(q.DroppedUntil(), std::numeric_limits<int64_t>::min());
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, QueueHoldLimit,
+                         ::testing::Values(HoldCase{3, {70, 80, 90}}, HoldCase{3.5, {70, 80, 90}},
+                                           HoldCase{0.5, {90}},
+                                           HoldCase{0, {0, 10, 20, 30, 40, 50, 60, 70, 80, 90}}));
+
+// A reader that only lags is thinned as before, and what thinning removes
+// no longer counts against the limit.
+TEST(ThreadSafeQueue, HoldLimitLeavesALaggingReaderToTheThinning)
+{
+    const std::size_t size = MakeSample(0)->GetDataSize();
+    Queue q(4, false);
+    q.SetHoldLimit(6 * size);
+    for (long long ts = 0; ts < 6; ++ts)
+        q.Push(MakeSample(ts));
+    Sample s;
+    q.WaitAndPop(s);
+    EXPECT_EQ(s->GetTimestamp(), 0);
+    EXPECT_EQ(q.Dropped(), 1u); // thinned from five to four
+    EXPECT_EQ(q.HeldBytes(), 4 * size);
+    EXPECT_EQ(Drain(q), (std::vector<long long>{2, 3, 4, 5}));
 }

@@ -506,3 +506,54 @@ TEST(CaptureSourceStream, SoundMissingAtTheStopIsFilledWithSilence)
         EXPECT_FALSE(tail);
     }
 }
+
+// A converter that stops reading (its writer hangs) while capture goes on:
+// the queue keeps within its limit by dropping the oldest samples. Dropped
+// frames leave a gap in time; dropped sound comes back as silence of its
+// length, so that the sound after it keeps its time.
+TEST(CaptureSourceStream, StalledReaderDropsTheOldestAndKeepsTheTimeLine)
+{
+    boost::intrusive_ptr<FakeAudioSource> src(new FakeAudioSource);
+    boost::intrusive_ptr<CaptureSourceStreamAudio> sound(new CaptureSourceStreamAudio(src, 0, false, false));
+    EXPECT_EQ(sound->GetDroppedCount(), 0u);
+    sound->SetHoldLimit(2 * Block(0)->GetDataSize());
+    src->Feed([] { return Block(0); });
+    sound->StartCapture();
+    ASSERT_EQ(sound->Read()->GetTimestamp(), 0);
+    // Blocks of 10 ms from 10 ms to 90 ms; the reader stalls meanwhile.
+    for (long long ts = 10000; ts < 100000; ts += 10000)
+        src->Feed([ts] { return Block(ts); });
+    WaitIdle(*src);
+    EXPECT_EQ(sound->GetDroppedCount(), 7u);
+    EXPECT_EQ(sound->GetPeakQueuedBytes(), 2 * Block(0)->GetDataSize());
+    sound->StopCapture();
+    std::vector<boost::intrusive_ptr<Zolvex::Proc::IDataAudio>> blocks;
+    while (auto b = sound->Read())
+        blocks.push_back(b);
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[0]->GetTimestamp(), 10000);
+    EXPECT_EQ(blocks[0]->GetFrameCount(), 7 * 480);
+    EXPECT_EQ(std::count(blocks[0]->GetData(), blocks[0]->GetData() + blocks[0]->GetDataSize(), 0),
+              static_cast<long>(blocks[0]->GetDataSize()));
+    EXPECT_EQ(blocks[1]->GetTimestamp(), 80000);
+    EXPECT_EQ(blocks[2]->GetTimestamp(), 90000);
+
+    boost::intrusive_ptr<FakeVideoSource> screen(new FakeVideoSource);
+    boost::intrusive_ptr<CaptureSourceStreamVideo> video(new CaptureSourceStreamVideo(screen, 30, true, true));
+    video->SetTiming(ManualTiming().timing);
+    video->SetHoldLimit(3 * Frame(0)->GetDataSize());
+    screen->Feed([] { return Frame(0); });
+    screen->Feed([] { return Frame(33333); });
+    video->StartCapture();
+    ASSERT_EQ(video->Read()->GetTimestamp(), 0);
+    for (long long n = 2; n < 10; ++n)
+        screen->Feed([n] { return Frame(n * 33333); });
+    WaitIdle(*screen);
+    EXPECT_EQ(video->GetDroppedCount(), 6u);
+    EXPECT_EQ(video->GetQueuedBytes(), 3 * Frame(0)->GetDataSize());
+    video->StopCapture();
+    std::vector<long long> frames;
+    while (auto f = video->Read())
+        frames.push_back(f->GetTimestamp());
+    EXPECT_EQ(frames, (std::vector<long long>{7 * 33333, 8 * 33333, 9 * 33333}));
+}

@@ -9,6 +9,7 @@
 #include "Core/CaptureTiming.h"
 #include "Utils/Audio/AudioMetrics.h"
 
+#include "SyntheticRecording.h"
 #include "flash_beep_times.h"
 #include "media_file_probe.h"
 
@@ -329,7 +330,6 @@ bool WaitForFlag(const std::atomic<bool>& flag)
 
 TEST_P(SyntheticSyncTest, TenMinutesWithAStalledReaderStayInStep)
 {
-    typedef Conf::IFormatCodec FC;
     Core::CoreManager& core = Core::CoreManager::Instance();
     const std::string path = (dir / "video_1.zrec").string();
     boost::intrusive_ptr<Conf::IFormatFile> format = Conf::IFormatFile::Create();
@@ -350,12 +350,8 @@ TEST_P(SyntheticSyncTest, TenMinutesWithAStalledReaderStayInStep)
     size.width = 64;
     size.height = 48;
     resize->SetSettings(size);
-    Core::Property videoCodec =
-        Conf::CreateDataHelper(Conf::IPreset::KEY_FILTER_VIDEO_CODEC, Conf::IFormatCodecVideo::CODEC_ID_MJPEG);
-    videoCodec[FC::TAG_BITRATE_MODE] = FC::TAG_BITRATE_MODE_CBR;
-    videoCodec[FC::TAG_BITRATE] = 200000LL;
-    videoCodec[FC::TAG_GLOBAL_HEADER] = muxer->IsGlobalHeaderNeeded();
-    converter->AddInput(core.GetCodecFactory()->CreateVideoEncoder(resize, videoCodec));
+    converter->AddInput(
+        core.GetCodecFactory()->CreateVideoEncoder(resize, SyntheticRecording::MjpegCodec(*muxer, 200000)));
 
     // The sound, through the real reader over the synthetic stream; the
     // pauses in the controller's order: the clock book, then the sources.
@@ -374,29 +370,14 @@ TEST_P(SyntheticSyncTest, TenMinutesWithAStalledReaderStayInStep)
                 sound->ResumeCapture();
             }
         };
-    boost::intrusive_ptr<AudioCaptureSource> mic(new AudioCaptureSource(
-        boost::shared_ptr<Util::AudioReader::Clock>(),
+    sound = SyntheticRecording::AddSound(
+        *converter, *muxer, timing,
         [stall, pauses](const Util::AudioDeviceInfo&, const Util::AudioMetrics& metrics, unsigned framesPerBuffer,
                         Util::AudioReader::Stream::Callback callback) {
             return std::unique_ptr<Util::AudioReader::Stream>(
                 new SyntheticSoundStream(metrics, framesPerBuffer, std::move(callback), stall, pauses));
-        }));
-    sound = new CaptureSourceStreamAudio(mic, 0, false, false);
-    sound->SetTiming(timing);
-    CaptureSettings settings;
-    settings.audioQuality = Util::AUDIO_QUALITY_11025_MONO;
-    Provider target;
-    target.type = DEVICE_TYPE_MICROPHONE;
-    target.id = 1;
-    target.uid = "synthetic";
-    target.name = "Synthetic Microphone";
-    sound->SetSettings(settings, target);
-    boost::intrusive_ptr<Conf::IFormatCodecAudio> audioCodec = Conf::IFormatCodecAudio::Create();
-    (*audioCodec)[FC::TAG_CODEC_ID] = Conf::CodecIDToTextID(AV_CODEC_ID_AAC);
-    (*audioCodec)[FC::TAG_BITRATE_MODE] = FC::TAG_BITRATE_MODE_CBR;
-    (*audioCodec)[FC::TAG_BITRATE] = 24000LL;
-    (*audioCodec)[FC::TAG_GLOBAL_HEADER] = muxer->IsGlobalHeaderNeeded();
-    converter->AddInput(core.GetCodecFactory()->CreateAudioEncoder(sound, audioCodec));
+        },
+        Util::AUDIO_QUALITY_11025_MONO, 24000, "synthetic", "Synthetic Microphone");
 
     // The controller's order: the clock book, the sources, the converter.
     timing->Start();
