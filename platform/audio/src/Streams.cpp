@@ -1,6 +1,7 @@
 #include "Connection.h"
 #include "Devices.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -433,6 +434,21 @@ bool InputStream::GetStartTime(std::chrono::steady_clock::time_point& time) cons
 
 // ---------------------------------------------------------------- output
 
+namespace {
+
+void OnStreamSuccess(pa_stream*, int, void*)
+{
+    Connection::Get().Signal();
+}
+
+// With the loop locked: runs a stream operation to its end.
+Status Await(Connection& connection, pa_stream* stream, pa_operation* operation)
+{
+    return connection.Wait(operation, pa_stream_get_context(stream));
+}
+
+} // namespace
+
 struct OutputStream::Impl
 {
     std::string uid;
@@ -444,11 +460,23 @@ struct OutputStream::Impl
     // Guarded by the loop lock.
     pa_stream* stream = nullptr;
     bool stopping = false;
+    // Corked: the fill is not called and nothing is written.
+    bool paused = true;
+    bool filling = false;
+    long long requested = 0; // frames asked of the fill since Start()
+    long long written = 0;   // frames written since Start()
+    long long base = 0;      // the stream's write index at Start(), in frames
+    long long heard = 0;     // the last answer of GetPlayedFrames()
 
-    std::mutex mutex; // running, worker
+    std::mutex mutex; // open, running, worker
+    bool open = false;
     bool running = false;
     Worker worker;
 
+    bool Healthy() const { return stream && PA_STREAM_IS_GOOD(pa_stream_get_state(stream)); }
+    bool StillOpen();
+    Status Connect(bool corked);
+    void Disconnect();
     void Play();
     static void OnState(pa_stream* stream, void* self);
     static void OnWrite(pa_stream* stream, size_t bytes, void* self);
@@ -469,32 +497,100 @@ void OutputStream::Impl::Play()
     Connection& connection = Connection::Get();
     const size_t frameBytes = static_cast<size_t>(format.BytesPerFrame());
     std::vector<uint8_t> buffer(bufferBytes);
-    long long sampleTime = 0;
     for (;;) {
         size_t frames = 0;
+        long long sampleTime = 0;
         {
             LoopLock lock(connection);
             for (;;) {
-                if (stopping || !stream || !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+                if (stopping || !Healthy())
                     return;
-                const size_t writable = pa_stream_writable_size(stream);
-                if (writable != static_cast<size_t>(-1) && writable >= frameBytes) {
-                    frames = std::min<size_t>(writable / frameBytes, framesPerBuffer);
-                    break;
+                if (!paused) {
+                    const size_t writable = pa_stream_writable_size(stream);
+                    if (writable != static_cast<size_t>(-1) && writable >= frameBytes) {
+                        frames = std::min<size_t>(writable / frameBytes, framesPerBuffer);
+                        break;
+                    }
                 }
                 connection.Wait();
             }
+            filling = true;
+            sampleTime = requested;
+            requested += static_cast<long long>(frames);
         }
         // The fill runs unlocked, so it may use the rest of the interface.
         std::memset(buffer.data(), 0, frames * frameBytes);
         fill(buffer.data(), static_cast<unsigned>(frames), sampleTime);
-        sampleTime += static_cast<long long>(frames);
 
         LoopLock lock(connection);
+        filling = false;
+        connection.Signal();
         if (stopping || !stream)
             return;
-        pa_stream_write(stream, buffer.data(), frames * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+        // Sound of a play that was paused meanwhile is not heard.
+        if (!paused && pa_stream_write(stream, buffer.data(), frames * frameBytes, nullptr, 0, PA_SEEK_RELATIVE) == 0)
+            written += static_cast<long long>(frames);
     }
+}
+
+// With `mutex` held: connects the stream, playing at once unless corked.
+Status OutputStream::Impl::Connect(bool corked)
+{
+    if (!worker.Join())
+        return PA_ERR_BADSTATE;
+    return detail::WithSnapshot([&](Connection& connection, pa_context* context,
+                                    const detail::Snapshot& snapshot) -> Status {
+        if (!snapshot.PlaySinkFor(uid))
+            return PA_ERR_NOENTITY;
+        Status status = NewStream(context, "Pindrel playback", format, stream);
+        if (status != kSuccess)
+            return status;
+        stopping = false;
+        paused = corked;
+        filling = false;
+        requested = 0;
+        written = 0;
+        base = 0;
+        heard = 0;
+        pa_stream_set_state_callback(stream, &Impl::OnState, this);
+        pa_stream_set_write_callback(stream, &Impl::OnWrite, this);
+
+        pa_buffer_attr attributes;
+        attributes.maxlength = static_cast<uint32_t>(-1);
+        attributes.tlength = static_cast<uint32_t>(bufferBytes * 2);
+        attributes.prebuf = static_cast<uint32_t>(-1);
+        attributes.minreq = static_cast<uint32_t>(bufferBytes);
+        attributes.fragsize = static_cast<uint32_t>(-1);
+        // An opened stream waits corked, which keeps the device at this
+        // stream's latency, so that uncorking plays at once; the server's
+        // timing then tells when the sound is heard.
+        const pa_stream_flags_t flags =
+            pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY |
+                              (corked ? PA_STREAM_START_CORKED | PA_STREAM_AUTO_TIMING_UPDATE : 0));
+        status = AwaitConnected(connection, stream, context,
+                                pa_stream_connect_playback(stream, uid.c_str(), &attributes, flags, nullptr, nullptr));
+        if (status != kSuccess)
+            return status;
+        open = true;
+        running = !corked;
+        worker.Start(&Impl::Play, this);
+        return kSuccess;
+    });
+}
+
+// With `mutex` held.
+void OutputStream::Impl::Disconnect()
+{
+    open = false;
+    running = false;
+    {
+        Connection& connection = Connection::Get();
+        LoopLock loopLock(connection);
+        stopping = true;
+        Release(stream);
+        connection.Signal();
+    }
+    worker.Join();
 }
 
 OutputStream::OutputStream(const std::string& deviceUid, const StreamFormat& format,
@@ -514,67 +610,120 @@ OutputStream::~OutputStream()
     m_impl->worker.Leave();
 }
 
+// With `mutex` held: whether the stream is open and still connected; one
+// whose device or server went away is let go.
+bool OutputStream::Impl::StillOpen()
+{
+    if (!open)
+        return false;
+    {
+        LoopLock lock(Connection::Get());
+        if (Healthy())
+            return true;
+    }
+    Disconnect();
+    return false;
+}
+
+Status OutputStream::Open()
+{
+    Impl& d = *m_impl;
+    std::lock_guard<std::mutex> guard(d.mutex);
+    return d.StillOpen() ? kSuccess : d.Connect(true);
+}
+
 Status OutputStream::Start()
 {
     Impl& d = *m_impl;
     std::lock_guard<std::mutex> guard(d.mutex);
+    if (!d.StillOpen())
+        return d.Connect(false);
     if (d.running)
         return kSuccess;
-    if (!d.worker.Join())
-        return PA_ERR_BADSTATE;
+    Connection& connection = Connection::Get();
+    LoopLock lock(connection);
+    // Nothing of an earlier play stays queued; the new sound goes where the
+    // server reads next, which is then frame 0 of this play.
+    Status status = Await(connection, d.stream, pa_stream_flush(d.stream, &OnStreamSuccess, nullptr));
+    if (status == kSuccess)
+        status = Await(connection, d.stream, pa_stream_update_timing_info(d.stream, &OnStreamSuccess, nullptr));
+    const pa_timing_info* timing = status == kSuccess ? pa_stream_get_timing_info(d.stream) : nullptr;
+    if (!timing || timing->write_index_corrupt)
+        return status != kSuccess ? status : PA_ERR_NODATA;
+    d.base = timing->write_index / d.format.BytesPerFrame();
+    d.requested = 0;
+    d.written = 0;
+    d.heard = 0;
+    d.paused = false;
+    connection.Signal();
+    // The flush made the server wait for a full buffer again before it
+    // plays, which the fill now sends.
+    status = Await(connection, d.stream, pa_stream_cork(d.stream, 0, &OnStreamSuccess, nullptr));
+    if (status != kSuccess) {
+        d.paused = true;
+        return status;
+    }
+    d.running = true;
+    return kSuccess;
+}
 
-    return detail::WithSnapshot([&](Connection& connection, pa_context* context,
-                                    const detail::Snapshot& snapshot) -> Status {
-        if (!snapshot.PlaySinkFor(d.uid))
-            return PA_ERR_NOENTITY;
-        Status status = NewStream(context, "Pindrel playback", d.format, d.stream);
-        if (status != kSuccess)
-            return status;
-        d.stopping = false;
-        pa_stream_set_state_callback(d.stream, &Impl::OnState, &d);
-        pa_stream_set_write_callback(d.stream, &Impl::OnWrite, &d);
-
-        pa_buffer_attr attributes;
-        attributes.maxlength = static_cast<uint32_t>(-1);
-        attributes.tlength = static_cast<uint32_t>(d.bufferBytes * 2);
-        attributes.prebuf = static_cast<uint32_t>(-1);
-        attributes.minreq = static_cast<uint32_t>(d.bufferBytes);
-        attributes.fragsize = static_cast<uint32_t>(-1);
-        const pa_stream_flags_t flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY);
-        status = AwaitConnected(connection, d.stream, context,
-                                pa_stream_connect_playback(d.stream, d.uid.c_str(), &attributes, flags, nullptr,
-                                                           nullptr));
-        if (status != kSuccess)
-            return status;
-        d.running = true;
-        d.worker.Start(&Impl::Play, &d);
-        return kSuccess;
-    });
+void OutputStream::Pause()
+{
+    Impl& d = *m_impl;
+    std::lock_guard<std::mutex> guard(d.mutex);
+    if (!d.running)
+        return;
+    d.running = false;
+    Connection& connection = Connection::Get();
+    LoopLock lock(connection);
+    d.paused = true;
+    if (std::this_thread::get_id() != d.worker.id)
+        while (d.filling)
+            connection.Wait();
+    if (!d.Healthy())
+        return;
+    Await(connection, d.stream, pa_stream_cork(d.stream, 1, &OnStreamSuccess, nullptr));
+    Await(connection, d.stream, pa_stream_flush(d.stream, &OnStreamSuccess, nullptr));
 }
 
 void OutputStream::Stop()
 {
     Impl& d = *m_impl;
-    {
-        std::lock_guard<std::mutex> guard(d.mutex);
-        if (!d.running)
-            return;
-        d.running = false;
-    }
-    {
-        Connection& connection = Connection::Get();
-        LoopLock loopLock(connection);
-        d.stopping = true;
-        Release(d.stream);
-        connection.Signal();
-    }
-    d.worker.Join();
+    std::lock_guard<std::mutex> guard(d.mutex);
+    if (d.open)
+        d.Disconnect();
 }
 
 bool OutputStream::IsRunning() const
 {
     std::lock_guard<std::mutex> guard(m_impl->mutex);
     return m_impl->running;
+}
+
+long long OutputStream::GetPlayedFrames() const
+{
+    Impl& d = *m_impl;
+    LoopLock lock(Connection::Get());
+    if (!d.stream || d.paused)
+        return 0;
+    // No timing info is there from the uncorking until the server's first
+    // word after it. The library's own interpolation runs on from then even
+    // while the server has not started, so it is done here, only while the
+    // server says the stream plays.
+    const pa_timing_info* info = pa_stream_get_timing_info(d.stream);
+    if (!info || info->read_index_corrupt)
+        return d.heard;
+    const long long rate = d.format.sampleRate;
+    long long frames = info->read_index / d.format.BytesPerFrame() - d.base -
+                       static_cast<long long>(info->sink_usec) * rate / 1000000;
+    if (info->playing) {
+        // Since the server's own time stamp of the info, not its arrival,
+        // which a busy machine delays.
+        const long long since = static_cast<long long>(pa_timeval_age(&info->timestamp));
+        frames += (static_cast<long long>(info->transport_usec) + since) * rate / 1000000;
+    }
+    d.heard = std::max(d.heard, std::min(frames, d.written));
+    return d.heard;
 }
 
 const StreamFormat& OutputStream::GetFormat() const

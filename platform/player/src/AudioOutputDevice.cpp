@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -21,6 +20,22 @@ namespace Audio = Zolvex::Platform::Audio;
 // About 20 ms at 48 kHz; the server keeps two such blocks queued.
 const unsigned kFramesPerBuffer = 1024;
 
+// The uid of the default output device; empty when there is none.
+std::string DefaultOutput()
+{
+    Audio::DeviceId id = 0;
+    std::vector<Audio::DeviceDescription> devices;
+    if (Audio::GetDefaultDevice(Audio::Role::Output, id) != Audio::kSuccess ||
+        Audio::GetDevices(devices) != Audio::kSuccess)
+        return std::string();
+    for (const Audio::DeviceDescription& d : devices)
+        if (d.id == id)
+            return d.uid;
+    return std::string();
+}
+
+// The stream stays open between plays: a new one waits for a device that sat
+// idle, which would hold back the sound and the pictures timed by it.
 class AudioOutputDevice : public IAudioOutputDevice,
                           public IVolumeControl,
                           public IAudioRenderer,
@@ -29,7 +44,11 @@ class AudioOutputDevice : public IAudioOutputDevice,
 public:
     ZOLVEX_IMPLEMENT_REFCOUNT
 
-    ~AudioOutputDevice() override { StopRender(); }
+    ~AudioOutputDevice() override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stream.reset();
+    }
 
     boost::intrusive_ptr<IVolumeControl> GetVolumeControl() override { return this; }
     boost::intrusive_ptr<IAudioRenderer> GetAudioRenderer() override { return this; }
@@ -37,46 +56,27 @@ public:
     void SetVolume(int volume) override { m_volume = std::max(0, std::min(100, volume)); }
     int GetVolume() const override { return m_volume; }
 
+    void PrepareRender(int rate, int channels) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stream && m_stream->IsRunning())
+            return;
+        Open(rate, channels);
+    }
+
     bool StartRender(IAudioDataProvider* provider, int rate, int channels) override
     {
-        StopRender();
         std::lock_guard<std::mutex> lock(m_mutex);
-        Audio::DeviceId id = 0;
-        std::vector<Audio::DeviceDescription> devices;
-        if (Audio::GetDefaultDevice(Audio::Role::Output, id) != Audio::kSuccess ||
-            Audio::GetDevices(devices) != Audio::kSuccess)
+        if (m_stream)
+            m_stream->Pause();
+        m_provider = provider;
+        if (!Open(rate, channels))
             return false;
-        std::string uid;
-        for (const Audio::DeviceDescription& d : devices)
-            if (d.id == id)
-                uid = d.uid;
-        if (uid.empty())
-            return false;
-        Audio::StreamFormat format;
-        format.sampleType = Audio::SampleType::Int16;
-        format.sampleRate = rate;
-        format.channels = channels;
-        m_rate = rate;
-        m_handed = 0;
-        m_lastFill = std::chrono::steady_clock::time_point();
-        m_stream.reset(new Audio::OutputStream(
-            uid, format, kFramesPerBuffer,
-            [this, provider, channels](void* data, unsigned frames, long long sampleTime) {
-                provider->ProvideAudio(data, static_cast<int>(frames));
-                const int volume = m_volume;
-                if (volume < 100) {
-                    int16_t* s = static_cast<int16_t*>(data);
-                    for (unsigned i = 0; i < frames * static_cast<unsigned>(channels); ++i)
-                        s[i] = static_cast<int16_t>(s[i] * volume / 100);
-                }
-                std::lock_guard<std::mutex> guard(m_clockMutex);
-                m_handed = sampleTime + frames;
-                m_lastFill = std::chrono::steady_clock::now();
-            }));
         const Audio::Status status = m_stream->Start();
         if (status != Audio::kSuccess) {
             LOG(WARNING) << "sound output failed to start: " << Audio::StatusText(status);
             m_stream.reset();
+            m_provider = nullptr;
             return false;
         }
         return true;
@@ -86,32 +86,69 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stream)
-            m_stream->Stop();
-        m_stream.reset();
+            m_stream->Pause();
+        m_provider = nullptr;
     }
 
     long long GetPlayedFrames() const override
     {
-        std::lock_guard<std::mutex> guard(m_clockMutex);
-        if (m_handed == 0)
-            return 0;
-        // Two blocks wait in the server; between fills the sound runs on.
-        const long long queued = 2 * static_cast<long long>(kFramesPerBuffer);
-        const long long since = std::chrono::duration_cast<std::chrono::microseconds>(
-                                    std::chrono::steady_clock::now() - m_lastFill)
-                                    .count();
-        const long long running = std::min<long long>(since * m_rate / 1000000, kFramesPerBuffer);
-        return std::max<long long>(0, m_handed - queued + running);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_stream ? m_stream->GetPlayedFrames() : 0;
     }
 
 private:
+    // With m_mutex held and the stream paused: an open stream in the format
+    // on the default output, kept when it is one already.
+    bool Open(int rate, int channels)
+    {
+        const std::string uid = DefaultOutput();
+        if (uid.empty()) {
+            LOG(WARNING) << "no sound output device";
+            m_stream.reset();
+            return false;
+        }
+        if (!m_stream || uid != m_uid || rate != m_rate || channels != m_channels) {
+            m_stream.reset();
+            Audio::StreamFormat format;
+            format.sampleType = Audio::SampleType::Int16;
+            format.sampleRate = rate;
+            format.channels = channels;
+            m_stream.reset(new Audio::OutputStream(uid, format, kFramesPerBuffer,
+                                                   [this](void* data, unsigned frames, long long) {
+                                                       Fill(data, frames);
+                                                   }));
+            m_uid = uid;
+            m_rate = rate;
+            m_channels = channels;
+        }
+        const Audio::Status status = m_stream->Open();
+        if (status != Audio::kSuccess) {
+            LOG(WARNING) << "sound output could not be opened: " << Audio::StatusText(status);
+            m_stream.reset();
+            return false;
+        }
+        return true;
+    }
+
+    // On the stream's thread, only while playing.
+    void Fill(void* data, unsigned frames)
+    {
+        m_provider->ProvideAudio(data, static_cast<int>(frames));
+        const int volume = m_volume;
+        if (volume < 100) {
+            int16_t* s = static_cast<int16_t*>(data);
+            for (unsigned i = 0; i < frames * static_cast<unsigned>(m_channels); ++i)
+                s[i] = static_cast<int16_t>(s[i] * volume / 100);
+        }
+    }
+
     std::atomic<int> m_volume{100};
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::unique_ptr<Audio::OutputStream> m_stream;
-    mutable std::mutex m_clockMutex;
-    long long m_handed = 0;
-    int m_rate = 48000;
-    std::chrono::steady_clock::time_point m_lastFill;
+    std::string m_uid;
+    int m_rate = 0;
+    int m_channels = 0;
+    IAudioDataProvider* m_provider = nullptr;
 };
 
 } // namespace

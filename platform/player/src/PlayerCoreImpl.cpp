@@ -23,6 +23,9 @@ const long long kMaxWait = 10000;
 // frame's distance, well below this).
 const std::chrono::milliseconds kCommandWait(3000);
 const int kChannels = 2;
+// One output format for every sound, so that the output can be opened before
+// the sound's own rate is known.
+const int kRate = 48000;
 
 } // namespace
 
@@ -123,6 +126,20 @@ void PlayerCoreImpl::SetAudioRenderer(boost::intrusive_ptr<IAudioRenderer> rende
         m_audioRenderer = renderer;
         if (playing)
             DoStart();
+        else
+            PrepareAudio();
+    });
+}
+
+void PlayerCoreImpl::PrepareAudio()
+{
+    if (!m_audio || !m_audioRenderer)
+        return;
+    // Queued behind the command that called it, which need not wait for
+    // the sound server.
+    Run([this] {
+        if (m_audio && m_audioRenderer && !m_playing)
+            m_audioRenderer->PrepareRender(kRate, kChannels);
     });
 }
 
@@ -169,6 +186,7 @@ void PlayerCoreImpl::DoSetStreams(boost::intrusive_ptr<Zolvex::Proc::IStreamVide
     if (!m_video && m_videoRenderer)
         m_videoRenderer->Clear();
     m_status = (m_video || m_audio) ? STATUS_STOPPED : STATUS_IDLE;
+    PrepareAudio();
 }
 
 // --- control ---------------------------------------------------------------
@@ -347,7 +365,7 @@ void PlayerCoreImpl::DoStart()
     m_audioRunning = false;
     if (m_audio && m_audioRenderer) {
         SeekAudio(m_startPosition);
-        m_audioRunning = m_audioRenderer->StartRender(this, m_rate, kChannels);
+        m_audioRunning = m_audioRenderer->StartRender(this, kRate, kChannels);
         if (!m_audioRunning)
             LOG(WARNING) << "no sound output; playing by the wall clock";
     }
@@ -459,19 +477,12 @@ bool PlayerCoreImpl::FillAudio(long long until)
         const int inRate = frame->sample_rate > 0 ? frame->sample_rate : block->GetSampleInfo().sampleRate;
         if (inRate <= 0)
             continue;
-        bool empty;
-        {
-            std::lock_guard<std::mutex> lock(m_audioMutex);
-            empty = m_pcm.empty();
-        }
-        if (empty && !m_audioRunning)
-            m_rate = inRate; // the output follows the sound's own rate
         if (!m_swr || m_swrFormat != frame->format || m_swrRate != inRate || m_swrChannels != inChannels) {
             swr_free(&m_swr);
             AVChannelLayout inLayout, outLayout;
             av_channel_layout_default(&inLayout, inChannels);
             av_channel_layout_default(&outLayout, kChannels);
-            int rc = swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, m_rate, &inLayout,
+            int rc = swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, kRate, &inLayout,
                                          static_cast<AVSampleFormat>(frame->format), inRate, 0, nullptr);
             if (rc >= 0)
                 rc = swr_init(m_swr);
@@ -493,12 +504,12 @@ bool PlayerCoreImpl::FillAudio(long long until)
         if (n <= 0)
             continue;
         const long long stamp = block->GetTimestamp();
-        const long long length = static_cast<long long>(n) * 1000000 / m_rate;
+        const long long length = static_cast<long long>(n) * 1000000 / kRate;
         m_audioRead = stamp + length;
         // Sound before the start position is cut off.
         long long skip = 0;
         if (stamp < m_startPosition)
-            skip = std::min<long long>(n, (m_startPosition - stamp) * m_rate / 1000000);
+            skip = std::min<long long>(n, (m_startPosition - stamp) * kRate / 1000000);
         std::lock_guard<std::mutex> lock(m_audioMutex);
         m_pcm.insert(m_pcm.end(), out.begin() + skip * kChannels, out.begin() + static_cast<long long>(n) * kChannels);
     }
@@ -518,7 +529,7 @@ int PlayerCoreImpl::ProvideAudio(void* data, int frames)
 long long PlayerCoreImpl::Clock()
 {
     if (m_audioRunning)
-        return m_startPosition + m_audioRenderer->GetPlayedFrames() * 1000000 / m_rate;
+        return m_startPosition + m_audioRenderer->GetPlayedFrames() * 1000000 / kRate;
     return m_startPosition + std::chrono::duration_cast<std::chrono::microseconds>(
                                  std::chrono::steady_clock::now() - m_startTime)
                                  .count();

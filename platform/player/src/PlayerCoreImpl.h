@@ -80,6 +80,7 @@ private:
     void SeekVideo(long long position);
     void DoSetPosition(long long position);
     void DoNextFrame();
+    void PrepareAudio();
     void SeekAudio(long long position);
     bool FillAudio(long long until);
     void Show(boost::intrusive_ptr<Zolvex::Proc::IDataVideo> frame, bool report);
@@ -122,10 +123,9 @@ private:
     std::chrono::steady_clock::time_point m_startTime;
     long long m_audioRead = 0; // time of the end of the sound read so far
 
-    // Sound handed to the renderer, interleaved s16 stereo at m_rate.
+    // Sound handed to the renderer, interleaved s16 stereo at 48 kHz.
     std::mutex m_audioMutex;
     std::deque<int16_t> m_pcm;
-    int m_rate = 48000;
     SwrContext* m_swr = nullptr;
     int m_swrFormat = -1, m_swrRate = 0, m_swrChannels = 0;
 

@@ -33,6 +33,7 @@ class AudioRenderer : public Zolvex::Player::IAudioRenderer, private Zolvex::Ref
 {
 public:
     ZOLVEX_IMPLEMENT_REFCOUNT
+    void PrepareRender(int, int) override { calls.push_back("prepare"); }
     bool StartRender(Zolvex::Player::IAudioDataProvider*, int, int) override
     {
         calls.push_back("start");
@@ -65,6 +66,7 @@ TEST_F(EngineTest, WithoutRenderersNothingIsDrawnOrPlayed)
     engine->RenderFrame(frame);
     engine->Clear();
     engine->clearRenderers();
+    engine->PrepareRender(48000, 2);
     EXPECT_FALSE(engine->StartRender(nullptr, 48000, 2));
     engine->StopRender();
     EXPECT_EQ(engine->GetPlayedFrames(), 0);
@@ -89,10 +91,11 @@ TEST_F(EngineTest, NewRenderersStopTheSoundOfThePreviousOnes)
 {
     boost::intrusive_ptr<AudioRenderer> first(new AudioRenderer()), second(new AudioRenderer());
     engine->setRenderers(nullptr, first.get());
+    engine->PrepareRender(48000, 2);
     EXPECT_TRUE(engine->StartRender(nullptr, 48000, 2));
     EXPECT_EQ(engine->GetPlayedFrames(), 480);
     engine->setRenderers(nullptr, second.get());
-    EXPECT_EQ(first->calls, (std::vector<std::string>{"start", "stop"}));
+    EXPECT_EQ(first->calls, (std::vector<std::string>{"prepare", "start", "stop"}));
     engine->StopRender();
     EXPECT_EQ(second->calls, (std::vector<std::string>{"stop"}));
     engine->setRenderers(nullptr, nullptr);

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -321,6 +322,35 @@ TEST_F(PlayerStoryPlaybackTest, ShowsEachClipOfTheStoryAndPlaysItsSound)
     {
         std::lock_guard<std::mutex> guard(mutex);
         EXPECT_GT(ZvTest::ToneLevel(heard, 440.0, 44100.0), 0.02);
+    }
+}
+
+// The sound stream is opened when the story is put in the player, before
+// Play, and stays the same through play, stop and play again: a new one
+// would hold the first pictures back until the sound device takes it.
+TEST_F(PlayerStoryPlaybackTest, PlaysOnTheSoundStreamOpenedBeforePlay)
+{
+    ZvTest::PulseLock lock;
+    const std::vector<std::string> before = ZvTest::SinkInputs();
+    const auto added = [&] {
+        std::vector<std::string> inputs;
+        for (const std::string& input : ZvTest::SinkInputs())
+            if (std::find(before.begin(), before.end(), input) == before.end())
+                inputs.push_back(input);
+        return inputs;
+    };
+    panel->setComposition(story->storyComposition);
+    ASSERT_TRUE(waitFor([&] { return settled() && added().size() == 1; })) << added().size();
+    const std::vector<std::string> prepared = added();
+    for (int play = 0; play < 2; ++play) {
+        SCOPED_TRACE(play);
+        const long long from = panel->positionMarker()->position;
+        panel->start();
+        ASSERT_TRUE(waitFor([&] { return panel->positionMarker()->position > from + 100; }));
+        EXPECT_EQ(added(), prepared);
+        panel->stop();
+        ASSERT_TRUE(waitFor([&] { return settled(); }));
+        EXPECT_EQ(added(), prepared);
     }
 }
 

@@ -79,6 +79,24 @@ inline void WakeSink(const std::string& sink)
     Pactl("suspend-sink " + sink + " 0");
 }
 
+// The indices of the streams that play on the server's sinks.
+inline std::vector<std::string> SinkInputs()
+{
+    std::vector<std::string> inputs;
+    FILE* pipe = ::popen("pactl list short sink-inputs 2>/dev/null", "r");
+    if (!pipe)
+        return inputs;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        const std::string text = line;
+        const std::string index = text.substr(0, text.find_first_of(" \t\n"));
+        if (!index.empty())
+            inputs.push_back(index);
+    }
+    ::pclose(pipe);
+    return inputs;
+}
+
 // Cuts this process's connections to the sound server, as when the server
 // dies. Returns false when none was found.
 inline bool CutOwnConnection()

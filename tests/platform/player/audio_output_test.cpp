@@ -1,11 +1,20 @@
 // Sound played by the engine through the audio output reaches the test
-// server's "Speakers" sink at the chosen volume.
+// server's "Speakers" sink at the chosen volume; the output keeps one stream
+// from before the first play on, and counts as heard only what the device
+// has played.
 #include "PulseTestSupport.h"
+#include "../../support/poll_until.h"
 #include "synthetic_streams.h"
 
 #include <Zolvex/Player/AudioOutput.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <utility>
 
 using namespace Zolvex;
 using namespace Zolvex::Player;
@@ -68,7 +77,190 @@ double PlayAndMeasure(int volume, bool& ended)
     return ZvTest::ToneLevel(left, 440.0, 44100.0);
 }
 
+// Hands out silence and counts the frames.
+class CountingProvider : public IAudioDataProvider
+{
+public:
+    int ProvideAudio(void*, int frames) override
+    {
+        provided += frames;
+        return frames;
+    }
+    std::atomic<long long> provided{0};
+};
+
+// The streams that came on the server since `before`.
+std::vector<std::string> NewSinkInputs(const std::vector<std::string>& before)
+{
+    std::vector<std::string> added;
+    for (const std::string& input : ZvTest::SinkInputs())
+        if (std::find(before.begin(), before.end(), input) == before.end())
+            added.push_back(input);
+    return added;
+}
+
+// The speakers stand still (suspended) for the object's life.
+class HeldSpeakers
+{
+public:
+    HeldSpeakers() { ZvTest::Pactl("suspend-sink zv_speakers 1"); }
+    ~HeldSpeakers() { Release(); }
+    void Release() { ZvTest::Pactl("suspend-sink zv_speakers 0"); }
+};
+
 } // namespace
+
+// Play, stop and play again run on the stream opened when the output was
+// made ready; it goes with the output.
+TEST(AudioOutput, KeepsOneStreamFromBeforeThePlaysOn)
+{
+    ZvTest::PulseLock lock;
+    const std::vector<std::string> before = ZvTest::SinkInputs();
+    boost::intrusive_ptr<IAudioOutputDevice> output = CreateAudioOutputDevice();
+    IAudioRenderer* renderer = output->GetAudioRenderer().get();
+    renderer->PrepareRender(48000, 2);
+    const std::vector<std::string> prepared = NewSinkInputs(before);
+    ASSERT_EQ(prepared.size(), 1u);
+    for (int play = 0; play < 2; ++play) {
+        SCOPED_TRACE(play);
+        CountingProvider provider;
+        ASSERT_TRUE(renderer->StartRender(&provider, 48000, 2));
+        ASSERT_TRUE(ZvTest::PollUntil([&] { return renderer->GetPlayedFrames() > 0; }));
+        EXPECT_LE(renderer->GetPlayedFrames(), provider.provided.load());
+        EXPECT_EQ(NewSinkInputs(before), prepared);
+        renderer->StopRender();
+        const long long provided = provider.provided;
+        EXPECT_EQ(renderer->GetPlayedFrames(), 0);
+        EXPECT_EQ(NewSinkInputs(before), prepared);
+        EXPECT_EQ(provider.provided, provided); // no longer asked once stopped
+    }
+    output.reset();
+    EXPECT_TRUE(ZvTest::PollUntil([&] { return NewSinkInputs(before).empty(); }));
+}
+
+// The clock the pictures follow runs only once the device plays the sound:
+// while the speakers stand still, the sound handed out counts as unheard.
+TEST(AudioOutput, CountsSoundAsHeardOnlyOnceTheDevicePlaysIt)
+{
+    ZvTest::PulseLock lock;
+    boost::intrusive_ptr<IAudioOutputDevice> output = CreateAudioOutputDevice();
+    IAudioRenderer* renderer = output->GetAudioRenderer().get();
+    CountingProvider provider;
+    {
+        HeldSpeakers held;
+        ASSERT_TRUE(renderer->StartRender(&provider, 48000, 2));
+        // The server's buffer is full: two blocks of 1024 frames.
+        ASSERT_TRUE(ZvTest::PollUntil([&] { return provider.provided >= 2048; }));
+        EXPECT_EQ(renderer->GetPlayedFrames(), 0);
+        held.Release();
+        ASSERT_TRUE(ZvTest::PollUntil([&] { return renderer->GetPlayedFrames() > 0; }));
+    }
+    EXPECT_LE(renderer->GetPlayedFrames(), provider.provided.load());
+    renderer->StopRender();
+}
+
+namespace {
+
+// Silence, then from `onsetBlock` on a steady level that is easy to find.
+class StepAudio : public Synthetic::Audio
+{
+public:
+    StepAudio(int onsetBlock) : Synthetic::Audio(48000, 2, 3000000, 1024), m_onsetBlock(onsetBlock)
+    {
+        constant = true;
+    }
+    boost::intrusive_ptr<Proc::IDataAudio> Read() override
+    {
+        value = m_read++ < m_onsetBlock ? 0 : 16000;
+        return Synthetic::Audio::Read();
+    }
+
+private:
+    int m_onsetBlock;
+    int m_read = 0;
+};
+
+// When each picture was handed over, on the steady clock.
+class TimingRenderer : public IVideoRenderer, private RefCountImpl
+{
+public:
+    ZOLVEX_IMPLEMENT_REFCOUNT
+    void RenderFrame(boost::intrusive_ptr<Proc::IDataVideo> frame) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        shown.emplace_back(frame->GetTimestamp(), std::chrono::steady_clock::now());
+    }
+    void Clear() override {}
+    std::mutex mutex;
+    std::vector<std::pair<long long, std::chrono::steady_clock::time_point>> shown;
+};
+
+long long Micros(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+}
+
+} // namespace
+
+// A moment of the clip is heard on the speakers when its picture is shown:
+// the pictures follow the sound device's own timing.
+TEST(AudioOutput, PicturesAreShownWhenTheirSoundIsHeard)
+{
+    ZvTest::PulseLock lock;
+    boost::intrusive_ptr<IAudioOutputDevice> output = CreateAudioOutputDevice();
+    boost::intrusive_ptr<IPlayerSystem> system = CreatePlayerSystem();
+    boost::intrusive_ptr<TimingRenderer> pictures(new TimingRenderer);
+    system->GetSetup()->SetAudioRenderer(output->GetAudioRenderer());
+    system->GetSetup()->SetVideoRenderer(pictures);
+    const int onsetBlock = 47;
+    const long long onset = onsetBlock * 1024LL * 1000000 / 48000; // about 1 s into the clip
+    system->GetSetup()->SetStreamsSync(new Synthetic::Video(32, 32, 30, 90, 0), new StepAudio(onsetBlock));
+    system->GetControl()->SetPositionSync(0);
+
+    // The speakers' monitor in 10 ms buffers: the sound comes in as the
+    // speakers play it, a buffer at most late.
+    Platform::Audio::StreamFormat format; // s16 stereo 44100
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point heardAt;
+    bool heard = false;
+    Platform::Audio::InputStream input("zv_speakers", format, 441, 3, [&](const void* data, unsigned frames, long long) {
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard<std::mutex> guard(mutex);
+        const int16_t* s = static_cast<const int16_t*>(data);
+        for (unsigned i = 0; i < frames && !heard; ++i)
+            if (s[2 * i] > 8000) {
+                heard = true;
+                heardAt = now - std::chrono::microseconds((frames - i) * 1000000LL / format.sampleRate);
+            }
+    });
+    ASSERT_EQ(input.Start(), Platform::Audio::kSuccess);
+    ZvTest::WakeSink("zv_speakers");
+
+    system->GetControl()->StartSync();
+    ASSERT_TRUE(ZvTest::PollUntil([&] {
+        std::lock_guard<std::mutex> guard(mutex);
+        return heard;
+    }));
+    ASSERT_TRUE(ZvTest::PollUntil([&] {
+        std::lock_guard<std::mutex> guard(pictures->mutex);
+        return !pictures->shown.empty() && pictures->shown.back().first > onset + 200000;
+    }));
+    system->GetControl()->StopSync();
+    input.Stop();
+
+    // Where the clip's time stood on the steady clock, by the sound and by
+    // the first picture at or after the onset.
+    std::lock_guard<std::mutex> guard(mutex);
+    const long long soundEpoch = Micros(heardAt.time_since_epoch()) - onset;
+    std::lock_guard<std::mutex> shownGuard(pictures->mutex);
+    long long pictureEpoch = 0;
+    for (const auto& shown : pictures->shown)
+        if (shown.first >= onset) {
+            pictureEpoch = Micros(shown.second.time_since_epoch()) - shown.first;
+            break;
+        }
+    EXPECT_NEAR(static_cast<double>(pictureEpoch - soundEpoch), 0.0, 60000.0);
+}
 
 TEST(AudioOutput, PlaysTheSoundOnTheDefaultOutputAtItsVolume)
 {

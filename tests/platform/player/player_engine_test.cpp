@@ -2,14 +2,17 @@
 // frame steps, play to the end with events on the engine's thread, control
 // calls from inside callbacks, and letting go of the streams.
 #include "synthetic_streams.h"
+#include "../../support/poll_until.h"
 
 #include <Zolvex/Player/Player.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -79,6 +82,36 @@ public:
     std::vector<IPlayerControl::Statuses> statuses;
     std::vector<std::thread::id> threads;
     std::function<void()> onEnd;
+};
+
+// Plays nothing; reports what it is asked and, as heard, what the test sets.
+class RecordingAudio : public IAudioRenderer, private RefCountImpl
+{
+public:
+    ZOLVEX_IMPLEMENT_REFCOUNT
+    void PrepareRender(int rate, int channels) override { Note("prepare", rate, channels); }
+    bool StartRender(IAudioDataProvider*, int rate, int channels) override
+    {
+        Note("start", rate, channels);
+        return true;
+    }
+    void StopRender() override { Note("stop", 0, 0); }
+    long long GetPlayedFrames() const override { return played; }
+    std::vector<std::string> Calls()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+    std::atomic<long long> played{0};
+
+private:
+    void Note(const char* what, int rate, int channels)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back(rate ? what + (" " + std::to_string(rate) + " " + std::to_string(channels)) : what);
+    }
+    std::mutex mutex;
+    std::vector<std::string> calls;
 };
 
 struct Engine
@@ -362,3 +395,29 @@ TEST(PlayerEngine, SeekAndStopOnAHangingDecoderReturnWithinTheirBound)
     EXPECT_EQ(control->GetPlayPosition(), 200000);
 }
 
+
+// The sound output is made ready as soon as the player has sound, before
+// Play, in the one format every sound is played in; pictures then follow
+// what the output reports heard.
+TEST(PlayerEngine, GetsTheSoundOutputReadyBeforePlayAndFollowsItsClock)
+{
+    Engine e;
+    boost::intrusive_ptr<RecordingAudio> audio(new RecordingAudio);
+    e.system->GetSetup()->SetAudioRenderer(audio);
+    e.system->GetSetup()->SetStreamsSync(Clip(300), nullptr);
+    boost::intrusive_ptr<IPlayerControl> control = e.system->GetControl();
+    control->CompletePositioningSync();
+    EXPECT_TRUE(audio->Calls().empty()); // no sound to play
+
+    e.system->GetSetup()->SetStreamsSync(Clip(300), new Synthetic::Audio(44100, 1, 10000000, 1024));
+    ASSERT_TRUE(ZvTest::PollUntil([&] { return !audio->Calls().empty(); }));
+    EXPECT_EQ(audio->Calls(), std::vector<std::string>{"prepare 48000 2"});
+
+    control->SetPositionSync(0);
+    control->StartSync();
+    audio->played = 24000; // half a second
+    ASSERT_TRUE(e.observer.WaitFor([&] { return !e.observer.positions.empty() && e.observer.positions.back() >= 450000; }));
+    control->StopSync();
+    EXPECT_LE(control->GetPlayPosition(), 500000);
+    EXPECT_EQ(audio->Calls(), (std::vector<std::string>{"prepare 48000 2", "start 48000 2", "stop"}));
+}

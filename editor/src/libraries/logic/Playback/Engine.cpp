@@ -79,6 +79,13 @@ void Controller::Engine::Clear()
         videoRenderer->Clear();
 }
 
+void Controller::Engine::PrepareRender(int rate, int channels)
+{
+    QMutexLocker lock(&rendererMutex);
+    if (audioRenderer)
+        audioRenderer->PrepareRender(rate, channels);
+}
+
 bool Controller::Engine::StartRender(Zolvex::Player::IAudioDataProvider* provider, int rate, int channels)
 {
     QMutexLocker lock(&rendererMutex);

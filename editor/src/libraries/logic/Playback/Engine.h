@@ -48,6 +48,7 @@ public:
     void Clear() override;
 
     // Forwarded to the audio renderer; without one nothing plays.
+    void PrepareRender(int rate, int channels) override;
     bool StartRender(Zolvex::Player::IAudioDataProvider* provider, int rate, int channels) override;
     void StopRender() override;
     long long GetPlayedFrames() const override;

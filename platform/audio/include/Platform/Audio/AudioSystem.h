@@ -159,7 +159,7 @@ public:
     // Fill `frames` frames (at most framesPerBuffer) at `data`, zeroed
     // beforehand. `sampleTime` counts the frames requested since Start().
     // The server keeps about two buffers queued. A device that goes away
-    // ends the stream.
+    // ends the stream; the next Open() or Start() connects it again.
     typedef std::function<void(void* data, unsigned frames, long long sampleTime)> FillCallback;
 
     OutputStream(const std::string& deviceUid, const StreamFormat& format,
@@ -169,9 +169,24 @@ public:
     OutputStream(const OutputStream&) = delete;
     OutputStream& operator=(const OutputStream&) = delete;
 
+    // Connects to the device without playing, so that a later Start()
+    // plays at once: a new stream waits for a device that sat idle.
+    Status Open();
+    // Plays from frame 0 again, opening first when needed. A playing
+    // stream is left as it is.
     Status Start();
+    // Stops playing and drops what is queued, but stays open. Returns once
+    // the fill is no longer called (from the fill itself, at once).
+    void Pause();
+    // Disconnects.
     void Stop();
     bool IsRunning() const;
+
+    // Frames heard since Start(), by the server's timing of the stream: 0
+    // until the first frame reaches the device, never more than were
+    // written; 0 while not playing. Kept only for a stream opened with
+    // Open() before it is started.
+    long long GetPlayedFrames() const;
 
     const StreamFormat& GetFormat() const;
     unsigned GetFramesPerBuffer() const;

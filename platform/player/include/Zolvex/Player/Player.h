@@ -37,13 +37,17 @@ class IAudioRenderer : virtual public Zolvex::IRefCountable
 {
 public:
     virtual ~IAudioRenderer() {}
+    // Gets the output ready for a later StartRender in this format, which
+    // then plays at once; while stopped.
+    virtual void PrepareRender(int rate, int channels) = 0;
     // Interleaved s16 at `rate` with `channels`; false when no sound can be
     // played (the engine then times by the wall clock).
     virtual bool StartRender(IAudioDataProvider* provider, int rate, int channels) = 0;
-    // Returns once the provider is no longer called.
+    // Returns once the provider is no longer called; the output stays ready
+    // for the next StartRender.
     virtual void StopRender() = 0;
-    // Frames heard since StartRender (frames handed out minus what still
-    // waits in the server's buffer).
+    // Frames heard since StartRender, by the sound server's timing: 0 until
+    // the first one is heard.
     virtual long long GetPlayedFrames() const = 0;
 };
 
