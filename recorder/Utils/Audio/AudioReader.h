@@ -1,6 +1,8 @@
 // Records one input device at one audio quality and hands the sound out as
 // audio samples with gap-free time stamps in microseconds. A device that
-// goes away while recording continues as silence, paced to real time.
+// goes away while recording continues as silence, paced to real time. The
+// sound keeps to the steady clock also when the device's own clock runs off
+// it, as the picture does.
 #pragma once
 
 #include "Utils/Audio/AudioDeviceInfo.h"

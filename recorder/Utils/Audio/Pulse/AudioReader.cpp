@@ -2,7 +2,9 @@
 // plays the part of the input-queue callback.
 #include "Utils/Audio/AudioReader.h"
 #include "Utils/Audio/AudioDeviceManager.h"
+#include "Utils/Audio/DriftCompensation.h"
 #include "Utils/Audio/IAudioTiming.h"
+#include "Utils/Audio/SourceClock.h"
 #include "Utils/ThreadSafeQueue.h"
 
 #include <Platform/Audio/AudioSystem.h>
@@ -214,7 +216,7 @@ public:
     // What the stream's thread touches.
     struct Context
     {
-        Context() : queue(0, true) {}
+        Context(int sampleRate, int channels) : queue(0, true), sourceClock(sampleRate), compensation(channels) {}
 
         Zolvex::ThreadSafeQueue<AudioSample> queue;
         boost::mutex mutex; // guards everything below but the status
@@ -231,6 +233,11 @@ public:
         long long stopFrame = -1;     // nothing from here on is kept
         long long keepUntil = -1;     // what a stop hands out ends here
         long long keptEnd = 0;        // the stream's frame after the last one queued
+        SteadyTime started;           // the last Start()
+        // The device's clock is not the steady one: the recording follows
+        // the steady clock, as the picture does.
+        SourceClock sourceClock;
+        DriftCompensation compensation;
 
         std::atomic<int> status{0};
     };
@@ -243,7 +250,8 @@ public:
     void PushSilence();
     // When the stream's frame 0 was recorded; unset before the start.
     SteadyTime Origin() const;
-    // The stream's frame recorded at `time`.
+    // The stream's frame recorded at `time`, by the device's clock. With
+    // the context locked.
     long long FrameAt(SteadyTime origin, SteadyTime time) const;
     // The stream's frames not to keep: those recorded in a pause, and from
     // the stop on. With the context locked.
@@ -268,7 +276,8 @@ public:
 
 AudioReader::Impl::Impl(const AudioDeviceInfo& device_, AudioQuality quality_, boost::shared_ptr<Clock> clock_,
                         StreamFactory streams)
-    : device(device_), quality(quality_), metrics(quality_), clock(clock_)
+    : device(device_), quality(quality_), metrics(quality_), clock(clock_),
+      context(metrics.sampleRate, metrics.channels)
 {
     if (!clock)
         clock.reset(new SteadyClock);
@@ -313,8 +322,11 @@ void AudioReader::Impl::InputBufferHandler(const void* data, unsigned frames, lo
     context.framesSeen = sampleTime + frames;
     if (!context.recording)
         return;
+    const SteadyTime now = clock->Now();
     if (!context.firstBufferTime)
-        context.firstBufferTime = clock->Now();
+        context.firstBufferTime = now;
+    if (context.started)
+        context.sourceClock.Observe(sampleTime + frames, (now - context.started).Microseconds());
     // Sound recorded in a pause is dropped by when it was recorded, not by
     // when it arrives: what the device still owed from before a pause is
     // kept, what it recorded in the pause and hands over after is not.
@@ -328,6 +340,7 @@ void AudioReader::Impl::InputBufferHandler(const void* data, unsigned frames, lo
             // Sound lost while the reader was behind becomes silence of the
             // same length, so that what follows keeps its place in time.
             context.framesLost += lostKept;
+            context.compensation.Count(lostKept);
             LOG(WARNING) << "Lost " << lostKept << " frames of " << device.name << " (" << context.framesLost
                          << " in all)";
             AudioSample gap = Zolvex::Proc::DataAudioFF::CreateBySampleCount(info, static_cast<int>(lostKept));
@@ -345,6 +358,7 @@ void AudioReader::Impl::InputBufferHandler(const void* data, unsigned frames, lo
                 const uint8_t* from = static_cast<const uint8_t*>(data) + (k.first - sampleTime) * frameBytes;
                 joined.insert(joined.end(), from, from + (k.second - k.first) * frameBytes);
             }
+            context.compensation.Apply(joined, context.sourceClock.Drift());
             AudioSample sample = Zolvex::Proc::DataAudioFF::CreateByBuffer(info, joined.data(), joined.size());
             sample->SetTimestamp(context.pushedDuration);
             context.pushedDuration += sample->GetDuration();
@@ -370,8 +384,7 @@ SteadyTime AudioReader::Impl::Origin() const
 
 long long AudioReader::Impl::FrameAt(SteadyTime origin, SteadyTime time) const
 {
-    const long long us = (time - origin).Microseconds();
-    return (us * metrics.sampleRate + (us < 0 ? -500000 : 500000)) / 1000000;
+    return context.sourceClock.FrameAt((time - origin).Microseconds());
 }
 
 std::vector<FrameSpan> AudioReader::Impl::Cuts(SteadyTime origin) const
@@ -462,8 +475,12 @@ void AudioReader::Start()
         return;
     d.running = true;
     d.draining = false;
+    const SteadyTime now = d.clock->Now();
     {
         boost::lock_guard<boost::mutex> lock(d.context.mutex);
+        d.context.started = now;
+        d.context.sourceClock.Reset();
+        d.context.compensation.Reset();
         d.context.recording = true;
         d.context.enabled = true;
         d.context.pauses.clear();
@@ -475,7 +492,7 @@ void AudioReader::Start()
     }
     {
         boost::lock_guard<boost::mutex> lock(d.startMutex);
-        d.startTime = d.clock->Now();
+        d.startTime = now;
     }
     // A stream that cannot start would deliver nothing: the caller must
     // hear of it, not record silence.

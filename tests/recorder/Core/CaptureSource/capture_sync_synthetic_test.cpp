@@ -1,9 +1,10 @@
-// Ten minutes of recording on a synthetic clock: a sound stream whose reader
-// stalls for 300 ms every minute and a picture stamped by the same clock go
-// through the capture streams, the encoders and the muxer, paused every
-// minute or not; the file's sound and picture must still end together, and
-// the beep the sound has on every whole second must land on the flip of the
-// picture between black and white.
+// Ten minutes, or an hour, of recording on a synthetic clock: a sound stream
+// whose reader stalls for 300 ms every minute, and whose own clock may run
+// fast or slow, and a picture stamped by the same clock go through the
+// capture streams, the encoders and the muxer, paused every minute or not;
+// the file's sound and picture must still end together, and the beep the
+// sound has on every whole second must land on the flip of the picture
+// between black and white.
 #include "Core/CaptureSource/AudioCaptureSource.h"
 #include "Core/CaptureSource/CaptureSourceStream.h"
 #include "Core/CaptureTiming.h"
@@ -43,7 +44,8 @@ using namespace Zolvex::Pindrel;
 
 namespace {
 
-const long long kLength = 600000000;     // ten minutes
+const long long kTenMinutes = 600000000;
+const long long kHour = 3600000000LL;
 const long long kStallEvery = 60000000;  // a stall each minute
 const long long kStall = 300000;
 const long long kFrameTime = 500000;     // 2 fps
@@ -109,6 +111,10 @@ struct SyncCase
     const char* name;
     Stall stall;
     bool pauses;
+    long long length;
+    // How much faster than its nominal rate the sound card records, in
+    // parts per million of the steady clock.
+    int ppm;
 };
 
 void PrintTo(const SyncCase& c, std::ostream* os)
@@ -125,10 +131,11 @@ typedef std::function<void(bool)> PauseControl;
 class SyntheticSoundStream : public Util::AudioReader::Stream
 {
 public:
-    SyntheticSoundStream(const Util::AudioMetrics& metrics, unsigned framesPerBuffer, Callback callback, Stall stall,
-                         PauseControl pauses)
-        : m_rate(metrics.sampleRate), m_channels(metrics.channels), m_frames(framesPerBuffer),
-          m_callback(std::move(callback)), m_stall(stall), m_pauses(std::move(pauses))
+    SyntheticSoundStream(const Util::AudioMetrics& metrics, unsigned framesPerBuffer, Callback callback,
+                         const SyncCase& c, PauseControl pauses)
+        : m_rate(metrics.sampleRate), m_realRate(metrics.sampleRate * (1 + c.ppm * 1e-6)),
+          m_channels(metrics.channels), m_frames(framesPerBuffer), m_callback(std::move(callback)),
+          m_stall(c.stall), m_length(c.length), m_pauses(std::move(pauses))
     {
     }
     ~SyntheticSoundStream() override { Stop(); }
@@ -155,7 +162,11 @@ public:
     static std::atomic<bool> delivered; // every buffer up to the end is out
 
 private:
-    long long Time(long long frame) const { return frame * 1000000 / m_rate; }
+    // When the frame was recorded, by the steady clock.
+    long long Time(long long frame) const
+    {
+        return m_realRate == m_rate ? frame * 1000000 / m_rate : static_cast<long long>(frame * 1e6 / m_realRate);
+    }
 
     // Off the beeps. With pauses, the reader also stalls from shortly
     // before each pause to shortly after its resume: what was recorded
@@ -174,7 +185,7 @@ private:
     {
         for (unsigned i = 0; i < m_frames; ++i) {
             const long long t = Time(frame + i);
-            const double s = static_cast<double>(frame + i) / m_rate;
+            const double s = static_cast<double>(frame + i) / m_realRate;
             const int16_t v = t >= kSecond && t % kSecond < 100000
                                   ? static_cast<int16_t>(26000 * std::sin(2 * M_PI * 1000 * s))
                                   : 0;
@@ -205,8 +216,8 @@ private:
     {
         std::vector<int16_t> data(static_cast<std::size_t>(m_frames) * m_channels);
         std::vector<long long> held;
-        for (long long frame = 0; !m_stop && Time(frame) < kLength; frame += m_frames) {
-            MoveClockTo(std::min(Time(frame + m_frames), kLength));
+        for (long long frame = 0; !m_stop && Time(frame) < m_length; frame += m_frames) {
+            MoveClockTo(std::min(Time(frame + m_frames), m_length));
             if (InStall(Time(frame))) {
                 if (m_stall == Stall::Late)
                     held.push_back(frame);
@@ -224,10 +235,12 @@ private:
     }
 
     int m_rate;
+    double m_realRate;
     int m_channels;
     unsigned m_frames;
     Callback m_callback;
     Stall m_stall;
+    long long m_length;
     PauseControl m_pauses;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
@@ -238,6 +251,8 @@ std::atomic<bool> SyntheticSoundStream::delivered{false};
 class SyntheticScreen : public IVideoCaptureSource, private RefCountImpl
 {
 public:
+    explicit SyntheticScreen(long long length) : m_length(length) {}
+
     ZOLVEX_IMPLEMENT_REFCOUNT
 
     long long GetDuration() const override { return 0; }
@@ -262,9 +277,9 @@ public:
     boost::intrusive_ptr<Proc::IDataVideo> Read() override
     {
         const long long t = m_produced * kFrameTime;
-        if (t >= kLength || !SyntheticClock::Get().WaitFor(t, m_stopped)) {
+        if (t >= m_length || !SyntheticClock::Get().WaitFor(t, m_stopped)) {
             produced = true;
-            SyntheticClock::Get().WaitFor(kLength * 2, m_stopped);
+            SyntheticClock::Get().WaitFor(m_length * 2, m_stopped);
             return nullptr;
         }
         boost::intrusive_ptr<Proc::IDataVideo> f =
@@ -293,6 +308,7 @@ public:
     std::atomic<bool> produced{false}; // every frame up to the end is out
 
 private:
+    long long m_length;
     long long m_produced = 0;
     std::atomic<bool> m_stopped{false};
 };
@@ -320,7 +336,7 @@ protected:
 // Waits, with a generous real-time bound, for a flag the pipeline sets.
 bool WaitForFlag(const std::atomic<bool>& flag)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(600);
     while (!flag && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return flag;
@@ -328,8 +344,9 @@ bool WaitForFlag(const std::atomic<bool>& flag)
 
 } // namespace
 
-TEST_P(SyntheticSyncTest, TenMinutesWithAStalledReaderStayInStep)
+TEST_P(SyntheticSyncTest, SoundAndPictureStayInStep)
 {
+    const long long length = GetParam().length;
     Core::CoreManager& core = Core::CoreManager::Instance();
     const std::string path = (dir / "video_1.zrec").string();
     boost::intrusive_ptr<Conf::IFormatFile> format = Conf::IFormatFile::Create();
@@ -341,7 +358,7 @@ TEST_P(SyntheticSyncTest, TenMinutesWithAStalledReaderStayInStep)
     boost::shared_ptr<CaptureTiming> timing(new CaptureTiming());
 
     // The picture.
-    boost::intrusive_ptr<SyntheticScreen> screen(new SyntheticScreen());
+    boost::intrusive_ptr<SyntheticScreen> screen(new SyntheticScreen(length));
     boost::intrusive_ptr<CaptureSourceStreamVideo> video(new CaptureSourceStreamVideo(screen, 0, true, true));
     video->SetTiming(timing);
     boost::intrusive_ptr<Proc::IFilterResize> resize = core.GetFilterFactory()->CreateFilterResize(video);
@@ -355,7 +372,7 @@ TEST_P(SyntheticSyncTest, TenMinutesWithAStalledReaderStayInStep)
 
     // The sound, through the real reader over the synthetic stream; the
     // pauses in the controller's order: the clock book, then the sources.
-    const Stall stall = GetParam().stall;
+    const SyncCase sync = GetParam();
     boost::intrusive_ptr<CaptureSourceStreamAudio> sound;
     PauseControl pauses;
     if (GetParam().pauses)
@@ -372,10 +389,10 @@ TEST_P(SyntheticSyncTest, TenMinutesWithAStalledReaderStayInStep)
         };
     sound = SyntheticRecording::AddSound(
         *converter, *muxer, timing,
-        [stall, pauses](const Util::AudioDeviceInfo&, const Util::AudioMetrics& metrics, unsigned framesPerBuffer,
-                        Util::AudioReader::Stream::Callback callback) {
+        [sync, pauses](const Util::AudioDeviceInfo&, const Util::AudioMetrics& metrics, unsigned framesPerBuffer,
+                       Util::AudioReader::Stream::Callback callback) {
             return std::unique_ptr<Util::AudioReader::Stream>(
-                new SyntheticSoundStream(metrics, framesPerBuffer, std::move(callback), stall, pauses));
+                new SyntheticSoundStream(metrics, framesPerBuffer, std::move(callback), sync, pauses));
         },
         Util::AUDIO_QUALITY_11025_MONO, 24000, "synthetic", "Synthetic Microphone");
 
@@ -386,7 +403,7 @@ TEST_P(SyntheticSyncTest, TenMinutesWithAStalledReaderStayInStep)
     converter->Start();
     ASSERT_TRUE(WaitForFlag(screen->produced));
     ASSERT_TRUE(WaitForFlag(SyntheticSoundStream::delivered));
-    EXPECT_EQ(SyntheticClock::Get().Microseconds(), kLength);
+    EXPECT_EQ(SyntheticClock::Get().Microseconds(), length);
     timing->Stop();
     video->StopCapture();
     sound->StopCapture();
@@ -397,33 +414,49 @@ TEST_P(SyntheticSyncTest, TenMinutesWithAStalledReaderStayInStep)
     ASSERT_EQ(file.streams.size(), 2u);
     const ProbedStream& picture = file.streams[0];
     const ProbedStream& audio = file.streams[1];
-    const long long paused = GetParam().pauses ? kLength / kStallEvery * (kPauseEnd - kPauseBegin) : 0;
-    EXPECT_NEAR(picture.endUs, kLength - paused, kFrameTime);
-    EXPECT_LT(std::llabs(audio.endUs - picture.endUs), 40000)
-        << "picture ends at " << picture.endUs << ", sound at " << audio.endUs;
+    const long long paused = GetParam().pauses ? length / kStallEvery * (kPauseEnd - kPauseBegin) : 0;
+    EXPECT_NEAR(picture.endUs, length - paused, kFrameTime);
+
+    // The sound ends with the picture. The encoder fills the last frame of
+    // sound with silence, so its packets end on the first frame boundary
+    // after the sound's end.
+    const FlashBeepTimes times = FindFlashBeepTimes(path);
+    const double aacFrame = 1024.0 * kSecond / Util::AudioMetrics(static_cast<Util::AudioQuality>(settings.audioQuality)).sampleRate;
+    const long long soundEnd =
+        times.audioStart + std::llround(std::ceil((picture.endUs - times.audioStart) / aacFrame) * aacFrame);
+    EXPECT_LT(std::llabs(audio.endUs - soundEnd), 40000)
+        << "picture ends at " << picture.endUs << ", sound at " << audio.endUs << " instead of " << soundEnd;
 
     // Every flip of the picture has its beep.
-    const FlashBeepTimes times = FindFlashBeepTimes(path);
-    const std::size_t seconds = static_cast<std::size_t>(kLength / kSecond) - 1;
-    EXPECT_EQ(times.picture.size(), GetParam().pauses ? seconds - 2 * kLength / kStallEvery : seconds);
-    long long worst = 0;
+    const std::size_t seconds = static_cast<std::size_t>(length / kSecond) - 1;
+    EXPECT_EQ(times.picture.size(), GetParam().pauses ? seconds - 2 * length / kStallEvery : seconds);
+    long long worst = 0, worstFlip = 0, last = 0;
     for (long long flip : times.picture) {
         long long nearest = -1;
         for (long long beep : times.sound)
             if (nearest < 0 || std::llabs(beep - flip) < std::llabs(nearest - flip))
                 nearest = beep;
         ASSERT_GE(nearest, 0);
-        if (std::llabs(nearest - flip) > std::llabs(worst))
-            worst = nearest - flip;
-        EXPECT_LT(std::llabs(nearest - flip), 40000) << "flip at " << flip << " us, beep at " << nearest << " us";
+        last = nearest - flip;
+        if (std::llabs(last) > std::llabs(worst)) {
+            worst = last;
+            worstFlip = flip;
+        }
     }
-    std::printf("[ sync ] %s: picture ends at %lld us, sound at %lld us; %zu flips, sound off by %lld us at most\n",
-                GetParam().name, picture.endUs, audio.endUs, times.picture.size(), worst);
+    EXPECT_LT(std::llabs(worst), 40000) << "flip at " << worstFlip << " us, beep at " << worstFlip + worst << " us";
+    std::printf("[ sync ] %s: picture ends at %lld us, sound at %lld us (%lld us expected); %zu flips, sound off by "
+                "%lld us at most, %lld us at the last\n",
+                GetParam().name, picture.endUs, audio.endUs, soundEnd, times.picture.size(), worst, last);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stalls, SyntheticSyncTest,
-                         ::testing::Values(SyncCase{"SoundHandedOverLate", Stall::Late, false},
-                                           SyncCase{"SoundLost", Stall::Lost, false},
-                                           SyncCase{"PausedWithSoundHandedOverLate", Stall::Late, true},
-                                           SyncCase{"PausedWithSoundLost", Stall::Lost, true}),
+                         ::testing::Values(SyncCase{"SoundHandedOverLate", Stall::Late, false, kTenMinutes, 0},
+                                           SyncCase{"SoundLost", Stall::Lost, false, kTenMinutes, 0},
+                                           SyncCase{"PausedWithSoundHandedOverLate", Stall::Late, true, kTenMinutes, 0},
+                                           SyncCase{"PausedWithSoundLost", Stall::Lost, true, kTenMinutes, 0},
+                                           // A sound card's clock is off the steady one.
+                                           SyncCase{"FastCardForAnHourPausedWithSoundHandedOverLate", Stall::Late,
+                                                    true, kHour, 100},
+                                           SyncCase{"SlowCardForAnHourPausedWithSoundLost", Stall::Lost, true, kHour,
+                                                    -100}),
                          [](const ::testing::TestParamInfo<SyncCase>& i) { return std::string(i.param.name); });
