@@ -141,9 +141,9 @@ int main(int argc, char** argv)
         for (int round = 0; round < kRounds; ++round) {
             const double a = Convert(mp4, ClientAPI::StreamInfoBase::MODE_REENCODE, recording, ours);
             // What our encoders really run with (see the options printed at
-            // the end): x264 veryfast without B-frames, CRF 23, AAC 192 kb/s.
+            // the end): x264 veryfast without B-frames, CRF 20 as the preset says, AAC 192 kb/s.
             const double b = Tool("-i " + recording +
-                                  " -c:v libx264 -preset veryfast -bf 0 -crf 23 -pix_fmt yuv420p -c:a aac -b:a 192k " + tool);
+                                  " -c:v libx264 -preset veryfast -bf 0 -crf 20 -pix_fmt yuv420p -c:a aac -b:a 192k " + tool);
             const double c = Convert(mkv, ClientAPI::StreamInfoBase::MODE_COPY_ALLOWED, recording, oursCopy);
             const double d = Tool("-i " + recording + " -c copy " + toolCopy);
             std::printf("round %d: re-encode ours %.2f s, ffmpeg %.2f s; lossless ours %.3f s, ffmpeg -c copy %.3f s\n",

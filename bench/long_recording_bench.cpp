@@ -4,6 +4,10 @@
 // pointer moves and clicks all along. Prints the frames delivered, the CPU
 // time per frame, the resident memory at each minute and its growth from the
 // first minute to the end, and the written file as FFmpeg reads it back.
+// Ends with 1 when the file is not right: picture or sound not as long as
+// the recording, the two ending over a second apart, or fewer frames than
+// one a second. The aims for frames, CPU and memory are for release builds
+// and are only printed (the test run uses the sanitizer build).
 //
 //   long_recording_bench [minutes]      (default 2; needs DISPLAY and a sound
 //                                        server with a default source)
@@ -189,5 +193,14 @@ int main(int argc, char** argv)
     std::printf("File: picture %.3f s, sound %.3f s (sound - picture %+.3f s), %ld frames\n", file.videoSeconds,
                 file.audioSeconds, file.audioSeconds - file.videoSeconds, file.frames);
     boost::filesystem::remove_all(dir);
+
+    const double kSpanTolerance = 0.02, kSyncTolerance = 1.0;
+    const bool whole = file.frames >= seconds && std::fabs(file.videoSeconds - seconds) <= seconds * kSpanTolerance &&
+                       std::fabs(file.audioSeconds - seconds) <= seconds * kSpanTolerance;
+    const bool inStep = std::fabs(file.audioSeconds - file.videoSeconds) <= kSyncTolerance;
+    if (!whole || !inStep) {
+        std::printf("FAILED: the file is %s\n", !whole ? "not whole" : "out of step");
+        return 1;
+    }
     return 0;
 }

@@ -132,10 +132,10 @@ int main()
         lastA = "[a" + n + "]";
     }
     // The encoder settings ours really runs with (printed at the end): x264
-    // veryfast without B-frames at CRF 23.
+    // veryfast without B-frames at CRF 20, as the preset says.
     const auto peerStart = std::chrono::steady_clock::now();
     const bool peer = Run("ffmpeg -v error -y" + in + " -filter_complex \"" + video + audio + "\" -map \"" + lastV +
-                          "\" -map \"" + lastA + "\" -r 30 -c:v libx264 -preset veryfast -bf 0 -crf 23 -pix_fmt yuv420p "
+                          "\" -map \"" + lastA + "\" -r 30 -c:v libx264 -preset veryfast -bf 0 -crf 20 -pix_fmt yuv420p "
                           "-c:a aac -b:a 192k " + theirs);
     const double theirSeconds = Seconds(peerStart);
 

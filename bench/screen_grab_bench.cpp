@@ -1,5 +1,6 @@
 // CPU time per frame of the screen source grabbing 1920x1080, beside
-// `ffmpeg -f x11grab` doing the same on the same display.
+// `ffmpeg -f x11grab` doing the same on the same display, three runs each,
+// taking turns, and the medians: one run swings too much on a shared machine.
 //
 //   screen_grab_bench [seconds]      (default 10; needs DISPLAY)
 #include "Platforms/X11/CaptureSource/MacPindrelSource.h"
@@ -12,9 +13,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 using namespace Zolvex::Pindrel;
 
@@ -92,11 +95,29 @@ Result GrabWithFfmpeg(double fps, double seconds)
     return r;
 }
 
-void Print(const char* who, double fps, const Result& r)
+double MsPerFrame(const Result& r)
 {
-    std::printf("%-10s %3.0f fps: %5ld frames in %5.2f s, CPU %6.3f s, %7.3f ms CPU per frame\n", who, fps, r.frames,
-                r.wallSeconds, r.cpuSeconds, r.frames ? 1000.0 * r.cpuSeconds / r.frames : 0.0);
+    return r.frames ? 1000.0 * r.cpuSeconds / r.frames : 0.0;
 }
+
+void Print(const char* who, double fps, int run, const Result& r)
+{
+    std::printf("%-10s %3.0f fps run %d: %5ld frames in %5.2f s, CPU %6.3f s, %7.3f ms CPU per frame\n", who, fps, run,
+                r.frames, r.wallSeconds, r.cpuSeconds, MsPerFrame(r));
+}
+
+// The median of the runs' CPU per frame; a run without frames counts as none.
+double Median(std::vector<double> values)
+{
+    values.erase(std::remove(values.begin(), values.end(), 0.0), values.end());
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+const int kRuns = 3;
 
 } // namespace
 
@@ -109,13 +130,21 @@ int main(int argc, char** argv)
     }
     std::printf("shared memory: %s\n", Desktop::ScreenGrabber().UsesSharedMemory() ? "yes" : "no");
     for (double fps : {30.0, 60.0}) {
-        const Result ours = GrabWithSource(fps, seconds);
-        Print("source", fps, ours);
-        const Result peer = GrabWithFfmpeg(fps, seconds);
-        Print("x11grab", fps, peer);
-        if (ours.frames > 0 && peer.frames > 0 && peer.cpuSeconds > 0)
-            std::printf("CPU per frame source/x11grab at %.0f fps: %.2fx\n", fps,
-                        (ours.cpuSeconds / ours.frames) / (peer.cpuSeconds / peer.frames));
+        std::vector<double> ours, peer;
+        // Alternating, so that a busy spell of the machine hits both sides.
+        for (int run = 1; run <= kRuns; ++run) {
+            const Result o = GrabWithSource(fps, seconds);
+            Print("source", fps, run, o);
+            ours.push_back(MsPerFrame(o));
+            const Result p = GrabWithFfmpeg(fps, seconds);
+            Print("x11grab", fps, run, p);
+            peer.push_back(MsPerFrame(p));
+        }
+        const double ourMedian = Median(ours), peerMedian = Median(peer);
+        std::printf("median of %d at %.0f fps: source %.3f ms, x11grab %.3f ms CPU per frame\n", kRuns, fps,
+                    ourMedian, peerMedian);
+        if (ourMedian > 0 && peerMedian > 0)
+            std::printf("CPU per frame source/x11grab at %.0f fps (medians): %.2fx\n", fps, ourMedian / peerMedian);
     }
     return 0;
 }

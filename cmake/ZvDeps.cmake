@@ -10,7 +10,7 @@ pkg_check_modules(GLOG REQUIRED IMPORTED_TARGET libglog)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavformat libavcodec libavutil libswscale libswresample libavfilter)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET
-  xcb xcb-shm xcb-xfixes xcb-randr xcb-xinput xcb-xtest xcb-xinerama)
+  xcb xcb-shm xcb-render xcb-xfixes xcb-randr xcb-xinput xcb-xtest xcb-xinerama)
 pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse libpulse-simple)
 find_package(GTest REQUIRED)
 

@@ -1,4 +1,5 @@
 #include "Connection.h"
+#include "OpaqueRootCopier.h"
 
 #include <glog/logging.h>
 #include <sys/ipc.h>
@@ -13,6 +14,7 @@
 namespace Desktop {
 
 using detail::Connection;
+using detail::OpaqueRootCopier;
 using detail::Reply;
 
 namespace {
@@ -181,20 +183,27 @@ struct ScreenGrabber::Impl
     std::shared_ptr<Connection> conn;
     std::shared_ptr<SegmentPool> pool = std::make_shared<SegmentPool>();
     bool useShm = false;
+    // Null when the server cannot, or refused once.
+    std::unique_ptr<OpaqueRootCopier> copier;
 
     // Takes the shared connection again when the last one broke.
     bool Connect()
     {
         if (conn && !conn->Broken())
             return true;
+        copier.reset();
         conn = Connection::Shared();
         useShm = conn && transport == Transport::Auto && conn->HasShm();
+        if (useShm)
+            copier = OpaqueRootCopier::Create(conn);
         return conn != nullptr;
     }
 
     // The root-window rectangle r into a segment; false when the server
     // refuses. Failing segments turn shared memory off for this grabber.
-    std::unique_ptr<Segment> GrabToSegment(const QRect& r, bool forImage)
+    // `opaque` (may be null) tells whether the server already made the
+    // pixels opaque.
+    std::unique_ptr<Segment> GrabToSegment(const QRect& r, bool forImage, bool* opaque = nullptr)
     {
         const size_t bytes = size_t(r.width()) * r.height() * 4;
         std::unique_ptr<Segment> s = pool->Take(conn, bytes, forImage);
@@ -204,6 +213,12 @@ struct ScreenGrabber::Impl
                 useShm = false;
             }
             return nullptr;
+        }
+        if (opaque && copier) {
+            *opaque = copier->Copy(r, s->id);
+            if (*opaque)
+                return s;
+            copier.reset();
         }
         xcb_connection_t* c = conn->Get();
         Reply<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
@@ -298,13 +313,15 @@ std::shared_ptr<GrabbedImage> ScreenGrabber::Grab(const QRect& rect)
     // the image then keeps.
     const detail::Layout layout = m_impl->conn->CurrentLayout(Connection::Freshness::Polled);
     const QRect wanted = rect.translated(layout.origin);
+    bool opaque = false;
     if (m_impl->useShm && (wanted & layout.root) == wanted)
-        storage->segment = m_impl->GrabToSegment(wanted, true);
+        storage->segment = m_impl->GrabToSegment(wanted, true, &opaque);
 
     uint8_t* data;
     if (storage->segment) {
         data = storage->segment->memory;
-        MakeOpaque(data, size_t(rect.width()) * rect.height());
+        if (!opaque)
+            MakeOpaque(data, size_t(rect.width()) * rect.height());
     } else {
         storage->heap.resize(size_t(rect.width()) * rect.height() * 4);
         data = storage->heap.data();

@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-PrivateXServer::PrivateXServer(int width, int height)
+PrivateXServer::PrivateXServer(int width, int height, const std::vector<std::string>& arguments)
 {
     if (const char* d = std::getenv("DISPLAY"))
         m_previousDisplay = d;
@@ -27,6 +27,7 @@ PrivateXServer::PrivateXServer(int width, int height)
                                      std::to_string(width) + "x" + std::to_string(height) + "x24",
                                      "-nolisten", "tcp", "+extension", "RANDR", "+extension", "XFIXES",
                                      "+extension", "XTEST", "+extension", "MIT-SHM", "+extension", "RENDER"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());

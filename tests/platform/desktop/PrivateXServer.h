@@ -2,13 +2,15 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 class PrivateXServer
 {
 public:
-    // Starts Xvfb with one screen of the given size and points DISPLAY at it.
-    PrivateXServer(int width, int height);
+    // Starts Xvfb with one screen of the given size and points DISPLAY at it;
+    // `arguments` come last (e.g. "-extension", "RENDER").
+    PrivateXServer(int width, int height, const std::vector<std::string>& arguments = {});
     // Stops the server and restores DISPLAY.
     ~PrivateXServer();
     PrivateXServer(const PrivateXServer&) = delete;

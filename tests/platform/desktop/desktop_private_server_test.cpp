@@ -208,6 +208,32 @@ TEST_F(DesktopPrivateServerTest, GrabsReadTheLayoutOnlyAfterAChange)
     EXPECT_TRUE(gone);
 }
 
+// A server without RENDER: grabs still come from shared memory, opaque (the
+// root's own pixels carry no alpha) and showing the windows on the root.
+TEST(DesktopServerWithoutRender, SharedMemoryGrabsAreOpaque)
+{
+    PrivateXServer own(640, 480, {"-extension", "RENDER"});
+    ASSERT_TRUE(own.Ok()) << "Xvfb did not start";
+    XClient x;
+    ASSERT_TRUE(x.Ok());
+    const QRect window(30, 40, 64, 48);
+    const QImage pattern = PatternImage(window.size()).convertToFormat(QImage::Format_ARGB32);
+    const xcb_window_t w = x.CreateWindow(window, true);
+    x.Paint(w, pattern);
+    x.Sync();
+
+    Desktop::ScreenGrabber grabber;
+    EXPECT_TRUE(grabber.UsesSharedMemory());
+    const QRect area = window.adjusted(-10, -10, 10, 10);
+    const auto image = grabber.Grab(area);
+    ASSERT_TRUE(image);
+    const QImage got(image->Data(), area.width(), area.height(), image->Stride(), QImage::Format_ARGB32);
+    EXPECT_EQ(got.copy(QRect(10, 10, window.width(), window.height())), pattern);
+    for (int y = 0; y < got.height(); ++y)
+        for (int px = 0; px < got.width(); ++px)
+            ASSERT_EQ(qAlpha(got.pixel(px, y)), 255) << px << "," << y;
+}
+
 TEST(DesktopWithoutServer, QueriesComeBackEmpty)
 {
     // Before the first desktop call of this process.

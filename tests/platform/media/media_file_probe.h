@@ -20,6 +20,7 @@ struct ProbedStream
     AVRational frameRate{0, 1};
     int sampleRate = 0, channels = 0;
     long long bitRate = 0;      // from the stream description or its tags
+    int profile = FF_PROFILE_UNKNOWN;
     long long payloadBytes = 0; // sum of packet sizes
     int packets = 0;
     int decodedFrames = 0;
@@ -67,6 +68,7 @@ inline ProbedFile ProbeMediaFile(const std::string& path, bool decode = true)
         s.sampleRate = st->codecpar->sample_rate;
         s.channels = st->codecpar->ch_layout.nb_channels;
         s.bitRate = st->codecpar->bit_rate;
+        s.profile = st->codecpar->profile;
         if (!s.bitRate) {
             const AVDictionaryEntry* e = av_dict_get(st->metadata, "BPS", nullptr, 0);
             if (e)

@@ -1,3 +1,4 @@
+#include "encoded_file.h"
 #include "flash_beep_times.h"
 #include "media_file_probe.h"
 #include "transcoding_clips.h"
@@ -563,6 +564,67 @@ std::vector<std::string> StandardIds()
 
 INSTANTIATE_TEST_SUITE_P(Recorder, StandardPresetTest, ::testing::ValuesIn(StandardIds()),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+// What each shipped preset sets, as the converted file shows it: x264's own
+// account of its options, the stream's profile, the sound's bitrate.
+struct EncoderSettingCase
+{
+    const char* preset;
+    std::vector<std::string> x264; // "key=value" items of the SEI
+    int profile;                   // of the video stream, FF_PROFILE_UNKNOWN: not checked
+    long long soundBitRate;        // 0: not checked
+};
+
+void PrintTo(const EncoderSettingCase& c, std::ostream* os)
+{
+    *os << c.preset;
+}
+
+class PresetEncoderSettingTest : public TranscodingTest, public ::testing::WithParamInterface<EncoderSettingCase>
+{
+};
+
+TEST_P(PresetEncoderSettingTest, ReachesTheEncoder)
+{
+    const EncoderSettingCase& c = GetParam();
+    Conf::IPresetConstPtr preset = Standard().GetPreset(c.preset);
+    ASSERT_TRUE(preset);
+    const std::string out = Out(std::string("settings_") + c.preset + "." + preset->GetDefaultFileExtension());
+    Conversion run;
+    ASSERT_TRUE(run.Convert(Describe(preset, Clip("av.mkv"), 2, 0, 1000000), out));
+
+    const EncodedFiles::EncodedFile file = EncodedFiles::ReadEncodedFile(out);
+    const std::map<std::string, std::string> options = EncodedFiles::Options(file.x264);
+    for (const std::string& item : c.x264) {
+        const std::size_t eq = item.find('=');
+        const auto it = options.find(item.substr(0, eq));
+        EXPECT_EQ(item.substr(eq + 1), it == options.end() ? "(missing)" : it->second)
+            << item.substr(0, eq) << " in " << file.x264;
+    }
+    const ProbedFile probe = ProbeMediaFile(out, false);
+    for (const ProbedStream& s : probe.streams) {
+        if (s.type == AVMEDIA_TYPE_VIDEO && c.profile != FF_PROFILE_UNKNOWN)
+            EXPECT_EQ(c.profile, s.profile);
+        if (s.type == AVMEDIA_TYPE_AUDIO && c.soundBitRate)
+            EXPECT_EQ(c.soundBitRate, s.bitRate);
+    }
+}
+
+const std::vector<std::string> kCrf20 = {"rc=crf", "crf=20.0"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Recorder, PresetEncoderSettingTest,
+    ::testing::Values(EncoderSettingCase{"mp4_h264_source", kCrf20, FF_PROFILE_UNKNOWN, 0},
+                      EncoderSettingCase{"mkv_h264_source", kCrf20, FF_PROFILE_UNKNOWN, 0},
+                      EncoderSettingCase{"mov_h264_source", kCrf20, FF_PROFILE_UNKNOWN, 0},
+                      EncoderSettingCase{"mp4_h264_1080p", {"rc=abr", "bitrate=8000"}, FF_PROFILE_UNKNOWN, 0},
+                      EncoderSettingCase{"mp4_h264_720p", {"rc=abr", "bitrate=5000"}, FF_PROFILE_UNKNOWN, 0},
+                      EncoderSettingCase{"device_phone", {"rc=abr", "bitrate=3000"}, FF_PROFILE_H264_MAIN, 0},
+                      EncoderSettingCase{"device_tablet", {"rc=abr", "bitrate=6000"}, FF_PROFILE_H264_MAIN, 0},
+                      EncoderSettingCase{"device_tv", {"rc=abr", "bitrate=10000"}, FF_PROFILE_H264_HIGH, 0},
+                      EncoderSettingCase{"audio_mp3", {}, FF_PROFILE_UNKNOWN, 192000},
+                      EncoderSettingCase{"audio_ogg", {}, FF_PROFILE_UNKNOWN, 160000}),
+    [](const ::testing::TestParamInfo<EncoderSettingCase>& i) { return std::string(i.param.preset); });
 
 // ------------------------------------------------------------ sound and picture in step
 

@@ -40,8 +40,14 @@ Property MakeEncoderSettings(const Property& presetCodec, int mediaType, bool gl
     const Property::const_iterator modeIt = presetCodec.FindChild(Tags::TAG_BITRATE_MODE);
     if (modeIt != presetCodec.end() && modeIt->HasValue())
         mode = modeIt->GetString();
-    out.SetChildT<std::string>(FC::TAG_BITRATE_MODE, mode == Tags::TAG_BITRATE_MODE_CBR ? FC::TAG_BITRATE_MODE_CBR
-                                                                                         : FC::TAG_BITRATE_MODE_VBR);
+    // Quality mode stays quality: the encoder then takes its value (x264's
+    // crf) from the options instead of its own default.
+    const char* encoderMode = FC::TAG_BITRATE_MODE_VBR;
+    if (mode == Tags::TAG_BITRATE_MODE_CBR)
+        encoderMode = FC::TAG_BITRATE_MODE_CBR;
+    else if (mode == Tags::TAG_BITRATE_MODE_QUALITY)
+        encoderMode = FC::TAG_QUALITY;
+    out.SetChildT<std::string>(FC::TAG_BITRATE_MODE, encoderMode);
     const Property::const_iterator rateIt = presetCodec.FindChild(Tags::TAG_BITRATE);
     // In quality mode the bitrate is only an estimate; the options rule.
     if (rateIt != presetCodec.end() && rateIt->HasValue() && mode != Tags::TAG_BITRATE_MODE_QUALITY)
