@@ -421,7 +421,7 @@ TEST_P(SyntheticSyncTest, SoundAndPictureStayInStep)
     // sound with silence, so its packets end on the first frame boundary
     // after the sound's end.
     const FlashBeepTimes times = FindFlashBeepTimes(path);
-    const double aacFrame = 1024.0 * kSecond / Util::AudioMetrics(static_cast<Util::AudioQuality>(settings.audioQuality)).sampleRate;
+    const double aacFrame = 1024.0 * kSecond / Util::AudioMetrics(Util::AUDIO_QUALITY_11025_MONO).sampleRate;
     const long long soundEnd =
         times.audioStart + std::llround(std::ceil((picture.endUs - times.audioStart) / aacFrame) * aacFrame);
     EXPECT_LT(std::llabs(audio.endUs - soundEnd), 40000)
