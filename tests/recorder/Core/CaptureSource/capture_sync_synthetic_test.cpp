@@ -396,6 +396,13 @@ TEST_P(SyntheticSyncTest, SoundAndPictureStayInStep)
         },
         Util::AUDIO_QUALITY_11025_MONO, 24000, "synthetic", "Synthetic Microphone");
 
+    // Media time here runs far faster than the encoders: the converter falls
+    // minutes of sound behind without any writer stalling, which the queues'
+    // memory bound would take for a hung disk (the stalled-writer test
+    // covers that bound).
+    video->SetHoldLimit(0);
+    sound->SetHoldLimit(0);
+
     // The controller's order: the clock book, the sources, the converter.
     timing->Start();
     video->StartCapture();
