@@ -325,6 +325,21 @@ protected:
         return unchanged >= 2;
     }
 
+    // The close button of the window's title bar: what a window manager sends
+    // the program when the user clicks it.
+    void CloseWindow(xcb_window_t w)
+    {
+        xcb_client_message_event_t message = {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = w;
+        message.type = client->Atom("WM_PROTOCOLS");
+        message.data.data32[0] = client->Atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(client->Connection(), 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        client->Sync();
+    }
+
     // A user's key press, with modifiers held, into the given window.
     void PressInto(xcb_window_t w, const std::vector<uint32_t>& modifiers, uint32_t keysym)
     {

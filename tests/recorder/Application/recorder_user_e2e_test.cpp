@@ -403,7 +403,7 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
 #endif
 
 #ifdef ZV_RECORDER_HAS_PANEL
-TEST_F(RecorderUser, QuitWhileSavingAsksAndKeepSavingFinishesTheFile)
+TEST_F(RecorderUser, ClosingOrQuittingWhileSavingAsksAndKeepSavingFinishesTheFile)
 {
     Recorder recorder(env);
     xcb_window_t panel = XCB_WINDOW_NONE, review = XCB_WINDOW_NONE;
@@ -419,22 +419,36 @@ TEST_F(RecorderUser, QuitWhileSavingAsksAndKeepSavingFinishesTheFile)
     }
     ASSERT_TRUE(recorder.WaitForLog("SetStateConvert", 10000)) << recorder.Log().toStdString();
 
-    // Ctrl+Q while saving: a question, and the program stays.
-    PressInto(review, {kControlL}, kLetterQ);
-    ASSERT_TRUE(recorder.WaitForLog("ConfirmQuit(): saving at", 10000)) << recorder.Log().toStdString();
-    std::vector<xcb_window_t> question;
-    QElapsedTimer asked;
-    asked.start();
-    while ((question = WindowsOf(recorder.Pid(), 0)).size() < 2 && asked.elapsed() < 10000)
-        QThread::msleep(50);
-    question.erase(std::remove(question.begin(), question.end(), review), question.end());
-    ASSERT_EQ(question.size(), 1u) << "no question on screen";
-    Screenshot("pindrel-quit-while-saving");
-    EXPECT_TRUE(recorder.Running());
+    // While saving, the question `asker` asks shows over the review window;
+    // Return answers with its default, Keep Saving, and both stay.
+    auto keepSaving = [&](const QString& asker, const QString& shotName) {
+        ASSERT_TRUE(recorder.WaitForLog(asker + ": saving at", 10000)) << recorder.Log().toStdString();
+        std::vector<xcb_window_t> question;
+        QElapsedTimer asked;
+        asked.start();
+        while ((question = WindowsOf(recorder.Pid(), 0)).size() < 2 && asked.elapsed() < 10000)
+            QThread::msleep(50);
+        question.erase(std::remove(question.begin(), question.end(), review), question.end());
+        ASSERT_EQ(question.size(), 1u) << "no question on screen";
+        Screenshot(shotName);
+        PressInto(question.front(), {}, kReturn);
+        ASSERT_TRUE(recorder.WaitForLog(asker + ": keep saving", 10000)) << recorder.Log().toStdString();
+        QElapsedTimer answered;
+        answered.start();
+        while (WindowsOf(recorder.Pid(), 0).size() > 1 && answered.elapsed() < 10000)
+            QThread::msleep(50);
+        EXPECT_EQ(std::vector<xcb_window_t>{review}, WindowsOf(recorder.Pid(), 0));
+        EXPECT_FALSE(recorder.Log().contains("StopConvertion"));
+    };
 
-    // Return answers with its default, Keep Saving; the file is finished.
-    PressInto(question.front(), {}, kReturn);
-    ASSERT_TRUE(recorder.WaitForLog("ConfirmQuit(): keep saving", 10000)) << recorder.Log().toStdString();
+    // The window's close button while saving: a question, not a stopped save.
+    CloseWindow(review);
+    ASSERT_NO_FATAL_FAILURE(keepSaving("closeEvent(QCloseEvent *)", "pindrel-close-while-saving"));
+
+    // Then Ctrl+Q: a question, and the program stays; the file is finished.
+    PressInto(review, {kControlL}, kLetterQ);
+    ASSERT_NO_FATAL_FAILURE(keepSaving("ConfirmQuit()", "pindrel-quit-while-saving"));
+    EXPECT_TRUE(recorder.Running());
     ASSERT_TRUE(WaitForPanelOnly(recorder, panel, 240000)) << "the review window stays\n"
                                                                    << recorder.Log().toStdString();
     const QString mp4 = SavedFile(project, "mp4");
