@@ -188,22 +188,28 @@ bool EditorWindow::HideIfAllowed()
 
 bool EditorWindow::ConfirmQuit()
 {
+    return AskToStopSaving(BOOST_CURRENT_FUNCTION, tr("Quit"),
+                           tr("The recording is still being saved (%1 %). Stop saving and quit? The unfinished file "
+                              "will be deleted."),
+                           tr("Stop and Quit"));
+}
+
+bool EditorWindow::AskToStopSaving(const char* caller, const QString& title, const QString& question,
+                                   const QString& stop)
+{
     if (!m_ui->convertControl->HasConvertionStarted())
         return true;
     const int percent = m_ui->convertControl->GetForm().convertationProgressBar->value();
-    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": saving at " << percent << " %";
-    Zolvex::App::AlertBox box(Zolvex::App::AlertBox::Question, tr("Quit"),
-                              tr("The recording is still being saved (%1 %). Stop saving and quit? The unfinished "
-                                 "file will be deleted.")
-                                  .arg(percent),
+    LOG(INFO) << caller << ": saving at " << percent << " %";
+    Zolvex::App::AlertBox box(Zolvex::App::AlertBox::Question, title, question.arg(percent),
                               QMessageBox::Ok | QMessageBox::Cancel, this,
                               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    box.button(QMessageBox::Ok)->setText(tr("Stop and Quit"));
+    box.button(QMessageBox::Ok)->setText(stop);
     box.button(QMessageBox::Cancel)->setText(tr("Keep Saving"));
     box.setDefaultButton(QMessageBox::Cancel);
-    const bool quit = box.Exec() == QMessageBox::Ok;
-    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": " << (quit ? "stop and quit" : "keep saving");
-    return quit;
+    const bool stopped = box.Exec() == QMessageBox::Ok;
+    LOG(INFO) << caller << ": " << (stopped ? "stop" : "keep saving");
+    return stopped;
 }
 
 void EditorWindow::ShowAutoSaveNotification()
@@ -242,6 +248,17 @@ void EditorWindow::OnPlaybackFinished()
 
 void EditorWindow::closeEvent(QCloseEvent* event)
 {
+    // Closing stops the save under way, which deletes the unfinished file:
+    // only on the user's word. A save that finished while the user was asked
+    // has nothing left to keep the window for.
+    if (!AskToStopSaving(BOOST_CURRENT_FUNCTION, tr("Close"),
+                         tr("The recording is still being saved (%1 %). Stop saving and close the window? The "
+                            "unfinished file will be deleted."),
+                         tr("Stop and Close")) &&
+        m_ui->convertControl->HasConvertionStarted()) {
+        event->ignore();
+        return;
+    }
     m_ui->player->Stop();
     m_ui->convertControl->StopConvertion();
     m_ui->convertControl->RestoreStateToDeleteProject();

@@ -84,6 +84,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // While a save runs: asks whether to stop it (`question` with the percent
+    // done, `stop` the button that does); true when nothing is being saved or
+    // the user stops it.
+    bool AskToStopSaving(const char* caller, const QString& title, const QString& question, const QString& stop);
+
     Ui_EditorWindow* m_ui;
     IMainController& m_controller;
     boost::shared_ptr<IProject> m_project;

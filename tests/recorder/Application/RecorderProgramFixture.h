@@ -259,6 +259,87 @@ protected:
         return shot;
     }
 
+    // What the window shows, without saving it; null when it cannot be read.
+    QImage WindowPicture(xcb_window_t w)
+    {
+        xcb_connection_t* c = client->Connection();
+        const QRect r = Geometry(w);
+        xcb_get_image_reply_t* img = r.isEmpty()
+            ? nullptr
+            : xcb_get_image_reply(
+                  c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, r.width(), r.height(), ~0u), nullptr);
+        if (!img)
+            return QImage();
+        const QImage picture =
+            QImage(xcb_get_image_data(img), r.width(), r.height(), QImage::Format_RGB32).copy();
+        free(img);
+        return picture;
+    }
+
+    // Waits until the program has drawn the window it has just mapped: until
+    // then the window shows whatever the screen showed there before (it has
+    // no background of its own), the capture panel say, and what is read off
+    // it is not where the user would click. The program answers a ping from
+    // its event loop; once two answered pings in a row leave the picture as
+    // it was, it has handled the window's exposure. False when it does not
+    // answer within `ms`.
+    bool WaitUntilDrawn(xcb_window_t w, int ms)
+    {
+        xcb_connection_t* c = xcb_connect(server.Display().c_str(), nullptr);
+        // The answers go to the root window, to those who listen there.
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, client->Root(), XCB_CW_EVENT_MASK, &mask);
+        const xcb_atom_t protocols = client->Atom("WM_PROTOCOLS"), ping = client->Atom("_NET_WM_PING");
+        QElapsedTimer t;
+        t.start();
+        QImage before;
+        int unchanged = 0;
+        for (uint32_t serial = 1; unchanged < 2 && !xcb_connection_has_error(c) && t.elapsed() < ms; ++serial) {
+            xcb_client_message_event_t message = {};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = w;
+            message.type = protocols;
+            message.data.data32[0] = ping;
+            message.data.data32[1] = serial;
+            message.data.data32[2] = w;
+            xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+            xcb_flush(c);
+            bool answered = false;
+            while (!answered && t.elapsed() < ms) {
+                xcb_generic_event_t* event = xcb_poll_for_event(c);
+                if (!event) {
+                    QThread::msleep(5);
+                    continue;
+                }
+                const auto* answer = reinterpret_cast<const xcb_client_message_event_t*>(event);
+                answered = (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && answer->type == protocols &&
+                           answer->data.data32[0] == ping && answer->data.data32[1] == serial;
+                free(event);
+            }
+            const QImage now = WindowPicture(w);
+            unchanged = answered && !now.isNull() && now == before ? unchanged + 1 : 0;
+            before = now;
+        }
+        xcb_disconnect(c);
+        return unchanged >= 2;
+    }
+
+    // The close button of the window's title bar: what a window manager sends
+    // the program when the user clicks it.
+    void CloseWindow(xcb_window_t w)
+    {
+        xcb_client_message_event_t message = {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = w;
+        message.type = client->Atom("WM_PROTOCOLS");
+        message.data.data32[0] = client->Atom("WM_DELETE_WINDOW");
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(client->Connection(), 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        client->Sync();
+    }
+
     // A user's key press, with modifiers held, into the given window.
     void PressInto(xcb_window_t w, const std::vector<uint32_t>& modifiers, uint32_t keysym)
     {

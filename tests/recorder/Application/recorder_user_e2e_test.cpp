@@ -148,6 +148,19 @@ protected:
         // The review window is the recorder's one window now.
         review = OneWindowOtherThan(recorder.Pid(), panel);
         ASSERT_NE(review, XCB_WINDOW_NONE) << "no review window on screen";
+        ASSERT_TRUE(WaitUntilDrawn(review, 20000)) << "the review window is not drawn";
+    }
+
+    // The convert panel's Save, the right-most word of its strip, and Edit,
+    // the word left of it, as the drawn review window shows them.
+    void FindSaveAndEdit(xcb_window_t review, const QString& shotName, QRect& save, QRect& edit)
+    {
+        const QRect strip = ConvertStrip(review);
+        const QImage shot = Screenshot(shotName);
+        save = RightmostText(shot, strip);
+        ASSERT_FALSE(save.isNull()) << "no Save in the review window";
+        edit = RightmostText(shot, QRect(strip.topLeft(), QPoint(save.left() - 8, strip.bottom())));
+        ASSERT_FALSE(edit.isNull()) << "no Edit in the review window";
     }
 
     // The convert panel: the review window's bottom strip, 118 pixels high.
@@ -390,9 +403,7 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
 #endif
 
 #ifdef ZV_RECORDER_HAS_PANEL
-// Disabled for now, like the Edit case below: in full runs the review window
-// often leaves the first click unanswered right after it opens.
-TEST_F(RecorderUser, DISABLED_QuitWhileSavingAsksAndKeepSavingFinishesTheFile)
+TEST_F(RecorderUser, ClosingOrQuittingWhileSavingAsksAndKeepSavingFinishesTheFile)
 {
     Recorder recorder(env);
     xcb_window_t panel = XCB_WINDOW_NONE, review = XCB_WINDOW_NONE;
@@ -400,35 +411,44 @@ TEST_F(RecorderUser, DISABLED_QuitWhileSavingAsksAndKeepSavingFinishesTheFile)
     qint64 recordedMs = 0;
     // Long enough that saving it with the first preset (1920x1080) takes a while.
     ASSERT_NO_FATAL_FAILURE(RecordToReview(recorder, 10000, panel, project, review, recordedMs));
-    const QRect strip = ConvertStrip(review);
-    QRect save;
-    QElapsedTimer painted;
-    painted.start();
-    while ((save = RightmostText(Screenshot("pindrel-review-quit"), strip)).isNull() && painted.elapsed() < 20000)
-        QThread::msleep(100);
-    ASSERT_FALSE(save.isNull());
+    QRect save, edit;
+    ASSERT_NO_FATAL_FAILURE(FindSaveAndEdit(review, "pindrel-review-quit", save, edit));
     for (int i = 0; i < 5 && !recorder.Log().contains("OnConvertButtonClicked"); ++i) {
         Click(save.center());
         recorder.WaitForLog("OnConvertButtonClicked", 3000);
     }
     ASSERT_TRUE(recorder.WaitForLog("SetStateConvert", 10000)) << recorder.Log().toStdString();
 
-    // Ctrl+Q while saving: a question, and the program stays.
-    PressInto(review, {kControlL}, kLetterQ);
-    ASSERT_TRUE(recorder.WaitForLog("ConfirmQuit(): saving at", 10000)) << recorder.Log().toStdString();
-    std::vector<xcb_window_t> question;
-    QElapsedTimer asked;
-    asked.start();
-    while ((question = WindowsOf(recorder.Pid(), 0)).size() < 2 && asked.elapsed() < 10000)
-        QThread::msleep(50);
-    question.erase(std::remove(question.begin(), question.end(), review), question.end());
-    ASSERT_EQ(question.size(), 1u) << "no question on screen";
-    Screenshot("pindrel-quit-while-saving");
-    EXPECT_TRUE(recorder.Running());
+    // While saving, the question `asker` asks shows over the review window;
+    // Return answers with its default, Keep Saving, and both stay.
+    auto keepSaving = [&](const QString& asker, const QString& shotName) {
+        ASSERT_TRUE(recorder.WaitForLog(asker + ": saving at", 10000)) << recorder.Log().toStdString();
+        std::vector<xcb_window_t> question;
+        QElapsedTimer asked;
+        asked.start();
+        while ((question = WindowsOf(recorder.Pid(), 0)).size() < 2 && asked.elapsed() < 10000)
+            QThread::msleep(50);
+        question.erase(std::remove(question.begin(), question.end(), review), question.end());
+        ASSERT_EQ(question.size(), 1u) << "no question on screen";
+        Screenshot(shotName);
+        PressInto(question.front(), {}, kReturn);
+        ASSERT_TRUE(recorder.WaitForLog(asker + ": keep saving", 10000)) << recorder.Log().toStdString();
+        QElapsedTimer answered;
+        answered.start();
+        while (WindowsOf(recorder.Pid(), 0).size() > 1 && answered.elapsed() < 10000)
+            QThread::msleep(50);
+        EXPECT_EQ(std::vector<xcb_window_t>{review}, WindowsOf(recorder.Pid(), 0));
+        EXPECT_FALSE(recorder.Log().contains("StopConvertion"));
+    };
 
-    // Return answers with its default, Keep Saving; the file is finished.
-    PressInto(question.front(), {}, kReturn);
-    ASSERT_TRUE(recorder.WaitForLog("ConfirmQuit(): keep saving", 10000)) << recorder.Log().toStdString();
+    // The window's close button while saving: a question, not a stopped save.
+    CloseWindow(review);
+    ASSERT_NO_FATAL_FAILURE(keepSaving("closeEvent(QCloseEvent *)", "pindrel-close-while-saving"));
+
+    // Then Ctrl+Q: a question, and the program stays; the file is finished.
+    PressInto(review, {kControlL}, kLetterQ);
+    ASSERT_NO_FATAL_FAILURE(keepSaving("ConfirmQuit()", "pindrel-quit-while-saving"));
+    EXPECT_TRUE(recorder.Running());
     ASSERT_TRUE(WaitForPanelOnly(recorder, panel, 240000)) << "the review window stays\n"
                                                                    << recorder.Log().toStdString();
     const QString mp4 = SavedFile(project, "mp4");
@@ -465,10 +485,7 @@ static QString WindowTitle(XClient& x, xcb_window_t w)
     return title;
 }
 
-// Disabled for now: in full runs the review window often leaves the click on
-// Edit unanswered (nothing logged after it opens), while the case passes on
-// its own. Until that is understood it would fail most runs.
-TEST_F(RecorderUser, DISABLED_EditHandsTheRecordingToTheEditorAsAClip)
+TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
 {
     // The editor started by the recorder writes its log files here.
     const QString editorLogs = home.filePath("tmp");
@@ -500,29 +517,12 @@ TEST_F(RecorderUser, DISABLED_EditHandsTheRecordingToTheEditorAsAClip)
         QThread::msleep(100);
     }
     Recorder recorder(env);
-    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
-    const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
-    ASSERT_EQ(panel.size(), 1u);
-    client->MovePointer(QPoint(1915, 1075));
-
+    xcb_window_t panel = XCB_WINDOW_NONE, review = XCB_WINDOW_NONE;
+    QString project;
     qint64 recordedMs = 0;
-    const QString project = RecordFor(recorder, 3000, recordedMs);
-    ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
-    const xcb_window_t review = OneWindowOtherThan(recorder.Pid(), panel.front());
-    ASSERT_NE(review, XCB_WINDOW_NONE) << "no review window on screen";
-    const QRect box = Geometry(review);
-    const QRect strip(box.left(), box.bottom() - 117, box.width(), 118);
-
-    // Edit is the word left of Save, at the strip's right end.
-    QRect save;
-    QElapsedTimer painted;
-    painted.start();
-    while ((save = RightmostText(Screenshot("pindrel-review-edit"), strip)).isNull() && painted.elapsed() < 20000)
-        QThread::msleep(100);
-    ASSERT_FALSE(save.isNull());
-    const QRect edit =
-        RightmostText(Screenshot("pindrel-review-edit"), QRect(strip.topLeft(), QPoint(save.left() - 8, strip.bottom())));
-    ASSERT_FALSE(edit.isNull());
+    ASSERT_NO_FATAL_FAILURE(RecordToReview(recorder, 3000, panel, project, review, recordedMs));
+    QRect save, edit;
+    ASSERT_NO_FATAL_FAILURE(FindSaveAndEdit(review, "pindrel-review-edit", save, edit));
     for (int i = 0; i < 5 && !recorder.Log().contains("try add file"); ++i) {
         Click(edit.center());
         recorder.WaitForLog("try add file", 3000);

@@ -187,6 +187,46 @@ TEST_F(ReviewFixture, QuitWhileSavingAsksAndKeepSavingLetsTheRunFinish)
     EXPECT_TRUE(QFileInfo::exists(results + "PindrelProject6.mp4"));
 }
 
+// Closing the window stops the save: the user is asked first. Keep Saving
+// lets the run finish the file (the window closes when it has); Stop ends the
+// run, whose unfinished file goes. A run that finishes while the question is
+// open (and reveals its file) keeps the file either way.
+class CloseWhileSavingTest : public ReviewFixture, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CloseWhileSavingTest, ClosingWhileSavingAsksAndStopsOnlyOnTheUsersWord)
+{
+    const bool stop = GetParam();
+    Show(MakeProject("PindrelProject9.zpnproj", "short.mkv"));
+    ChoosePreset("mp4_h264_source");
+    Form().convertButton->click();
+    ASSERT_TRUE(Panel().HasConvertionStarted());
+    const QString out = results + "PindrelProject9.mp4";
+
+    answer = stop ? QMessageBox::Ok : QMessageBox::Cancel;
+    window->close();
+    ASSERT_EQ(1u, boxes.size()) << "closed without asking";
+    EXPECT_TRUE(boxes[0].startsWith("The recording is still being saved (")) << boxes[0].toStdString();
+    const bool finished = !reveals->revealed.empty();
+    if (stop) {
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(Panel().HasConvertionStarted());
+        EXPECT_GE(controller->mainShown, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo::exists(out), finished, kConversionTimeoutMs);
+        return;
+    }
+    // Kept while the run goes on; the finished run closes it without asking again.
+    EXPECT_EQ(!finished, window->isVisible());
+    EXPECT_EQ(!finished, Panel().HasConvertionStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kConversionTimeoutMs);
+    EXPECT_EQ(1u, boxes.size());
+    ASSERT_TRUE(QFileInfo::exists(out));
+    EXPECT_NEAR(DurationOf(out), 2.0, 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseWhileSavingTest, ::testing::Bool());
+
 class LibraryCopyTest : public ReviewFixture
 {
 protected:
