@@ -40,7 +40,9 @@ function(zv_test_build_settings target)
   endif()
 endfunction()
 
-# zv_add_gtest(<name> SOURCES ... [LIBS ...] [QT] [EACH_CASE] [ENV var=value ...] [LABELS ...] [RESOURCE_LOCK ...])
+# zv_add_gtest(<name> SOURCES ... [LIBS ...] [QT] [EACH_CASE] [TIMEOUT seconds] [ENV var=value ...] [LABELS ...] [RESOURCE_LOCK ...])
+#   TIMEOUT: the limit of each case (120 s unless given); a whole executable
+#   run as one test gets at least 900 s.
 #   RESOURCE_LOCK: tests sharing a lock never run at the same time; they are
 #   labelled "exclusive" and scripts/test runs them after everything else.
 #   Builds one GoogleTest executable and registers its cases with CTest.
@@ -49,7 +51,7 @@ endfunction()
 #   EACH_CASE: every case runs in a process of its own (cases that need
 #   something the process sets up once, such as its X server connection).
 function(zv_add_gtest name)
-  cmake_parse_arguments(ARG "QT;EACH_CASE" "" "SOURCES;LIBS;ENV;LABELS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "QT;EACH_CASE" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS;RESOURCE_LOCK" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE zv_test_main_qt)
@@ -59,7 +61,10 @@ function(zv_add_gtest name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   zv_test_build_settings(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
-  set(props TIMEOUT 120)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  set(props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_ENV)
     list(APPEND props ENVIRONMENT "${ARG_ENV}")
   endif()
@@ -82,7 +87,9 @@ function(zv_add_gtest name)
   else()
     # One process runs all of the executable's cases; the limit covers them all.
     add_test(NAME ${name} COMMAND ${name})
-    list(TRANSFORM props REPLACE "^120$" "900" AT 1)
+    if(ARG_TIMEOUT LESS 900)
+      list(TRANSFORM props REPLACE "^${ARG_TIMEOUT}$" "900" AT 1)
+    endif()
     set_tests_properties(${name} PROPERTIES ${props})
   endif()
 endfunction()

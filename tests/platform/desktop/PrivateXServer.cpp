@@ -48,7 +48,8 @@ PrivateXServer::PrivateXServer(int width, int height, const std::vector<std::str
 
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0) {
+    // A loaded machine may take a while to start a server.
+    while (poll(&p, 1, 30000) > 0) {
         char ch;
         if (read(fds[0], &ch, 1) != 1 || ch == '\n')
             break;
