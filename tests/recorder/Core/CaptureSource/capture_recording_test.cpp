@@ -2,6 +2,8 @@
 #include "Core/CaptureSource/CaptureSourceStream.h"
 #include "Core/CaptureTiming.h"
 
+#include "StandInScreen.h"
+
 #include "media_file_probe.h"
 
 #include <Zolvex/Conf/FormatFile>
@@ -27,32 +29,13 @@ namespace {
 
 // Delivers `frames` BGRA frames a few milliseconds apart, then waits for
 // StopCapture; optionally fails on one read.
-class ScriptedScreen : public IVideoCaptureSource, private RefCountImpl
+class ScriptedScreen : public StandInScreen
 {
 public:
-    ZOLVEX_IMPLEMENT_REFCOUNT
+    ScriptedScreen() : StandInScreen(320, 240, 30) {}
 
     int frames = 40;
     int failAt = -1;
-
-    long long GetDuration() const override { return 0; }
-    long long GetPosition() override { return 0; }
-    boost::intrusive_ptr<Proc::IData> ReadStream() override { return Read(); }
-    void RequestSeek(long long, boost::intrusive_ptr<Proc::IStream>) override {}
-    void DoSeek() override {}
-    bool GetSeekResult() override { return false; }
-    Core::Property GetStatistic() const override { return Core::Property(); }
-    void Terminate() override {}
-    bool IsTerminated() const override { return false; }
-    QRect GetCapturingRect() override { return QRect(0, 0, 320, 240); }
-    boost::intrusive_ptr<Conf::IFormatCodecVideo> GetFormatCodec() const override
-    {
-        boost::intrusive_ptr<Conf::IFormatCodecVideo> c = Conf::IFormatCodecVideo::Create();
-        c->InitByPixelAspect(320, 240, 1, 1);
-        c->SetFrameRate(30, 1);
-        c->SetPixelFormat(AV_PIX_FMT_BGRA);
-        return c;
-    }
 
     boost::intrusive_ptr<Proc::IDataVideo> Read() override
     {

@@ -4,6 +4,8 @@
 #include "Core/CaptureSource/AudioCaptureSource.h"
 #include "Core/CaptureSource/CaptureSourceStream.h"
 #include "Core/CaptureTiming.h"
+
+#include "StandInScreen.h"
 #include "Utils/Audio/AudioMetrics.h"
 
 #include "SyntheticRecording.h"
@@ -162,30 +164,12 @@ private:
 // is taken again, and only its first byte is written: under the sanitizers
 // filling 8 MB of fresh pages takes a tenth of a second. What the queues
 // hold is measured by their own count of bytes.
-class PacedScreen : public IVideoCaptureSource, private RefCountImpl
+class PacedScreen : public StandInScreen
 {
 public:
-    ZOLVEX_IMPLEMENT_REFCOUNT
-
-    explicit PacedScreen(const Steady::time_point& start) : m_start(start) {}
-
-    long long GetDuration() const override { return 0; }
-    long long GetPosition() override { return 0; }
-    boost::intrusive_ptr<Proc::IData> ReadStream() override { return Read(); }
-    void RequestSeek(long long, boost::intrusive_ptr<Proc::IStream>) override {}
-    void DoSeek() override {}
-    bool GetSeekResult() override { return false; }
-    Core::Property GetStatistic() const override { return Core::Property(); }
-    void Terminate() override {}
-    bool IsTerminated() const override { return false; }
-    QRect GetCapturingRect() override { return QRect(0, 0, kWidth, kHeight); }
-    boost::intrusive_ptr<Conf::IFormatCodecVideo> GetFormatCodec() const override
+    explicit PacedScreen(const Steady::time_point& start)
+        : StandInScreen(kWidth, kHeight, kFrameRate), m_start(start)
     {
-        boost::intrusive_ptr<Conf::IFormatCodecVideo> c = Conf::IFormatCodecVideo::Create();
-        c->InitByPixelAspect(kWidth, kHeight, 1, 1);
-        c->SetFrameRate(kFrameRate, 1);
-        c->SetPixelFormat(AV_PIX_FMT_BGRA);
-        return c;
     }
 
     // Stamped when taken; a late frame makes the next one wait for the

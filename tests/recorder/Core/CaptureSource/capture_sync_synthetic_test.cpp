@@ -8,6 +8,8 @@
 #include "Core/CaptureSource/AudioCaptureSource.h"
 #include "Core/CaptureSource/CaptureSourceStream.h"
 #include "Core/CaptureTiming.h"
+
+#include "StandInScreen.h"
 #include "Utils/Audio/AudioMetrics.h"
 
 #include "SyntheticRecording.h"
@@ -248,31 +250,10 @@ private:
 std::atomic<bool> SyntheticSoundStream::delivered{false};
 
 // Frames stamped by the synthetic clock, two a second.
-class SyntheticScreen : public IVideoCaptureSource, private RefCountImpl
+class SyntheticScreen : public StandInScreen
 {
 public:
-    explicit SyntheticScreen(long long length) : m_length(length) {}
-
-    ZOLVEX_IMPLEMENT_REFCOUNT
-
-    long long GetDuration() const override { return 0; }
-    long long GetPosition() override { return 0; }
-    boost::intrusive_ptr<Proc::IData> ReadStream() override { return Read(); }
-    void RequestSeek(long long, boost::intrusive_ptr<Proc::IStream>) override {}
-    void DoSeek() override {}
-    bool GetSeekResult() override { return false; }
-    Core::Property GetStatistic() const override { return Core::Property(); }
-    void Terminate() override {}
-    bool IsTerminated() const override { return false; }
-    QRect GetCapturingRect() override { return QRect(0, 0, 64, 48); }
-    boost::intrusive_ptr<Conf::IFormatCodecVideo> GetFormatCodec() const override
-    {
-        boost::intrusive_ptr<Conf::IFormatCodecVideo> c = Conf::IFormatCodecVideo::Create();
-        c->InitByPixelAspect(64, 48, 1, 1);
-        c->SetFrameRate(2, 1);
-        c->SetPixelFormat(AV_PIX_FMT_BGRA);
-        return c;
-    }
+    explicit SyntheticScreen(long long length) : StandInScreen(64, 48, 2), m_length(length) {}
 
     boost::intrusive_ptr<Proc::IDataVideo> Read() override
     {
