@@ -137,6 +137,10 @@ private:
     // Undoes a start that failed half-way: the user is back where he began.
     void RollBackFailedStart(bool projectCreated);
     void DeleteCountdownWindow();
+    // Shows the project in the review window. A recording still being
+    // completed may not be readable yet (its encoders have not written the
+    // file's header): the window opens empty and is filled once it is.
+    void ShowInReviewWindow(const boost::shared_ptr<IProject>& project, bool recordingComplete);
     // Opens the last recording again in the review window once its file has
     // been completed in the background.
     void ReloadWhenRecordingComplete(const boost::shared_ptr<IProject>& project);

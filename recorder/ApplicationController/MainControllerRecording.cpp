@@ -398,7 +398,7 @@ void MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
     if (deleteProject) {
         DeleteCurrentProject();
     } else {
-        LoadProject(m_captureController->GetCurrentProject());
+        ShowInReviewWindow(m_captureController->GetCurrentProject(), completed);
         // Without a review window the panel stays the user's way back.
         showPanel = m_editorWindow == nullptr;
         if (m_editorWindow && !completed)

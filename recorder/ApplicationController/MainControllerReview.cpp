@@ -24,6 +24,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <boost/exception/diagnostic_information.hpp>
 #include <glog/logging.h>
 
 #include <stdexcept>
@@ -64,6 +65,11 @@ void MainController::LoadProject(const std::string& projectPath)
 
 void MainController::LoadProject(const boost::shared_ptr<IProject>& project)
 {
+    ShowInReviewWindow(project, true);
+}
+
+void MainController::ShowInReviewWindow(const boost::shared_ptr<IProject>& project, bool recordingComplete)
+{
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": project=0x" << project.get();
     if (IsCapturing()) {
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": canceled - capturing in progress";
@@ -87,7 +93,16 @@ void MainController::LoadProject(const boost::shared_ptr<IProject>& project)
         return;
     }
     m_editorWindow->SetConvertationSettingsController(m_userSettingsController->GetConvertationSettingsController());
-    m_editorWindow->SetMediaProject(project);
+    if (recordingComplete) {
+        m_editorWindow->SetMediaProject(project);
+    } else {
+        try {
+            m_editorWindow->SetMediaProject(project);
+        } catch (...) {
+            LOG(WARNING) << BOOST_CURRENT_FUNCTION << ": the recording cannot be read until it is complete: "
+                         << boost::current_exception_diagnostic_information();
+        }
+    }
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": review window opens '" << (project ? project->GetProjectPath() : std::string())
               << "'";
     m_editorWindow->SetTakenScreenshotsCount(m_screenshotsCount);

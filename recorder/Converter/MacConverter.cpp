@@ -199,14 +199,29 @@ void MacConverter::ConvertThread(Property arguments)
         m_running = false;
         return;
     }
-    // The child's first words are its process id.
+    // The child's first words are its process id. On a loaded machine its
+    // start takes a while; the exchange must not begin before them, or they
+    // are read as its first message.
     char text[32] = {0};
-    if (DataTransferUtils::CheckStatusForDescriptor(child.out, 0, 5000) == DataTransferUtils::StatusReadable) {
+    const auto started = std::chrono::steady_clock::now();
+    int status = DataTransferUtils::StatusTimeout;
+    while (status == DataTransferUtils::StatusTimeout && !IsNeedToStop() &&
+           std::chrono::steady_clock::now() - started < std::chrono::seconds(kStartBoundSeconds))
+        status = DataTransferUtils::CheckStatusForDescriptor(child.out, 0, 500);
+    if (status == DataTransferUtils::StatusReadable) {
         const ssize_t n = ::read(child.out, text, sizeof text - 1);
         if (n > 0)
             text[n] = 0;
     }
     m_pid = std::atoi(text);
+    if (m_pid <= 0) {
+        const bool silent = status == DataTransferUtils::StatusTimeout;
+        const int ended = Finish(child);
+        if (!m_stop)
+            Fail(silent ? DescribeEnd(-1) : DescribeEnd(ended));
+        m_running = false;
+        return;
+    }
 
     Property request("request");
     Property files("files");
@@ -256,7 +271,7 @@ void MacConverter::ConvertThread(Property arguments)
         shutdown.SetChildT<bool>("shutdown", true);
         DataTransferUtils::SendTo(child.in, shutdown);
     }
-    const int status = Finish(child);
+    status = Finish(child);
     // A converter that died or broke the exchange has failed, unless we
     // asked it to stop.
     if (!ended && !m_stop)

@@ -49,6 +49,9 @@ public:
     bool ProcessData(const Zolvex::Core::Property& message);
 
 private:
+    // How long a starting converter may take to say its process id.
+    static constexpr int kStartBoundSeconds = 60;
+
     void ConvertThread(Zolvex::Core::Property arguments);
     bool Status(const Zolvex::Core::Property& message);
     bool Progress(const Zolvex::Core::Property& message);

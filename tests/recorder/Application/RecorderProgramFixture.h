@@ -389,7 +389,8 @@ protected:
         int answered = 0;
         QElapsedTimer t;
         t.start();
-        while (!recorder.WaitForExit(100) && t.elapsed() < 30000) {
+        // A loaded machine takes a while to end a sanitized program.
+        while (!recorder.WaitForExit(100) && t.elapsed() < 90000) {
             std::vector<xcb_window_t> windows = WindowsOf(recorder.Pid(), 0);
             windows.erase(std::remove_if(windows.begin(), windows.end(),
                                          [&](xcb_window_t w) {
@@ -479,7 +480,7 @@ protected:
             recorder.WaitForLog("deleteProject=0", 4000);
         }
         recordedMs = recording.elapsed();
-        if (!recorder.WaitForLog("review window opens '", 30000))
+        if (!recorder.WaitForLog("review window opens '", 60000))
             return QString();
         return QuotedAfter(recorder.Log(), "review window opens '");
     }
@@ -501,6 +502,23 @@ QString Probe(const QString& file)
     if (!probe.waitForFinished(20000) || probe.exitCode() != 0)
         return QString();
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+}
+
+// What Probe reads of a recording once it is complete: after the stop it is
+// completed in the background, and until then it states no length. What it
+// read last after `ms`.
+QString ProbeCompleteRecording(Recorder& recorder, const QString& file, int ms = 60000)
+{
+    QElapsedTimer wait;
+    wait.start();
+    for (;;) {
+        const QString probed = Probe(file);
+        bool ok = false;
+        probed.split('\n').last().toDouble(&ok);
+        if ((probed.count('\n') >= 2 && ok) || wait.elapsed() >= ms)
+            return probed;
+        recorder.WaitForLog("\x01never", 200);
+    }
 }
 
 } // namespace

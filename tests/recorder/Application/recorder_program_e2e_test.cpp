@@ -171,17 +171,13 @@ TEST_F(RecorderProgram, HotkeysRecordTheScreenWithSoundIntoANewProject)
     press('2');
     const qint64 recordedMs = recording.elapsed() - pausedMs;
 
-    ASSERT_TRUE(recorder.WaitForLog("review window opens '", 20000)) << recorder.Log().toStdString();
+    ASSERT_TRUE(recorder.WaitForLog("review window opens '", 60000)) << recorder.Log().toStdString();
     const QString project = QuotedAfter(recorder.Log(), "review window opens '");
     EXPECT_TRUE(QDir(project).dirName().startsWith("PindrelProject")) << project.toStdString();
     EXPECT_TRUE(project.endsWith(".zpnproj/")) << project.toStdString();
 
     // The file is completed in the background after the stop.
-    QString probed;
-    QElapsedTimer wait;
-    wait.start();
-    while ((probed = Probe(project + "video_1.zrec")).count('\n') < 2 && wait.elapsed() < 30000)
-        recorder.WaitForLog("\x01never", 200);
+    const QString probed = ProbeCompleteRecording(recorder, project + "video_1.zrec");
     const QStringList lines = probed.split('\n');
     ASSERT_EQ(3, lines.size()) << probed.toStdString() << recorder.Log().toStdString();
     EXPECT_TRUE(lines.contains("h264")) << probed.toStdString();

@@ -126,10 +126,7 @@ protected:
     // the background after the stop); its video size.
     QSize WaitForRecording(Recorder& recorder, const QString& file)
     {
-        QElapsedTimer wait;
-        wait.start();
-        while (Probe(file).count('\n') < 2 && wait.elapsed() < 30000)
-            recorder.WaitForLog("\x01never", 200);
+        ProbeCompleteRecording(recorder, file);
         return VideoSize(file);
     }
 

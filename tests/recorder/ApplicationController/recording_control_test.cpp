@@ -497,6 +497,34 @@ TEST_F(RecordingControlTest, ARecordingCompletedAfterItsStopIsOpenedAgainInTheRe
     QTRY_COMPARE_WITH_TIMEOUT(editor->loads, 6, 3000);
 }
 
+TEST_F(RecordingControlTest, ARecordingNotReadableBeforeItIsCompleteOpensOnceItIs)
+{
+    // On a loaded machine the encoders may not have written the file's
+    // header when the stop returns: opening it fails until they have.
+    Make(false, true);
+    controller->StartCapture(IMainController::Hotkey);
+    controller->StopCapture(false, IMainController::Hotkey);
+    ASSERT_NE(nullptr, editor);
+    controller->StartCapture(IMainController::Hotkey);
+    ASSERT_EQ(ActionController::Capture, State());
+    engine->stopComplete = false;
+    editor->onLoad = [this]() {
+        if (!engine->stopComplete)
+            throw std::runtime_error("Invalid data found when processing input");
+    };
+    controller->StopCapture(false, IMainController::Hotkey);
+    ASSERT_NE(nullptr, editor);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_TRUE(editor->visible) << "the review window opens while the file is completed";
+    EXPECT_FALSE(controller->GetMainWindow()->isVisible());
+    EXPECT_EQ(ActionController::Preview, State());
+    EXPECT_EQ(2, editor->loads);
+    engine->stopComplete = true;
+    QTRY_COMPARE_WITH_TIMEOUT(editor->loads, 3, 3000);
+    EXPECT_EQ(engine->project, editor->project);
+    EXPECT_TRUE(alerts.empty());
+}
+
 TEST_F(RecordingControlTest, QuitRemovesTheCountdownAndTheReviewWindow)
 {
     Make(false, true);

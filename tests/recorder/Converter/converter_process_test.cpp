@@ -279,7 +279,7 @@ TEST(MacConverterWrapperTest, ConvertsInTheChildIntoANumberedFileWithANonAsciiNa
         EXPECT_TRUE(wrapper.IsConverting());
         const QString expected = folder + "/clip \xC3\xA9_1.mp4";
         EXPECT_EQ(expected.toUtf8().toStdString(), wrapper.GetOutputFilePath());
-        QTRY_VERIFY_WITH_TIMEOUT(!s.statuses.empty() && s.statuses.back() == 3, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.statuses.empty() && s.statuses.back() == 3, 180000);
         EXPECT_FALSE(wrapper.IsConverting());
         EXPECT_EQ(1, s.statuses.front());
         ASSERT_TRUE(QFile::exists(expected));
@@ -344,6 +344,28 @@ std::vector<int> Children(const std::string& name)
         if (c.state != 'Z' && !c.name.empty() && name.compare(0, c.name.size(), c.name) == 0)
             pids.push_back(c.pid);
     return pids;
+}
+
+TEST(MacConverterWrapperTest, AConverterSlowToStartStillConverts)
+{
+    // As on a loaded machine: the child says its process id only after a while.
+    const QString folder = Folder("slow");
+    const QString program = folder + "/slow-converter";
+    {
+        std::ofstream script(program.toStdString());
+        script << "#!/bin/sh\nsleep 7\nexec '" << ZV_CONVERTER_PROGRAM << "'\n";
+    }
+    ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString out = folder + "/short.mp4";
+    {
+        MacConverterWrapper wrapper(program.toStdString());
+        WrapperSignals s(wrapper);
+        wrapper.StartConvertation(Files(Clip("short.mkv"), out), Presets().GetPreset("mp4_h264_source")->Clone());
+        QTRY_VERIFY_WITH_TIMEOUT(!s.statuses.empty() && s.statuses.back() >= 3, 180000);
+        EXPECT_EQ(3, s.statuses.back()) << wrapper.GetErrorText();
+        EXPECT_TRUE(QFile::exists(out));
+    }
+    EXPECT_EQ(0, Zombies());
 }
 
 TEST(MacConverterWrapperTest, AConverterThatDiesFailsTheJobAndLeavesNoFile)

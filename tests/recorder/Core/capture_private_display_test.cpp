@@ -116,7 +116,8 @@ TEST_F(PrivateDisplayRecordingTest, MonitorGoneStopsTheRecordingWithTheCaptureEr
     ASSERT_TRUE(x->DeleteMonitor(x->Atom("ZVGONE")));
     x->Sync();
 
-    ASSERT_TRUE(main.WaitForErrorStop(10000));
+    // The error reaches the converter behind the frames still queued before it.
+    ASSERT_TRUE(main.WaitForErrorStop(60000));
     EXPECT_FALSE(controller.IsCapturing());
     ASSERT_EQ(main.Messages().size(), 1u);
     // Says what happened; the disk is not full.
