@@ -28,6 +28,9 @@ public:
     virtual void SetMediaProject(boost::shared_ptr<IProject> project) = 0;
     virtual boost::shared_ptr<IProject> GetMediaProject() const = 0;
     virtual void SetTakenScreenshotsCount(int count) = 0;
+    // False while the recording shown is still being written: saved or
+    // edited then, it would come out cut short.
+    virtual void SetRecordingComplete(bool complete) = 0;
     virtual void ShowAutoSaveNotification() = 0;
     virtual void SetWindowVisible(bool visible) = 0;
     virtual bool IsWindowVisible() const = 0;

@@ -139,7 +139,8 @@ private:
     void DeleteCountdownWindow();
     // Shows the project in the review window. A recording still being
     // completed may not be readable yet (its encoders have not written the
-    // file's header): the window opens empty and is filled once it is.
+    // file's header): the window opens empty, and is filled and lets it be
+    // saved once it is.
     void ShowInReviewWindow(const boost::shared_ptr<IProject>& project, bool recordingComplete);
     // Opens the last recording again in the review window once its file has
     // been completed in the background.

@@ -426,6 +426,7 @@ void MainController::ReloadWhenRecordingComplete(const boost::shared_ptr<IProjec
         poll->deleteLater();
         if (!m_editorWindow || m_editorWindow->GetMediaProject() != project || IsCapturing())
             return;
+        m_editorWindow->SetRecordingComplete(true);
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": recording completed, the review window opens it again";
         GuardedCall("MainController::ReloadWhenRecordingComplete",
                     [this, project]() { m_editorWindow->SetMediaProject(project); }, false);

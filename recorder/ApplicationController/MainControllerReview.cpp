@@ -93,6 +93,7 @@ void MainController::ShowInReviewWindow(const boost::shared_ptr<IProject>& proje
         return;
     }
     m_editorWindow->SetConvertationSettingsController(m_userSettingsController->GetConvertationSettingsController());
+    m_editorWindow->SetRecordingComplete(recordingComplete);
     if (recordingComplete) {
         m_editorWindow->SetMediaProject(project);
     } else {

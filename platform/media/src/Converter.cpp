@@ -398,12 +398,25 @@ private:
             m_cv.wait(lock, allReady);
             return {};
         }
+        const auto late = [&] {
+            for (const std::unique_ptr<Input>& in : m_inputs)
+                if (!in->ready && in->encoder->HasInput())
+                    return true;
+            return false;
+        };
         while (!allReady()) {
             const auto deadline = m_anyReady ? m_firstReady + m_startBound
                                              : m_startTime + kNothingStartedFactor * m_startBound;
-            if (std::chrono::steady_clock::now() >= deadline)
+            const auto now = std::chrono::steady_clock::now();
+            if (now < deadline) {
+                m_cv.wait_until(lock, deadline);
+                continue;
+            }
+            // An encoder opening on its first sample says nothing when done
+            // but by becoming ready: it is looked at now and then.
+            if (!m_anyReady || !late() || now >= m_firstReady + kLateInputFactor * m_startBound)
                 break;
-            m_cv.wait_until(lock, deadline);
+            m_cv.wait_for(lock, std::chrono::milliseconds(50));
         }
         if (!m_anyReady && !allReady()) {
             std::string names;

@@ -72,6 +72,7 @@ public:
     boost::intrusive_ptr<IStream> GetInput() const override { return m_input; }
     const Zolvex::Core::Property& GetCodecProperty() const override { return m_codecProperty; }
     const AVCodecContext* GetContext() const override { return m_context.get(); }
+    bool HasInput() const override { return m_hasInput; }
     AVRational GetTimeBase() const override { return m_context ? m_context->time_base : AVRational{1, 1000000}; }
 
 protected:
@@ -122,6 +123,8 @@ protected:
         auto sample = m_input->Read();
         if (!sample)
             Flush(out);
+        else
+            m_hasInput = true;
         return sample;
     }
 
@@ -131,6 +134,7 @@ protected:
     std::unique_ptr<AVCodecContext, ContextDeleter> m_context;
     std::unique_ptr<AVFrame, FrameDeleter> m_frame;
     bool m_flushed = false;
+    std::atomic<bool> m_hasInput{false};
 };
 
 // Opens on the first frame's size; each frame in is sent on its own.

@@ -137,6 +137,11 @@ void EditorWindow::SetMediaProject(boost::shared_ptr<IProject> project)
     UpdateWindowTitle();
 }
 
+void EditorWindow::SetRecordingComplete(bool complete)
+{
+    m_ui->convertControl->setEnabled(complete);
+}
+
 void EditorWindow::SetTakenScreenshotsCount(int count)
 {
     m_ui->convertControl->SetTakenScreenshotsCount(count);

@@ -47,6 +47,7 @@ public:
     // project whose sound lives in another file than its picture.
     void SetMediaProject(boost::shared_ptr<IProject> project) override;
     void SetTakenScreenshotsCount(int count) override;
+    void SetRecordingComplete(bool complete) override;
     void SetConvertationSettingsController(boost::shared_ptr<IConvertationSettingsController> store) override;
     boost::shared_ptr<IProject> GetMediaProject() const override { return m_project; }
     void SetWindowVisible(bool visible) override { setVisible(visible); }

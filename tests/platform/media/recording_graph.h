@@ -11,6 +11,7 @@
 #include <Zolvex/Proc/Converter>
 #include <Zolvex/Proc/Filters>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct Setup
     int width = 320;
     int height = 240;
     int fps = 30;
+    // Stands in for the picture's encoder when set, given the real one.
+    std::function<boost::intrusive_ptr<Proc::IEncoder>(boost::intrusive_ptr<Proc::IEncoder>)> wrapVideoEncoder;
 };
 
 inline Core::Property VideoCodec(const Setup& setup, bool globalHeader)
@@ -97,6 +100,8 @@ inline Graph Build(const Setup& setup, boost::intrusive_ptr<Proc::IStreamVideo> 
         resize->SetSettings(s);
         boost::intrusive_ptr<Proc::IEncoder> enc =
             core.GetCodecFactory()->CreateVideoEncoder(resize, VideoCodec(setup, globalHeader));
+        if (setup.wrapVideoEncoder)
+            enc = setup.wrapVideoEncoder(enc);
         g.encoderNames.push_back(enc->GetImplName());
         g.converter->AddInput(enc);
     }

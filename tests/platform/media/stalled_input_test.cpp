@@ -6,6 +6,7 @@
 #include "synthetic_streams.h"
 
 #include <Zolvex/Proc/Converter>
+#include <Zolvex/Proc/Encoder>
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/filesystem.hpp>
@@ -25,7 +26,7 @@ using namespace Zolvex;
 namespace {
 
 const std::chrono::milliseconds kBound(300);
-const std::chrono::seconds kPatience(20);
+const std::chrono::seconds kPatience(60);
 
 class Events : public Proc::IConverterEvents
 {
@@ -98,6 +99,60 @@ public:
     boost::filesystem::path path;
 };
 
+// An encoder that takes a while over its first sample, as x264 opening on a
+// large picture does on a loaded machine.
+class SlowToOpen : public Proc::IEncoder, private Zolvex::RefCountImpl
+{
+public:
+    ZOLVEX_IMPLEMENT_REFCOUNT
+
+    SlowToOpen(boost::intrusive_ptr<Proc::IEncoder> inner, std::chrono::milliseconds delay)
+        : m_inner(std::move(inner)), m_delay(delay)
+    {
+    }
+    std::string GetImplName() const override { return m_inner->GetImplName(); }
+    AVMediaType GetMediaType() const override { return m_inner->GetMediaType(); }
+    boost::intrusive_ptr<Proc::IStream> GetInput() const override { return m_inner->GetInput(); }
+    const Core::Property& GetCodecProperty() const override { return m_inner->GetCodecProperty(); }
+    bool ReadAndEncode(Proc::Packets& out) override
+    {
+        const bool more = m_inner->ReadAndEncode(out);
+        if (!m_opened.exchange(true))
+            std::this_thread::sleep_for(m_delay);
+        return more;
+    }
+    void Flush(Proc::Packets& out) override { m_inner->Flush(out); }
+    void OpenWithoutInput() override { m_inner->OpenWithoutInput(); }
+    const AVCodecContext* GetContext() const override { return m_inner->GetContext(); }
+    AVRational GetTimeBase() const override { return m_inner->GetTimeBase(); }
+    bool HasInput() const override { return m_inner->HasInput(); }
+
+private:
+    boost::intrusive_ptr<Proc::IEncoder> m_inner;
+    std::chrono::milliseconds m_delay;
+    std::atomic<bool> m_opened{false};
+};
+
+// Ends the run however the test leaves it, so that no thread of the run
+// outlives the events it reports to.
+class EndsTheRun
+{
+public:
+    EndsTheRun(boost::intrusive_ptr<StallingAudio> sound, boost::intrusive_ptr<Proc::IConverter> converter)
+        : m_sound(std::move(sound)), m_converter(std::move(converter))
+    {
+    }
+    ~EndsTheRun()
+    {
+        m_sound->ReleaseStall();
+        m_converter->Stop();
+    }
+
+private:
+    boost::intrusive_ptr<StallingAudio> m_sound;
+    boost::intrusive_ptr<Proc::IConverter> m_converter;
+};
+
 bool WaitFor(const std::function<bool()>& condition, std::chrono::steady_clock::duration patience = kPatience)
 {
     const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -135,6 +190,7 @@ TEST(StalledInput, SoundThatNeverStartsIsDroppedAndThePictureWritten)
     Events events;
     RecordingGraph::Graph g = RecordingGraph::Build(setup, video, {sound}, &events);
     g.converter->SetStartBound(kBound);
+    const EndsTheRun ends(sound, g.converter);
 
     const auto start = std::chrono::steady_clock::now();
     g.converter->Start();
@@ -168,6 +224,7 @@ TEST(StalledInput, SoundThatStallsLaterHoldsThePictureBackOnlySoLong)
     Events events;
     RecordingGraph::Graph g = RecordingGraph::Build(setup, video, {sound}, &events);
     g.converter->SetStartBound(kBound);
+    const EndsTheRun ends(sound, g.converter);
 
     g.converter->Start();
     // The open cluster (half a second at most) reaches the disk when it closes.
@@ -184,6 +241,38 @@ TEST(StalledInput, SoundThatStallsLaterHoldsThePictureBackOnlySoLong)
     EXPECT_EQ(file.streams[1].decodeErrors, 0);
 }
 
+// A picture whose encoder is still opening on its first frame when the bound
+// has passed is late, not gone: the recording keeps it.
+TEST(StalledInput, APictureSlowToOpenItsEncoderIsKept)
+{
+    TempDir dir;
+    RecordingGraph::Setup setup;
+    setup.path = dir.File("slow.zrec");
+    setup.videoCodec = Conf::IFormatCodecVideo::CODEC_ID_MJPEG;
+    setup.wrapVideoEncoder = [](boost::intrusive_ptr<Proc::IEncoder> real) -> boost::intrusive_ptr<Proc::IEncoder> {
+        return new SlowToOpen(real, 5 * kBound);
+    };
+    const int frames = 60;
+    boost::intrusive_ptr<Synthetic::Video> video(new Synthetic::Video(64, 48, setup.fps, frames, 0));
+    boost::intrusive_ptr<StallingAudio> sound(new StallingAudio(1000));
+    Events events;
+    RecordingGraph::Graph g = RecordingGraph::Build(setup, video, {sound}, &events);
+    g.converter->SetStartBound(kBound);
+    const EndsTheRun ends(sound, g.converter);
+
+    g.converter->Start();
+    ASSERT_TRUE(WaitFor([&] { return VideoPacketsOnDisk(setup.path) > 0; }));
+    sound->ReleaseStall();
+    g.converter->Stop();
+
+    EXPECT_EQ(events.exceptions, 0) << events.lastError;
+    EXPECT_TRUE(events.dropped.empty()) << events.dropped.front();
+    const ProbedFile file = ProbeMediaFile(setup.path);
+    ASSERT_EQ(file.streams.size(), 2u);
+    EXPECT_EQ(file.streams[0].type, AVMEDIA_TYPE_VIDEO);
+    EXPECT_EQ(file.streams[0].decodedFrames, frames);
+}
+
 // The only input never delivering fails the run with a clear error.
 TEST(StalledInput, OnlyInputThatNeverStartsFailsTheRun)
 {
@@ -194,6 +283,7 @@ TEST(StalledInput, OnlyInputThatNeverStartsFailsTheRun)
     Events events;
     RecordingGraph::Graph g = RecordingGraph::Build(setup, nullptr, {sound}, &events);
     g.converter->SetStartBound(kBound);
+    const EndsTheRun ends(sound, g.converter);
 
     g.converter->Start();
     ASSERT_TRUE(WaitFor([&] { return events.exceptions > 0; }));

@@ -482,7 +482,30 @@ protected:
         recordedMs = recording.elapsed();
         if (!recorder.WaitForLog("review window opens '", 60000))
             return QString();
-        return QuotedAfter(recorder.Log(), "review window opens '");
+        const QString project = QuotedAfter(recorder.Log(), "review window opens '");
+        return WaitForCompleteReview(recorder) ? project : QString();
+    }
+
+    // A recording still being written when its stop returned can be saved
+    // once the review window has opened it again, complete. False when that
+    // did not happen within a minute.
+    static bool WaitForCompleteReview(Recorder& recorder)
+    {
+        const int opened = recorder.Log().lastIndexOf("review window opens '");
+        if (opened < 0)
+            return false;
+        // The stop sets the panel's mode after it has opened the window.
+        QElapsedTimer t;
+        t.start();
+        while (recorder.Log().indexOf("SetMainWindowMode(MainWindowMode): mode=0", opened) < 0 &&
+               t.elapsed() < 20000 && recorder.Running())
+            recorder.WaitForLog("\x01never", 50);
+        if (recorder.Log().indexOf("the recording is still being completed", opened) < 0)
+            return true;
+        while (recorder.Log().indexOf("the review window opens it again", opened) < 0 && t.elapsed() < 60000 &&
+               recorder.Running())
+            recorder.WaitForLog("\x01never", 100);
+        return recorder.Log().indexOf("the review window opens it again", opened) >= 0;
     }
 
     static const int kStartMs = 60000;

@@ -103,6 +103,7 @@ public:
     }
     boost::shared_ptr<Zolvex::Pindrel::IProject> GetMediaProject() const override { return project; }
     void SetTakenScreenshotsCount(int count) override { screenshots = count; }
+    void SetRecordingComplete(bool c) override { complete = c; }
     void ShowAutoSaveNotification() override { ++notices; }
     void SetWindowVisible(bool v) override { visible = v; }
     bool IsWindowVisible() const override { return visible; }
@@ -115,6 +116,7 @@ public:
     bool visible = false;
     int loads = 0;
     std::function<void()> onLoad;
+    bool complete = true;
     int screenshots = -1;
     int notices = 0;
 };

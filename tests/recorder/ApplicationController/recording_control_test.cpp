@@ -481,8 +481,10 @@ TEST_F(RecordingControlTest, ARecordingCompletedAfterItsStopIsOpenedAgainInTheRe
     engine->stopComplete = false;
     controller->StopCapture(false, IMainController::Bar);
     EXPECT_EQ(3, editor->loads);
+    EXPECT_FALSE(editor->complete);
     controller->LoadProject((projects + "PindrelProject1.zpnproj").toStdString());
     EXPECT_EQ(4, editor->loads);
+    EXPECT_TRUE(editor->complete) << "a finished recording opened meanwhile can be saved";
     engine->stopComplete = true;
     QTRY_VERIFY_WITH_TIMEOUT(!controller->GetMainWindow()->findChild<QTimer*>("reviewReloadPoll"), 3000);
     EXPECT_EQ(4, editor->loads);
@@ -519,9 +521,11 @@ TEST_F(RecordingControlTest, ARecordingNotReadableBeforeItIsCompleteOpensOnceItI
     EXPECT_FALSE(controller->GetMainWindow()->isVisible());
     EXPECT_EQ(ActionController::Preview, State());
     EXPECT_EQ(2, editor->loads);
+    EXPECT_FALSE(editor->complete) << "nothing is saved of the file before it is complete";
     engine->stopComplete = true;
     QTRY_COMPARE_WITH_TIMEOUT(editor->loads, 3, 3000);
     EXPECT_EQ(engine->project, editor->project);
+    EXPECT_TRUE(editor->complete);
     EXPECT_TRUE(alerts.empty());
 }
 

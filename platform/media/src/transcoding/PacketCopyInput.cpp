@@ -64,6 +64,8 @@ public:
     boost::intrusive_ptr<IStream> GetInput() const override { return m_span; }
     const Zolvex::Core::Property& GetCodecProperty() const override { return m_codec; }
     const AVCodecContext* GetContext() const override { return m_context.get(); }
+    // Open from the start on the source's parameters: never waited for.
+    bool HasInput() const override { return true; }
     AVRational GetTimeBase() const override { return m_timeBase; }
     void OpenWithoutInput() override {}
     void Flush(Packets&) override { m_done = true; }

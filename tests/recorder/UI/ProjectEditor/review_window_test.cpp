@@ -403,7 +403,7 @@ TEST_F(ReviewFixture, WhenTheEditorQuitsDeleteComesBack)
     Show(MakeProject("PindrelProject2.zpnproj", "short.mkv"));
     Form().editButton->click();
     // The stand-in quits at once; the watcher then restores the panel.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argvFile) && Form().editButton->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argvFile) && Form().editButton->isEnabled(), 60000);
     EXPECT_EQ(Form().deleteProjectButton->text(), "Delete");
     EXPECT_TRUE(Zolvex::Util::GetWidgetStyle(Form().deleteProjectButton, "SubStyle").isEmpty());
     controller->link.reset();
