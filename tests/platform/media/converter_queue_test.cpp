@@ -142,6 +142,11 @@ struct QueueCase
     int pictureBytes; // each
 };
 
+void PrintTo(const QueueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ConverterQueueBytes : public ::testing::TestWithParam<QueueCase>
 {
 };

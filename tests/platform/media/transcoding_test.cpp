@@ -585,6 +585,19 @@ class PresetEncoderSettingTest : public TranscodingTest, public ::testing::WithP
 {
 };
 
+// Each "key=value" item as x264 wrote it into the file's first frame.
+void ExpectX264Options(const std::string& path, const std::vector<std::string>& items)
+{
+    const EncodedFiles::EncodedFile file = EncodedFiles::ReadEncodedFile(path);
+    const std::map<std::string, std::string> options = EncodedFiles::Options(file.x264);
+    for (const std::string& item : items) {
+        const std::size_t eq = item.find('=');
+        const auto it = options.find(item.substr(0, eq));
+        EXPECT_EQ(item.substr(eq + 1), it == options.end() ? "(missing)" : it->second)
+            << item.substr(0, eq) << " in " << file.x264;
+    }
+}
+
 TEST_P(PresetEncoderSettingTest, ReachesTheEncoder)
 {
     const EncoderSettingCase& c = GetParam();
@@ -594,14 +607,7 @@ TEST_P(PresetEncoderSettingTest, ReachesTheEncoder)
     Conversion run;
     ASSERT_TRUE(run.Convert(Describe(preset, Clip("av.mkv"), 2, 0, 1000000), out));
 
-    const EncodedFiles::EncodedFile file = EncodedFiles::ReadEncodedFile(out);
-    const std::map<std::string, std::string> options = EncodedFiles::Options(file.x264);
-    for (const std::string& item : c.x264) {
-        const std::size_t eq = item.find('=');
-        const auto it = options.find(item.substr(0, eq));
-        EXPECT_EQ(item.substr(eq + 1), it == options.end() ? "(missing)" : it->second)
-            << item.substr(0, eq) << " in " << file.x264;
-    }
+    ExpectX264Options(out, c.x264);
     const ProbedFile probe = ProbeMediaFile(out, false);
     for (const ProbedStream& s : probe.streams) {
         if (s.type == AVMEDIA_TYPE_VIDEO && c.profile != FF_PROFILE_UNKNOWN)
@@ -653,15 +659,7 @@ TEST_P(AutoBitrateTest, IsConstantAndFollowsThePictureSize)
     Conversion run;
     ASSERT_TRUE(run.Convert(Describe(MakePreset("mp4", {video, Audio("aac")}), Clip("av.mkv"), 2, 0, 1000000), out));
 
-    const EncodedFiles::EncodedFile file = EncodedFiles::ReadEncodedFile(out);
-    const std::map<std::string, std::string> options = EncodedFiles::Options(file.x264);
-    for (const std::string& item : {std::string("rc=cbr"), std::string("bitrate=") + c.kbps,
-                                    std::string("vbv_maxrate=") + c.kbps}) {
-        const std::size_t eq = item.find('=');
-        const auto it = options.find(item.substr(0, eq));
-        EXPECT_EQ(item.substr(eq + 1), it == options.end() ? "(missing)" : it->second)
-            << item.substr(0, eq) << " in " << file.x264;
-    }
+    ExpectX264Options(out, {"rc=cbr", std::string("bitrate=") + c.kbps, std::string("vbv_maxrate=") + c.kbps});
     const ProbedFile probe = ProbeMediaFile(out);
     ASSERT_FALSE(probe.streams.empty());
     EXPECT_EQ(c.width, probe.streams[0].width);
