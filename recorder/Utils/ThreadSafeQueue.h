@@ -4,6 +4,8 @@
 // bytes, so that a reader that has stopped cannot make the queue grow on.
 #pragma once
 
+#include <Zolvex/Proc/DataFF>
+
 #include <glog/logging.h>
 
 #include <boost/thread/condition_variable.hpp>
@@ -46,7 +48,7 @@ public:
         if (m_released)
             return 0;
         m_items.push_back(item);
-        m_heldBytes += item->GetDataSize();
+        m_heldBytes += Zolvex::Proc::PayloadSize(*item);
         DropOverHoldLimit();
         m_peakBytes = std::max(m_peakBytes, m_heldBytes);
         m_condition.notify_one();
@@ -167,7 +169,8 @@ public:
 
 private:
     // Mutex held.
-    void Forget(const T& item) { m_heldBytes -= std::min(m_heldBytes, item->GetDataSize()); }
+    // Every plane counts: a planar picture or sound holds more than its first.
+    void Forget(const T& item) { m_heldBytes -= std::min(m_heldBytes, Zolvex::Proc::PayloadSize(*item)); }
 
     void NoteDropped(const T& item)
     {

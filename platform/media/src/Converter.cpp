@@ -25,8 +25,11 @@ using Detail::Fail;
 namespace {
 
 // Encoded packets an input may get ahead of the others before its thread
-// waits for the writer.
+// waits for the writer, and the bytes they may hold: 512 uncompressed 1080p
+// pictures would be gigabytes. The input waits, nothing is dropped, so the
+// file stays whole and in order; one packet always gets in.
 const std::size_t kMaxQueued = 512;
+const std::size_t kMaxQueuedBytes = IConverter::kMaxQueuedBytes;
 
 class Converter : public IConverter, private Zolvex::RefCountImpl
 {
@@ -73,6 +76,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_peakQueued;
+    }
+
+    std::size_t GetPeakQueuedBytes() const override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_peakQueuedBytes;
     }
 
     void Start() override
@@ -146,6 +155,7 @@ private:
     {
         boost::intrusive_ptr<IEncoder> encoder;
         std::deque<PacketPtr> queue;
+        std::size_t queuedBytes = 0;
         bool ready = false; // opened, or ended without a sample
         bool ended = false;
         bool dropped = false; // left out of the file: its packets are discarded
@@ -195,6 +205,19 @@ private:
 
     bool Bounded() const { return m_startBound.count() > 0; }
 
+    static std::size_t SizeOf(const PacketPtr& p) { return static_cast<std::size_t>(std::max(0, p->size)); }
+
+    static bool HasRoom(const Input& in, std::size_t bytes)
+    {
+        return in.queue.empty() || (in.queue.size() < kMaxQueued && in.queuedBytes + bytes <= kMaxQueuedBytes);
+    }
+
+    static void Clear(Input& in)
+    {
+        in.queue.clear();
+        in.queuedBytes = 0;
+    }
+
     void Push(Input& in, Packets& packets)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -208,13 +231,16 @@ private:
         for (PacketPtr& p : packets) {
             // Files being converted may feed several inputs from one reader,
             // so before the header only live inputs wait for room.
+            const std::size_t bytes = SizeOf(p);
             m_cv.wait(lock, [&] {
-                return in.queue.size() < kMaxQueued || m_writerDone || in.dropped || (!m_writing && !Bounded());
+                return HasRoom(in, bytes) || m_writerDone || in.dropped || (!m_writing && !Bounded());
             });
             if (m_writerDone || in.dropped)
                 break;
             in.queue.push_back(std::move(p));
+            in.queuedBytes += bytes;
             m_peakQueued = std::max(m_peakQueued, in.queue.size());
+            m_peakQueuedBytes = std::max(m_peakQueuedBytes, in.queuedBytes);
             m_cv.notify_all();
         }
         packets.clear();
@@ -349,6 +375,7 @@ private:
                             from = in.get();
                     packet = std::move(from->queue.front());
                     from->queue.pop_front();
+                    from->queuedBytes -= std::min(from->queuedBytes, SizeOf(packet));
                 }
                 m_cv.notify_all();
                 if (from->stream < 0)
@@ -376,7 +403,7 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_writerDone = true;
             for (std::unique_ptr<Input>& in : m_inputs)
-                in->queue.clear();
+                Clear(*in);
         }
         m_cv.notify_all();
         if (m_events && !m_reported)
@@ -432,7 +459,7 @@ private:
             if (in.ready)
                 continue;
             in.dropped = true;
-            in.queue.clear();
+            Clear(in);
             dropped.push_back(i);
         }
         m_cv.notify_all();
@@ -477,6 +504,7 @@ private:
     std::chrono::steady_clock::time_point m_firstReady;
     bool m_stalled = false; // writing on without a stalled input
     std::size_t m_peakQueued = 0;
+    std::size_t m_peakQueuedBytes = 0;
     std::atomic<bool> m_reported{false};
 };
 

@@ -2,6 +2,8 @@
 #include <Zolvex/Proc/DataFF>
 
 #include <boost/throw_exception.hpp>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -225,6 +227,27 @@ boost::intrusive_ptr<IDataAudio> DataAudioFF::CreateByBuffer(const Zolvex::Conf:
         }
     }
     return s;
+}
+
+std::size_t PayloadSize(const IData& sample)
+{
+    const AVFrame* f = sample.GetFrame();
+    if (!f)
+        return sample.GetDataSize();
+    if (f->width > 0 && f->height > 0) {
+        ptrdiff_t lines[4];
+        for (int i = 0; i < 4; ++i)
+            lines[i] = std::abs(f->linesize[i]); // bottom-up rows take as much
+        std::size_t planes[4] = {};
+        if (av_image_fill_plane_sizes(planes, static_cast<AVPixelFormat>(f->format), f->height, lines) >= 0)
+            return planes[0] + planes[1] + planes[2] + planes[3];
+    } else if (f->nb_samples > 0) {
+        const int n = av_samples_get_buffer_size(nullptr, std::max(1, f->ch_layout.nb_channels), f->nb_samples,
+                                                 static_cast<AVSampleFormat>(f->format), 1);
+        if (n > 0)
+            return static_cast<std::size_t>(n);
+    }
+    return sample.GetDataSize();
 }
 
 } // namespace Proc

@@ -22,6 +22,9 @@ const long long kMaxWait = 10000;
 // Longest wait of a caller for its command (a seek decodes up to a key
 // frame's distance, well below this).
 const std::chrono::milliseconds kCommandWait(3000);
+// How long the last release waits for the engine thread to end once it has
+// let go of the streams.
+const std::chrono::milliseconds kQuitWait(2000);
 const int kChannels = 2;
 // One output format for every sound, so that the output can be opened before
 // the sound's own rate is known.
@@ -36,11 +39,16 @@ boost::intrusive_ptr<IPlayerSystem> CreatePlayerSystem()
 
 PlayerCoreImpl::PlayerCoreImpl()
 {
-    m_thread = std::thread(&PlayerCoreImpl::Loop, this);
+    m_thread = std::thread(&PlayerCoreImpl::ThreadMain, this);
     m_threadId = m_thread.get_id();
 }
 
 PlayerCoreImpl::~PlayerCoreImpl()
+{
+    swr_free(&m_swr);
+}
+
+void PlayerCoreImpl::Shutdown()
 {
     if (std::this_thread::get_id() == m_threadId) {
         // Cannot happen through the interfaces: the engine holds no reference
@@ -48,18 +56,37 @@ PlayerCoreImpl::~PlayerCoreImpl()
         LOG(ERROR) << "player engine released on its own thread";
         std::terminate();
     }
-    Run([this] {
+    const bool answered = Run([this] {
         DoSetStreams(nullptr, nullptr);
         m_videoRenderer.reset();
         m_audioRenderer.reset();
     });
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_quit = true;
-    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_quit = true;
     m_wake.notify_all();
-    m_thread.join();
-    swr_free(&m_swr);
+    // A thread that did not answer is busy with a command that hangs.
+    if (m_done.wait_for(lock, answered ? kQuitWait : std::chrono::milliseconds(0), [this] { return m_loopEnded; })) {
+        lock.unlock();
+        m_thread.join();
+        delete this;
+        return;
+    }
+    LOG(ERROR) << "player engine thread is stuck (a stream's read does not return); leaving it to end on its own";
+    m_thread.detach();
+    m_orphaned = true;
+}
+
+void PlayerCoreImpl::ThreadMain()
+{
+    Loop();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_loopEnded = true;
+    m_done.notify_all();
+    if (!m_orphaned)
+        return;
+    lock.unlock();
+    LOG(WARNING) << "stuck player engine thread has ended";
+    delete this;
 }
 
 PlayerStatistics PlayerCoreImpl::GetStatistics() const
@@ -70,22 +97,24 @@ PlayerStatistics PlayerCoreImpl::GetStatistics() const
     return s;
 }
 
-void PlayerCoreImpl::Run(Command command)
+bool PlayerCoreImpl::Run(Command command)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_commands.push_back(std::move(command));
     const unsigned long long id = ++m_queued;
     m_wake.notify_all();
     if (std::this_thread::get_id() == m_threadId)
-        return; // from a callback: runs when the callback has returned
+        return false; // from a callback: runs when the callback has returned
     if (m_finished < m_overdue) {
         LOG(WARNING) << "player engine still busy with an earlier command; not waiting";
-        return;
+        return false;
     }
     if (!m_done.wait_for(lock, kCommandWait, [&] { return m_finished >= id; })) {
         LOG(ERROR) << "player engine did not finish a command in " << kCommandWait.count() << " ms; going on";
         m_overdue = id;
+        return false;
     }
+    return true;
 }
 
 void PlayerCoreImpl::Loop()

@@ -27,10 +27,19 @@ class PlayerCoreImpl : public IPlayerSystem,
                        private Zolvex::RefCountImpl
 {
 public:
-    ZOLVEX_IMPLEMENT_REFCOUNT
-
     PlayerCoreImpl();
     ~PlayerCoreImpl() override;
+
+    long AddRef() const override { return AddRefImpl(); }
+    long GetRefCount() const override { return GetRefCountImpl(); }
+    // The last reference ends the engine thread (Shutdown).
+    long Release() const override
+    {
+        const long n = ReleaseImpl();
+        if (n == 0)
+            const_cast<PlayerCoreImpl*>(this)->Shutdown();
+        return n;
+    }
 
     // IPlayerSystem
     boost::intrusive_ptr<IPlayerSetup> GetSetup() override { return this; }
@@ -68,7 +77,13 @@ private:
     // Runs the command on the engine thread; waits for it unless called
     // from that thread, but not longer than kCommandWait: a decoder that
     // hangs must not hang the window. Commands keep their order either way.
-    void Run(Command command);
+    // Returns whether the command has run.
+    bool Run(Command command);
+    // Lets go of the streams and ends the thread, then deletes the engine.
+    // A thread stuck in a stream's read is not waited for beyond kQuitWait:
+    // it is detached and deletes the engine itself once the read returns.
+    void Shutdown();
+    void ThreadMain();
     void Loop();
     void PlayStep(std::unique_lock<std::mutex>& lock);
 
@@ -99,6 +114,8 @@ private:
     // The command that outlasted its wait; later ones do not wait behind it.
     unsigned long long m_overdue = 0;
     bool m_quit = false;
+    bool m_loopEnded = false;
+    bool m_orphaned = false; // detached: the thread deletes the engine
     std::thread m_thread;
     std::thread::id m_threadId;
 

@@ -41,6 +41,7 @@ struct StreamSpec
     int fps = 0;               // 0: keep
     int sampleRate = -1;
     std::string layout = "unknown";
+    std::string bitrateMode = "vbr";
 };
 
 Property MakePresetTree(const std::string& id, const std::string& container, const std::vector<StreamSpec>& streams)
@@ -57,7 +58,7 @@ Property MakePresetTree(const std::string& id, const std::string& container, con
         node.SetChildT<std::string>(Conf::IPreset::KEY_TYPE_ID, s.type);
         Property codec(s.type == "video" ? Conf::IPreset::KEY_FILTER_VIDEO_CODEC : Conf::IPreset::KEY_FILTER_AUDIO_CODEC);
         codec.SetChildT<std::string>(Conf::CodecTags::TAG_CODEC_ID, s.codec);
-        codec.SetChildT<std::string>(Conf::CodecTags::TAG_BITRATE_MODE, "vbr");
+        codec.SetChildT<std::string>(Conf::CodecTags::TAG_BITRATE_MODE, s.bitrateMode);
         codec.SetChildT<long long>(Conf::CodecTags::TAG_BITRATE, s.type == "video" ? 1000000 : 128000);
         Property options(Conf::CodecTags::TAG_CODEC_OPTIONS_ENCODE);
         if (s.codec == "h264")
@@ -584,6 +585,19 @@ class PresetEncoderSettingTest : public TranscodingTest, public ::testing::WithP
 {
 };
 
+// Each "key=value" item as x264 wrote it into the file's first frame.
+void ExpectX264Options(const std::string& path, const std::vector<std::string>& items)
+{
+    const EncodedFiles::EncodedFile file = EncodedFiles::ReadEncodedFile(path);
+    const std::map<std::string, std::string> options = EncodedFiles::Options(file.x264);
+    for (const std::string& item : items) {
+        const std::size_t eq = item.find('=');
+        const auto it = options.find(item.substr(0, eq));
+        EXPECT_EQ(item.substr(eq + 1), it == options.end() ? "(missing)" : it->second)
+            << item.substr(0, eq) << " in " << file.x264;
+    }
+}
+
 TEST_P(PresetEncoderSettingTest, ReachesTheEncoder)
 {
     const EncoderSettingCase& c = GetParam();
@@ -593,14 +607,7 @@ TEST_P(PresetEncoderSettingTest, ReachesTheEncoder)
     Conversion run;
     ASSERT_TRUE(run.Convert(Describe(preset, Clip("av.mkv"), 2, 0, 1000000), out));
 
-    const EncodedFiles::EncodedFile file = EncodedFiles::ReadEncodedFile(out);
-    const std::map<std::string, std::string> options = EncodedFiles::Options(file.x264);
-    for (const std::string& item : c.x264) {
-        const std::size_t eq = item.find('=');
-        const auto it = options.find(item.substr(0, eq));
-        EXPECT_EQ(item.substr(eq + 1), it == options.end() ? "(missing)" : it->second)
-            << item.substr(0, eq) << " in " << file.x264;
-    }
+    ExpectX264Options(out, c.x264);
     const ProbedFile probe = ProbeMediaFile(out, false);
     for (const ProbedStream& s : probe.streams) {
         if (s.type == AVMEDIA_TYPE_VIDEO && c.profile != FF_PROFILE_UNKNOWN)
@@ -625,6 +632,47 @@ INSTANTIATE_TEST_SUITE_P(
                       EncoderSettingCase{"audio_mp3", {}, FF_PROFILE_UNKNOWN, 192000},
                       EncoderSettingCase{"audio_ogg", {}, FF_PROFILE_UNKNOWN, 160000}),
     [](const ::testing::TestParamInfo<EncoderSettingCase>& i) { return std::string(i.param.preset); });
+
+// "cbrAuto": a constant bitrate chosen from the output picture's size and
+// frame rate (0.1 bit a pixel for H.264), whatever bitrate the preset names.
+struct AutoRateCase
+{
+    int width, height, fps;
+    const char* kbps;
+};
+
+void PrintTo(const AutoRateCase& c, std::ostream* os)
+{
+    *os << c.width << "x" << c.height << "@" << c.fps;
+}
+
+class AutoBitrateTest : public TranscodingTest, public ::testing::WithParamInterface<AutoRateCase>
+{
+};
+
+TEST_P(AutoBitrateTest, IsConstantAndFollowsThePictureSize)
+{
+    const AutoRateCase& c = GetParam();
+    StreamSpec video = Video("h264", c.width, c.height, c.fps);
+    video.bitrateMode = "cbrAuto";
+    const std::string out = Out("cbr_auto_" + std::to_string(c.width) + "_" + std::to_string(c.fps) + ".mp4");
+    Conversion run;
+    ASSERT_TRUE(run.Convert(Describe(MakePreset("mp4", {video, Audio("aac")}), Clip("av.mkv"), 2, 0, 1000000), out));
+
+    ExpectX264Options(out, {"rc=cbr", std::string("bitrate=") + c.kbps, std::string("vbv_maxrate=") + c.kbps});
+    const ProbedFile probe = ProbeMediaFile(out);
+    ASSERT_FALSE(probe.streams.empty());
+    EXPECT_EQ(c.width, probe.streams[0].width);
+    EXPECT_GT(probe.streams[0].decodedFrames, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AutoBitrateTest,
+                         ::testing::Values(AutoRateCase{320, 240, 25, "192"}, AutoRateCase{640, 480, 25, "768"},
+                                           AutoRateCase{640, 480, 50, "1536"}),
+                         [](const ::testing::TestParamInfo<AutoRateCase>& i) {
+                             return std::to_string(i.param.width) + "x" + std::to_string(i.param.height) + "at" +
+                                    std::to_string(i.param.fps);
+                         });
 
 // ------------------------------------------------------------ sound and picture in step
 

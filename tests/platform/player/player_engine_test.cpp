@@ -200,6 +200,45 @@ public:
     bool hanging = false;
 };
 
+// A source whose read blocks from frame `from` on until released, as a file
+// on a network share that stopped answering does (for 30 s at most, so that
+// an engine that waits for it fails the test instead of hanging it).
+class BlockingVideo : public SeekableVideo
+{
+public:
+    BlockingVideo(int frames, int from) : SeekableVideo(frames), m_from(from) {}
+    boost::intrusive_ptr<Proc::IDataVideo> Read() override
+    {
+        if (m_read++ >= m_from) {
+            std::unique_lock<std::mutex> lock(mutex);
+            blocking = true;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(30), [this] { return released; });
+            blocking = false;
+        }
+        return SeekableVideo::Read();
+    }
+    void Unblock()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    bool Blocking()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return blocking;
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool blocking = false;
+    bool released = false;
+
+private:
+    int m_from;
+    int m_read = 0;
+};
+
 } // namespace
 
 TEST(PlayerEngine, ShowsTheFrameAtAPositionWhileStopped)
@@ -395,6 +434,30 @@ TEST(PlayerEngine, SeekAndStopOnAHangingDecoderReturnWithinTheirBound)
     EXPECT_EQ(control->GetPlayPosition(), 200000);
 }
 
+// Closing the player while its engine is stuck in a read returns within a
+// bound; the engine keeps what it uses until the read returns, then lets go
+// of it and ends on its own (a use after free or a leak shows under ASan).
+TEST(PlayerEngine, ReleasingAnEngineStuckInAReadReturnsAndItEndsLater)
+{
+    using Clock = std::chrono::steady_clock;
+    boost::intrusive_ptr<BlockingVideo> video = new BlockingVideo(100, 5);
+    boost::intrusive_ptr<RecordingRenderer> renderer = new RecordingRenderer;
+    boost::intrusive_ptr<IPlayerSystem> system = CreatePlayerSystem();
+    system->GetSetup()->SetVideoRenderer(renderer);
+    system->GetSetup()->SetStreamsSync(video, nullptr);
+    system->GetControl()->StartSync();
+    ASSERT_TRUE(ZvTest::PollUntil([&] { return video->Blocking(); }));
+
+    const Clock::time_point close = Clock::now();
+    system.reset();
+    EXPECT_LT(Clock::now() - close, std::chrono::seconds(10)) << "the release waited for the stuck read";
+    EXPECT_GT(video->GetRefCount(), 1) << "the stuck engine let go of the stream it reads";
+    EXPECT_GT(renderer->GetRefCount(), 1);
+
+    video->Unblock();
+    EXPECT_TRUE(ZvTest::PollUntil([&] { return video->GetRefCount() == 1 && renderer->GetRefCount() == 1; },
+                                  std::chrono::seconds(20)));
+}
 
 // The sound output is made ready as soon as the player has sound, before
 // Play, in the one format every sound is played in; pictures then follow

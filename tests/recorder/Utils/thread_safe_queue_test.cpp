@@ -8,7 +8,16 @@
 #include <future>
 #include <limits>
 #include <set>
+#include <functional>
+#include <string>
 #include <vector>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/samplefmt.h>
+}
 
 using Zolvex::QueueReleasedException;
 using Sample = boost::intrusive_ptr<Zolvex::Proc::IDataVideo>;
@@ -248,3 +257,105 @@ TEST(ThreadSafeQueue, HoldLimitLeavesALaggingReaderToTheThinning)
     EXPECT_EQ(q.HeldBytes(), 4 * size);
     EXPECT_EQ(Drain(q), (std::vector<long long>{2, 3, 4, 5}));
 }
+
+namespace {
+
+// A decoder's block of sound in its own layout; the SDK copies it.
+class DecodedSound : public Zolvex::Proc::IDataAudio, private Zolvex::RefCountImpl
+{
+public:
+    ZOLVEX_IMPLEMENT_REFCOUNT
+
+    DecodedSound(AVSampleFormat format, int channels, int count) : m_frame(av_frame_alloc())
+    {
+        m_frame->format = format;
+        m_frame->sample_rate = 48000;
+        av_channel_layout_default(&m_frame->ch_layout, channels);
+        m_frame->nb_samples = count;
+        if (av_frame_get_buffer(m_frame, 0) < 0)
+            throw std::bad_alloc();
+        m_info.Init(Zolvex::Conf::SAMPLE_FMT_FLT, 48000, static_cast<Zolvex::Conf::ChannelLayout>(channels));
+    }
+    ~DecodedSound() override { av_frame_free(&m_frame); }
+
+    int64_t GetTimestamp() const override { return 0; }
+    void SetTimestamp(int64_t) override {}
+    int64_t GetDuration() const override { return 0; }
+    void SetDuration(int64_t) override {}
+    uint8_t* GetData() override { return m_frame->data[0]; }
+    const uint8_t* GetData() const override { return m_frame->data[0]; }
+    std::size_t GetDataSize() const override { return static_cast<std::size_t>(m_frame->linesize[0]); }
+    AVFrame* GetFrame() override { return m_frame; }
+    const AVFrame* GetFrame() const override { return m_frame; }
+    int GetFrameCount() const override { return m_frame->nb_samples; }
+    Zolvex::Conf::SampleInfo GetSampleInfo() const override { return m_info; }
+
+private:
+    AVFrame* m_frame;
+    Zolvex::Conf::SampleInfo m_info;
+};
+
+using AnySample = boost::intrusive_ptr<Zolvex::Proc::IData>;
+
+AnySample Picture(AVPixelFormat format)
+{
+    return Zolvex::Proc::DataVideoFF::Allocate(format, 128, 64, 1, 1);
+}
+
+AnySample Sound(AVSampleFormat format)
+{
+    boost::intrusive_ptr<DecodedSound> decoded(new DecodedSound(format, 2, 1024));
+    return Zolvex::Proc::DataAudioFF::Copy(*decoded);
+}
+
+} // namespace
+
+struct HeldFormatCase
+{
+    std::string name;
+    std::function<AnySample()> make;
+    std::size_t bytes; // every plane of one sample
+};
+
+void PrintTo(const HeldFormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class QueueHeldBytes : public ::testing::TestWithParam<HeldFormatCase>
+{
+};
+
+// The hold limit bounds memory: every plane of a sample counts, so a limit
+// of three samples keeps three whatever the layout.
+TEST_P(QueueHeldBytes, CountEveryPlane)
+{
+    const HeldFormatCase& c = GetParam();
+    Zolvex::ThreadSafeQueue<AnySample> q(0, false);
+    q.SetHoldLimit(3 * c.bytes);
+    for (long long ts = 0; ts < 100; ts += 10) {
+        AnySample s = c.make();
+        s->SetTimestamp(ts);
+        s->SetDuration(10);
+        q.Push(s);
+    }
+    EXPECT_EQ(q.Size(), 3u);
+    EXPECT_EQ(q.Dropped(), 7u);
+    EXPECT_EQ(q.HeldBytes(), 3 * c.bytes);
+    EXPECT_EQ(q.PeakHeldBytes(), 3 * c.bytes);
+    AnySample s;
+    q.WaitAndPop(s);
+    EXPECT_EQ(s->GetTimestamp(), 70);
+    EXPECT_EQ(q.HeldBytes(), 2 * c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, QueueHeldBytes,
+    ::testing::Values(
+        HeldFormatCase{"bgra", [] { return Picture(AV_PIX_FMT_BGRA); }, 128 * 64 * 4},
+        HeldFormatCase{"yuv420p", [] { return Picture(AV_PIX_FMT_YUV420P); }, 128 * 64 * 3 / 2},
+        HeldFormatCase{"nv12", [] { return Picture(AV_PIX_FMT_NV12); }, 128 * 64 * 3 / 2},
+        HeldFormatCase{"yuv444p", [] { return Picture(AV_PIX_FMT_YUV444P); }, 128 * 64 * 3},
+        HeldFormatCase{"s16_interleaved", [] { return Sound(AV_SAMPLE_FMT_S16); }, 1024 * 2 * 2},
+        HeldFormatCase{"fltp_planar", [] { return Sound(AV_SAMPLE_FMT_FLTP); }, 1024 * 2 * 4}),
+    [](const ::testing::TestParamInfo<HeldFormatCase>& i) { return i.param.name; });

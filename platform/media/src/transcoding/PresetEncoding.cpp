@@ -17,7 +17,8 @@ using Zolvex::Core::Property;
 typedef Zolvex::Conf::IFormatCodec FC;
 namespace Tags = Zolvex::Conf::CodecTags;
 
-Property MakeEncoderSettings(const Property& presetCodec, int mediaType, bool globalHeader)
+Property MakeEncoderSettings(const Property& presetCodec, int mediaType, bool globalHeader,
+                             const ClientAPI::ResolvedStream* target)
 {
     const Property::const_iterator idIt = presetCodec.FindChild(Tags::TAG_CODEC_ID);
     const std::string codecId = idIt != presetCodec.end() && idIt->HasValue() ? idIt->GetString() : std::string();
@@ -42,8 +43,9 @@ Property MakeEncoderSettings(const Property& presetCodec, int mediaType, bool gl
         mode = modeIt->GetString();
     // Quality mode stays quality: the encoder then takes its value (x264's
     // crf) from the options instead of its own default.
+    const bool autoRate = mode == Tags::TAG_BITRATE_MODE_CBR_AUTO;
     const char* encoderMode = FC::TAG_BITRATE_MODE_VBR;
-    if (mode == Tags::TAG_BITRATE_MODE_CBR)
+    if (mode == Tags::TAG_BITRATE_MODE_CBR || autoRate)
         encoderMode = FC::TAG_BITRATE_MODE_CBR;
     else if (mode == Tags::TAG_BITRATE_MODE_QUALITY)
         encoderMode = FC::TAG_QUALITY;
@@ -52,6 +54,14 @@ Property MakeEncoderSettings(const Property& presetCodec, int mediaType, bool gl
     // In quality mode the bitrate is only an estimate; the options rule.
     if (rateIt != presetCodec.end() && rateIt->HasValue() && mode != Tags::TAG_BITRATE_MODE_QUALITY)
         out.SetChildT<long long>(FC::TAG_BITRATE, rateIt->GetInt64());
+    // The picture's automatic rate: what the codec needs at the output's size.
+    if (autoRate && type == AVMEDIA_TYPE_VIDEO && target && target->width > 0 && target->height > 0) {
+        const double fps = target->fpsNum > 0 && target->fpsDen > 0
+                               ? static_cast<double>(target->fpsNum) / static_cast<double>(target->fpsDen)
+                               : 0.0;
+        out.SetChildT<long long>(FC::TAG_BITRATE,
+                                 Zolvex::Conf::GetDefaultVideoBitrate(codecId, target->width, target->height, fps, -1));
+    }
     out.SetChildT<bool>(FC::TAG_GLOBAL_HEADER, globalHeader);
     Property options(FC::TAG_CODEC_OPTIONS_ENCODE);
     const Property::const_iterator optIt = presetCodec.FindChild(Tags::TAG_CODEC_OPTIONS_ENCODE);

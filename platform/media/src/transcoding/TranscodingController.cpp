@@ -396,7 +396,8 @@ private:
             Fail("The sound track has no sample rate", ProcessingError::ERROR_INPUT_CORRUPTED);
         convert->SetOutput(info);
         const Property codec =
-            Transcoding::MakeEncoderSettings(s.presetStream[Zolvex::Conf::IPreset::KEY_FILTER_AUDIO_CODEC], 2, globalHeader);
+            Transcoding::MakeEncoderSettings(s.presetStream[Zolvex::Conf::IPreset::KEY_FILTER_AUDIO_CODEC], 2, globalHeader,
+                                             &s.target);
         return core.GetCodecFactory()->CreateAudioEncoder(Transcoding::CreateCutAudio(convert, range), codec);
     }
 
@@ -424,7 +425,8 @@ private:
             video = resize;
         }
         const Property codec =
-            Transcoding::MakeEncoderSettings(s.presetStream[Zolvex::Conf::IPreset::KEY_FILTER_VIDEO_CODEC], 1, globalHeader);
+            Transcoding::MakeEncoderSettings(s.presetStream[Zolvex::Conf::IPreset::KEY_FILTER_VIDEO_CODEC], 1, globalHeader,
+                                             &s.target);
         return core.GetCodecFactory()->CreateVideoEncoder(video, codec);
     }
 

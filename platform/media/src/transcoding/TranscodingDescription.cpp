@@ -234,7 +234,7 @@ public:
                 const Property* codec = p.presetStream.ChildOrNull(key);
                 if (!codec)
                     Fail("Preset stream without a codec", ProcessingError::ERROR_INVALID_PRESET);
-                Proc::Transcoding::MakeEncoderSettings(*codec, p.mediaType, false);
+                Proc::Transcoding::MakeEncoderSettings(*codec, p.mediaType, false, &p.target);
             } else if (p.mediaType == MEDIA_TYPE_VIDEO && copiedVideo < 0) {
                 copiedVideo = p.sourceIndex;
             }
