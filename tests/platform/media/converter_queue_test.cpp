@@ -77,6 +77,7 @@ public:
     void Flush(Proc::Packets&) override {}
     void OpenWithoutInput() override {}
     const AVCodecContext* GetContext() const override { return m_context; }
+    bool HasInput() const override { return true; }
     AVRational GetTimeBase() const override { return kMicroseconds; }
 
 private:
