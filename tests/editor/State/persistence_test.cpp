@@ -14,6 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <memory>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -475,10 +476,15 @@ TEST_F(Persistence, AutosavePathRules)
 TEST_F(Persistence, RestoreAfterACrash)
 {
     // A project saved and then changed; the editor died after the autosave.
+    // The controller's own timer may have autosaved the new story already:
+    // the next autosave is then ten seconds later.
+    const auto now = std::make_shared<QDateTime>(QDateTime::currentDateTimeUtc());
+    controller->clock = [now] { return *now; };
     const QString path = project("Movie.zdp2");
     panel.save(&story, path);
     owner.edit(&story, [](Story::Object& s) { s.loopAudio = false; });
     commit();
+    *now = now->addSecs(11);
     controller->periodic();
     const QString autosave = project("Movie.autosave.zdp2");
     const QByteArray recovered = contents(autosave);
