@@ -9,9 +9,12 @@
 #include "../Story/StoryTestSupport.h"
 
 #include "application/MainWindow/MainWindow.h"
+#include "application/MainWindow/MainWindowForm.h"
 #include "application/Settings/Settings.h"
 #include "application/dialogs/ModalRun.h"
 #include "application/export/PresetProvider.h"
+#include "application/storyboard/StoryBoard.h"
+#include "application/storyboard/StoryBoardScene.h"
 #include "libraries/logic/Composition/Controller.h"
 #include "libraries/logic/Core/ExecutorFactory.h"
 #include "libraries/logic/Device/Controller.h"
@@ -25,6 +28,8 @@
 #include "Connection/Synchronizer.h"
 
 #include <QFile>
+#include <QTest>
+#include <QToolButton>
 
 #include <memory>
 
@@ -88,6 +93,21 @@ protected:
         synchronizer.reset();
         Export::PresetProvider::setDefaultFiles(std::string(), std::string());
         EditorAppFixture::TearDown();
+    }
+
+    // Turns the clip at `index` a quarter as a user does: a click on its
+    // tile, then Rotate; true once the story has it turned.
+    bool turnClip(int index)
+    {
+        StoryBoard* board = window->form()->storyBoard;
+        QTest::mouseClick(board->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          board->mapFromScene(QPointF(index + 0.5, board->storyScene()->viewHeight() / 2.0)));
+        auto* rotate = window->findChild<QToolButton*>("rotateButton");
+        if (!rotate || !StoryTest::waitFor([&] { return rotate->isEnabled(); }))
+            return false;
+        const int was = window->story()->parts[index]->angle;
+        rotate->click();
+        return StoryTest::waitFor([&] { return window->story()->parts[index]->angle == (was + 90) % 360; });
     }
 
     std::unique_ptr<Connection::Synchronizer> synchronizer;

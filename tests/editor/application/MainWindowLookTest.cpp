@@ -5,13 +5,9 @@
 // dialogs the window opens. Pictures go to ZV_SCREENSHOT_DIR when it is set.
 #include "EditorControllersFixture.h"
 
-#include "application/MainWindow/MainWindowForm.h"
 #include "application/MainWindow/MainWindowPanels.h"
-#include "application/storyboard/StoryBoard.h"
-#include "application/storyboard/StoryBoardScene.h"
 
 #include <QDialog>
-#include <QTest>
 #include <QToolButton>
 
 #include "look_check.h"
@@ -55,15 +51,7 @@ TEST_F(MainWindowLookTest, WithClipsMusicAndATurnedClip)
         return s->storyComposition != nullptr;
     }));
 
-    // The second clip is turned as a user does: a click on its tile, then Rotate.
-    StoryBoard* board = window->form()->storyBoard;
-    QTest::mouseClick(board->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      board->mapFromScene(QPointF(1.5, board->storyScene()->viewHeight() / 2.0)));
-    auto* rotate = window->findChild<QToolButton*>("rotateButton");
-    ASSERT_TRUE(rotate);
-    ASSERT_TRUE(StoryTest::waitFor([&] { return rotate->isEnabled(); }));
-    rotate->click();
-    ASSERT_TRUE(StoryTest::waitFor([&] { return window->story()->parts[1]->angle == 90; }));
+    ASSERT_TRUE(turnClip(1));
     window->gotoAddAudioPage();
     EXPECT_EQ("", look(*window, "editor-main").toStdString());
 

@@ -4,17 +4,12 @@
 // the storyboard, over the editor's own controllers.
 #include "EditorControllersFixture.h"
 
-#include "application/MainWindow/MainWindowForm.h"
-#include "application/storyboard/StoryBoard.h"
 #include "application/storyboard/StoryBoardItems.h"
-#include "application/storyboard/StoryBoardScene.h"
 
 #include <Zolvex/Gui/StandardDialogs.h>
 
 #include <QFileInfo>
 #include <QImage>
-#include <QTest>
-#include <QToolButton>
 
 namespace {
 
@@ -88,15 +83,7 @@ TEST_F(TurnedTileTest, TheTileTurnsWithTheClipThroughUndoAndReopen)
     window->addFile(dir.filePath("phone.mkv"));
     ASSERT_TRUE(StoryTest::waitFor([&] { return showsUnturned(); })) << describe();
 
-    // Turned as a user does: a click on the tile, then Rotate.
-    StoryBoard* board = window->form()->storyBoard;
-    QTest::mouseClick(board->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      board->mapFromScene(QPointF(0.5, board->storyScene()->viewHeight() / 2.0)));
-    auto* rotate = window->findChild<QToolButton*>("rotateButton");
-    ASSERT_TRUE(rotate);
-    ASSERT_TRUE(StoryTest::waitFor([&] { return rotate->isEnabled(); }));
-    rotate->click();
-    ASSERT_TRUE(StoryTest::waitFor([&] { return window->story()->parts[0]->angle == 90; }));
+    ASSERT_TRUE(turnClip(0));
     EXPECT_TRUE(StoryTest::waitFor([&] { return showsTurned(); })) << describe();
 
     window->executeUndo();
