@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QColor>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QLineEdit>
 #include <QPaintDevice>
@@ -37,6 +39,10 @@ constexpr int kVisiblePixels = 20;
 constexpr int kIconSide = 7;
 // How far a widget may reach out of its parent, in pixels.
 constexpr int kPlaceSlack = 2;
+// Grey levels: a window at least this light, a button face at most this
+// dark on it (a coloured face, as a checked toggle's, stays above).
+constexpr int kLightWindow = 180;
+constexpr int kDarkFace = 90;
 
 QString NameOf(const QWidget* w)
 {
@@ -197,6 +203,25 @@ QImage Composite(QWidget* w, const QImage& backdrop)
     return image;
 }
 
+// The colour most pixels of `area` have, leaving out those of `hole`.
+QRgb MostCommon(const QImage& image, QRect area, QRect hole = QRect())
+{
+    QHash<QRgb, int> counts;
+    area &= image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (!hole.contains(x, y))
+                ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb most = 0;
+    int seen = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > seen) {
+            seen = it.value();
+            most = it.key();
+        }
+    return most;
+}
+
 // The pixels of `area` where the two pictures differ at a glance, and their bounds.
 struct Difference
 {
@@ -229,6 +254,7 @@ public:
 
     void Visit()
     {
+        m_shot = QImage();
         const QList<QWidget*> all = m_window->findChildren<QWidget*>();
         for (QWidget* w : all) {
             if (w->isWindow() || !w->isVisibleTo(m_window))
@@ -317,6 +343,7 @@ private:
     void CheckButton(QAbstractButton* button)
     {
         CheckDrawn(button);
+        CheckFace(button);
         const QIcon icon = button->icon();
         auto* tool = qobject_cast<QToolButton*>(button);
         if (icon.isNull() || button->iconSize().isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonTextOnly))
@@ -332,6 +359,32 @@ private:
                                .arg(shown.pixels)
                                .arg(shown.bounds.width())
                                .arg(shown.bounds.height()));
+    }
+
+    // A dark button face where the window around it is light reads as a
+    // hole, not as a button of that window. The face is the button drawn
+    // without its icon and text.
+    void CheckFace(QAbstractButton* button)
+    {
+        if (m_shot.isNull())
+            m_shot = m_window->grab().toImage();
+        const QRect box(button->mapTo(m_window, QPoint(0, 0)), button->size());
+        const QRgb around = MostCommon(m_shot, box.adjusted(-4, -4, 4, 4), box);
+        const QIcon icon = button->icon();
+        const QString text = button->text();
+        QImage bare;
+        {
+            const QSignalBlocker quiet(button);
+            button->setIcon(QIcon());
+            button->setText(QString());
+            bare = Composite(button, Backdrop(button));
+            button->setText(text);
+            button->setIcon(icon);
+        }
+        const QRgb face = MostCommon(bare, button->rect().adjusted(2, 2, -2, -2));
+        if (qGray(around) >= kLightWindow && qGray(face) <= kDarkFace)
+            Report(button, QString("is drawn dark on a light window (face %1 on %2)")
+                               .arg(QColor(face).name(), QColor(around).name()));
     }
 
     // The indicator shows as a box in both states, and the states differ.
@@ -372,6 +425,8 @@ private:
 
     QWidget* m_window;
     QString m_windowName;
+    // The window as shown now, taken once per visit.
+    QImage m_shot;
 };
 
 // Every page of every tab widget, one after the other.

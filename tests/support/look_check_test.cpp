@@ -1,10 +1,12 @@
 // The look check finds sliders and progress bars a user cannot see: shown
-// with no room, or painting nothing over their background.
+// with no room, or painting nothing over their background; and buttons
+// drawn dark on a light window.
 #include "look_check.h"
 
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QSlider>
+#include <QToolButton>
 #include <QTest>
 #include <QWidget>
 
@@ -53,6 +55,27 @@ TEST(LookCheck, FindsControlsThatShowNothing)
              return b;
          },
          "is not drawn"},
+        {"a tool button", [](QWidget* p) {
+             auto* b = new QToolButton(p);
+             b->setText("?");
+             return b;
+         }, ""},
+        {"a dark tool button",
+         [](QWidget* p) {
+             auto* b = new QToolButton(p);
+             b->setText("?");
+             b->setStyleSheet("QToolButton { color: #e8e8e8; background: #393b40; border: 1px solid #50535a; }");
+             return b;
+         },
+         "is drawn dark on a light window"},
+        {"a blue toggle",
+         [](QWidget* p) {
+             auto* b = new QToolButton(p);
+             b->setText("16:9");
+             b->setStyleSheet("QToolButton { color: #ffffff; background: #4c6ef5; border: 1px solid #3b5bdb; }");
+             return b;
+         },
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

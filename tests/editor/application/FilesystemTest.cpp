@@ -12,7 +12,12 @@
 #include <Zolvex/Conf/FormatGroups>
 #include <Zolvex/Gui/StandardDialogs.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -98,12 +103,14 @@ TEST_F(FilesystemTest, ChosenProjectsExpandToTheirRecordings)
 
 TEST_F(FilesystemTest, DvdFilesAreRefusedWithOneWarning)
 {
-    Settings::setLastAddMediaPath("/before");
+    const QString before = dir.filePath("before");
+    QDir().mkpath(before);
+    Settings::setLastAddMediaPath(before);
     answer = QStringList{"/d/VIDEO_TS.ifo", "/d/vts_01.VOB"};
     EXPECT_TRUE(Filesystem::openFiles().isEmpty());
     EXPECT_EQ(warnings, QStringList{"Failed to open files|Cannot open files: /d/VIDEO_TS.ifo, /d/vts_01.VOB"});
-    EXPECT_EQ(requests[0].folder, "/before");
-    EXPECT_EQ(Settings::lastAddMediaPath(), "/before");
+    EXPECT_EQ(requests[0].folder, before);
+    EXPECT_EQ(Settings::lastAddMediaPath(), before);
 
     answer = QStringList{"/music/x.mp3", "/d/a.vob"};
     EXPECT_EQ(Filesystem::openAudioFiles(), QStringList{"/music/x.mp3"});
@@ -144,9 +151,10 @@ TEST_F(FilesystemTest, ProjectDialogsCreateTheFolderAndPropose)
     answer = QStringList{"/x/y.zdp2"};
     EXPECT_EQ(Filesystem::saveProject("/x//y.zdp2"), "/x/y.zdp2");
     EXPECT_EQ(requests[1].folder, "/x/y.zdp2");
-    EXPECT_EQ(Filesystem::openProject("/somewhere"), "/x/y.zdp2");
+    EXPECT_EQ(Filesystem::openProject(dir.filePath("somewhere")), "/x/y.zdp2");
     EXPECT_EQ(requests[2].caption, "Open Project");
-    EXPECT_EQ(requests[2].folder, "/somewhere");
+    EXPECT_EQ(requests[2].folder, dir.filePath("somewhere"));
+    EXPECT_TRUE(QDir(dir.filePath("somewhere")).exists());
 }
 
 TEST_F(FilesystemTest, SavedProjectNamesAndTheirAutosavesLeadBackToEachOther)
@@ -254,8 +262,11 @@ TEST_F(FilesystemTest, PathValidity)
 TEST_F(FilesystemTest, MissingFileSearch)
 {
     QDir().mkpath(dir.filePath("old"));
-    const QString movies = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    // The home has a Music folder but no Videos folder: a video is looked
+    // for from the home itself.
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    QDir().mkpath(music);
+    ASSERT_FALSE(QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)));
     const QString videoEntry = getGroupExtFilter(IFormatFile::GROUP_ALL_VIDEO);
     const QString audioEntry = getGroupExtFilter(IFormatFile::GROUP_ALL_AUDIO);
     const QString all = "All Files (*.*)";
@@ -267,7 +278,7 @@ TEST_F(FilesystemTest, MissingFileSearch)
         QString filter;
     } cases[] = {
         {dir.filePath("old/clip.mp4"), true, dir.filePath("old"), videoEntry + ";;" + all},
-        {dir.filePath("gone/clip.MP4"), true, movies, videoEntry + ";;" + all},
+        {dir.filePath("gone/clip.MP4"), true, dir.path(), videoEntry + ";;" + all},
         {dir.filePath("gone/both.mkv"), true, music, videoEntry + ";;" + audioEntry + ";;" + all},
         {dir.filePath("old/disc.vob"), false, QString(), QString()},
         {dir.filePath("old/noext"), false, QString(), QString()},
@@ -292,6 +303,79 @@ TEST_F(FilesystemTest, MissingFileSearch)
     }
     answer.clear();
     EXPECT_TRUE(Filesystem::findMissingFile(dir.filePath("old/clip.mp4")).isEmpty());
+}
+
+// The choosers as a user first sees them: the real dialogs, offscreen. Each
+// starts in a folder that exists, with an empty name or the proposed file's,
+// never with a missing folder's name as the file to open.
+class ChooserStartTest : public SettingsFixture
+{
+protected:
+    struct Start
+    {
+        bool shown = false;
+        QString folder;
+        QString name;
+    };
+
+    // What the first file dialog shows when it comes up; it is then cancelled.
+    Start startOf(const std::function<void()>& run)
+    {
+        Start start;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&]() {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || start.shown)
+                return;
+            start.shown = true;
+            start.folder = dialog->directory().absolutePath();
+            if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                start.name = edit->text();
+            dialog->reject();
+        });
+        watch.start(10);
+        run();
+        return start;
+    }
+};
+
+TEST_F(ChooserStartTest, EveryChooserStartsInAFolderWithTheRightName)
+{
+    Zolvex::Conf::SetFormatGroup(IFormatFile::GROUP_ALL_VIDEO, {"mp4", "mkv"}, "");
+    Zolvex::Conf::SetFormatGroup(IFormatFile::GROUP_ALL_IMAGES, {"png"}, "");
+    Zolvex::Conf::SetFormatGroup(IFormatFile::GROUP_ALL_AUDIO, {"mp3"}, "");
+    // A fresh home: no Videos or Music folder yet.
+    const QString home = dir.path();
+    ASSERT_FALSE(QFileInfo::exists(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)));
+    Settings::setProjectPath(dir.filePath("Projects"));
+    QDir().mkpath(dir.filePath("shots"));
+    const QString existing = dir.filePath("shots/Holiday.zdp2");
+    QFile(existing).open(QIODevice::WriteOnly);
+    const struct
+    {
+        const char* what;
+        std::function<void()> run;
+        QString folder;
+        QString name;
+    } cases[] = {
+        {"add files", [] { Filesystem::openFiles(); }, home, ""},
+        {"add music", [] { Filesystem::openAudioFiles(); }, home, ""},
+        {"add folder", [] { Filesystem::openDirectory(); }, home, ""},
+        {"open project", [] { Filesystem::openProject(QString()); }, dir.filePath("Projects"), ""},
+        {"save as, new project", [] { Filesystem::saveProject(QString()); }, dir.filePath("Projects"),
+         "New Project.zdp2"},
+        {"save as, saved project", [&] { Filesystem::saveProject(existing); }, dir.filePath("shots"),
+         "Holiday.zdp2"},
+        {"find a moved clip", [&] { Filesystem::findMissingFile(dir.filePath("gone/clip.mp4")); }, home, ""},
+        {"export folder", [&] { Filesystem::browseDirectory(dir.filePath("Movies/new")); }, home, ""},
+    };
+    for (const auto& c : cases) {
+        const Start start = startOf(c.run);
+        ASSERT_TRUE(start.shown) << c.what;
+        EXPECT_EQ(start.folder.toStdString(), c.folder.toStdString()) << c.what;
+        EXPECT_EQ(start.name.toStdString(), c.name.toStdString()) << c.what;
+    }
+    Zolvex::Conf::ResetFormatGroups();
 }
 
 } // namespace

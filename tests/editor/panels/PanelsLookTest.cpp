@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMainWindow>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -66,14 +67,17 @@ protected:
 TEST_F(PanelsLookTest, PlayerAndTransport)
 {
     PlayerSupport::CompositionOwner compositions;
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
+    // On the main window's dark background, as in the program.
+    QMainWindow window;
+    auto* central = new QWidget(&window);
+    auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* view = new PlayerView(&window);
-    auto* panel = new PlayerControlPanel(&window);
+    auto* view = new PlayerView(central);
+    auto* panel = new PlayerControlPanel(central);
     layout->addWidget(view, 1);
     layout->addWidget(panel);
+    window.setCentralWidget(central);
     panel->setVideoDevice(view->videoOutput());
     view->setPlayback(panel->playbackRecord());
     panel->setComposition(compositions.make(0, 3723456));

@@ -31,12 +31,24 @@
 #include <QTimer>
 #include <QToolTip>
 
+static void initDialogPictures()
+{
+    // The settings button's picture the theme names lives in the library's
+    // resources, which a static library links in only when asked for.
+    static const bool done = [] {
+        Q_INIT_RESOURCE(dialogs);
+        return true;
+    }();
+    (void)done;
+}
+
 ExportDialog::ExportDialog(QWidget* parent)
     : Message::Details::Agent("ExportDialog")
     , QDialog(parent)
     , Story::View(Story::View::followParts | Story::View::followAudioParts)
     , ui(new Ui_ExportDialog)
 {
+    initDialogPictures();
     ui->setupUi(this);
     QPushButton* ok = ui->exportButtonBox->button(QDialogButtonBox::Ok);
     ok->setProperty("styleHint", QStringLiteral("activeButton"));

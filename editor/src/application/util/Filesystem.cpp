@@ -53,7 +53,8 @@ QStringList openFilesForGroups(const std::vector<std::string>& groups, QString c
         selected += getGroupExtFilter(group) + ";";
     const QString filter = leading + getExtFilterForDialog(groups);
     QStringList chosen = Zolvex::Gui::StandardDialogs::getOpenFileNames(
-        QApplication::activeWindow(), caption, folder, filter, &selected, QFileDialog::HideNameFilterDetails);
+        QApplication::activeWindow(), caption, chooserFolder(folder), filter, &selected,
+        QFileDialog::HideNameFilterDetails);
 
     const QStringList dvd = filterFilesFromDVD(chosen);
     if (!dvd.isEmpty())
@@ -118,7 +119,7 @@ QStringList openDirectory()
     if (start.isEmpty())
         start = standardFolder(QStandardPaths::MoviesLocation);
     const QString folder = Zolvex::Gui::StandardDialogs::getExistingDirectory(
-        QApplication::activeWindow(), QObject::tr("Open Folder"), start, QFileDialog::ShowDirsOnly);
+        QApplication::activeWindow(), QObject::tr("Open Folder"), chooserFolder(start), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return QStringList();
     Settings::setLastAddDirectoryPath(QFileInfo(folder).absolutePath());
@@ -132,7 +133,7 @@ QString openProject(QString folder)
     makeProjectsFolder(folder);
     QString filter = projectFilter();
     return Zolvex::Gui::StandardDialogs::getOpenFileName(QApplication::activeWindow(), QObject::tr("Open Project"),
-                                                         folder, filter, &filter,
+                                                         chooserFolder(folder), filter, &filter,
                                                          QFileDialog::HideNameFilterDetails);
 }
 
@@ -194,6 +195,11 @@ QString closestPath(const QString& path)
         current.setPath(current.filePath(parts[i]));
     }
     return cleanPath(current.absolutePath());
+}
+
+QString chooserFolder(const QString& folder)
+{
+    return folder.isEmpty() || QFileInfo(folder).isDir() ? folder : closestPath(folder);
 }
 
 bool isPathValid(const QString& path, QString* reason)

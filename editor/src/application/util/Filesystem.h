@@ -34,6 +34,10 @@ QString saveProject(const QString& current);
 QString browseDirectory(const QString& path);
 // The deepest existing folder on the way down the path, cleaned and absolute.
 QString closestPath(const QString& path);
+// Where a chooser opening files or a folder starts: `folder` when it is
+// there, else the closest path (a chooser takes a folder that is not there
+// for the name of the file to choose).
+QString chooserFolder(const QString& folder);
 // False when a part of the path holds : * ? " < > | (a leading part that
 // occurs nowhere else, such as a drive prefix, is allowed); `reason` then
 // receives "Unsupported symbols".

@@ -61,7 +61,7 @@ QString findMissingFile(QString path)
 
     QString filter = getExtFilterForDialog(groups);
     const QString chosen = Zolvex::Gui::StandardDialogs::getOpenFileName(
-        nullptr, QObject::tr("Find missing file: ") + info.fileName(), folder, filter, &filter,
+        nullptr, QObject::tr("Find missing file: ") + info.fileName(), chooserFolder(folder), filter, &filter,
         QFileDialog::HideNameFilterDetails);
     return chosen.isNull() ? QString("") : chosen;
 }

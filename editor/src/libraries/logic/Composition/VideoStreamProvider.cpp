@@ -65,6 +65,10 @@ bool VideoStreamProvider::generatePreview(long long key, const Record* slave, En
     if (!clip.storyRange || previewedRanges.contains(clip.storyRange))
         return false;
     try {
+        // The preview hands its frame out once per seek, and a clip turned or
+        // enhanced again reads it again.
+        slave->preview->RequestSeek(0, nullptr);
+        slave->preview->DoSeek();
         boost::intrusive_ptr<Zolvex::Proc::IStreamVideo> stream = applyEffects(slave->preview, clip);
         boost::intrusive_ptr<Zolvex::Proc::IFilterResize> resize =
             Zolvex::Core::CoreManager::Instance().GetFilterFactory()->CreateFilterResize(stream);
