@@ -1,7 +1,9 @@
 // Sound and picture of a whole recording stay in step: a 15 s recording of
-// the shared screen with a live sound source ends both tracks together.
+// the shared screen with a live sound source ends both tracks together, and
+// so does one whose last grabs come late.
 #include "AudioTestSupport.h"
 #include "CaptureTestFakes.h"
+#include "PrivateXServer.h"
 #include "PulseTestSupport.h"
 #include "flash_beep_times.h"
 #include "media_file_probe.h"
@@ -347,6 +349,48 @@ TEST_F(SyncTest, StopReturnsPromptlyWhileTheSoundServerHangs)
     const ProbedFile file = ProbeMediaFile(project->GetProjectPath() + "video_1.zrec", false);
     ASSERT_TRUE(file.opened);
     EXPECT_EQ(file.streams.size(), 2u);
+}
+
+// The X server stalls just before the stop, so the last grabs come late or
+// not at all: the picture still lasts to the stop, as the sound does, also
+// after a pause.
+TEST_F(SyncTest, PictureLastsToTheStopWhenTheLastGrabsComeLate)
+{
+    PrivateXServer server(640, 480);
+    ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+    Zolvex::Util::AudioDeviceManager::Instance().LoadDevices();
+    const Zolvex::Util::AudioDeviceInfo device = ZvTest::DeviceByUid("zv_mic");
+    ASSERT_FALSE(device.uid.empty());
+    ZvTest::TonePlayer tone("zv_mic", 440.0);
+    ASSERT_TRUE(tone.Started());
+    ZvTest::WakeSink("zv_mic");
+
+    ZvTest::FakeMainController main;
+    auto project = boost::make_shared<ZvTest::FakeProject>();
+    CaptureController controller(&main);
+    controller.Initialize(project, CornerSettings(0, 30, 320, 240),
+                          {Corner(320, 240), Microphone(device, device.name)});
+    ASSERT_TRUE(controller.StartCapture());
+    // The spans are the stimulus, not waits for a result: 2.5 s recorded.
+    QThread::msleep(1000);
+    controller.PauseCapture();
+    QThread::msleep(600);
+    controller.ResumeCapture();
+    QThread::msleep(1000);
+    {
+        Frozen frozen(server.Pid());
+        QThread::msleep(500);
+        controller.StopCapture();
+    }
+    ASSERT_TRUE(controller.WaitForStopComplete(30000));
+    EXPECT_TRUE(main.Messages().empty());
+
+    const ProbedFile file = ProbeMediaFile(project->GetProjectPath() + "video_1.zrec", false);
+    ASSERT_EQ(file.streams.size(), 2u);
+    const long long videoEnd = file.streams[0].endUs, audioEnd = file.streams[1].endUs;
+    std::printf("[ sync ] late last grabs: picture ends at %lld us, sound at %lld us\n", videoEnd, audioEnd);
+    EXPECT_NEAR(audioEnd, 2500000, 300000);
+    EXPECT_LT(std::llabs(audioEnd - videoEnd), 40000) << "picture ends at " << videoEnd << ", sound at " << audioEnd;
 }
 
 TEST_P(SyncTest, FifteenSecondsEndTogether)
