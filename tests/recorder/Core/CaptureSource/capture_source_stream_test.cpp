@@ -154,6 +154,18 @@ struct ManualTiming
         timing->Start();
     }
     void At(long long us) { *now = us; }
+    // A pause from `from` to `to` when `from` is not negative, then the stop.
+    void PauseThenStop(long long from, long long to, long long stopAt)
+    {
+        if (from >= 0) {
+            At(from);
+            timing->Pause();
+            At(to);
+            timing->Resume();
+        }
+        At(stopAt);
+        timing->Stop();
+    }
 };
 
 // Waits until the capture thread has taken every fed step and blocks in the
@@ -537,14 +549,7 @@ TEST(CaptureSourceStream, SoundRecordedAfterTheStopStaysOut)
         boost::intrusive_ptr<CaptureSourceStreamAudio> stream(new CaptureSourceStreamAudio(src, 0, false, false));
         ManualTiming clock;
         stream->SetTiming(clock.timing);
-        if (c.pauseFrom >= 0) {
-            clock.At(c.pauseFrom);
-            clock.timing->Pause();
-            clock.At(c.pauseTo);
-            clock.timing->Resume();
-        }
-        clock.At(c.stopAt);
-        clock.timing->Stop();
+        clock.PauseThenStop(c.pauseFrom, c.pauseTo, c.stopAt);
         stream->StartCapture();
         // The source stamps its sound without the pauses.
         for (long long ts = 0; ts < 80000; ts += 10000)
@@ -585,14 +590,7 @@ TEST(CaptureSourceStream, LastPictureIsHeldToTheStop)
         boost::intrusive_ptr<CaptureSourceStreamVideo> stream(new CaptureSourceStreamVideo(src, 30, true, true));
         ManualTiming clock;
         stream->SetTiming(clock.timing);
-        if (c.pauseFrom >= 0) {
-            clock.At(c.pauseFrom);
-            clock.timing->Pause();
-            clock.At(c.pauseTo);
-            clock.timing->Resume();
-        }
-        clock.At(1000000);
-        clock.timing->Stop();
+        clock.PauseThenStop(c.pauseFrom, c.pauseTo, 1000000);
         stream->StartCapture();
         for (long long ts : c.grabs)
             src->Feed([ts] { return Frame(ts); });
