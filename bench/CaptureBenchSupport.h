@@ -122,13 +122,16 @@ private:
     std::thread m_thread;
 };
 
-// A written file as FFmpeg reads it back: the video packets and each kind
-// of stream's span, from its first packet's start to its last one's end.
+// A written file as FFmpeg reads it back: the video packets and where each
+// kind of stream starts (its first packet) and ends (its last packet's end),
+// in seconds on the file's clock.
 struct ReadBack
 {
     long frames = -1;
-    double videoSeconds = 0;
-    double audioSeconds = 0;
+    double videoStart = 0, videoEnd = 0;
+    double audioStart = 0, audioEnd = 0;
+    double VideoSeconds() const { return videoEnd - videoStart; }
+    double AudioSeconds() const { return audioEnd - audioStart; }
 };
 
 inline ReadBack ReadFile(const std::string& path)
@@ -159,8 +162,14 @@ inline ReadBack ReadFile(const std::string& path)
     }
     av_packet_free(&p);
     avformat_close_input(&ctx);
-    r.videoSeconds = first[0] < 0 ? 0 : last[0] - first[0];
-    r.audioSeconds = first[1] < 0 ? 0 : last[1] - first[1];
+    if (first[0] >= 0) {
+        r.videoStart = first[0];
+        r.videoEnd = last[0];
+    }
+    if (first[1] >= 0) {
+        r.audioStart = first[1];
+        r.audioEnd = last[1];
+    }
     return r;
 }
 

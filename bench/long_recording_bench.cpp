@@ -5,7 +5,7 @@
 // time per frame, the resident memory at each minute and its growth from the
 // first minute to the end, and the written file as FFmpeg reads it back.
 // Ends with 1 when the file is not right: picture or sound not as long as
-// the recording, the two ending over a second apart, or fewer frames than
+// the recording, the two ending more than 40 ms apart, or fewer frames than
 // one a second. The aims for frames, CPU and memory are for release builds
 // and are only printed (the test run uses the sanitizer build).
 //
@@ -190,14 +190,20 @@ int main(int argc, char** argv)
     if (rss.size() > 2)
         std::printf("RSS growth from minute 1 to minute %zu: %.1f MB (aim: under 20 MB)\n", rss.size() - 1,
                     rss.back() - rss[1]);
-    std::printf("File: picture %.3f s, sound %.3f s (sound - picture %+.3f s), %ld frames\n", file.videoSeconds,
-                file.audioSeconds, file.audioSeconds - file.videoSeconds, file.frames);
+    // The streams are compared where they end, as a player plays them. Their
+    // starts differ by design: the sound's first packet is the AAC encoder's
+    // priming (1024 samples), and the first frame is grabbed one frame period
+    // after the start.
+    std::printf("File: picture %.3f to %.3f s, sound %.3f to %.3f s, %ld frames\n", file.videoStart, file.videoEnd,
+                file.audioStart, file.audioEnd, file.frames);
+    std::printf("Ends: sound - picture %+.3f s (aim: within 0.040 s); starts: sound - picture %+.3f s\n",
+                file.audioEnd - file.videoEnd, file.audioStart - file.videoStart);
     boost::filesystem::remove_all(dir);
 
-    const double kSpanTolerance = 0.02, kSyncTolerance = 1.0;
-    const bool whole = file.frames >= seconds && std::fabs(file.videoSeconds - seconds) <= seconds * kSpanTolerance &&
-                       std::fabs(file.audioSeconds - seconds) <= seconds * kSpanTolerance;
-    const bool inStep = std::fabs(file.audioSeconds - file.videoSeconds) <= kSyncTolerance;
+    const double kSpanTolerance = 0.02, kEndTolerance = 0.04;
+    const bool whole = file.frames >= seconds && std::fabs(file.VideoSeconds() - seconds) <= seconds * kSpanTolerance &&
+                       std::fabs(file.AudioSeconds() - seconds) <= seconds * kSpanTolerance;
+    const bool inStep = std::fabs(file.audioEnd - file.videoEnd) <= kEndTolerance;
     if (!whole || !inStep) {
         std::printf("FAILED: the file is %s\n", !whole ? "not whole" : "out of step");
         return 1;

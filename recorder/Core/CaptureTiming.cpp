@@ -3,6 +3,7 @@
 #include <Zolvex/Exception>
 
 #include <boost/throw_exception.hpp>
+#include <algorithm>
 #include <stdexcept>
 
 namespace Zolvex {
@@ -54,6 +55,19 @@ long long CaptureTiming::GetPauseTimeBefore(long long t) const
         if (r.hasEnd && r.end <= t)
             total += r.end - r.begin;
     return total;
+}
+
+long long CaptureTiming::GetRecordedLength() const
+{
+    Lock lock(m_mutex);
+    if (!m_startTime || !m_stopTime)
+        return 0;
+    const long long stopAt = (m_stopTime - m_startTime).Microseconds();
+    long long length = stopAt - m_totalPauseTime;
+    for (const Range<long long>& pause : m_pauses)
+        if (!pause.hasEnd && pause.begin < stopAt)
+            length -= stopAt - pause.begin;
+    return std::max(0LL, length);
 }
 
 void CaptureTiming::ClearOldPauses(long long t)

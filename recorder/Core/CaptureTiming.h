@@ -32,6 +32,10 @@ public:
     // outside the pauses moves on the recording's gapless time line, also
     // when it is looked at after later pauses.
     long long GetPauseTimeBefore(long long t) const;
+    // Where a stopped recording ends on that time line: the time from the
+    // start to the stop less every pause, one still open at the stop too.
+    // 0 before the stop.
+    long long GetRecordedLength() const;
 
     void Start();
     void Stop();

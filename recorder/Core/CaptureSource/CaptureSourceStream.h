@@ -33,6 +33,11 @@
 #include <string>
 #include <utility>
 
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/samplefmt.h>
+}
+
 namespace Zolvex {
 namespace Pindrel {
 
@@ -325,10 +330,14 @@ private:
                 if (m_usePauses)
                     t -= timing->GetPauseTimeBefore(t);
                 sample->SetTimestamp(t);
-                if constexpr (kIsSound) {
-                    m_lastSample = sample;
+                // Another source's stop may keep this one going past the
+                // stop: what it recorded from then on stays out.
+                sample = CutAtRecordedEnd(sample, timing);
+                if (!sample)
+                    continue;
+                m_lastSample = sample;
+                if constexpr (kIsSound)
                     m_lastEnd = t + sample->GetDuration();
-                }
                 long long oldest = m_queue.Push(sample);
                 if (oldest == 0)
                     oldest = t;
@@ -356,25 +365,50 @@ private:
         }
     }
 
-    // Sound still on its way from the device when capture stops (the block
-    // being filled and what the server holds back) never arrives; silence in
-    // its place keeps the sound as long as the picture.
+    // The part of a sample before the recorded end once the recording has
+    // stopped; null when nothing is.
+    Sample CutAtRecordedEnd(Sample sample, const boost::shared_ptr<CaptureTiming>& timing) const
+    {
+        const long long end = timing ? timing->GetRecordedLength() : 0;
+        const long long t = sample->GetTimestamp();
+        if (end <= 0 || t + sample->GetDuration() <= end)
+            return sample;
+        if (t >= end)
+            return Sample();
+        if constexpr (kIsSound) {
+            const AVFrame* from = sample->GetFrame();
+            const Zolvex::Conf::SampleInfo info = sample->GetSampleInfo();
+            const int frames = static_cast<int>((end - t) * info.sampleRate / 1000000);
+            if (frames < 1)
+                return Sample();
+            Sample part = Zolvex::Proc::DataAudioFF::CreateBySampleCount(info, frames);
+            AVFrame* to = part->GetFrame();
+            if (to->format != from->format || to->ch_layout.nb_channels != from->ch_layout.nb_channels)
+                return sample;
+            av_samples_copy(to->extended_data, from->extended_data, 0, 0, frames, from->ch_layout.nb_channels,
+                            static_cast<AVSampleFormat>(from->format));
+            part->SetTimestamp(t);
+            return part;
+        }
+        return sample;
+    }
+
+    // Both streams end where the recording stopped. Sound still on its way
+    // from the device (the block being filled and what the server holds
+    // back) never arrives: silence takes its place. Grabs that came late or
+    // not at all before the stop would end the picture early: the last
+    // picture is held to the stop by a repeat of it one frame before.
     void FillToCaptureEnd()
     {
+        const boost::shared_ptr<CaptureTiming> timing = GetTiming();
+        if (!timing || !m_lastSample || m_readFailed.load(std::memory_order_acquire))
+            return;
+        const long long end = timing->GetRecordedLength();
+        if (end <= 0)
+            return;
         if constexpr (kIsSound) {
-            const boost::shared_ptr<CaptureTiming> timing = GetTiming();
-            if (m_usePauses || !timing || !m_lastSample || m_readFailed.load(std::memory_order_acquire))
+            if (m_usePauses)
                 return;
-            const Zolvex::Util::SteadyTime start = timing->GetStartTime();
-            const Zolvex::Util::SteadyTime stop = timing->GetStopTime();
-            if (!start || !stop)
-                return;
-            const long long stopAt = (stop - start).Microseconds();
-            long long end = stopAt - timing->GetTotalPauseTime();
-            // Stopped while paused: the open pause is not in the total.
-            for (const Range<long long>& pause : timing->GetPauses())
-                if (!pause.hasEnd && pause.begin < stopAt)
-                    end -= stopAt - pause.begin;
             const long long gap = end - m_lastEnd;
             if (gap <= 0 || gap > kMaxTailFill)
                 return;
@@ -386,6 +420,18 @@ private:
             std::memset(silence->GetData(), 0, silence->GetDataSize());
             silence->SetTimestamp(m_lastEnd);
             m_queue.Push(silence);
+        } else {
+            const FormatCodecPtr format = GetFormatCodec();
+            if (!format || format->GetFrameRateNum() <= 0 || format->GetFrameRateDen() <= 0)
+                return;
+            // Readers give the last frame of a stream the frame rate's duration.
+            const long long period = 1000000LL * format->GetFrameRateDen() / format->GetFrameRateNum();
+            const long long at = end - period;
+            if (at - m_lastSample->GetTimestamp() < kMinFrameGap)
+                return;
+            Sample repeat = Zolvex::Proc::DataVideoFF::Wrap(m_lastSample->GetFrame());
+            repeat->SetTimestamp(at);
+            m_queue.Push(repeat);
         }
     }
 
@@ -424,6 +470,9 @@ private:
     static constexpr bool kIsSound = std::is_same<D, Zolvex::Proc::IDataAudio>::value;
     // Longest silence put at the end of the sound.
     static constexpr long long kMaxTailFill = 1000000;
+    // Closest a repeat of the last picture comes after it: the file's clock
+    // counts milliseconds.
+    static constexpr long long kMinFrameGap = 1000;
     // Longest silence handed out at once in place of dropped sound.
     static constexpr long long kMaxSilenceBlock = 1000000;
     static constexpr long long kNothingRead = std::numeric_limits<long long>::min();

@@ -18,6 +18,8 @@ public:
 
     bool Ok() const { return !m_display.empty(); }
     const std::string& Display() const { return m_display; }
+    // The server's process, for tests that stall it.
+    pid_t Pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

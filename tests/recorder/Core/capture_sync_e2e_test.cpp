@@ -1,7 +1,9 @@
 // Sound and picture of a whole recording stay in step: a 15 s recording of
-// the shared screen with a live sound source ends both tracks together.
+// the shared screen with a live sound source ends both tracks together, and
+// so does one whose last grabs come late.
 #include "AudioTestSupport.h"
 #include "CaptureTestFakes.h"
+#include "PrivateXServer.h"
 #include "PulseTestSupport.h"
 #include "flash_beep_times.h"
 #include "media_file_probe.h"
@@ -93,6 +95,22 @@ Provider Microphone(const Zolvex::Util::AudioDeviceInfo& device, const std::stri
     mic.name = name;
     return mic;
 }
+
+// A recording of the screen's top left corner, as large as the settings'
+// frames, and one sound device.
+struct CornerRecording
+{
+    CornerRecording(const CaptureSettings& settings, const Zolvex::Util::AudioDeviceInfo& device)
+    {
+        controller.Initialize(project, settings,
+                              {Corner(settings.frameWidth, settings.frameHeight), Microphone(device, device.name)});
+    }
+    std::string Path() const { return project->GetProjectPath() + "video_1.zrec"; }
+
+    ZvTest::FakeMainController main;
+    boost::shared_ptr<ZvTest::FakeProject> project = boost::make_shared<ZvTest::FakeProject>();
+    CaptureController controller{&main};
+};
 
 // The private sound server of this test run, found by its socket.
 pid_t SoundServerPid()
@@ -226,12 +244,8 @@ TEST_P(PausedSyncTest, ClicksLandTogetherInPictureAndSound)
     ASSERT_TRUE(clicks.Started());
     ZvTest::WakeSink("zv_mic");
 
-    ZvTest::FakeMainController main;
-    auto project = boost::make_shared<ZvTest::FakeProject>();
-    CaptureController controller(&main);
-    controller.Initialize(project, CornerSettings(1, 60, 320, 240),
-                          {Corner(320, 240), Microphone(device, device.name)});
-    ASSERT_TRUE(controller.StartCapture());
+    CornerRecording r(CornerSettings(1, 60, 320, 240), device);
+    ASSERT_TRUE(r.controller.StartCapture());
     // The clicks' and pauses' spacing is the stimulus, not a wait for a
     // result. The first click comes once the sink has settled on the
     // latency the recording's stream asked for (what it had played ahead
@@ -244,18 +258,18 @@ TEST_P(PausedSyncTest, ClicksLandTogetherInPictureAndSound)
         clicks.Click();
         if (i <= pauses) {
             QThread::msleep(350);
-            controller.PauseCapture();
+            r.controller.PauseCapture();
             QThread::msleep(900);
-            controller.ResumeCapture();
+            r.controller.ResumeCapture();
         }
     }
     QThread::msleep(700);
-    controller.StopCapture();
-    ASSERT_TRUE(controller.WaitForStopComplete(30000));
+    r.controller.StopCapture();
+    ASSERT_TRUE(r.controller.WaitForStopComplete(30000));
     ASSERT_EQ(clicks.Clicks(), count);
-    EXPECT_TRUE(main.Messages().empty());
+    EXPECT_TRUE(r.main.Messages().empty());
 
-    const std::string path = project->GetProjectPath() + "video_1.zrec";
+    const std::string path = r.Path();
     const FlashBeepTimes times = FindFlashBeepTimes(path);
     ASSERT_EQ(times.picture.size(), static_cast<std::size_t>(count));
     ASSERT_EQ(times.sound.size(), static_cast<std::size_t>(count));
@@ -330,23 +344,57 @@ TEST_F(SyncTest, StopReturnsPromptlyWhileTheSoundServerHangs)
     ASSERT_FALSE(device.uid.empty());
     ZvTest::TonePlayer tone("zv_mic", 440.0);
     ZvTest::WakeSink("zv_mic");
-    ZvTest::FakeMainController main;
-    auto project = boost::make_shared<ZvTest::FakeProject>();
-    CaptureController controller(&main);
-    controller.Initialize(project, CornerSettings(1, 10, 160, 120, 0),
-                          {Corner(160, 120), Microphone(device, device.name)});
-    ASSERT_TRUE(controller.StartCapture());
+    CornerRecording r(CornerSettings(1, 10, 160, 120, 0), device);
+    ASSERT_TRUE(r.controller.StartCapture());
     QThread::msleep(1500);
     {
         Frozen frozen(server);
         const auto start = std::chrono::steady_clock::now();
-        controller.StopCapture();
+        r.controller.StopCapture();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }
-    ASSERT_TRUE(controller.WaitForStopComplete(30000));
-    const ProbedFile file = ProbeMediaFile(project->GetProjectPath() + "video_1.zrec", false);
+    ASSERT_TRUE(r.controller.WaitForStopComplete(30000));
+    const ProbedFile file = ProbeMediaFile(r.Path(), false);
     ASSERT_TRUE(file.opened);
     EXPECT_EQ(file.streams.size(), 2u);
+}
+
+// The X server stalls just before the stop, so the last grabs come late or
+// not at all: the picture still lasts to the stop, as the sound does, also
+// after a pause.
+TEST_F(SyncTest, PictureLastsToTheStopWhenTheLastGrabsComeLate)
+{
+    PrivateXServer server(640, 480);
+    ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+    Zolvex::Util::AudioDeviceManager::Instance().LoadDevices();
+    const Zolvex::Util::AudioDeviceInfo device = ZvTest::DeviceByUid("zv_mic");
+    ASSERT_FALSE(device.uid.empty());
+    ZvTest::TonePlayer tone("zv_mic", 440.0);
+    ASSERT_TRUE(tone.Started());
+    ZvTest::WakeSink("zv_mic");
+
+    CornerRecording r(CornerSettings(0, 30, 320, 240), device);
+    ASSERT_TRUE(r.controller.StartCapture());
+    // The spans are the stimulus, not waits for a result: 2.5 s recorded.
+    QThread::msleep(1000);
+    r.controller.PauseCapture();
+    QThread::msleep(600);
+    r.controller.ResumeCapture();
+    QThread::msleep(1000);
+    {
+        Frozen frozen(server.Pid());
+        QThread::msleep(500);
+        r.controller.StopCapture();
+    }
+    ASSERT_TRUE(r.controller.WaitForStopComplete(30000));
+    EXPECT_TRUE(r.main.Messages().empty());
+
+    const ProbedFile file = ProbeMediaFile(r.Path(), false);
+    ASSERT_EQ(file.streams.size(), 2u);
+    const long long videoEnd = file.streams[0].endUs, audioEnd = file.streams[1].endUs;
+    std::printf("[ sync ] late last grabs: picture ends at %lld us, sound at %lld us\n", videoEnd, audioEnd);
+    EXPECT_NEAR(audioEnd, 2500000, 300000);
+    EXPECT_LT(std::llabs(audioEnd - videoEnd), 40000) << "picture ends at " << videoEnd << ", sound at " << audioEnd;
 }
 
 TEST_P(SyncTest, FifteenSecondsEndTogether)
@@ -365,19 +413,15 @@ TEST_P(SyncTest, FifteenSecondsEndTogether)
         ZvTest::WakeSink(GetParam().uid);
     }
 
-    ZvTest::FakeMainController main;
-    auto project = boost::make_shared<ZvTest::FakeProject>();
-    CaptureController controller(&main);
-    controller.Initialize(project, CornerSettings(0, 30, 320, 240),
-                          {Corner(320, 240), Microphone(device, device.name)});
-    ASSERT_TRUE(controller.StartCapture());
+    CornerRecording r(CornerSettings(0, 30, 320, 240), device);
+    ASSERT_TRUE(r.controller.StartCapture());
     // The recording's length is the stimulus, not a wait for a result.
     QThread::msleep(15000);
-    controller.StopCapture();
-    ASSERT_TRUE(controller.WaitForStopComplete(30000));
-    EXPECT_TRUE(main.Messages().empty());
+    r.controller.StopCapture();
+    ASSERT_TRUE(r.controller.WaitForStopComplete(30000));
+    EXPECT_TRUE(r.main.Messages().empty());
 
-    const ProbedFile file = ProbeMediaFile(project->GetProjectPath() + "video_1.zrec", false);
+    const ProbedFile file = ProbeMediaFile(r.Path(), false);
     ASSERT_EQ(file.streams.size(), 2u);
     const ProbedStream& video = file.streams[0];
     const ProbedStream& audio = file.streams[1];

@@ -145,3 +145,19 @@ TEST_F(TimingFixture, PauseTimeBeforeAMomentCountsOnlyEarlierPauses)
     for (const auto& c : cases)
         EXPECT_EQ(timing.GetPauseTimeBefore(c.t), c.before) << c.t;
 }
+
+// A stopped recording's length leaves out its pauses, one still open at the
+// stop too; before the stop it is 0.
+TEST_F(TimingFixture, RecordedLengthLeavesOutThePauses)
+{
+    timing.Start();
+    EXPECT_EQ(timing.GetRecordedLength(), 0);
+    PauseBetween(1000000, 2000000);
+    clock.nowUs = 5000000;
+    timing.Pause();
+    clock.nowUs = 6000000;
+    timing.Stop();
+    EXPECT_EQ(timing.GetRecordedLength(), 4000000);
+    timing.Resume();
+    EXPECT_EQ(timing.GetRecordedLength(), 4000000);
+}

@@ -110,6 +110,16 @@ class FakeVideoSource : public FakeSource<IVideoCaptureSource, Zolvex::Proc::IDa
 {
 public:
     QRect GetCapturingRect() override { return QRect(0, 0, 2, 2); }
+    // With a frame rate given, the source describes its frames.
+    boost::intrusive_ptr<Zolvex::Conf::IFormatCodecVideo> GetFormatCodec() const override
+    {
+        if (formatRate <= 0)
+            return nullptr;
+        auto format = Zolvex::Conf::IFormatCodecVideo::Create();
+        format->SetFrameRate(formatRate, 1);
+        return format;
+    }
+    int formatRate = 0;
 };
 typedef FakeSource<IAudioCaptureSource, Zolvex::Proc::IDataAudio> FakeAudioSource;
 
@@ -144,6 +154,18 @@ struct ManualTiming
         timing->Start();
     }
     void At(long long us) { *now = us; }
+    // A pause from `from` to `to` when `from` is not negative, then the stop.
+    void PauseThenStop(long long from, long long to, long long stopAt)
+    {
+        if (from >= 0) {
+            At(from);
+            timing->Pause();
+            At(to);
+            timing->Resume();
+        }
+        At(stopAt);
+        timing->Stop();
+    }
 };
 
 // Waits until the capture thread has taken every fed step and blocks in the
@@ -504,6 +526,85 @@ TEST(CaptureSourceStream, SoundMissingAtTheStopIsFilledWithSilence)
             tail = stream->Read();
         }
         EXPECT_FALSE(tail);
+    }
+}
+
+// What a source records after the stop, while another source's stop keeps
+// it going, stays out: a block across the stop keeps its part before it.
+TEST(CaptureSourceStream, SoundRecordedAfterTheStopStaysOut)
+{
+    struct Case
+    {
+        long long pauseFrom, pauseTo; // -1: none
+        long long stopAt;
+        std::vector<int> frames; // of each block read, 10 ms blocks from 0
+    } cases[] = {
+        {-1, -1, 45000, {480, 480, 480, 480, 240}},
+        {10000, 20000, 45000, {480, 480, 480, 240}},
+        {-1, -1, 80000, {480, 480, 480, 480, 480, 480, 480, 480}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAt);
+        boost::intrusive_ptr<FakeAudioSource> src(new FakeAudioSource);
+        boost::intrusive_ptr<CaptureSourceStreamAudio> stream(new CaptureSourceStreamAudio(src, 0, false, false));
+        ManualTiming clock;
+        stream->SetTiming(clock.timing);
+        clock.PauseThenStop(c.pauseFrom, c.pauseTo, c.stopAt);
+        stream->StartCapture();
+        // The source stamps its sound without the pauses.
+        for (long long ts = 0; ts < 80000; ts += 10000)
+            src->Feed([ts] { return Block(ts); });
+        WaitIdle(*src);
+        stream->StopCapture();
+        std::vector<int> frames;
+        long long next = 0;
+        while (auto b = stream->Read()) {
+            EXPECT_EQ(b->GetTimestamp(), next);
+            next += b->GetDuration();
+            frames.push_back(b->GetFrameCount());
+        }
+        EXPECT_EQ(frames, c.frames);
+    }
+}
+
+// Grabs that come late or not at all before the stop leave the last picture
+// showing up to the stop: a repeat of it starts one frame before, and the
+// frame before it lasts until then. A frame grabbed after the stop stays out.
+TEST(CaptureSourceStream, LastPictureIsHeldToTheStop)
+{
+    struct Case
+    {
+        long long pauseFrom, pauseTo; // -1: none
+        std::vector<long long> grabs;
+        std::vector<long long> read; // stamps of the frames read
+    } cases[] = {
+        {-1, -1, {0, 40000, 500000}, {0, 40000, 500000, 960000}},
+        {-1, -1, {0, 930000, 970000}, {0, 930000, 970000}},
+        {-1, -1, {0, 950000, 1020000}, {0, 950000, 960000}},
+        {200000, 500000, {0, 100000, 600000}, {0, 100000, 300000, 660000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grabs.back());
+        boost::intrusive_ptr<FakeVideoSource> src(new FakeVideoSource);
+        src->formatRate = 25;
+        boost::intrusive_ptr<CaptureSourceStreamVideo> stream(new CaptureSourceStreamVideo(src, 30, true, true));
+        ManualTiming clock;
+        stream->SetTiming(clock.timing);
+        clock.PauseThenStop(c.pauseFrom, c.pauseTo, 1000000);
+        stream->StartCapture();
+        for (long long ts : c.grabs)
+            src->Feed([ts] { return Frame(ts); });
+        WaitIdle(*src);
+        stream->StopCapture();
+        std::vector<long long> read;
+        std::vector<long long> durations;
+        while (auto f = stream->Read()) {
+            read.push_back(f->GetTimestamp());
+            durations.push_back(f->GetDuration());
+        }
+        EXPECT_EQ(read, c.read);
+        for (std::size_t i = 0; i + 1 < read.size(); ++i)
+            EXPECT_EQ(durations[i], read[i + 1] - read[i]) << i;
     }
 }
 
