@@ -188,7 +188,9 @@ TEST(CaptureRecording, StoppedRecordingHoldsTheQueuedFrames)
     ASSERT_EQ(file.streams.size(), 1u);
     EXPECT_EQ(file.streams[0].width, 160);
     EXPECT_GT(file.streams[0].packets, 0);
-    EXPECT_LE(file.streams[0].packets, 40);
+    // What the screen made, and the last picture held to the stop when the
+    // stop came later than its frame period.
+    EXPECT_LE(file.streams[0].packets, r.screen->frames + 1);
     EXPECT_EQ(file.streams[0].decodedFrames, file.streams[0].packets);
     EXPECT_GT(file.durationUs, 0);
 }
