@@ -24,6 +24,7 @@
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QtTest/QtTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "look_check.h"
@@ -57,6 +58,23 @@ public:
     QString GetBundlePath() override { return QString(); }
     Hotkeys hotkeys;
 };
+
+// The widest band along an edge of the panel's shown face that none of its
+// controls covers, beyond the face's own side margins: a face left in a
+// larger window sits in such a band.
+int EmptyBand(MainWindow& panel)
+{
+    QWidget* face = panel.findChild<QWidget*>("capturingMainWidget");
+    if (!face || !face->isVisible())
+        face = panel.findChild<QWidget*>("defaultMainWidget");
+    QRect used;
+    for (QWidget* control : face->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (control->isVisible())
+            used |= control->geometry();
+    const int sideMargin = 14;
+    return std::max({used.left() - sideMargin, face->width() - 1 - used.right() - sideMargin, used.top(),
+                     face->height() - 1 - used.bottom()});
+}
 
 class RecorderLook : public ReviewFixture
 {
@@ -120,13 +138,22 @@ TEST_F(RecorderLook, CapturePanelInEachMode)
     const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
     EXPECT_EQ(list->currentText(), "Speakers");
     EXPECT_GE(field.width(), list->fontMetrics().horizontalAdvance(list->currentText()));
+    // Each face fills the window: no band of it stays empty.
+    const int kLeeway = 4;
+    EXPECT_LE(EmptyBand(panel), kLeeway);
+    const QSize idle = panel.size();
     panelController->capturing = true;
     for (auto mode : {Starting, Recording}) {
         panel.SetMainWindowMode(mode);
         EXPECT_EQ(Look(panel, QString("panel-%1").arg(int(mode))), "");
+        EXPECT_LE(EmptyBand(panel), kLeeway) << "mode " << int(mode) << ", panel " << panel.width() << " x "
+                                             << panel.height();
     }
     panelController->capturing = false;
     panel.SetMainWindowMode(Idle);
+    EXPECT_EQ(Look(panel, "panel-idle-again"), "");
+    EXPECT_EQ(panel.size(), idle);
+    EXPECT_LE(EmptyBand(panel), kLeeway);
 }
 
 TEST_F(RecorderLook, PreferencesOnEveryTab)
