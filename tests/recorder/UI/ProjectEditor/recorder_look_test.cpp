@@ -23,6 +23,7 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest/QtTest>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -74,6 +75,27 @@ int EmptyBand(MainWindow& panel)
     const int sideMargin = 14;
     return std::max({used.left() - sideMargin, face->width() - 1 - used.right() - sideMargin, used.top(),
                      face->height() - 1 - used.bottom()});
+}
+
+// Where along its inked width a picture is tallest, from 0 (left) to 1
+// (right): a triangle pointing right is tallest at its flat left side.
+double TallestAt(const QImage& picture)
+{
+    int left = picture.width(), right = -1, tallest = -1, tallestX = 0;
+    for (int x = 0; x < picture.width(); ++x) {
+        int ink = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            ink += qAlpha(picture.pixel(x, y)) > 128;
+        if (ink == 0)
+            continue;
+        left = std::min(left, x);
+        right = x;
+        if (ink > tallest) {
+            tallest = ink;
+            tallestX = x;
+        }
+    }
+    return right > left ? double(tallestX - left) / (right - left) : 0.5;
 }
 
 class RecorderLook : public ReviewFixture
@@ -149,6 +171,15 @@ TEST_F(RecorderLook, CapturePanelInEachMode)
         EXPECT_LE(EmptyBand(panel), kLeeway) << "mode " << int(mode) << ", panel " << panel.width() << " x "
                                              << panel.height();
     }
+    // Paused, the button offers to go on: its picture points forward, not back.
+    panel.OnPause();
+    // The longer "Resume" widens the window once the layouts, one within the
+    // other, have caught up.
+    QTRY_COMPARE(Look(panel, "panel-paused"), std::string());
+    auto* pause = panel.findChild<QToolButton*>("pauseCapturingPushButton");
+    ASSERT_TRUE(pause);
+    EXPECT_LT(TallestAt(pause->icon().pixmap(pause->iconSize()).toImage()), 0.5);
+    panel.OnResume();
     panelController->capturing = false;
     panel.SetMainWindowMode(Idle);
     EXPECT_EQ(Look(panel, "panel-idle-again"), "");
