@@ -63,6 +63,7 @@ MainWindow::MainWindow(boost::shared_ptr<ICaptureSourceSettingsProvider> provide
       m_cursorOptionsWidget(nullptr),
       m_audioDevices(AudioDeviceSource::Current()),
       m_positioned(false),
+      m_keepOnScreenAtShow(false),
       m_constructing(true)
 {
     InitPanelResources();
@@ -233,6 +234,8 @@ void MainWindow::FitWindowToFace(MainWindowMode previous)
     layout()->invalidate();
     layout()->activate();
     resize(m_mode == Idle && m_idleSize.isValid() ? m_idleSize.expandedTo(minimumSize()) : sizeHint());
+    // Hidden (behind the review window), it is kept on the screen when shown.
+    m_keepOnScreenAtShow = m_mode == Idle && !isVisible();
     if (m_mode == Idle && isVisible())
         KeepOnScreen();
 }
@@ -459,9 +462,10 @@ void MainWindow::showEvent(QShowEvent* event)
         move(CalculateWindowPosition(m_selectedArea));
         m_positioned = true;
     }
-    // The idle size given back while the panel was hidden (behind the review
-    // window) may reach past the screen from where the recording face stood.
-    KeepOnScreen();
+    if (m_keepOnScreenAtShow) {
+        m_keepOnScreenAtShow = false;
+        KeepOnScreen();
+    }
 }
 
 void MainWindow::hideEvent(QHideEvent* event)

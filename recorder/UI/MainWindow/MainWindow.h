@@ -211,6 +211,7 @@ private:
     bool m_positioned;
     // The window's size while the idle face showed, given back when it shows again.
     QSize m_idleSize;
+    bool m_keepOnScreenAtShow;
     bool m_constructing;
     boost::shared_ptr<Zolvex::App::ISettingsManager> m_observedStore;
 
