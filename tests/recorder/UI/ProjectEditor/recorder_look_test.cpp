@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QProgressBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest/QtTest>
@@ -220,6 +221,15 @@ TEST_F(RecorderLook, ReviewWindowWithARecording)
         EXPECT_EQ(Look(*window, QString("review-") + handle), "");
         thumb->setChecked(false);
     }
+    // While saving, Cancel keeps as far off the window's right edge as the
+    // progress bar keeps off the left one.
+    Form().convertationOptions->hide();
+    Form().convertationProgress->show();
+    QTRY_COMPARE(Look(*window, "review-saving"), std::string());
+    QWidget* cancel = Form().cancelButton;
+    QWidget* bar = Form().convertationProgressBar;
+    EXPECT_GE(window->width() - cancel->mapTo(window.get(), QPoint(cancel->width(), 0)).x(),
+              bar->mapTo(window.get(), QPoint(0, 0)).x());
 }
 
 } // namespace
