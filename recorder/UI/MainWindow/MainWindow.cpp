@@ -12,6 +12,7 @@
 #include "UI/MainWindow/MainWindowForm.h"
 #include "UI/MainWindow/TimerOptionsWidget.h"
 #include "UI/TrayMenu/AbstractCaptureTrayMenu.h"
+#include "Utils/ScreenPlacement.h"
 #include "Utils/TimeText.h"
 #include "Utils/WidgetStyle.h"
 #include <Zolvex/Util/MacWindowHelpers.h>
@@ -25,6 +26,8 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QScreen>
 #include <QMenuBar>
 #include <QSlider>
 #include <QTimer>
@@ -60,6 +63,7 @@ MainWindow::MainWindow(boost::shared_ptr<ICaptureSourceSettingsProvider> provide
       m_cursorOptionsWidget(nullptr),
       m_audioDevices(AudioDeviceSource::Current()),
       m_positioned(false),
+      m_keepOnScreenAtShow(false),
       m_constructing(true)
 {
     InitPanelResources();
@@ -177,17 +181,22 @@ void MainWindow::ApplyIcons()
 void MainWindow::SetMainWindowMode(MainWindowMode mode)
 {
     LOG(INFO) << "void Zolvex::Pindrel::MainWindow::SetMainWindowMode(MainWindowMode): mode=" << int(mode);
+    const MainWindowMode previous = m_mode;
+    if (previous == Idle && mode != Idle)
+        m_idleSize = size();
     m_mode = mode;
+    // Each face goes before the other comes: with both shown for a moment the
+    // window would grow to hold the two.
     switch (mode) {
     case Idle:
-        m_ui->defaultMainWidget->show();
         m_ui->capturingMainWidget->hide();
+        m_ui->defaultMainWidget->show();
         Zolvex::Util::ApplyWidgetStyle(this, QString(), kSubStyle);
         break;
     case Starting:
         m_ui->capturingMainWidget->setEnabled(false);
-        m_ui->capturingMainWidget->show();
         m_ui->defaultMainWidget->hide();
+        m_ui->capturingMainWidget->show();
         Zolvex::Util::ApplyWidgetStyle(this, "Recording", kSubStyle);
         // The theme's picture, when it has one, wins at the re-polish.
         m_ui->pauseCapturingPushButton->setIcon(QIcon(":/panel/pause.svg"));
@@ -197,8 +206,8 @@ void MainWindow::SetMainWindowMode(MainWindowMode mode)
         m_controller->GetCaptureTrayMenu().SetText("00:00:00");
         break;
     case Recording:
-        m_ui->capturingMainWidget->show();
         m_ui->defaultMainWidget->hide();
+        m_ui->capturingMainWidget->show();
         Zolvex::Util::ApplyWidgetStyle(this, "Recording", kSubStyle);
         startTimer(500);
         // The face is enabled a second later, without holding up the event loop.
@@ -210,6 +219,31 @@ void MainWindow::SetMainWindowMode(MainWindowMode mode)
     default:
         break;
     }
+    FitWindowToFace(previous);
+}
+
+// The window takes the size of the face it shows: at the idle face's size the
+// smaller recording face sat in an empty band. Back to idle, the idle size
+// returns, kept on the screen: the recording face may stand where only it fits.
+void MainWindow::FitWindowToFace(MainWindowMode previous)
+{
+    if ((previous == Idle) == (m_mode == Idle))
+        return;
+    // The faces' layout first, so that the window's own one sees the new face.
+    centralWidget()->layout()->activate();
+    layout()->invalidate();
+    layout()->activate();
+    resize(m_mode == Idle && m_idleSize.isValid() ? m_idleSize.expandedTo(minimumSize()) : sizeHint());
+    // Hidden (behind the review window), it is kept on the screen when shown.
+    m_keepOnScreenAtShow = m_mode == Idle && !isVisible();
+    if (m_mode == Idle && isVisible())
+        KeepOnScreen();
+}
+
+void MainWindow::KeepOnScreen()
+{
+    if (QScreen* screen = ScreenOf(this))
+        move(KeptInside(screen->availableGeometry(), pos(), frameGeometry().size()));
 }
 
 void MainWindow::timerEvent(QTimerEvent* event)
@@ -427,6 +461,10 @@ void MainWindow::showEvent(QShowEvent* event)
         resize(sizeHint());
         move(CalculateWindowPosition(m_selectedArea));
         m_positioned = true;
+    }
+    if (m_keepOnScreenAtShow) {
+        m_keepOnScreenAtShow = false;
+        KeepOnScreen();
     }
 }
 

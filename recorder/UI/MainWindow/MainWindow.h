@@ -13,6 +13,7 @@
 
 #include <QMainWindow>
 #include <QRect>
+#include <QSize>
 #include <QVector>
 #include <atomic>
 #include <boost/shared_ptr.hpp>
@@ -171,6 +172,8 @@ private:
     // The area manager; null while the controller has none.
     SelectAreaManager* Areas() const;
     void ReapplyPanelLook(double opacity);
+    void FitWindowToFace(MainWindowMode previous);
+    void KeepOnScreen();
     void UpdateWindowTitle();
     void ModifyUIFonts();
     void UpdateToolButtons();
@@ -206,6 +209,9 @@ private:
     boost::shared_ptr<AudioDeviceEventHandler> m_audioDeviceEventHandler;
     boost::shared_ptr<AudioDeviceSource> m_audioDevices;
     bool m_positioned;
+    // The window's size while the idle face showed, given back when it shows again.
+    QSize m_idleSize;
+    bool m_keepOnScreenAtShow;
     bool m_constructing;
     boost::shared_ptr<Zolvex::App::ISettingsManager> m_observedStore;
 

@@ -8,6 +8,7 @@
 #include "UI/ProjectEditor/PresetComboBox.h"
 #include "UI/ProjectEditor/PresetDialog.h"
 #include "UI/ProjectEditor/PresetTreePopup.h"
+#include "Utils/ScreenPlacement.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -90,11 +91,8 @@ void ConvertControlWidget::OnPresetTreePopupShow()
     QPoint at(p.x() - m_popup->width(), p.y());
     // Beside a window at the screen's edge the pop-up would open out of
     // reach: it is kept on the screen, over the list if need be.
-    if (const QScreen* screen = QGuiApplication::screenAt(p)) {
-        const QRect free = screen->availableGeometry();
-        at.setX(std::max(free.left(), std::min(at.x(), free.right() + 1 - m_popup->width())));
-        at.setY(std::max(free.top(), std::min(at.y(), free.bottom() + 1 - m_popup->height())));
-    }
+    if (const QScreen* screen = QGuiApplication::screenAt(p))
+        at = KeptInside(screen->availableGeometry(), at, m_popup->size());
     m_popup->move(at);
     m_popup->setFocus(Qt::OtherFocusReason);
 }

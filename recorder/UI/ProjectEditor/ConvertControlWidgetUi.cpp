@@ -71,6 +71,8 @@ void Ui_ConvertControlWidget::setupUi(QWidget* panel)
 
     convertationProgress = Make<QFrame>(panel, "convertationProgress");
     horizontalLayout_3 = MakeLayout<QHBoxLayout>(convertationProgress, "horizontalLayout_3", 7);
+    // Cancel, framed, keeps off the window's edge as the progress bar does.
+    horizontalLayout_3->setContentsMargins(0, 0, 7, 0);
     convertationProgressFrame = Make<QFrame>(convertationProgress, "convertationProgressFrame");
     verticalLayout_2 = MakeLayout<QVBoxLayout>(convertationProgressFrame, "verticalLayout_2", 7);
     verticalLayout_2->setContentsMargins(7, 7, 7, 7);

@@ -12,6 +12,8 @@
 #include "UI/ProjectEditor/ExportManager.h"
 #include "UI/ProjectEditor/PlayerControlWidget.h"
 #include "UI/ProjectEditor/PlayerWidget.h"
+#include "UI/MainWindow/MainWindow.h"
+#include "Utils/ScreenPlacement.h"
 
 #include <Zolvex/App/AlertBox.h>
 #include <Zolvex/Exception>
@@ -24,6 +26,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFrame>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <boost/current_function.hpp>
@@ -269,6 +272,25 @@ void EditorWindow::closeEvent(QCloseEvent* event)
     m_ui->convertControl->RestoreStateToDeleteProject();
     m_controller.ShowMainWindow();
     event->accept();
+}
+
+void EditorWindow::showEvent(QShowEvent* event)
+{
+    // Without a window manager a new window opens at the screen's top-left
+    // corner: the first show centres it on the capture panel's screen. No show
+    // leaves it reaching past its screen.
+    if (isWindow()) {
+        QScreen* screen = ScreenOf(m_placed ? static_cast<QWidget*>(this) : m_controller.GetMainWindow());
+        const QRect free = screen ? screen->availableGeometry() : QRect();
+        if (!free.isEmpty()) {
+            const QSize frame = frameGeometry().size() - size();
+            resize(size().boundedTo(free.size() - frame).expandedTo(minimumSize()));
+            const QSize whole = size() + frame;
+            move(m_placed ? KeptInside(free, pos(), whole) : CentredIn(free, whole));
+            m_placed = true;
+        }
+    }
+    QWidget::showEvent(event);
 }
 
 void EditorWindow::changeEvent(QEvent* event)

@@ -83,6 +83,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // While a save runs: asks whether to stop it (`question` with the percent
@@ -95,6 +96,8 @@ private:
     boost::shared_ptr<IProject> m_project;
     TemporaryHardLink m_recordingLink;
     ExportManager* m_exportManager;
+    // Placed by its first show; later shows keep where the user put it.
+    bool m_placed = false;
 };
 
 } // namespace Pindrel

@@ -1,6 +1,7 @@
 // The real Pindrel program ending when the desktop asks it to, and its review
 // window after a recording: the length it shows for a full-screen recording,
-// and a trim drag that leaves the player alone once it is over.
+// where it opens on a small screen, and a trim drag that leaves the player
+// alone once it is over.
 #include "RecorderProgramFixture.h"
 
 #include <QFileInfo>
@@ -113,6 +114,12 @@ protected:
     RecorderFullScreen() : RecorderProgram(QSize(1920, 1080)) {}
 };
 
+class RecorderSmallScreen : public RecorderProgram
+{
+protected:
+    RecorderSmallScreen() : RecorderProgram(QSize(1024, 768)) {}
+};
+
 } // namespace
 
 TEST_F(RecorderFullScreen, ReviewWindowShowsTheLengthOfTheCompletedRecording)
@@ -156,6 +163,40 @@ TEST_F(RecorderFullScreen, ReviewWindowShowsTheLengthOfTheCompletedRecording)
     const std::vector<xcb_window_t> shownWindows = IdleWindows(recorder);
     Quit(recorder);
     AnswerUntilExit(recorder, shownWindows, "pindrel-fs-feedback");
+    ASSERT_TRUE(recorder.WaitForExit(1000));
+    EXPECT_EQ(0, recorder.ExitCode());
+}
+
+// Without a window manager nothing places the program's windows but the
+// program: the panel shrinks to its recording face while recording, and the
+// review window opens centred on the small screen, wholly on it.
+TEST_F(RecorderSmallScreen, RecordingFaceFitsThePanelAndTheReviewWindowOpensCentred)
+{
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
+    ASSERT_EQ(panel.size(), 1u);
+    const QRect idle = Geometry(panel.front());
+    client->MovePointer(QPoint(1020, 765));
+    qint64 recordedMs = 0;
+    QRect recording;
+    const QString project = RecordFor(recorder, 1500, recordedMs, [&] { recording = Geometry(panel.front()); });
+    ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
+    EXPECT_LT(recording.width(), idle.width());
+    EXPECT_LT(recording.height(), idle.height());
+    const xcb_window_t review = OneWindowOtherThan(recorder.Pid(), panel.front());
+    ASSERT_NE(review, XCB_WINDOW_NONE);
+    ASSERT_TRUE(WaitUntilDrawn(review, 20000));
+    Screenshot("pindrel-small-review");
+    const QRect screen(0, 0, 1024, 768);
+    const QRect box = Geometry(review);
+    EXPECT_TRUE(screen.contains(box)) << box.x() << "," << box.y() << " " << box.width() << " x " << box.height();
+    EXPECT_LE(std::abs(box.center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(box.center().y() - screen.center().y()), 1);
+
+    const std::vector<xcb_window_t> shown = IdleWindows(recorder);
+    Quit(recorder);
+    AnswerUntilExit(recorder, shown, "pindrel-small-feedback");
     ASSERT_TRUE(recorder.WaitForExit(1000));
     EXPECT_EQ(0, recorder.ExitCode());
 }

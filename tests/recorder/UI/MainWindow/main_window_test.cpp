@@ -8,6 +8,8 @@
 #include <Zolvex/App/AlertBox.h>
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QSlider>
 #include <QSpinBox>
@@ -227,6 +229,39 @@ TEST_F(MainWindowTest, GeometryIsSavedAndRestored)
     panel->RestoreGeometry();
     panel->show();
     EXPECT_EQ(panel->size(), QSize(700, 160));
+}
+
+// Recording takes the window to its face's size and back; a panel placed at
+// the screen's corner while recording is whole on the screen again when idle,
+// whether it stayed shown (a cancelled recording) or was hidden behind the
+// review window and shown later.
+TEST_F(MainWindowTest, RecordingFaceTakesItsOwnSizeAndIdleGivesTheUsersBack)
+{
+    for (const bool hiddenAtStop : {false, true}) {
+        SCOPED_TRACE(hiddenAtStop ? "hidden at the stop" : "shown at the stop");
+        MakePanel();
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+        const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+        panel->setGeometry(QRect(free.topLeft() + QPoint(20, 20), panel->sizeHint() + QSize(60, 30)));
+        const QSize idle = panel->size();
+        controller->capturing = true;
+        for (auto mode : {Starting, Recording}) {
+            panel->SetMainWindowMode(mode);
+            QTRY_COMPARE(panel->size(), panel->sizeHint());
+            EXPECT_LT(panel->width(), idle.width());
+        }
+        const QSize frame = panel->frameGeometry().size();
+        panel->move(free.bottomRight() - QPoint(frame.width(), frame.height()) + QPoint(1, 1));
+        if (hiddenAtStop)
+            panel->hide();
+        controller->capturing = false;
+        panel->SetMainWindowMode(Idle);
+        panel->show();
+        QTRY_COMPARE(panel->size(), idle);
+        QTRY_VERIFY(free.contains(panel->frameGeometry()));
+        panel.reset();
+    }
 }
 
 TEST_F(MainWindowTest, OptionButtonLooksFollowTheSettings)

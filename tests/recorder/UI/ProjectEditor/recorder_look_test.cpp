@@ -22,8 +22,11 @@
 #include <QComboBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QProgressBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest/QtTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "look_check.h"
@@ -57,6 +60,44 @@ public:
     QString GetBundlePath() override { return QString(); }
     Hotkeys hotkeys;
 };
+
+// The widest band along an edge of the panel's shown face that none of its
+// controls covers, beyond the face's own side margins: a face left in a
+// larger window sits in such a band.
+int EmptyBand(MainWindow& panel)
+{
+    QWidget* face = panel.findChild<QWidget*>("capturingMainWidget");
+    if (!face || !face->isVisible())
+        face = panel.findChild<QWidget*>("defaultMainWidget");
+    QRect used;
+    for (QWidget* control : face->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (control->isVisible())
+            used |= control->geometry();
+    const int sideMargin = 14;
+    return std::max({used.left() - sideMargin, face->width() - 1 - used.right() - sideMargin, used.top(),
+                     face->height() - 1 - used.bottom()});
+}
+
+// Where along its inked width a picture is tallest, from 0 (left) to 1
+// (right): a triangle pointing right is tallest at its flat left side.
+double TallestAt(const QImage& picture)
+{
+    int left = picture.width(), right = -1, tallest = -1, tallestX = 0;
+    for (int x = 0; x < picture.width(); ++x) {
+        int ink = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            ink += qAlpha(picture.pixel(x, y)) > 128;
+        if (ink == 0)
+            continue;
+        left = std::min(left, x);
+        right = x;
+        if (ink > tallest) {
+            tallest = ink;
+            tallestX = x;
+        }
+    }
+    return right > left ? double(tallestX - left) / (right - left) : 0.5;
+}
 
 class RecorderLook : public ReviewFixture
 {
@@ -120,13 +161,31 @@ TEST_F(RecorderLook, CapturePanelInEachMode)
     const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
     EXPECT_EQ(list->currentText(), "Speakers");
     EXPECT_GE(field.width(), list->fontMetrics().horizontalAdvance(list->currentText()));
+    // Each face fills the window: no band of it stays empty.
+    const int kLeeway = 4;
+    EXPECT_LE(EmptyBand(panel), kLeeway);
+    const QSize idle = panel.size();
     panelController->capturing = true;
     for (auto mode : {Starting, Recording}) {
         panel.SetMainWindowMode(mode);
         EXPECT_EQ(Look(panel, QString("panel-%1").arg(int(mode))), "");
+        EXPECT_LE(EmptyBand(panel), kLeeway) << "mode " << int(mode) << ", panel " << panel.width() << " x "
+                                             << panel.height();
     }
+    // Paused, the button offers to go on: its picture points forward, not back.
+    panel.OnPause();
+    // The longer "Resume" widens the window once the layouts, one within the
+    // other, have caught up.
+    QTRY_COMPARE(Look(panel, "panel-paused"), std::string());
+    auto* pause = panel.findChild<QToolButton*>("pauseCapturingPushButton");
+    ASSERT_TRUE(pause);
+    EXPECT_LT(TallestAt(pause->icon().pixmap(pause->iconSize()).toImage()), 0.5);
+    panel.OnResume();
     panelController->capturing = false;
     panel.SetMainWindowMode(Idle);
+    EXPECT_EQ(Look(panel, "panel-idle-again"), "");
+    EXPECT_EQ(panel.size(), idle);
+    EXPECT_LE(EmptyBand(panel), kLeeway);
 }
 
 TEST_F(RecorderLook, PreferencesOnEveryTab)
@@ -162,6 +221,15 @@ TEST_F(RecorderLook, ReviewWindowWithARecording)
         EXPECT_EQ(Look(*window, QString("review-") + handle), "");
         thumb->setChecked(false);
     }
+    // While saving, Cancel keeps as far off the window's right edge as the
+    // progress bar keeps off the left one.
+    Form().convertationOptions->hide();
+    Form().convertationProgress->show();
+    QTRY_COMPARE(Look(*window, "review-saving"), std::string());
+    QWidget* cancel = Form().cancelButton;
+    QWidget* bar = Form().convertationProgressBar;
+    EXPECT_GE(window->width() - cancel->mapTo(window.get(), QPoint(cancel->width(), 0)).x(),
+              bar->mapTo(window.get(), QPoint(0, 0)).x());
 }
 
 } // namespace

@@ -583,3 +583,34 @@ TEST_F(ReviewFixture, EditedPresetBecomesAStoredUserPresetAndTheChoice)
     // The standard preset is as shipped.
     EXPECT_NE(store->GetConvertationPreset("mp4_h264_720p")->GetName(), "My preset");
 }
+
+// With no window manager to place it, the window opens centred on the screen
+// and wholly on it, also when its own size is larger than the screen; a later
+// show keeps where the user put it, brought back whole when it reaches past
+// the screen's edge.
+TEST_F(ReviewFixture, OpensCentredAndWhollyOnTheScreen)
+{
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QSize size : {QSize(), free.size() + QSize(300, 200)}) {
+        window.reset(new EditorWindow(*controller));
+        window->SetConvertationSettingsController(store);
+        if (size.isValid())
+            window->resize(size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        const QRect shown = window->frameGeometry();
+        EXPECT_TRUE(free.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << " x "
+                                          << shown.height();
+        EXPECT_LE(std::abs(shown.center().x() - free.center().x()), 1);
+        EXPECT_LE(std::abs(shown.center().y() - free.center().y()), 1);
+    }
+    window->hide();
+    window->resize(window->minimumSizeHint());
+    window->move(free.topLeft() + QPoint(3, 5));
+    window->show();
+    QTRY_COMPARE(window->pos(), free.topLeft() + QPoint(3, 5));
+    window->hide();
+    window->move(free.bottomRight() - QPoint(40, 30));
+    window->show();
+    QTRY_VERIFY(free.contains(window->frameGeometry()));
+}
