@@ -22,10 +22,14 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabWidget>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QToolButton>
+#include <QVector>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace LookCheck {
@@ -43,6 +47,10 @@ constexpr int kPlaceSlack = 2;
 // dark on it (a coloured face, as a checked toggle's, stays above).
 constexpr int kLightWindow = 180;
 constexpr int kDarkFace = 90;
+// The least contrast ratio at which text reads, and the fewest pixels an
+// arrow on a button shows.
+constexpr double kTextContrast = 3.0;
+constexpr int kArrowPixels = 6;
 
 QString NameOf(const QWidget* w)
 {
@@ -107,6 +115,7 @@ public:
         if (p->hasClipping())
             allowed &= p->clipBoundingRect();
         allowed.adjust(-slack, -slack, slack, slack);
+        runs.push_back({item.text().trimmed(), p->deviceTransform().mapRect(ink & allowed), p->pen().color()});
         if (!allowed.contains(ink))
             clipped << QString("\"%1\" is cut off (ink %2,%3 %4x%5 beyond %6,%7 %8x%9)")
                            .arg(item.text())
@@ -122,6 +131,14 @@ public:
 
     QSizeF size;
     QStringList clipped;
+    // Each run's ink on the device, and the colour it was written in.
+    struct Run
+    {
+        QString text;
+        QRectF ink;
+        QColor color;
+    };
+    QVector<Run> runs;
 };
 
 class TextProbe : public QPaintDevice
@@ -130,6 +147,7 @@ public:
     explicit TextProbe(QSize size) : m_size(size) { m_engine.size = size; }
     QPaintEngine* paintEngine() const override { return &m_engine; }
     QStringList clipped() const { return m_engine.clipped; }
+    const QVector<TextProbeEngine::Run>& runs() const { return m_engine.runs; }
 
 protected:
     int metric(PaintDeviceMetric metric) const override
@@ -222,6 +240,26 @@ QRgb MostCommon(const QImage& image, QRect area, QRect hole = QRect())
     return most;
 }
 
+// The contrast ratio of two colours as the accessibility guidelines define
+// it, from 1 (alike) to 21 (black on white).
+double ContrastRatio(QColor a, QColor b)
+{
+    auto luminance = [](QColor c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A colour laid over another with its own opacity.
+QColor Over(QColor top, QColor under)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(top.redF() * a + under.redF() * (1 - a), top.greenF() * a + under.greenF() * (1 - a),
+                            top.blueF() * a + under.blueF() * (1 - a));
+}
+
 // The pixels of `area` where the two pictures differ at a glance, and their bounds.
 struct Difference
 {
@@ -280,6 +318,7 @@ private:
     {
         CheckPlace(w);
         CheckTexts(w);
+        CheckArrows(w);
         if (auto* box = qobject_cast<QCheckBox*>(w))
             CheckIndicator(box, QStyle::SE_CheckBoxIndicator);
         else if (auto* radio = qobject_cast<QRadioButton*>(w))
@@ -324,12 +363,103 @@ private:
 
     void CheckTexts(QWidget* w)
     {
-        if (MayCutText(w))
-            return;
         TextProbe probe(w->size());
         w->render(&probe, QPoint(), QRegion(), QWidget::RenderFlags());
-        for (const QString& text : probe.clipped())
-            Report(w, "text " + text);
+        if (!MayCutText(w))
+            for (const QString& text : probe.clipped())
+                Report(w, "text " + text);
+        // A greyed-out control may read faintly: it is not there to be used.
+        if (w->isEnabled() && !probe.runs().isEmpty())
+            CheckContrast(w, probe.runs());
+    }
+
+    // Text reads against what lies behind it, as the window shows it now.
+    void CheckContrast(QWidget* w, const QVector<TextProbeEngine::Run>& runs)
+    {
+        if (m_shot.isNull())
+            m_shot = m_window->grab().toImage();
+        const QImage& painted = m_shot;
+        const QPoint offset = w->mapTo(m_window, QPoint(0, 0));
+        const QRect visible = QRect(offset, w->size()) & painted.rect();
+        for (const auto& run : runs) {
+            const QRect area = run.ink.toAlignedRect().translated(offset) & visible;
+            if (area.isEmpty())
+                continue;
+            // Behind the text is the commonest colour of its box that is not
+            // the text's own.
+            QHash<QRgb, int> counts;
+            const QRgb ink = run.color.rgb();
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QRgb p = painted.pixel(x, y) | 0xff000000u;
+                    if (std::max({std::abs(qRed(p) - qRed(ink)), std::abs(qGreen(p) - qGreen(ink)),
+                                  std::abs(qBlue(p) - qBlue(ink))})
+                        > 8)
+                        ++counts[p];
+                }
+            if (counts.isEmpty())
+                continue;
+            QRgb behind = counts.cbegin().key();
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > counts.value(behind))
+                    behind = it.key();
+            const QColor back(behind);
+            const QColor text = Over(run.color, back);
+            const double ratio = ContrastRatio(text, back);
+            if (ratio < kTextContrast)
+                Report(w, QString("text \"%1\" is hard to read (%2 on %3, contrast %4:1)")
+                              .arg(run.text, text.name(), back.name())
+                              .arg(ratio, 0, 'f', 1));
+        }
+    }
+
+    // A spin box's steps and a chooser's drop-down show their arrows; a
+    // greyed-out one may show them faintly.
+    void CheckArrows(QWidget* w)
+    {
+        if (!w->isEnabled())
+            return;
+        QVector<QPair<QRect, QString>> arrows;
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+            if (spin->buttonSymbols() == QAbstractSpinBox::NoButtons || spin->isReadOnly())
+                return;
+            QStyleOptionSpinBox option;
+            option.initFrom(spin);
+            option.subControls = QStyle::SC_All;
+            option.buttonSymbols = spin->buttonSymbols();
+            option.frame = spin->hasFrame();
+            option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+            arrows << qMakePair(spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin),
+                                QString("up arrow"))
+                   << qMakePair(spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxDown, spin),
+                                QString("down arrow"));
+        } else if (auto* box = qobject_cast<QComboBox*>(w)) {
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.subControls = QStyle::SC_All;
+            option.editable = box->isEditable();
+            option.frame = box->hasFrame();
+            arrows << qMakePair(box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, box),
+                                QString("drop-down arrow"));
+        } else {
+            return;
+        }
+        const QImage shown = Composite(w, Backdrop(w));
+        for (const auto& arrow : arrows) {
+            // Inside the button's own border, the arrow is whatever stands
+            // out from the button's face.
+            const QRect inside = arrow.first.adjusted(2, 2, -2, -2) & shown.rect();
+            if (inside.width() < 3 || inside.height() < 3) {
+                Report(w, QString("%1 has no room (%2x%3)").arg(arrow.second).arg(arrow.first.width()).arg(arrow.first.height()));
+                continue;
+            }
+            const QRgb face = MostCommon(shown, inside);
+            QImage plain(shown.size(), shown.format());
+            plain.fill(face);
+            const Difference mark = Compare(shown, plain, inside);
+            if (mark.pixels < kArrowPixels)
+                Report(w, QString("%1 is not drawn (%2 pixels stand out)").arg(arrow.second).arg(mark.pixels));
+        }
     }
 
     void CheckDrawn(QWidget* w)

@@ -1,11 +1,15 @@
 // The look check finds sliders and progress bars a user cannot see: shown
-// with no room, or painting nothing over their background; and buttons
-// drawn dark on a light window.
+// with no room, or painting nothing over their background; buttons drawn
+// dark on a light window; text too faint for what lies behind it; and
+// arrows of spin boxes and choosers that draw nothing.
 #include "look_check.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QTest>
 #include <QWidget>
@@ -76,6 +80,45 @@ TEST(LookCheck, FindsControlsThatShowNothing)
              return b;
          },
          ""},
+        {"a label that reads",
+         [](QWidget* p) {
+             auto* l = new QLabel("Files", p);
+             l->setStyleSheet("QLabel { color: #e0e0e0; background: #3a3d42; }");
+             return l;
+         },
+         ""},
+        {"a label black on dark grey",
+         [](QWidget* p) {
+             auto* l = new QLabel("Files", p);
+             l->setStyleSheet("QLabel { color: #000000; background: #3a3d42; }");
+             return l;
+         },
+         "text \"Files\" is hard to read (#000000 on #3a3d42"},
+        {"a spin box", [](QWidget* p) { return new QSpinBox(p); }, ""},
+        {"a spin box whose arrows draw nothing",
+         [](QWidget* p) {
+             auto* s = new QSpinBox(p);
+             s->setStyleSheet("QSpinBox { border: 1px solid #4a4d52; }"
+                              "QSpinBox::up-button, QSpinBox::down-button { width: 16px; border: none; }"
+                              "QSpinBox::up-arrow, QSpinBox::down-arrow { image: none; width: 0; height: 0; }");
+             return s;
+         },
+         "up arrow is not drawn"},
+        {"a chooser", [](QWidget* p) {
+             auto* b = new QComboBox(p);
+             b->addItem("One");
+             return b;
+         }, ""},
+        {"a chooser whose arrow draws nothing",
+         [](QWidget* p) {
+             auto* b = new QComboBox(p);
+             b->addItem("One");
+             b->setStyleSheet("QComboBox { border: 1px solid #4a4d52; }"
+                              "QComboBox::drop-down { width: 16px; border: none; }"
+                              "QComboBox::down-arrow { image: none; width: 0; height: 0; }");
+             return b;
+         },
+         "drop-down arrow is not drawn"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,7 +2,10 @@
 
 #include <ZComboBox.h>
 
+#include <QPixmap>
+#include <QProxyStyle>
 #include <QSignalSpy>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -82,6 +85,53 @@ TEST(ZComboBox, ElidedCurrentTextHasToolTip)
     box.setCurrentIndex(0);
     box.grab();
     EXPECT_EQ(QString("caller's tip"), box.toolTip());
+}
+
+namespace {
+
+// Keeps the text the box hands its style to write.
+class LabelSpy : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_ComboBoxLabel)
+            if (auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option)) {
+                written = box->currentText;
+                field = subControlRect(CC_ComboBox, box, SC_ComboBoxEditField, widget);
+                iconWidth = box->currentIcon.isNull() ? 0 : box->iconSize.width();
+            }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable QString written;
+    mutable QRect field;
+    mutable int iconWidth = 0;
+};
+
+} // namespace
+
+// Folders of one tree differ at their ends: a path is cut in the middle, and
+// with its icon it still fits the field.
+TEST(ZComboBox, ElidesAPathInTheMiddleBesideItsIcon)
+{
+    const QString path = "/home/someone/Videos/Zolvex/Zolvex Pindrel Studio/Screenshots/";
+    ZComboBox box;
+    auto* spy = new LabelSpy;
+    box.setStyle(spy);
+    box.setElideMode(Qt::ElideMiddle);
+    QPixmap icon(16, 16);
+    icon.fill(Qt::blue);
+    box.addItem(QIcon(icon), path);
+    box.resize(300, box.sizeHint().height());
+    box.grab();
+    EXPECT_TRUE(spy->written.contains(QChar(0x2026))) << spy->written.toStdString();
+    EXPECT_TRUE(spy->written.startsWith("/home")) << spy->written.toStdString();
+    EXPECT_TRUE(spy->written.endsWith("Screenshots/")) << spy->written.toStdString();
+    EXPECT_LE(box.fontMetrics().horizontalAdvance(spy->written) + spy->iconWidth, spy->field.width());
+    EXPECT_EQ(path, box.toolTip());
+    box.setStyle(nullptr);
+    delete spy;
 }
 
 TEST(ZComboBox, DisplayTextWinsAndWidensMinimum)

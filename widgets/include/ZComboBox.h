@@ -46,6 +46,10 @@ public:
     bool widePopupEnabled() const { return m_widePopupEnabled; }
     bool isEliding() const { return m_eliding; }
     QString displayText() const { return m_displayText; }
+    // Where an eliding box cuts a text too long to show: a folder path reads
+    // best cut in the middle, so that its start and its last folder show.
+    Qt::TextElideMode elideMode() const { return m_elideMode; }
+    void setElideMode(Qt::TextElideMode mode);
 
     // Not owned; null switches back to the list.
     void setCustomPopup(QWidget* popup);
@@ -77,6 +81,7 @@ private:
     bool m_mouseWheelEnabled = true;
     bool m_widePopupEnabled = true;
     bool m_eliding = true;
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
     QString m_displayText;
     QPointer<QWidget> m_customPopup;
 };

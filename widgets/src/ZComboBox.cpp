@@ -118,6 +118,14 @@ void ZComboBox::setEliding(bool on)
     emit elidingChanged();
 }
 
+void ZComboBox::setElideMode(Qt::TextElideMode mode)
+{
+    if (mode == m_elideMode)
+        return;
+    m_elideMode = mode;
+    update();
+}
+
 void ZComboBox::setDisplayText(QString const& text)
 {
     if (text == m_displayText)
@@ -198,7 +206,9 @@ void ZComboBox::paintEvent(QPaintEvent* event)
     } else {
         const QRect edit = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
         const QString full = option.currentText;
-        const QString shown = fontMetrics().elidedText(full, Qt::ElideRight, edit.width());
+        // The icon shares the field with the text.
+        const int icon = option.currentIcon.isNull() ? 0 : option.iconSize.width() + 4;
+        const QString shown = fontMetrics().elidedText(full, m_elideMode, edit.width() - icon);
         setToolTip(shown == full ? QString() : full);
         option.currentText = shown;
     }

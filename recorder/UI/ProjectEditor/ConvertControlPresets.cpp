@@ -87,12 +87,17 @@ void ConvertControlWidget::OnPresetTreePopupShow()
 {
     m_popup->ExpandGroup(m_popup->GetGroupForPreset(m_ui->presetComboBox->currentIndex()));
     m_popup->show();
-    const QPoint p = mapToGlobal(m_ui->presetComboBox->mapTo(this, QPoint(0, 0)));
-    QPoint at(p.x() - m_popup->width(), p.y());
-    // Beside a window at the screen's edge the pop-up would open out of
-    // reach: it is kept on the screen, over the list if need be.
-    if (const QScreen* screen = QGuiApplication::screenAt(p))
-        at = KeptInside(screen->availableGeometry(), at, m_popup->size());
+    // The pop-up drops down from the list it stands for, as the list's own
+    // would: below it, or above it where the screen ends first.
+    QComboBox* list = m_ui->presetComboBox;
+    const QPoint p = list->mapToGlobal(QPoint(0, 0));
+    QPoint at(p.x(), p.y() + list->height());
+    if (const QScreen* screen = QGuiApplication::screenAt(p)) {
+        const QRect free = screen->availableGeometry();
+        if (at.y() + m_popup->height() > free.bottom() + 1 && p.y() - m_popup->height() >= free.top())
+            at.setY(p.y() - m_popup->height());
+        at = KeptInside(free, at, m_popup->size());
+    }
     m_popup->move(at);
     m_popup->setFocus(Qt::OtherFocusReason);
 }

@@ -25,6 +25,9 @@ void HorizontalTabBar::paintEvent(QPaintEvent*)
             color = m_selectedTextColor;
         else if (option.state & QStyle::State_MouseOver)
             color = m_hoverTextColor;
+        // A theme that sets no colour for a state still gets a readable title.
+        if (!color.isValid())
+            color = palette().color(QPalette::WindowText);
         painter.setPen(color);
         painter.drawText(tabRect(i), Qt::AlignCenter, tabText(i));
         tabIcon(i).paint(&painter, tabRect(i), Qt::AlignCenter, QIcon::Normal, QIcon::Off);

@@ -1,5 +1,7 @@
 #include "UI/SettingsDialog/SettingsDialogUi.h"
 
+#include <ZComboBox.h>
+
 #include <QCoreApplication>
 
 namespace {
@@ -75,6 +77,18 @@ QComboBox* Combo(QWidget* parent, const char* name)
 {
     QComboBox* box = new QComboBox(parent);
     box->setObjectName(QString::fromLatin1(name));
+    return box;
+}
+
+// A folder chooser: a path too long for the box is cut in the middle, so that
+// the folders of one tree still differ, and shows whole on hover.
+QComboBox* PathCombo(QWidget* parent, const char* name)
+{
+    ZComboBox* box = new ZComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setEliding(true);
+    box->setElideMode(Qt::ElideMiddle);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
     return box;
 }
 
@@ -165,15 +179,13 @@ void Ui_SettingsDialog::setupUi(QDialog* SettingsDialog)
     gridLayout_2->setObjectName(QString::fromUtf8("gridLayout_2"));
     dirCaptureFilesLabel = Label(filesTab, "dirCaptureFilesLabel", true);
     gridLayout_2->addWidget(dirCaptureFilesLabel, 0, 0, 1, 3);
-    resultsDirectoryComboBox = Combo(filesTab, "resultsDirectoryComboBox");
-    resultsDirectoryComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    resultsDirectoryComboBox = PathCombo(filesTab, "resultsDirectoryComboBox");
     gridLayout_2->addWidget(resultsDirectoryComboBox, 1, 0);
     changeResultsDirectoryButton = Tool(filesTab, "changeResultsDirectoryButton");
     gridLayout_2->addWidget(changeResultsDirectoryButton, 1, 1);
     dirTemporaryFilesLabel = Label(filesTab, "dirTemporaryFilesLabel", true);
     gridLayout_2->addWidget(dirTemporaryFilesLabel, 2, 0, 1, 3);
-    projectsDirectoryComboBox = Combo(filesTab, "projectsDirectoryComboBox");
-    projectsDirectoryComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    projectsDirectoryComboBox = PathCombo(filesTab, "projectsDirectoryComboBox");
     gridLayout_2->addWidget(projectsDirectoryComboBox, 3, 0);
     changeProjectsDirectoryButton = Tool(filesTab, "changeProjectsDirectoryButton");
     gridLayout_2->addWidget(changeProjectsDirectoryButton, 3, 1);
@@ -192,8 +204,7 @@ void Ui_SettingsDialog::setupUi(QDialog* SettingsDialog)
     gridLayout_2->addWidget(separateDelAfterConvAndDirScreenshotsLine, 5, 0, 1, 3);
     dirScreenshotsLabel = Label(filesTab, "dirScreenshotsLabel", true);
     gridLayout_2->addWidget(dirScreenshotsLabel, 6, 0, 1, 3);
-    screenshotsDirectoryComboBox = Combo(filesTab, "screenshotsDirectoryComboBox");
-    screenshotsDirectoryComboBox->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    screenshotsDirectoryComboBox = PathCombo(filesTab, "screenshotsDirectoryComboBox");
     gridLayout_2->addWidget(screenshotsDirectoryComboBox, 7, 0);
     changeScreenshotsDirectoryButton = Tool(filesTab, "changeScreenshotsDirectoryButton");
     gridLayout_2->addWidget(changeScreenshotsDirectoryButton, 7, 1);

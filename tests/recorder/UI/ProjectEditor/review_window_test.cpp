@@ -469,27 +469,34 @@ TEST_F(ReviewFixture, PresetRowsFollowThePopupAndTheLastRowStartsChosen)
     EXPECT_EQ(Panel().GetCurrentPreset()->GetId(), fifth->GetId());
 }
 
-TEST_F(ReviewFixture, PresetPopupOpensLeftOfTheListAndStaysOnTheScreen)
+TEST_F(ReviewFixture, PresetPopupDropsFromTheListAndStaysOnTheScreen)
 {
     window->show();
     window->resize(window->minimumSizeHint().width(), window->minimumSizeHint().height());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QWidget* popup = Panel().GetPresetPopup();
+    QWidget* list = Form().presetComboBox;
     const struct
     {
-        int windowLeft;
-        bool besideTheList;
-    } cases[] = {{screen.left() + popup->width(), true}, {screen.left(), false}};
+        const char* where;
+        int windowTop;
+        bool below;
+    } cases[] = {{"at the top", screen.top(), true},
+                 {"at the bottom", screen.bottom() + 1 - window->frameGeometry().height(), false}};
     for (const auto& c : cases) {
-        window->move(c.windowLeft, screen.top());
+        SCOPED_TRACE(c.where);
+        window->move(screen.left() + 100, c.windowTop);
+        QTRY_COMPARE(window->pos().y(), c.windowTop);
         Form().presetComboBox->showPopup();
         ASSERT_TRUE(popup->isVisible());
-        const QPoint list = Form().presetComboBox->mapToGlobal(QPoint(0, 0));
-        EXPECT_TRUE(screen.contains(popup->geometry())) << c.windowLeft;
-        if (c.besideTheList) {
-            ASSERT_GE(list.x(), popup->width()) << "no room left of the list";
-            EXPECT_EQ(QPoint(list.x() - popup->width(), list.y()), popup->pos());
-        }
+        const QRect from(list->mapToGlobal(QPoint(0, 0)), list->size());
+        EXPECT_TRUE(screen.contains(popup->geometry()));
+        // It hangs from the list's left edge and covers nothing beside it.
+        EXPECT_EQ(popup->x(), from.left());
+        if (c.below)
+            EXPECT_EQ(popup->y(), from.bottom() + 1);
+        else
+            EXPECT_EQ(popup->geometry().bottom() + 1, from.top());
         popup->hide();
     }
 }
