@@ -529,6 +529,61 @@ TEST_F(EditorProgramTest, NoStaleRecoveryAfterASaveAndAKill)
     EXPECT_TRUE(Contents(project).contains(Stored("kept clip.mp4")));
 }
 
+// Projects whose names only look like autosaves' are the user's files: they
+// open as projects, and starting a new project and quitting leave them be.
+TEST_F(EditorProgramTest, ProjectsNamedLikeAutosavesOpenAsProjectsAndStay)
+{
+    const QString logs = home.path("logs-names");
+    const qint64 pid = startEditor(logs)->processId();
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+    const QString saved = saveUnderTheProposedName(pid);
+    ASSERT_FALSE(saved.isEmpty());
+    const QString projects = QFileInfo(saved).absolutePath();
+    const QString lecture = projects + "/Lecture-autosave.zdp2";
+    const QString other = QDir::cleanPath(projects + "/../Lectures/autosave.zdp2");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(other).absolutePath()));
+    ASSERT_TRUE(QFile::copy(saved, lecture));
+    ASSERT_TRUE(QFile::copy(saved, other));
+    const QByteArray bytes = Contents(saved);
+    ASSERT_FALSE(bytes.isEmpty());
+
+    // A question whether to save first is answered "Don't save", the
+    // button after the default one.
+    const auto dontSaveUntil = [&](const std::function<bool()>& done) {
+        return [&, done]() {
+            const xcb_window_t box = screen.findWindow(pid, "Save project", 0);
+            if (box != XCB_WINDOW_NONE) {
+                XInputLock lock;
+                if (screen.focus(box, 2000)) {
+                    screen.keys({XK_Tab});
+                    screen.keys({XK_space});
+                }
+            }
+            return done();
+        };
+    };
+    const auto shown = [&](const QString& title) {
+        return [&, title]() { return screen.findWindow(pid, title, 0) != XCB_WINDOW_NONE; };
+    };
+    // File > Open, each by its path from the projects folder.
+    for (const QString& typed : {QString("Lecture-autosave.zdp2"), QString("../Lectures/autosave.zdp2")}) {
+        ASSERT_TRUE(chooseFromMenu(pid, {{XK_Alt_L, XK_f}, {XK_o}}, dontSaveUntil(shown("Open Project"))));
+        const QString title = "Zolvex Dorun - " + QFileInfo(typed).completeBaseName();
+        typeInWindow(pid, "Open Project", typed, [&]() { return !shown("Open Project")(); });
+        EXPECT_TRUE(WaitUntil(dontSaveUntil(shown(title)), 10000)) << title.toStdString();
+    }
+    // File > New Project, its dialog closed; then quit.
+    ASSERT_TRUE(chooseFromMenu(pid, {{XK_Alt_L, XK_f}, {XK_n}}, dontSaveUntil(shown("New project"))));
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_q},
+                  dontSaveUntil([&]() { return !shown("Zolvex Dorun")(); }));
+    ASSERT_TRUE(processes.back()->waitForFinished(30000));
+
+    EXPECT_EQ(bytes, Contents(lecture));
+    EXPECT_EQ(bytes, Contents(other));
+    EXPECT_TRUE(filesNamed("*.autosave.zdp2").isEmpty());
+}
+
 TEST_F(EditorProgramTest, ASaveThatFailsSaysWhyAndAnAutosaveNameIsRefused)
 {
     const QString logs = home.path("logs-failing");
