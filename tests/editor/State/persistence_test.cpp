@@ -372,6 +372,9 @@ TEST_F(Persistence, AutosaveOnlyWhenChangedAndAtMostEveryTenSeconds)
     controller->clock = [&now] { return now; };
     const QString autosave = folder.path() + "/projects/autosave.zdp2";
     ready();
+    // The controller's own timer may have autosaved the set-up story while
+    // the test waited for its commit, under load.
+    QFile::remove(autosave);
     controller->periodic();
     EXPECT_FALSE(QFile::exists(autosave)); // nothing changed
 
