@@ -459,6 +459,40 @@ QByteArray Contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Files that cannot be opened, handed over one after another in one
+// session: each is reported, not only the first.
+TEST_F(EditorProgramTest, EveryFileThatCannotBeOpenedIsReported)
+{
+    const QString logs = home.path("logs-broken");
+    QDir().mkpath(logs);
+    home.apply(logs);
+    const QByteArray whole = Contents(makeClip("whole.mp4"));
+    const QList<QPair<QString, QByteArray>> files{
+        {"corrupt.mp4", "not a movie at all\n"}, {"zero.mp4", ""}, {"truncated.mp4", whole.left(whole.size() / 3)}};
+    Zolvex::App::DorunCommunication link(home.editor().toStdString());
+    qint64 pid = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = home.path(files[i].first);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(files[i].second);
+        file.close();
+        if (i == 0) {
+            pid = startEditor(logs, {"input_file", path})->processId();
+            ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+        } else {
+            std::string error;
+            ASSERT_TRUE(link.AddFile(path.toStdString(), &error)) << error;
+        }
+        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Can't open files", 30000)) << path.toStdString();
+        const auto closed = [&]() { return screen.findWindow(pid, "Can't open files", 0) == XCB_WINDOW_NONE; };
+        ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Can't open files", {XK_Escape}, closed));
+    }
+    EXPECT_EQ(3, CountLines(ReadEditorLog(logs), "File not opened: "));
+    ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
+    ASSERT_TRUE(processes.back()->waitForFinished(30000));
+}
+
 TEST_F(EditorProgramTest, UndoAfterOpeningAnotherProjectLeavesBothFilesAsTheyWere)
 {
     // Two projects of one clip each, each made by a run of its own.
