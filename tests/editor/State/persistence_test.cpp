@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <map>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <memory>
@@ -371,6 +372,9 @@ TEST_F(Persistence, AutosaveOnlyWhenChangedAndAtMostEveryTenSeconds)
     controller->clock = [&now] { return now; };
     const QString autosave = folder.path() + "/projects/autosave.zdp2";
     ready();
+    // The controller's own timer may have autosaved the set-up story while
+    // the test waited for its commit, under load.
+    QFile::remove(autosave);
     controller->periodic();
     EXPECT_FALSE(QFile::exists(autosave)); // nothing changed
 
@@ -449,28 +453,103 @@ TEST_F(Persistence, AutosavePathRules)
     const Rule rules[] = {
         {"/a/Movie.zdp2", "/a/Movie.autosave.zdp2"},
         {"", "/p/autosave.zdp2"},
-        // Without the extension the autosave is still another file.
-        {"/a/Movie", "/a/Movie.autosave.zdp2"},
+        // Without the extension the autosave is still another file, and not
+        // that of /a/Movie.zdp2.
+        {"/a/Movie", "/a/Movie.autosave"},
+        {"/a/Moviezdp2", "/a/Moviezdp2.autosave"},
         // The extension in any letter case, kept as it is.
         {"/a/Movie.ZDP2", "/a/Movie.autosave.ZDP2"},
+        // Names that merely look like an autosave's are projects of their own.
+        {"/a/Lecture-autosave.zdp2", "/a/Lecture-autosave.autosave.zdp2"},
+        {"/a/autosave.zdp2", "/a/autosave.autosave.zdp2"},
     };
     for (const Rule& r : rules) {
         SCOPED_TRACE(r.save);
         EXPECT_EQ(controller->savePath2autoSavePath(r.save), r.autosave);
         EXPECT_NE(controller->savePath2autoSavePath(r.save), QString(r.save));
+        // Each autosave leads back to its own project.
+        EXPECT_EQ(controller->autoSavePath2savePath(r.autosave), r.save);
+        EXPECT_TRUE(controller->isAutoSaveName(r.autosave));
+        EXPECT_FALSE(controller->isAutoSaveName(r.save));
     }
+    // Only where the editor puts autosaves: any other path is a project.
     const Rule back[] = {
         {"/a/Movie.autosave.zdp2", "/a/Movie.zdp2"},
         {"/p/autosave.zdp2", ""},
+        {"/p//autosave.zdp2", ""},
         {"/a/Movie.zdp2", "/a/Movie.zdp2"},
-        {"/a/Movieautosave.zdp2", "/a/Moviezdp2"},
+        {"/a/Movieautosave.zdp2", "/a/Movieautosave.zdp2"},
+        {"/a/Lecture-autosave.zdp2", "/a/Lecture-autosave.zdp2"},
+        {"/a/Lecture-AutoSave.ZDP2", "/a/Lecture-AutoSave.ZDP2"},
         {"/a/Movie.autosave.ZDP2", "/a/Movie.ZDP2"},
-        {"/p/AutoSave.ZDP2", ""},
+        {"/a/Movie.AUTOSAVE.zdp2", "/a/Movie.AUTOSAVE.zdp2"},
+        {"/a/autosave.zdp2", "/a/autosave.zdp2"},
+        {"/p/sub/autosave.zdp2", "/p/sub/autosave.zdp2"},
+        {"/p/AutoSave.ZDP2", "/p/AutoSave.ZDP2"},
+        {"/a/.autosave", "/a/.autosave"},
+        {"autosave.zdp2", "autosave.zdp2"},
     };
     for (const Rule& r : back) {
         SCOPED_TRACE(r.save);
         EXPECT_EQ(controller->autoSavePath2savePath(r.save), r.autosave);
     }
+}
+
+// A project whose name only looks like an autosave's is the user's file: it
+// opens as a project, and nothing the editor does afterwards removes it.
+TEST_F(Persistence, AProjectNamedLikeAnAutosaveIsNeverRemoved)
+{
+    const QString elsewhere = folder.path() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString lecture = project("Lecture-autosave.zdp2");
+    const QString other = elsewhere + "/autosave.zdp2";
+    panel.save(&story, lecture);
+    ASSERT_TRUE(QFile::copy(lecture, other));
+    const QByteArray bytes = contents(lecture);
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    controller->clock = [&now] { return now; };
+
+    std::map<QString, QByteArray> kept;
+    for (const QString& path : {lecture, other}) {
+        SCOPED_TRACE(path.toStdString());
+        loadAndWait(&story, path);
+        ASSERT_NE(state().savePath, nullptr);
+        EXPECT_EQ(*state().savePath, path);
+        EXPECT_TRUE(state().isSaved);
+        // An edit is autosaved beside it, under a name of its own.
+        owner.edit(&story, [](Story::Object& s) { s.loopAudio = !s.loopAudio; });
+        commit();
+        now = now.addSecs(10);
+        controller->periodic();
+        const QString autosave = QString(path).replace(".zdp2", ".autosave.zdp2");
+        ASSERT_NE(state().autoSavePath, nullptr);
+        EXPECT_EQ(*state().autoSavePath, autosave);
+        EXPECT_EQ(contents(path), bytes);
+        // Saving writes the project itself, and the autosave goes.
+        panel.save(&story, *state().savePath);
+        kept[path] = State::ProjectFile::projectBytes(&story);
+        EXPECT_EQ(contents(path), kept[path]);
+        EXPECT_FALSE(QFile::exists(autosave));
+        // Another edit, autosaved, for the next step to retire.
+        owner.edit(&story, [](Story::Object& s) { s.loopAudio = !s.loopAudio; });
+        commit();
+        now = now.addSecs(10);
+        controller->periodic();
+        EXPECT_TRUE(QFile::exists(autosave));
+    }
+    // New project, then the story goes as it does when the editor quits.
+    controller->prepare(&story);
+    ready();
+    owner.edit(&story, [](Story::Object& s) { s.loopAudio = !s.loopAudio; });
+    commit();
+    now = now.addSecs(10);
+    controller->periodic();
+    owner.drop(&story);
+    EXPECT_EQ(contents(lecture), kept[lecture]);
+    EXPECT_EQ(contents(other), kept[other]);
+    EXPECT_FALSE(QFile::exists(project("Lecture-autosave.autosave.zdp2")));
+    EXPECT_FALSE(QFile::exists(elsewhere + "/autosave.autosave.zdp2"));
+    EXPECT_FALSE(QFile::exists(folder.path() + "/projects/autosave.zdp2"));
 }
 
 TEST_F(Persistence, RestoreAfterACrash)

@@ -459,6 +459,40 @@ QByteArray Contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Files that cannot be opened, handed over one after another in one
+// session: each is reported, not only the first.
+TEST_F(EditorProgramTest, EveryFileThatCannotBeOpenedIsReported)
+{
+    const QString logs = home.path("logs-broken");
+    QDir().mkpath(logs);
+    home.apply(logs);
+    const QByteArray whole = Contents(makeClip("whole.mp4"));
+    const QList<QPair<QString, QByteArray>> files{
+        {"corrupt.mp4", "not a movie at all\n"}, {"zero.mp4", ""}, {"truncated.mp4", whole.left(whole.size() / 3)}};
+    Zolvex::App::DorunCommunication link(home.editor().toStdString());
+    qint64 pid = 0;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString path = home.path(files[i].first);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(files[i].second);
+        file.close();
+        if (i == 0) {
+            pid = startEditor(logs, {"input_file", path})->processId();
+            ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+        } else {
+            std::string error;
+            ASSERT_TRUE(link.AddFile(path.toStdString(), &error)) << error;
+        }
+        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Can't open files", 30000)) << path.toStdString();
+        const auto closed = [&]() { return screen.findWindow(pid, "Can't open files", 0) == XCB_WINDOW_NONE; };
+        ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Can't open files", {XK_Escape}, closed));
+    }
+    EXPECT_EQ(3, CountLines(ReadEditorLog(logs), "File not opened: "));
+    ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
+    ASSERT_TRUE(processes.back()->waitForFinished(30000));
+}
+
 TEST_F(EditorProgramTest, UndoAfterOpeningAnotherProjectLeavesBothFilesAsTheyWere)
 {
     // Two projects of one clip each, each made by a run of its own.
@@ -527,6 +561,61 @@ TEST_F(EditorProgramTest, NoStaleRecoveryAfterASaveAndAKill)
     ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(next, "New project", 30000));
     EXPECT_EQ(XCB_WINDOW_NONE, screen.findWindow(next, "Recover editing session", 0));
     EXPECT_TRUE(Contents(project).contains(Stored("kept clip.mp4")));
+}
+
+// Projects whose names only look like autosaves' are the user's files: they
+// open as projects, and starting a new project and quitting leave them be.
+TEST_F(EditorProgramTest, ProjectsNamedLikeAutosavesOpenAsProjectsAndStay)
+{
+    const QString logs = home.path("logs-names");
+    const qint64 pid = startEditor(logs)->processId();
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+    const QString saved = saveUnderTheProposedName(pid);
+    ASSERT_FALSE(saved.isEmpty());
+    const QString projects = QFileInfo(saved).absolutePath();
+    const QString lecture = projects + "/Lecture-autosave.zdp2";
+    const QString other = QDir::cleanPath(projects + "/../Lectures/autosave.zdp2");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(other).absolutePath()));
+    ASSERT_TRUE(QFile::copy(saved, lecture));
+    ASSERT_TRUE(QFile::copy(saved, other));
+    const QByteArray bytes = Contents(saved);
+    ASSERT_FALSE(bytes.isEmpty());
+
+    // A question whether to save first is answered "Don't save", the
+    // button after the default one.
+    const auto dontSaveUntil = [&](const std::function<bool()>& done) {
+        return [&, done]() {
+            const xcb_window_t box = screen.findWindow(pid, "Save project", 0);
+            if (box != XCB_WINDOW_NONE) {
+                XInputLock lock;
+                if (screen.focus(box, 2000)) {
+                    screen.keys({XK_Tab});
+                    screen.keys({XK_space});
+                }
+            }
+            return done();
+        };
+    };
+    const auto shown = [&](const QString& title) {
+        return [&, title]() { return screen.findWindow(pid, title, 0) != XCB_WINDOW_NONE; };
+    };
+    // File > Open, each by its path from the projects folder.
+    for (const QString& typed : {QString("Lecture-autosave.zdp2"), QString("../Lectures/autosave.zdp2")}) {
+        ASSERT_TRUE(chooseFromMenu(pid, {{XK_Alt_L, XK_f}, {XK_o}}, dontSaveUntil(shown("Open Project"))));
+        const QString title = "Zolvex Dorun - " + QFileInfo(typed).completeBaseName();
+        typeInWindow(pid, "Open Project", typed, [&]() { return !shown("Open Project")(); });
+        EXPECT_TRUE(WaitUntil(dontSaveUntil(shown(title)), 10000)) << title.toStdString();
+    }
+    // File > New Project, its dialog closed; then quit.
+    ASSERT_TRUE(chooseFromMenu(pid, {{XK_Alt_L, XK_f}, {XK_n}}, dontSaveUntil(shown("New project"))));
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_q},
+                  dontSaveUntil([&]() { return !shown("Zolvex Dorun")(); }));
+    ASSERT_TRUE(processes.back()->waitForFinished(30000));
+
+    EXPECT_EQ(bytes, Contents(lecture));
+    EXPECT_EQ(bytes, Contents(other));
+    EXPECT_TRUE(filesNamed("*.autosave.zdp2").isEmpty());
 }
 
 TEST_F(EditorProgramTest, ASaveThatFailsSaysWhyAndAnAutosaveNameIsRefused)

@@ -182,12 +182,19 @@ TEST_F(FilesystemTest, SavedProjectNamesAndTheirAutosavesLeadBackToEachOther)
         {"Moviezdp2", "Moviezdp2.zdp2", ""},
         {"zdp2", "zdp2.zdp2", ""},
         {".zdp2", ".zdp2", ""},
+        // The names the editor gives autosaves, where it puts them.
         {"autosave", "", "Invalid project name"},
         {"autosave.zdp2", "", "Invalid project name"},
-        {"AutoSave.ZDP2", "", "Invalid project name"},
         {"Movie.autosave", "", "Invalid project name"},
         {"Movie.autosave.zdp2", "", "Invalid project name"},
-        {"Movieautosave.zdp2", "", "Invalid project name"},
+        {"Movie.autosave.ZDP2", "", "Invalid project name"},
+        // Names that only look like them are the user's.
+        {"Movieautosave.zdp2", "Movieautosave.zdp2", ""},
+        {"Lecture-autosave.zdp2", "Lecture-autosave.zdp2", ""},
+        {"Lecture-autosave", "Lecture-autosave.zdp2", ""},
+        {"AutoSave.ZDP2", "AutoSave.ZDP2", ""},
+        {"Movie.AutoSave.zdp2", "Movie.AutoSave.zdp2", ""},
+        {"sub/autosave.zdp2", "sub/autosave.zdp2", ""},
         // The extension made the name of a file there: asked, and No.
         {"Existing", "", "File exists"},
     };

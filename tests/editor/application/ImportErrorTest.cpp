@@ -96,10 +96,10 @@ protected:
             story.audioParts.push_back(p);
         return p;
     }
+    // As the media controller ends an open: isOpening stays set.
     void opened(Media::File* f, bool video, bool audio)
     {
         owner->change<Media::File>(f, [&](Media::File& n) {
-            n.isOpening = false;
             n.isOpened = true;
             if (video) {
                 videoTracks.push_back(new Media::File::Track::Video);
@@ -113,10 +113,7 @@ protected:
     }
     void failed(Media::File* f)
     {
-        owner->change<Media::File>(f, [](Media::File& n) {
-            n.isOpening = false;
-            n.isFailed = true;
-        });
+        owner->change<Media::File>(f, [](Media::File& n) { n.isFailed = true; });
     }
 
     Story::Object story;

@@ -55,9 +55,13 @@ ImportErrorHandler::ErrorType ImportErrorHandler::resolve(const Media::File* fil
 
 bool ImportErrorHandler::openingInProgress() const
 {
-    for (const auto& known : Message::View<Media::File>::knownRecords())
-        if (known.first->isOpening)
+    // The media controller leaves isOpening set once a file has opened or
+    // failed: only a file with neither outcome yet is still opening.
+    for (const auto& known : Message::View<Media::File>::knownRecords()) {
+        const Media::File* file = known.first;
+        if (file->isOpening && !file->isOpened && !file->isFailed)
             return true;
+    }
     return false;
 }
 

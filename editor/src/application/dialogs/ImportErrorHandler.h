@@ -33,7 +33,8 @@ public:
     void setStory(const Story::Object* story);
 
     ErrorType resolve(const Media::File* file) const;
-    // Whether any file known here is still opening.
+    // Whether any file known here is still opening: neither opened nor
+    // failed yet.
     bool openingInProgress() const;
 
     void onFileFailed(const Media::File* file, ErrorType type);

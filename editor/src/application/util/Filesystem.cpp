@@ -163,7 +163,7 @@ QString saveProject(const QString& current)
         const QString name = QFileInfo(path).fileName();
         // A project under an autosave's name would be overwritten by an
         // autosave, deleted with it, and opened as one.
-        if (State::Controller::isAutoSaveName(path)) {
+        if (State::Controller::isAutoSaveName(path, projects)) {
             Dialog::showWarning(QObject::tr("Invalid project name"),
                                 QObject::tr("The name '%1' is kept for autosaved projects. Please choose another "
                                             "name.")

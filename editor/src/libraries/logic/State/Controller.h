@@ -76,9 +76,12 @@ public:
 
     // Path rules of project files and their autosaves.
     QString savePath2autoSavePath(const Types::String& path) const;
-    static QString autoSavePath2savePath(const Types::String& path);
-    // Whether the path names an autosave rather than a project file.
-    static bool isAutoSaveName(const Types::String& path);
+    QString autoSavePath2savePath(const Types::String& path) const;
+    // Whether the path names an autosave rather than a project file. Only
+    // where the editor puts autosaves: NAME.autosave.zdp2 beside NAME.zdp2,
+    // or autosave.zdp2 in the projects folder.
+    bool isAutoSaveName(const Types::String& path) const;
+    static bool isAutoSaveName(const Types::String& path, const QString& projectsFolder);
 
     // Document operations (the message helper calls these).
     bool save(const Story::Object* story, const Types::String& path);
@@ -155,6 +158,11 @@ private:
     QUndoCommand* scheduledCommand(const Story::Object* story);
     void commitScheduledCommands();
     bool writeStory(const Story::Object* story, const QString& path);
+    // The autosave of a project that has a path.
+    static QString autoSaveBeside(const QString& path);
+    // The project an autosave belongs to ("" for the never-saved one), or
+    // the path itself when it is no autosave.
+    static QString projectOfAutoSave(const QString& path, const QString& projectsFolder);
     // Drops the undo steps and the changes not yet committed.
     void clearHistory(Engine* e);
 

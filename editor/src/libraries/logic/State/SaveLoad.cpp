@@ -18,7 +18,9 @@ namespace State {
 namespace {
 
 const QString autoSaveName = QStringLiteral("autosave.zdp2");
-const QString extension = QStringLiteral("zdp2");
+const QString extension = QStringLiteral(".zdp2");
+// What a project's autosave adds to its name, before the extension.
+const QString autoSaveMark = QStringLiteral(".autosave");
 
 } // namespace
 
@@ -26,27 +28,56 @@ QString Controller::savePath2autoSavePath(const Types::String& path) const
 {
     if (path.isEmpty())
         return projectsFolder + QLatin1Char('/') + autoSaveName;
+    return autoSaveBeside(path);
+}
+
+QString Controller::autoSaveBeside(const QString& path)
+{
     // The extension keeps its letter case, so the autosave leads back to
     // this very path.
     if (path.endsWith(extension, Qt::CaseInsensitive))
-        return path.left(path.size() - extension.size()) + QStringLiteral("autosave.") + path.right(extension.size());
-    // A project named without the extension: its autosave must still be
-    // another file than the project.
-    return path + QLatin1Char('.') + autoSaveName;
+        return path.left(path.size() - extension.size()) + autoSaveMark + path.right(extension.size());
+    // A project named without the extension: its autosave must be another
+    // file than the project, and than the autosave of NAME.zdp2.
+    return path + autoSaveMark;
 }
 
-QString Controller::autoSavePath2savePath(const Types::String& path)
+QString Controller::autoSavePath2savePath(const Types::String& path) const
 {
-    if (QFileInfo(path).fileName().compare(autoSaveName, Qt::CaseInsensitive) == 0)
+    return projectOfAutoSave(path, projectsFolder);
+}
+
+QString Controller::projectOfAutoSave(const QString& path, const QString& projectsFolder)
+{
+    if (path.isEmpty())
+        return path;
+    // Only the file the editor itself names, in that very folder: a file of
+    // that name anywhere else is the user's.
+    const QFileInfo file(path);
+    if (file.fileName() == autoSaveName && !projectsFolder.isEmpty()
+        && QDir::cleanPath(file.absolutePath()) == QDir::cleanPath(QFileInfo(projectsFolder).absoluteFilePath()))
         return QString();
-    if (path.endsWith(autoSaveName, Qt::CaseInsensitive))
-        return path.left(path.size() - autoSaveName.size()) + path.right(extension.size());
-    return path;
+    // NAME.autosave.zdp2 beside NAME.zdp2, or NAME.autosave beside NAME;
+    // any other name is a project's.
+    const int marked = extension.size() + autoSaveMark.size();
+    QString project;
+    if (path.endsWith(extension, Qt::CaseInsensitive) && path.size() > marked)
+        project = path.left(path.size() - marked) + path.right(extension.size());
+    else if (path.endsWith(autoSaveMark))
+        project = path.left(path.size() - autoSaveMark.size());
+    if (QFileInfo(project).fileName().isEmpty() || autoSaveBeside(project) != path)
+        return path;
+    return project;
 }
 
-bool Controller::isAutoSaveName(const Types::String& path)
+bool Controller::isAutoSaveName(const Types::String& path) const
 {
-    return !path.isEmpty() && autoSavePath2savePath(path) != path;
+    return isAutoSaveName(path, projectsFolder);
+}
+
+bool Controller::isAutoSaveName(const Types::String& path, const QString& projectsFolder)
+{
+    return !path.isEmpty() && projectOfAutoSave(path, projectsFolder) != path;
 }
 
 bool Controller::writeStory(const Story::Object* story, const QString& path)
@@ -73,7 +104,7 @@ bool Controller::save(const Story::Object* story, const Types::String& path)
     } else if (writeStory(story, path)) {
         // The project file now holds all the autosave did: an autosave left
         // behind would be offered after a crash and bring back older work.
-        if (isAutoSaveName(e->autoSavePath))
+        if (e->autoSavePath != path && isAutoSaveName(e->autoSavePath))
             QFile::remove(e->autoSavePath);
         e->autoSavePath.clear();
         e->saveError.clear();
