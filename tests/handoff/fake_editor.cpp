@@ -3,6 +3,10 @@
 // FAKE_DORUN_STAY set to "1" it then runs until its standard input closes;
 // set to a file's path, it runs while that file exists (a detached start
 // inherits a standard input that may already be closed), at most two minutes.
+// With FAKE_DORUN_TAKE set it confirms, as the editor does once the file is
+// in a project, that it took the file after "input_file".
+#include <App/HandoffReceipt.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +28,10 @@ int main(int argc, char** argv)
             std::rename(part.c_str(), out);
         }
     }
+    if (std::getenv("FAKE_DORUN_TAKE"))
+        for (int i = 1; i + 1 < argc; ++i)
+            if (std::string(argv[i]) == Zolvex::App::Handoff::InputFileOption)
+                Zolvex::App::Handoff::WriteReceipt(QString::fromLocal8Bit(argv[i + 1]));
     const char* stay = std::getenv("FAKE_DORUN_STAY");
     if (stay && std::string(stay) == "1")
     {

@@ -100,6 +100,7 @@ int main(int argc, char** argv)
 
     CommandParser::Controller commandParser;
     QObject::connect(&commandParser, &CommandParser::Controller::fileAddRequested, window, &MainWindow::addFile);
+    QObject::connect(window, &MainWindow::handedOverFileTaken, &commandParser, &CommandParser::Controller::confirmTaken);
     commandParser.parse(argc, argv);
 
     window->setVisible(true);

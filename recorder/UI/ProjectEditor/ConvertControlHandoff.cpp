@@ -11,6 +11,7 @@
 #include "UI/ProjectEditor/PlayerWidget.h"
 #include "Utils/WidgetStyle.h"
 
+#include "App/HandoffReceipt.h"
 #include "App/Oromel/Linux/DorunCommunication.h"
 
 #include <Zolvex/App/AlertBox.h>
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 
 #include <boost/current_function.hpp>
@@ -59,6 +61,7 @@ void ConvertControlWidget::OnEditButtonClicked()
     // Reaching an editor that is still starting takes a while: the window
     // goes on meanwhile, and Edit waits for the outcome.
     m_ui->editButton->setEnabled(false);
+    Zolvex::App::Handoff::DropReceipt(Zolvex::Util::Utf8ToQString(path));
     QObject* relay = new QObject;
     const QPointer<ConvertControlWidget> panel(this);
     QThreadPool::globalInstance()->start([relay, panel, link, path]() {
@@ -82,16 +85,17 @@ void ConvertControlWidget::FinishEditorHandoff(const std::string& path, bool han
     // A window closed, or showing another recording, by now keeps its look.
     const bool current = isVisible() && window.GetVideoFilePath() == path;
     if (current) {
-        m_handedToEditor = handed;
+        m_handedToEditor = false;
         m_ui->editButton->setEnabled(!handed);
     }
     if (handed) {
-        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": file added success";
+        // The editor has the file, not yet a project with it: Edit stays
+        // greyed, and Retry comes once the editor confirms.
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": file sent, waiting for the editor to take it";
         if (current) {
-            Zolvex::Util::ApplyWidgetStyle(m_ui->deleteProjectButton, "RetryButton", "SubStyle");
-            m_ui->deleteProjectButton->setText(tr("Retry"));
-            m_ui->deleteProjectButton->setToolTip(
-                tr("Keep the temporary recording file and go back to the main window"));
+            m_awaitedFile = path;
+            m_receiptPoll->start();
+            CheckEditorReceipt();
         }
     }
     window.GetMainController().GetStatisticsHandler().TrackExportMacDorun(handed, &error);
@@ -103,6 +107,30 @@ void ConvertControlWidget::FinishEditorHandoff(const std::string& path, bool han
         : tr("Zolvex Dorun did not answer, so the recording was not handed to it. If Zolvex Dorun is open, close it and try again.");
     Zolvex::App::AlertBox::Exec(1, tr("Error!"), text, QMessageBox::Ok, this,
                                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+}
+
+void ConvertControlWidget::CheckEditorReceipt()
+{
+    if (m_awaitedFile.empty() || !Zolvex::App::Handoff::TakeReceipt(Zolvex::Util::Utf8ToQString(m_awaitedFile)))
+        return;
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": file added success";
+    m_awaitedFile.clear();
+    m_receiptPoll->stop();
+    m_handedToEditor = true;
+    m_ui->editButton->setEnabled(false);
+    Zolvex::Util::ApplyWidgetStyle(m_ui->deleteProjectButton, "RetryButton", "SubStyle");
+    m_ui->deleteProjectButton->setText(tr("Retry"));
+    m_ui->deleteProjectButton->setToolTip(tr("Keep the temporary recording file and go back to the main window"));
+}
+
+void ConvertControlWidget::StopWaitingForEditor()
+{
+    m_receiptPoll->stop();
+    if (m_awaitedFile.empty())
+        return;
+    // A confirmation that comes later belongs to no hand-off.
+    Zolvex::App::Handoff::DropReceipt(Zolvex::Util::Utf8ToQString(m_awaitedFile));
+    m_awaitedFile.clear();
 }
 
 void ConvertControlWidget::OnDeleteButtonClicked()

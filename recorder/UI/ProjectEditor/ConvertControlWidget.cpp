@@ -37,6 +37,7 @@
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 
 #include <boost/current_function.hpp>
@@ -89,6 +90,9 @@ ConvertControlWidget::ConvertControlWidget(QWidget* parent)
     connect(m_controller.get(), SIGNAL(ConversionProgressChanged(int, int, int)), this,
             SLOT(OnConversionProgressChanged(int, int, int)));
     connect(this, SIGNAL(CloseAllDorunApp()), this, SLOT(OnCloseAllDorunAppplication()));
+    m_receiptPoll = new QTimer(this);
+    m_receiptPoll->setInterval(200);
+    connect(m_receiptPoll, &QTimer::timeout, this, &ConvertControlWidget::CheckEditorReceipt);
 }
 
 ConvertControlWidget::~ConvertControlWidget()
@@ -365,6 +369,7 @@ void ConvertControlWidget::ExplainFailure(const std::string& reason)
 
 void ConvertControlWidget::RestoreStateToDeleteProject()
 {
+    StopWaitingForEditor();
     m_handedToEditor = false;
     Zolvex::Util::ApplyWidgetStyle(m_ui->deleteProjectButton, QString(), "SubStyle");
     m_ui->deleteProjectButton->setText(tr("Delete"));

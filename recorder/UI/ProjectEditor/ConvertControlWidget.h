@@ -22,6 +22,7 @@
 #include <vector>
 
 class QShowEvent;
+class QTimer;
 
 namespace Zolvex {
 namespace App {
@@ -62,6 +63,8 @@ public:
     // Where the current or last conversion writes.
     QString GetOutputPath() const { return m_outputPath; }
     bool IsHandedToEditor() const { return m_handedToEditor; }
+    // The editor has the file but has not yet confirmed it is in a project.
+    bool IsWaitingForEditor() const { return !m_awaitedFile.empty(); }
     Ui_ConvertControlWidget& GetForm() { return *m_ui; }
     PresetTreePopup* GetPresetPopup() { return m_popup; }
     ConversionController& GetConversionController() { return *m_controller; }
@@ -97,6 +100,9 @@ private:
     void ExplainFailure(const std::string& reason);
     // The outcome of handing `path` to the movie editor, on the GUI thread.
     void FinishEditorHandoff(const std::string& path, bool handed, std::string error);
+    // The hand-off is done once the editor has the file in a project.
+    void CheckEditorReceipt();
+    void StopWaitingForEditor();
     QString RowText(const boost::intrusive_ptr<const Zolvex::Conf::IPreset>& preset) const;
 
     Ui_ConvertControlWidget* m_ui;
@@ -110,6 +116,10 @@ private:
     QString m_outputPath;
     ExportManager* m_exportManager = nullptr;
     bool m_handedToEditor = false;
+    // The file handed over that the editor has not yet taken into a
+    // project; empty when none is awaited.
+    std::string m_awaitedFile;
+    QTimer* m_receiptPoll = nullptr;
     // The link this panel is registered with, to leave it before going.
     boost::shared_ptr<Zolvex::App::DorunCommunication> m_registeredLink;
 };

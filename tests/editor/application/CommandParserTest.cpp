@@ -1,6 +1,7 @@
 #include "application/CommandParser/Controller.h"
 
 #include <App/HandoffIdentity.h>
+#include <App/HandoffReceipt.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -224,12 +225,15 @@ TEST_F(HandoffTest, AConnectionThatSendsNoHandoffIsDropped)
     EXPECT_EQ(spy->count(), 1);
 }
 
-TEST_F(HandoffTest, TheCommandLinePathWaitsForTheFirstReadyProject)
+// The window holds a handed-over file until a project is open, whichever
+// one that is: the receiver passes the command-line path on at once, since
+// a recovered session or a project opened from the new-project dialog
+// never makes a new project ready.
+TEST_F(HandoffTest, TheCommandLinePathIsPassedOnOnceAndReadyProjectsAreAnnounced)
 {
     start();
     controller->parse(QStringList{"/bundle/Zolvex Dorun", "input_file", "/rec/one.zrec"});
-    QTest::qWait(10);
-    EXPECT_EQ(spy->count(), 0);
+    EXPECT_EQ(received(), QStringList{"/rec/one.zrec"});
 
     // It hears the document messages about every story.
     EXPECT_EQ(Message::Details::Subscriber<Story::Object>::byObject(nullptr).size(), 1u);
@@ -238,15 +242,9 @@ TEST_F(HandoffTest, TheCommandLinePathWaitsForTheFirstReadyProject)
     QSignalSpy ready(controller.get(), &CommandParser::Controller::projectCreated);
     for (const int kind : {SaveLoad::save, SaveLoad::load, SaveLoad::create, SaveLoad::restore})
         controller->notify(SaveLoad(nullptr, &projectPath, kind));
-    QTest::qWait(10);
     EXPECT_EQ(ready.count(), 0);
-    EXPECT_EQ(spy->count(), 0);
 
     controller->notify(SaveLoad(nullptr, nullptr, SaveLoad::ready));
-    EXPECT_EQ(ready.count(), 1);
-    EXPECT_EQ(received(), QStringList{"/rec/one.zrec"});
-
-    // Every ready project is announced; the path only once.
     controller->notify(SaveLoad(nullptr, nullptr, SaveLoad::ready));
     QTest::qWait(10);
     EXPECT_EQ(ready.count(), 2);
@@ -254,6 +252,21 @@ TEST_F(HandoffTest, TheCommandLinePathWaitsForTheFirstReadyProject)
 
     controller.reset();
     EXPECT_TRUE(Message::Details::Subscriber<Story::Object>::byObject(nullptr).empty());
+}
+
+TEST_F(HandoffTest, ATakenFileIsConfirmedBesideTheSocketForTheSenderToUseOnce)
+{
+    start();
+    const QString file = makeFile("taken.mp4");
+    const QString receipt = Zolvex::App::Handoff::ReceiptPath(file);
+    ASSERT_TRUE(receipt.startsWith(runtime.path() + "/"));
+    EXPECT_NE(receipt, Zolvex::App::Handoff::ReceiptPath(makeFile("other.mp4")));
+    EXPECT_FALSE(Zolvex::App::Handoff::TakeReceipt(file));
+
+    controller->confirmTaken(file);
+    EXPECT_TRUE(QFile::exists(receipt));
+    EXPECT_TRUE(Zolvex::App::Handoff::TakeReceipt(file));
+    EXPECT_FALSE(Zolvex::App::Handoff::TakeReceipt(file));
 }
 
 TEST_F(HandoffTest, OnlyTheFirstExactInputFileOptionCounts)
@@ -279,7 +292,6 @@ TEST_F(HandoffTest, OnlyTheFirstExactInputFileOptionCounts)
         controller.reset();
         start();
         controller->parse(c.arguments);
-        emit controller->projectCreated();
         EXPECT_EQ(received(), c.expected);
     }
 }
@@ -292,7 +304,6 @@ TEST_F(HandoffTest, TheProgramsArgumentsAreParsed)
     char a2[] = "/rec/two.zrec";
     char* argv[] = {a0, a1, a2, nullptr};
     controller->parse(3, argv);
-    emit controller->projectCreated();
     EXPECT_EQ(received(), QStringList{"/rec/two.zrec"});
 
     // A path outside ASCII arrives in the locale's encoding.
@@ -304,7 +315,6 @@ TEST_F(HandoffTest, TheProgramsArgumentsAreParsed)
     char umlauts[] = "/rec/\xC3\x9C" "berblick \xE2\x9C\x93" ".zrec";
     char* argv2[] = {a0, a1, umlauts, nullptr};
     controller->parse(3, argv2);
-    emit controller->projectCreated();
     QTextCodec::setCodecForLocale(previous);
     EXPECT_EQ(received(), QStringList{QString::fromUtf8("/rec/Überblick ✓.zrec")});
 }

@@ -4,6 +4,7 @@
 #include "../../support/listening_socket.h"
 
 #include <App/EditorProcesses.h>
+#include <App/HandoffReceipt.h>
 #include <App/Oromel/Linux/DorunCommunication.h>
 
 #include <QDir>
@@ -491,6 +492,51 @@ TEST_F(EditorProgramTest, EveryFileThatCannotBeOpenedIsReported)
     EXPECT_EQ(3, CountLines(ReadEditorLog(logs), "File not opened: "));
     ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
     ASSERT_TRUE(processes.back()->waitForFinished(30000));
+}
+
+// The recorder's Edit starts the editor with the recording; in the
+// new-project dialog the user opens the recent project instead: that project
+// takes the recording, and the recorder is told only then.
+TEST_F(EditorProgramTest, ARecordingHandedOverGoesIntoTheRecentProjectOpenedInstead)
+{
+    QProcess* editor = startWithClip("kept clip.mp4", home.path("logs-kept"));
+    const qint64 first = editor->processId();
+    const QString project = saveUnderTheProposedName(first);
+    ASSERT_FALSE(project.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(first));
+    ASSERT_TRUE(editor->waitForFinished(30000));
+
+    const QString logs = home.path("logs-handed");
+    QDir().mkpath(logs);
+    home.apply(logs);
+    const QString recording = makeClip("handed recording.mp4");
+    Zolvex::App::DorunCommunication link(home.editor().toStdString());
+    std::string error;
+    ASSERT_TRUE(link.AddFile(recording.toStdString(), &error));
+    qint64 pid = 0;
+    ASSERT_TRUE(WaitUntil([&]() { return ReadEditorLog(logs, &pid).contains("StoryProvider: created"); }, 30000));
+    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 30000));
+    EXPECT_FALSE(Zolvex::App::Handoff::TakeReceipt(recording)) << "no project holds the recording yet";
+
+    // "Open recent project", the third button of the dialog's tab order.
+    pressInWindow(pid, "New project", {XK_Tab, XK_Tab, XK_space},
+                  [&]() { return screen.findWindow(pid, "Open Project", 0) != XCB_WINDOW_NONE; });
+    typeInWindow(pid, "Open Project", QFileInfo(project).fileName(),
+                 [&]() { return clipLines(ReadEditorLog(logs), "kept clip.mp4") > 0; });
+    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), "handed recording.mp4") > 0; }, 30000))
+        << ReadEditorLog(logs).toStdString();
+    ASSERT_TRUE(WaitUntil([&]() { return Zolvex::App::Handoff::TakeReceipt(recording); }, 10000));
+    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Zolvex Dorun - " + QFileInfo(project).baseName()));
+
+    // Saved, the project holds both clips.
+    const QDateTime written = QFileInfo(project).lastModified();
+    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
+                  [&]() { return QFileInfo(project).lastModified() != written; });
+    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
+    ASSERT_TRUE(WaitUntil([&]() { return !link.IsDorunExist(); }, 30000));
+    const QByteArray stored = Contents(project);
+    EXPECT_TRUE(stored.contains(Stored("kept clip.mp4")));
+    EXPECT_TRUE(stored.contains(Stored("handed recording.mp4")));
 }
 
 TEST_F(EditorProgramTest, UndoAfterOpeningAnotherProjectLeavesBothFilesAsTheyWere)

@@ -542,6 +542,9 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
         editorWindows = WindowsOf(editor, 0);
     }
     ASSERT_EQ(2u, editorWindows.size()) << "the window and its new-project dialog";
+    // The editor has the file, but no project with it yet: no Retry so far.
+    EXPECT_FALSE(recorder.Log().contains("file added success")) << recorder.Log().toStdString();
+    Screenshot("pindrel-review-edit-waiting");
     auto area = [&](xcb_window_t w) { return Geometry(w).width() * Geometry(w).height(); };
     const xcb_window_t dialog = area(editorWindows[0]) < area(editorWindows[1]) ? editorWindows[0] : editorWindows[1];
     for (int i = 0; i < 10 && WindowsOf(editor, 0).size() > 1; ++i) {
@@ -564,6 +567,9 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
         QThread::msleep(100);
     }
     Screenshot("dorun-recording-as-clip");
+    // Now the review window shows the hand-off as done.
+    EXPECT_TRUE(recorder.WaitForLog("file added success", 10000)) << recorder.Log().toStdString();
+    Screenshot("pindrel-review-edit-done");
 
     // The user exports the story: File > Save Movie to Media File (Alt+F, M)
     // opens the export dialog, whose first tab and preset are MP4 at the

@@ -1,7 +1,7 @@
 #include "application/CommandParser/Controller.h"
 
+#include <App/HandoffReceipt.h>
 #include <App/HandoffServer.h>
-#include <Zolvex/Util/FunctorExecutionForwarder.h>
 
 #include <QByteArray>
 #include <QLocalSocket>
@@ -74,12 +74,15 @@ void Controller::parse(const QStringList& arguments)
     const QString path = inputFile(arguments);
     if (path.isEmpty())
         return;
-    // The story to add the file to exists once the first project is ready.
-    QPointer<Controller> self(this);
-    new Zolvex::Util::OneTimeExecutor(this, SIGNAL(projectCreated()), [self, path]() {
-        if (self)
-            emit self->fileAddRequested(path);
-    });
+    // The receiver holds the file until a project is open, whichever that
+    // turns out to be: a new one, a recent one, or a recovered session.
+    emit fileAddRequested(path);
+}
+
+void Controller::confirmTaken(QString path)
+{
+    if (!Zolvex::App::Handoff::WriteReceipt(path))
+        LOG(WARNING) << "Cannot confirm the hand-off of " << path.toStdString();
 }
 
 void Controller::notify(const State::SaveLoad<Story::Object>& message)

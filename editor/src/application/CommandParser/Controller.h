@@ -1,8 +1,9 @@
 #pragma once
 
 // The editor's receiving end of a hand-off from the recorder: the file named
-// after "input_file" on the command line (held back until the first project
-// is ready), and every path written to the editor's local socket.
+// after "input_file" on the command line, and every path written to the
+// editor's local socket. The receiver of fileAddRequested holds the files
+// until a project is open and confirms each one it has put there.
 
 #include "Message/Commands.h"
 #include "Message/Message.h"
@@ -35,6 +36,10 @@ public:
 
     // The full name the hand-off socket listens on; empty when not listening.
     QString serverName() const;
+
+public slots:
+    // Tells the recorder that the handed-over file is in the open project.
+    void confirmTaken(QString path);
 
 signals:
     void fileAddRequested(QString path);

@@ -39,6 +39,29 @@
 
 using SaveLoad = State::SaveLoad<Story::Object>;
 
+class MainWindow::ProjectChange
+{
+public:
+    explicit ProjectChange(MainWindow* window)
+        : window(window)
+    {
+        ++window->projectChanges;
+    }
+    ~ProjectChange()
+    {
+        --window->projectChanges;
+        window->projectOpen = true;
+        // After the command's own events: a load it started may still run.
+        MainWindow* const w = window;
+        QTimer::singleShot(0, w, [w]() { w->takeHandedOver(); });
+    }
+    ProjectChange(const ProjectChange&) = delete;
+    ProjectChange& operator=(const ProjectChange&) = delete;
+
+private:
+    MainWindow* window;
+};
+
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
     , ui(new Ui_MainWindow())
@@ -164,6 +187,7 @@ bool MainWindow::saveAs()
 
 void MainWindow::newProject()
 {
+    const ProjectChange change(this);
     if (!settleModifiedProject())
         return;
     storyProvider->send(SaveLoad::create, nullptr);
@@ -194,6 +218,7 @@ void MainWindow::loadProject(QString path)
 
 void MainWindow::openProject()
 {
+    const ProjectChange change(this);
     if (!settleModifiedProject())
         return;
     const QString path = Filesystem::openProject(QString());
@@ -203,6 +228,7 @@ void MainWindow::openProject()
 
 void MainWindow::openProject(QString path)
 {
+    const ProjectChange change(this);
     if (!settleModifiedProject())
         return;
     loadProject(path);
@@ -210,6 +236,7 @@ void MainWindow::openProject(QString path)
 
 void MainWindow::restoreProject()
 {
+    const ProjectChange change(this);
     if (Dialog::alertRestoreSession())
         storyProvider->loadAutoSave();
     else
@@ -230,8 +257,24 @@ void MainWindow::saveProjectAs()
 
 void MainWindow::addFile(QString path)
 {
-    LOG(INFO) << "File handed over: " << path.toStdString();
-    ui->storyBoard->addFiles(QStringList(path));
+    handedOver << path;
+    takeHandedOver();
+    if (!handedOver.isEmpty())
+        LOG(INFO) << "File handed over, waiting for the project: " << path.toStdString();
+}
+
+void MainWindow::takeHandedOver()
+{
+    // A project being made, asked for, or loaded would drop the files.
+    if (handedOver.isEmpty() || !projectOpen || projectChanges > 0 || storyProvider->loadStateObserver->isLoading())
+        return;
+    const QStringList files = handedOver;
+    handedOver.clear();
+    for (const QString& path : files)
+        LOG(INFO) << "File handed over: " << path.toStdString();
+    ui->storyBoard->addFiles(files);
+    for (const QString& path : files)
+        emit handedOverFileTaken(path);
     // Whoever handed it over expects to see the editor.
     raise();
     activateWindow();

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 class QCloseEvent;
 class QDialog;
@@ -63,9 +64,13 @@ public:
 signals:
     void stopAll();
     void projectLoaded(QString path);
+    // A file handed over by the recorder is now in the open project.
+    void handedOverFileTaken(QString path);
 
 public slots:
     void openProject(QString path);
+    // A file handed over by the recorder: it goes into the project that is
+    // open once no project is being opened or replaced.
     void addFile(QString path);
     void deferredInit();
     void openAddFilesDialog();
@@ -106,6 +111,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Marks a project command under way: handed-over files wait for its end.
+    class ProjectChange;
+
+    // Adds the waiting handed-over files when a project is open and settled.
+    void takeHandedOver();
     // The modified-project question; false when the command is to stop:
     // the user cancelled, or the save the user asked for did not happen.
     bool settleModifiedProject();
@@ -127,4 +137,8 @@ private:
     QTimer* storyInfoTimer = nullptr;
     // The player shows a transition preview.
     bool previewShown = false;
+    // Handed-over files not yet in a project, and what holds them back.
+    QStringList handedOver;
+    int projectChanges = 0;
+    bool projectOpen = false;
 };

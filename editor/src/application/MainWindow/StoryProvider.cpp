@@ -330,6 +330,22 @@ bool MainWindow::StoryProvider::LoadStateObserver::hasFailed(const QString& path
     return false;
 }
 
+bool MainWindow::StoryProvider::LoadStateObserver::isLoading() const
+{
+    for (const auto& known : knownRecords())
+        if (known.first->story == provider->story)
+            return true;
+    return false;
+}
+
+void MainWindow::StoryProvider::LoadStateObserver::loadStateRemoved(const Story::LoadState*)
+{
+    // The load is over once its state has gone, after the story took the
+    // project: files handed over meanwhile go there.
+    if (MainWindow* window = provider->window)
+        QTimer::singleShot(0, window, [window]() { window->takeHandedOver(); });
+}
+
 void MainWindow::StoryProvider::LoadStateObserver::abort()
 {
     std::vector<const Story::LoadState*> states;

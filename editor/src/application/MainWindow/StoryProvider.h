@@ -108,12 +108,15 @@ public:
     void abort();
     // A load of the path into the story that failed and is not yet finished.
     bool hasFailed(const QString& path) const;
+    // A load into the story is under way (its project has not replaced the story yet).
+    bool isLoading() const;
 
     StoryProvider* provider;
     Scheduler<LoadStateObserver> scheduler;
 
 protected:
     void changed(const Story::LoadState* state, const Story::LoadState* old, const Story::LoadState* current) override;
+    void loadStateRemoved(const Story::LoadState* state) override;
 };
 
 class MainWindow::TransitionPreviewProvider : public QObject, public TransitionPreview::View

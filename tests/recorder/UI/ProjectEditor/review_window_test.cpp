@@ -14,6 +14,8 @@
 #include "UI/ProjectEditor/PresetTreePopup.h"
 #include "Utils/WidgetStyle.h"
 
+#include "App/HandoffReceipt.h"
+
 #include <Zolvex/MediaExporter/LibraryFolderExportModule.h>
 
 #include <QApplication>
@@ -367,6 +369,8 @@ TEST_F(ReviewFixture, EditHandsTheRecordingToTheEditorAndRetryKeepsIt)
     const QString stayFile = dir.filePath("editor-stays");
     ASSERT_TRUE(QFile(stayFile).open(QIODevice::WriteOnly));
     qputenv("FAKE_DORUN_STAY", QFile::encodeName(stayFile));
+    // It takes the file into a project at once, and says so.
+    qputenv("FAKE_DORUN_TAKE", "1");
     controller->link.reset(new Zolvex::App::DorunCommunication(FAKE_EDITOR_BINARY));
     boost::shared_ptr<IProject> project = MakeProject("PindrelProject2.zpnproj", "short.mkv");
     const QString folder = QString::fromStdString(project->GetProjectPath());
@@ -391,6 +395,45 @@ TEST_F(ReviewFixture, EditHandsTheRecordingToTheEditorAndRetryKeepsIt)
     EXPECT_TRUE(Form().editButton->isEnabled());
     controller->link.reset();
     QFile::remove(stayFile);
+    qunsetenv("FAKE_DORUN_TAKE");
+    qunsetenv("FAKE_DORUN_STAY");
+    qunsetenv("FAKE_DORUN_ARGV");
+}
+
+// An editor that has the file may still drop it (its user opens another
+// project first): Retry only once the editor says the file is in a project.
+TEST_F(ReviewFixture, TheHandOffShowsAsDoneOnlyOnceTheEditorHasTakenTheFile)
+{
+    const QString argvFile = dir.filePath("argv.txt");
+    qputenv("FAKE_DORUN_ARGV", QFile::encodeName(argvFile));
+    const QString stayFile = dir.filePath("editor-stays");
+    ASSERT_TRUE(QFile(stayFile).open(QIODevice::WriteOnly));
+    qputenv("FAKE_DORUN_STAY", QFile::encodeName(stayFile));
+    controller->link.reset(new Zolvex::App::DorunCommunication(FAKE_EDITOR_BINARY));
+    Show(MakeProject("PindrelProject2.zpnproj", "short.mkv"));
+    const QString recording = QString::fromStdString(window->GetVideoFilePath());
+    // A confirmation left from an earlier hand-off of the same file counts for nothing.
+    ASSERT_TRUE(Zolvex::App::Handoff::WriteReceipt(recording));
+
+    Form().editButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argvFile) && Panel().IsWaitingForEditor(), 20000);
+    EXPECT_FALSE(Panel().IsHandedToEditor());
+    EXPECT_EQ(Form().deleteProjectButton->text(), "Delete");
+    EXPECT_FALSE(Form().editButton->isEnabled()) << "one hand-off at a time";
+
+    // The editor puts the file into its project.
+    ASSERT_TRUE(Zolvex::App::Handoff::WriteReceipt(recording));
+    QTRY_VERIFY_WITH_TIMEOUT(Panel().IsHandedToEditor(), 10000);
+    EXPECT_FALSE(Panel().IsWaitingForEditor());
+    EXPECT_EQ(Form().deleteProjectButton->text(), "Retry");
+    EXPECT_FALSE(Form().editButton->isEnabled());
+    EXPECT_FALSE(QFile::exists(Zolvex::App::Handoff::ReceiptPath(recording))) << "a confirmation counts once";
+
+    // The editor goes: the panel is back to normal.
+    QFile::remove(stayFile);
+    QTRY_VERIFY_WITH_TIMEOUT(Form().editButton->isEnabled(), 60000);
+    EXPECT_EQ(Form().deleteProjectButton->text(), "Delete");
+    controller->link.reset();
     qunsetenv("FAKE_DORUN_STAY");
     qunsetenv("FAKE_DORUN_ARGV");
 }
@@ -402,8 +445,10 @@ TEST_F(ReviewFixture, WhenTheEditorQuitsDeleteComesBack)
     controller->link.reset(new Zolvex::App::DorunCommunication(FAKE_EDITOR_BINARY));
     Show(MakeProject("PindrelProject2.zpnproj", "short.mkv"));
     Form().editButton->click();
-    // The stand-in quits at once; the watcher then restores the panel.
+    // The stand-in quits at once without taking the file; the watcher then
+    // restores the panel, which never showed the hand-off as done.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argvFile) && Form().editButton->isEnabled(), 60000);
+    EXPECT_FALSE(Panel().IsWaitingForEditor());
     EXPECT_EQ(Form().deleteProjectButton->text(), "Delete");
     EXPECT_TRUE(Zolvex::Util::GetWidgetStyle(Form().deleteProjectButton, "SubStyle").isEmpty());
     controller->link.reset();
