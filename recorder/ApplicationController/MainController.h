@@ -123,7 +123,6 @@ public:
     IEditorWindow* GetEditorWindow() const { return m_editorWindow; }
     boost::shared_ptr<IProject> GetCurrentProject() const { return m_currentProject; }
     int GetScreenshotsCount() const { return m_screenshotsCount; }
-    RecordingNotices& GetRecordingNotices() const { return *m_notices; }
 
     // Where the panel of `panel` size goes beside `capture` on `screen` so
     // that it does not cover it; false when no side has room.

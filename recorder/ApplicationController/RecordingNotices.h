@@ -36,15 +36,14 @@ public:
     // The recording has ended: the notices that waited are shown.
     void RecordingEnded();
 
-    // The notices on the screen.
-    QList<QMessageBox*> Shown() const;
-
     // Where a notice of `size` goes on `screen`, clear of every rectangle of
     // `avoid`: beside the first one it fits by, else in a corner; false
     // when there is no such place.
     static bool Place(const QRect& screen, const QVector<QRect>& avoid, const QSize& size, QPoint* at);
 
 private:
+    // The notices on the screen.
+    QList<QMessageBox*> Shown() const;
     bool IsShown(const QString& text) const;
     void Open(const QString& text, const QRect& screen, const QVector<QRect>& avoid);
 

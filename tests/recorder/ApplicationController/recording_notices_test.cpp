@@ -21,7 +21,15 @@ namespace {
 class RecordingNoticesTest : public RecordingControlTest
 {
 protected:
-    QList<QMessageBox*> Notices() const { return controller->GetRecordingNotices().Shown(); }
+    // The notices on the screen.
+    static QList<QMessageBox*> Notices()
+    {
+        QList<QMessageBox*> shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "recordingNotice" && w->isVisible())
+                shown.append(qobject_cast<QMessageBox*>(w));
+        return shown;
+    }
     QRect Recorded() const { return controller->GetMainWindow()->GetSelectedArea(); }
     // An area with room for notices around it.
     static QRect RoomyArea()
