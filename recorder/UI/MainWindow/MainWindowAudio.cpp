@@ -234,9 +234,16 @@ void MainWindow::UpdateAudioDevicesComboBox()
         model->insertRow(i, item);
         widest = std::max(widest, combo->fontMetrics().boundingRect(item->text()).width());
     }
-    // No device to record from: the box says so instead of naming one.
-    int index = m_selectedDevices.isEmpty() ? -1 : 0;
-    combo->setPlaceholderText(tr("No microphone"));
+    int index = 0;
+    // No device to record from: the box says so instead of naming one, in
+    // an item that cannot be chosen (this Qt draws no placeholder text).
+    if (m_selectedDevices.isEmpty() && !m_allDevices.isEmpty()) {
+        auto* none = new QStandardItem(tr("No microphone"));
+        none->setEnabled(false);
+        model->appendRow(none);
+        widest = std::max(widest, combo->fontMetrics().boundingRect(none->text()).width());
+        index = model->rowCount() - 1;
+    }
     for (int i = 0; i < m_allDevices.size(); ++i)
         for (const AudioDeviceInfoEx& selected : m_selectedDevices)
             if (m_allDevices[i].uid == selected.uid)

@@ -220,9 +220,8 @@ TEST_F(MainWindowAudioTest, AMonitorNeverStandsInForTheMicrophone)
         SCOPED_TRACE(when);
         EXPECT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).type, DEVICE_TYPE_UNSPECIFIED);
         EXPECT_TRUE(panel->GetSoundDeviceIds().empty());
-        EXPECT_EQ(Combo()->currentIndex(), -1);
-        EXPECT_EQ(Combo()->placeholderText(), "No microphone");
-        EXPECT_EQ(ComboTexts(), QStringList{"Speakers"}) << "still offered to the user";
+        EXPECT_EQ(Combo()->currentText(), "No microphone");
+        EXPECT_EQ(ComboTexts(), (QStringList{"Speakers", "No microphone"})) << "still offered to the user";
         EXPECT_TRUE(Button("audioDevicesButton")->isChecked());
         EXPECT_EQ(Settings()->GetUserAudioDeviceUids(), QStringList{"mic"}) << "the choice waits for the device";
     };
@@ -256,7 +255,10 @@ TEST_F(MainWindowAudioTest, AFirstStartWithOnlyMonitorsChoosesNoMicrophone)
     devices->inputs = {Device(3, "speakers", "Speakers", 1 | 2 | 4 | 8 | 16), Device(5, "hdmi", "HDMI", 1 | 2)};
     MakePanel();
     EXPECT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).type, DEVICE_TYPE_UNSPECIFIED);
-    EXPECT_EQ(Combo()->currentIndex(), -1);
+    EXPECT_EQ(Combo()->currentText(), "No microphone");
+    // The item that says so chooses nothing.
+    QMetaObject::invokeMethod(Combo(), "activated", Q_ARG(int, 2));
+    EXPECT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).type, DEVICE_TYPE_UNSPECIFIED);
     EXPECT_TRUE(Settings()->GetUserAudioDeviceUids().isEmpty());
 }
 

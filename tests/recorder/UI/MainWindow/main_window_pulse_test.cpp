@@ -93,7 +93,7 @@ TEST_F(MainWindowPulseTest, AnUnpluggedMicrophoneLeavesNoMonitorInItsPlace)
         mic->Unload();
         QTRY_VERIFY_WITH_TIMEOUT(!Names(combo).contains("PanelMicrophone"), 5000);
         EXPECT_EQ("", microphone()) << "an output's monitor became the microphone";
-        EXPECT_EQ(-1, combo->currentIndex());
+        EXPECT_EQ("No microphone", combo->currentText());
         EXPECT_EQ(controller.Settings()->GetUserAudioDeviceUids(), QStringList{"zv_panel_mic"});
 
         mic.reset(new ZvTest::PulseModule(load));
