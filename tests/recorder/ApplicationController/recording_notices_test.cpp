@@ -11,9 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
-#include <sys/resource.h>
-
+#include "../../support/file_size_limit.h"
 #include "../../support/qt_checks.h"
 
 namespace {
@@ -47,30 +45,6 @@ protected:
     }
 };
 
-// Files grow no larger than `bytes` while it lives, as on a full disk; the
-// writer gets an error instead of the signal.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_signal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_signal);
-    }
-
-private:
-    rlimit m_old;
-    void (*m_signal)(int);
-};
-
 } // namespace
 
 TEST_F(RecordingNoticesTest, AQuickScreenshotThatCannotBeWrittenIsToldOnceBesideTheRecordingAndNotCounted)
@@ -101,7 +75,7 @@ TEST_F(RecordingNoticesTest, AQuickScreenshotThatCannotBeWrittenIsToldOnceBeside
     general->SetScreenshotsFolderPath(shots);
     ASSERT_TRUE(QDir().mkpath(shots));
     {
-        FileSizeLimit full(0);
+        ZvTest::FileSizeLimit full(0);
         controller->TakeScreenshot(IMainController::Hotkey);
     }
     EXPECT_EQ(0, controller->GetScreenshotsCount());

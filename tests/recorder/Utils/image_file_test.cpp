@@ -6,8 +6,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#include "../../support/file_size_limit.h"
+
+#include <memory>
 
 using Zolvex::Pindrel::SaveImageFile;
 
@@ -22,26 +23,6 @@ QImage Noise()
             image.setPixel(x, y, 0xff000000 | (seed = seed * 1664525u + 1013904223u) >> 8);
     return image;
 }
-
-// Files grow no larger than `bytes` while it lives, as on a disk that fills.
-struct FileSizeLimit
-{
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        signal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, signal);
-    }
-    rlimit old;
-    void (*signal)(int);
-};
 
 } // namespace
 
@@ -72,7 +53,7 @@ TEST(SaveImageFile, WritesWholeFilesOrNoneAndSaysWhy)
         const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         QString reason;
         {
-            std::unique_ptr<FileSizeLimit> limit(c.limit ? new FileSizeLimit(c.limit) : nullptr);
+            std::unique_ptr<ZvTest::FileSizeLimit> limit(c.limit ? new ZvTest::FileSizeLimit(c.limit) : nullptr);
             reason = SaveImageFile(Noise(), c.file);
         }
         const QStringList after = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
@@ -90,7 +71,7 @@ TEST(SaveImageFile, WritesWholeFilesOrNoneAndSaysWhy)
     const QString kept = dir.filePath("shot.png");
     const QByteArray old = [&] { QFile f(kept); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     {
-        FileSizeLimit limit(100);
+        ZvTest::FileSizeLimit limit(100);
         EXPECT_EQ("File too large", SaveImageFile(Noise(), kept));
     }
     QFile again(kept);
