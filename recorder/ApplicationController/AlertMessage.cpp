@@ -10,16 +10,6 @@ AlertBoxMessage::AlertBoxMessage(int level, const QString& title, const QString&
 
 AlertBoxMessage::~AlertBoxMessage() = default;
 
-void ShowRecordingNotice(const QString& text)
-{
-    Zolvex::App::AlertBox* box =
-        new Zolvex::App::AlertBox(Zolvex::App::AlertBox::Warning, QObject::tr("Recording"), text);
-    box->setObjectName("recordingNotice");
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint);
-    box->show();
-}
-
 void AlertBoxMessage::Exec()
 {
     m_box.Exec();

@@ -6,10 +6,6 @@
 namespace Zolvex {
 namespace Pindrel {
 
-// A warning about a running recording: shown on top, closed by the user,
-// never waited for, so the recording and the program go on meanwhile.
-void ShowRecordingNotice(const QString& text);
-
 class AlertMessage
 {
 public:

@@ -10,6 +10,7 @@
 #include "ApplicationController/IEditorWindow.h"
 #include "ApplicationController/LinksManager.h"
 #include "ApplicationController/MainMenuBar.h"
+#include "ApplicationController/RecordingNotices.h"
 #include "Converter/IConvertationSettingsController.h"
 #include "Core/CaptureController.h"
 #include "Settings/Capture/CaptureSourceSettingsProvider.h"
@@ -66,6 +67,8 @@ MainController::MainController(EngineFactory engineFactory, EditorWindowFactory 
       m_activeWindow(nullptr),
       m_screenshotInProgress(false),
       m_screenshotsCount(0),
+      m_recordedArea(),
+      m_notices(),
       m_forwarder(),
       m_appLocker(),
       m_dorunCommun()
@@ -79,9 +82,17 @@ MainController::MainController(EngineFactory engineFactory, EditorWindowFactory 
     m_feedbackHandler.reset(new FeedbackHandler());
     m_captureController = engineFactory ? engineFactory(this) : new CaptureController(this);
     // A recording that goes on without one of its inputs says so, without
-    // stopping anything: the box does not wait for an answer.
+    // stopping anything and without being filmed.
+    m_notices.reset(new RecordingNotices([this](QRect* recorded, QRect* panel) {
+        if (!IsCapturing() && !m_countdownWindow)
+            return false;
+        *recorded = m_recordedArea;
+        if (m_mainWindow->isVisible() && !m_mainWindow->isMinimized())
+            *panel = m_mainWindow->frameGeometry();
+        return true;
+    }));
     m_captureController->SetWarningHandler([this](const QString& text) {
-        m_forwarder.Forward([text]() { ShowRecordingNotice(text); });
+        m_forwarder.Forward([this, text]() { m_notices->Show(text); });
     });
     m_userSettingsController->GetConvertationSettingsController()->LoadSettings(Zolvex::App::GetPathToResources());
     m_settingsDialog->setModal(true);

@@ -13,13 +13,17 @@
 #include "ApplicationController/IMainController.h"
 
 #include <QRect>
+#include <QString>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <Zolvex/RefCount>
 #include <Zolvex/Util/FunctorExecutionForwarder.h>
 
 #include <boost/shared_ptr.hpp>
+
+class QImage;
 
 namespace Zolvex {
 namespace Util {
@@ -28,6 +32,7 @@ class Dock;
 namespace Pindrel {
 
 class CountdownWindow;
+class RecordingNotices;
 class IEditorWindow;
 class ICaptureController;
 class ICaptureSourceSettingsProvider;
@@ -148,6 +153,11 @@ private:
     // Stands in for the area windows' choice when none was made.
     void ChooseScreenWhenNoTarget();
     void KeepPanelOffCaptureArea(const Provider& target);
+    // What a recording of the target films.
+    static QRect CaptureRect(const Provider& target);
+    // Quick-saves a screenshot while recording; a failure is told without
+    // stopping the recording.
+    void QuickSaveScreenshot(const QImage& image, const QString& base);
 
     // Members in construction order; the destructor runs in reverse.
     Zolvex::RefCountImpl m_refCount;
@@ -172,6 +182,9 @@ private:
     QWidget* m_activeWindow;
     bool m_screenshotInProgress;
     int m_screenshotsCount;
+    // What the running recording films; kept clear of notices.
+    QRect m_recordedArea;
+    std::unique_ptr<RecordingNotices> m_notices;
     Zolvex::Util::FunctorExecutionForwarder m_forwarder;
     boost::shared_ptr<Zolvex::Util::ILocker> m_appLocker;
     boost::shared_ptr<DorunCommunication> m_dorunCommun;

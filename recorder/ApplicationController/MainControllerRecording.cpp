@@ -6,6 +6,7 @@
 #include "ApplicationController/AlertMessage.h"
 #include "ApplicationController/IEditorWindow.h"
 #include "ApplicationController/LinksManager.h"
+#include "ApplicationController/RecordingNotices.h"
 #include "CaptureProject/Project.h"
 #include "Core/CaptureSource/ICaptureSource.h"
 #include "Core/ICaptureController.h"
@@ -154,6 +155,7 @@ void MainController::StartCapture(ActionSender sender)
         info.encoders = m_captureController->GetEncodersImplList();
         GetStatisticsHandler().TrackCaptureStarted(general, info);
         KeepPanelOffCaptureArea(target);
+        m_recordedArea = CaptureRect(target);
 
         if (general->IsShowCountdownWindow()) {
             DeleteCountdownWindow();
@@ -248,6 +250,7 @@ void MainController::RollBackFailedStart(bool projectCreated)
         m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Modify);
         m_selectAreaManager->SetVisible(true);
     }
+    m_notices->RecordingEnded();
 }
 
 void MainController::DeleteCountdownWindow()
@@ -260,11 +263,16 @@ void MainController::DeleteCountdownWindow()
     m_countdownWindow = nullptr;
 }
 
+QRect MainController::CaptureRect(const Provider& target)
+{
+    if (target.type == DEVICE_TYPE_WINDOW || target.type == DEVICE_TYPE_WINDOW_WITH_CURSOR)
+        return GetWindowRect(target.id).toRect();
+    return target.rect;
+}
+
 void MainController::KeepPanelOffCaptureArea(const Provider& target)
 {
-    QRect capture = target.rect;
-    if (target.type == DEVICE_TYPE_WINDOW || target.type == DEVICE_TYPE_WINDOW_WITH_CURSOR)
-        capture = GetWindowRect(target.id).toRect();
+    const QRect capture = CaptureRect(target);
     const QRect frame = m_mainWindow->frameGeometry();
     if (capture.isEmpty() || !frame.intersects(capture))
         return;
@@ -408,6 +416,7 @@ void MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
     m_mainWindow->setVisible(showPanel);
     if (m_selectAreaManager)
         m_selectAreaManager->SetVisible(showPanel);
+    m_notices->RecordingEnded();
 }
 
 void MainController::ReloadWhenRecordingComplete(const boost::shared_ptr<IProject>& project)

@@ -4,7 +4,9 @@
 #include "UI/ProjectEditor/EditorWindow.h"
 
 #include "ApplicationController/ActionController.h"
+#include "ApplicationController/AlertMessage.h"
 #include "ApplicationController/IEditorWindow.h"
+#include "ApplicationController/RecordingNotices.h"
 #include "CaptureProject/Project.h"
 #include "Core/ICaptureController.h"
 #include "Platforms/X11/Utils/PlatformUtils.h"
@@ -14,6 +16,7 @@
 #include "Tracking/StatisticsHandler.h"
 #include "UI/Area/SelectAreaManager.h"
 #include "UI/MainWindow/MainWindow.h"
+#include "Utils/ImageFile.h"
 #include "Utils/ScopedFunctionCall.h"
 
 #include <QApplication>
@@ -187,16 +190,7 @@ void MainController::TakeScreenshot(ActionSender sender)
     const QString base = folder.absoluteFilePath(name);
 
     if (IsCapturing() || m_countdownWindow) {
-        QString file = base + screenshotFileExt;
-        for (int n = 2; QFileInfo::exists(file); ++n)
-            file = base + QLatin1Char(' ') + QString::number(n) + screenshotFileExt;
-        // A shot that was not written is no shot: it is not counted.
-        if (image.isNull() || !image.save(file)) {
-            LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": could not write '" << file.toStdString() << "'";
-            return;
-        }
-        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": saved '" << file.toStdString() << "'";
-        ++m_screenshotsCount;
+        QuickSaveScreenshot(image, base);
         return;
     }
 
@@ -211,10 +205,36 @@ void MainController::TakeScreenshot(ActionSender sender)
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() &&
         !dialog.selectedFiles().first().isEmpty()) {
         const QString file = dialog.selectedFiles().first();
-        if (image.isNull() || !image.save(file))
-            LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": could not write '" << file.toStdString() << "'";
+        const QString reason = SaveImageFile(image, file);
+        if (!reason.isEmpty()) {
+            LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": could not write '" << file.toStdString()
+                       << "': " << reason.toStdString();
+            AlertBoxMessage(1, QObject::tr("Screenshot"),
+                            QObject::tr("The screenshot could not be saved to \"%1\": %2.").arg(file, reason),
+                            m_mainWindow.get())
+                .Exec();
+        }
     }
     GetStatisticsHandler().TrackScreenshot(sender);
+}
+
+void MainController::QuickSaveScreenshot(const QImage& image, const QString& base)
+{
+    QString file = base + screenshotFileExt;
+    for (int n = 2; QFileInfo::exists(file); ++n)
+        file = base + QLatin1Char(' ') + QString::number(n) + screenshotFileExt;
+    const QString reason = SaveImageFile(image, file);
+    // A shot that was not written is no shot: it is not counted, and the
+    // recording goes on while the user learns why.
+    if (!reason.isEmpty()) {
+        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": could not write '" << file.toStdString()
+                   << "': " << reason.toStdString();
+        m_notices->Show(QObject::tr("Screenshots cannot be saved in \"%1\": %2.")
+                            .arg(QFileInfo(file).absolutePath(), reason));
+        return;
+    }
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": saved '" << file.toStdString() << "'";
+    ++m_screenshotsCount;
 }
 
 } // namespace Pindrel

@@ -2,7 +2,6 @@
 // chosen device and the recording volume.
 #include "UI/MainWindow/MainWindow.h"
 
-#include "ApplicationController/AlertMessage.h"
 #include "ApplicationController/LinksManager.h"
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
@@ -32,6 +31,27 @@ namespace Pindrel {
 namespace {
 
 bool PlatformCanGrab() { return IsMac() || IsWinVistaOrNewer(); }
+
+typedef Zolvex::Util::AudioDeviceInfo Info;
+
+// A device that is played to records what it plays (the sound server's
+// monitor of it): the sound of an output, never a microphone.
+bool IsMonitor(const AudioDeviceInfoEx& device)
+{
+    return (device.flags & Info::FLAG_INPUT) && (device.flags & Info::FLAG_OUTPUT);
+}
+
+// May be taken as the microphone without the user's word: a real input, or
+// a monitor the system's default input is set to, unless it is the monitor
+// of the output itself, where the sound server falls back when the default
+// input goes.
+bool CanStandIn(const AudioDeviceInfoEx& device)
+{
+    if (!IsMonitor(device))
+        return true;
+    return (device.flags & Info::FLAG_DEFAULT_INPUT) &&
+        !(device.flags & (Info::FLAG_DEFAULT_OUTPUT | Info::FLAG_DEFAULT_SYSTEM_OUTPUT));
+}
 
 } // namespace
 
@@ -104,21 +124,21 @@ void MainWindow::CheckAudioDevices()
     m_ui->audioDevicesComboBox->setEnabled(m_ui->audioDevicesButton->isChecked());
 
     // A chosen device that has gone keeps its place in the settings while
-    // another stands in, so the choice comes back with the device.
+    // another stands in, or none, so the choice comes back with the device.
+    // A recording that loses it says so itself.
     QStringList chosen = LoadSelectedAudioDevicesUids();
     chosen.removeAll(QString());
-    const QVector<AudioDeviceInfoEx> before = m_selectedDevices;
     m_selectedDevices = LoadSelectedAudioDevices();
-    const bool standIn = !chosen.isEmpty() && !m_selectedDevices.isEmpty() &&
-        !chosen.contains(QString::fromUtf8(m_selectedDevices.first().uid.c_str()));
-    if (standIn) {
-        LOG(WARNING) << "The chosen sound device is missing; \"" << m_selectedDevices.first().name
-                     << "\" stands in until it is back";
-        // Recorded from until now: the user hears of it while it matters.
-        if (m_controller->IsCapturing() && !before.isEmpty() &&
-            chosen.contains(QString::fromUtf8(before.first().uid.c_str())))
-            ShowRecordingNotice(tr("The sound device \"%1\" is no longer available. The recording goes on.")
-                                    .arg(QString::fromUtf8(before.first().name.c_str())));
+    bool chosenPresent = false;
+    for (const AudioDeviceInfoEx& device : m_selectedDevices)
+        chosenPresent = chosenPresent || chosen.contains(QString::fromUtf8(device.uid.c_str()));
+    if (!chosen.isEmpty() && !chosenPresent && !m_allDevices.isEmpty()) {
+        if (m_selectedDevices.isEmpty())
+            LOG(WARNING) << "The chosen sound device is missing and no other input can stand in; "
+                            "recordings go without a microphone until it is back";
+        else
+            LOG(WARNING) << "The chosen sound device is missing; \"" << m_selectedDevices.first().name
+                         << "\" stands in until it is back";
     } else {
         SaveSelectedAudioDevices();
     }
@@ -153,13 +173,18 @@ QVector<AudioDeviceInfoEx> MainWindow::LoadSelectedAudioDevices()
         if (uids.contains(QString::fromUtf8(device.uid.c_str())))
             selected.append(device);
     if (selected.isEmpty() && !m_allDevices.isEmpty()) {
-        // Without a mix device the system's default input stands in, not
-        // whatever device the list happens to start with (an output's monitor).
+        // Without a mix device the system's default input stands in, else
+        // the first real input; an output's monitor never does: its sound
+        // would be recorded as the microphone's.
         int preferred = m_preferredDevice.uid.empty() ? -1 : m_allDevices.indexOf(m_preferredDevice);
         for (int i = 0; preferred < 0 && i < m_allDevices.size(); ++i)
-            if (m_allDevices[i].flags & Zolvex::Util::AudioDeviceInfo::FLAG_DEFAULT_INPUT)
+            if ((m_allDevices[i].flags & Info::FLAG_DEFAULT_INPUT) && CanStandIn(m_allDevices[i]))
                 preferred = i;
-        selected.append(preferred >= 0 ? m_allDevices[preferred] : m_allDevices.first());
+        for (int i = 0; preferred < 0 && i < m_allDevices.size(); ++i)
+            if (!IsMonitor(m_allDevices[i]))
+                preferred = i;
+        if (preferred >= 0)
+            selected.append(m_allDevices[preferred]);
     }
     m_selectedDevices = selected;
     return selected;
@@ -210,6 +235,15 @@ void MainWindow::UpdateAudioDevicesComboBox()
         widest = std::max(widest, combo->fontMetrics().boundingRect(item->text()).width());
     }
     int index = 0;
+    // No device to record from: the box says so instead of naming one, in
+    // an item that cannot be chosen (this Qt draws no placeholder text).
+    if (m_selectedDevices.isEmpty() && !m_allDevices.isEmpty()) {
+        auto* none = new QStandardItem(tr("No microphone"));
+        none->setEnabled(false);
+        model->appendRow(none);
+        widest = std::max(widest, combo->fontMetrics().boundingRect(none->text()).width());
+        index = model->rowCount() - 1;
+    }
     for (int i = 0; i < m_allDevices.size(); ++i)
         for (const AudioDeviceInfoEx& selected : m_selectedDevices)
             if (m_allDevices[i].uid == selected.uid)

@@ -527,6 +527,17 @@ QString Probe(const QString& file)
     return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
 }
 
+// The picture the file shows at `seconds`, decoded by FFmpeg; null when it cannot.
+QImage FrameAt(const QString& file, double seconds)
+{
+    QProcess decode;
+    decode.start("ffmpeg", {"-v", "error", "-ss", QString::number(seconds), "-i", file, "-frames:v", "1", "-f",
+                            "image2pipe", "-c:v", "png", "-"});
+    if (!decode.waitForFinished(30000) || decode.exitCode() != 0)
+        return QImage();
+    return QImage::fromData(decode.readAllStandardOutput(), "PNG");
+}
+
 // What Probe reads of a recording once it is complete: after the stop it is
 // completed in the background, and until then it states no length. What it
 // read last after `ms`.

@@ -36,17 +36,6 @@ QSize VideoSize(const QString& file)
     return size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize();
 }
 
-// The picture the file shows at `seconds`, decoded by FFmpeg; null when it cannot.
-QImage FrameAt(const QString& file, double seconds)
-{
-    QProcess decode;
-    decode.start("ffmpeg", {"-v", "error", "-ss", QString::number(seconds), "-i", file, "-frames:v", "1", "-f",
-                            "image2pipe", "-c:v", "png", "-"});
-    if (!decode.waitForFinished(30000) || decode.exitCode() != 0)
-        return QImage();
-    return QImage::fromData(decode.readAllStandardOutput(), "PNG");
-}
-
 // A window of the user's over `rect` in four solid quarters, red and green
 // above, blue and white below. The server paints it by itself whenever it is
 // uncovered, so it needs no painting of ours.

@@ -66,6 +66,7 @@ public:
     Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const override { return {}; }
     std::vector<std::string> GetEncodersImplList() const override { return {"fake"}; }
     bool WaitForStopComplete(long long) override { return stopComplete; }
+    void SetWarningHandler(WarningHandler handler) override { warn = handler; }
 
     std::vector<std::string> calls;
     std::function<void()> failInitialize;
@@ -76,6 +77,8 @@ public:
     // False while the last stop's file is still being completed.
     bool stopComplete = true;
     bool stoppedOnGuiThread = false;
+    // What the controller shows the engine's warnings with.
+    WarningHandler warn;
 };
 
 class FakeEditorWindow : public Zolvex::Pindrel::IEditorWindow

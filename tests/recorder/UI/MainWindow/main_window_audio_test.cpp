@@ -164,19 +164,14 @@ TEST_F(MainWindowAudioTest, UnpluggingTheChosenDeviceFallsBackWithinAPollTickUnt
     QTRY_COMPARE_WITH_TIMEOUT(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, std::string("mic-b"), 1000);
     EXPECT_EQ(Combo()->currentText(), "Microphone B");
 
-    // Gone during a recording: the recording goes on and the user is told.
+    // Gone during a recording: the recording goes on; the recording itself
+    // tells the user (one event, one notice), the panel does not.
     controller->capturing = true;
     devices->Change({Device(1, "mic-a", "Microphone A")});
-    auto notice = []() -> QMessageBox* {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == "recordingNotice" && w->isVisible())
-                return qobject_cast<QMessageBox*>(w);
-        return nullptr;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(notice() != nullptr, 1000);
-    EXPECT_EQ(notice()->text(), "The sound device \"Microphone B\" is no longer available. The recording goes on.");
+    QTRY_COMPARE_WITH_TIMEOUT(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, std::string("mic-a"), 1000);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w != panel.get()) << "the panel shows " << w->objectName().toStdString();
     EXPECT_TRUE(controller->calls.empty()) << "nothing was stopped";
-    notice()->close();
     devices->Change({Device(1, "mic-a", "Microphone A"), Device(2, "mic-b", "Microphone B")});
     QTRY_COMPARE_WITH_TIMEOUT(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, std::string("mic-b"), 1000);
     controller->capturing = false;
@@ -202,6 +197,69 @@ TEST_F(MainWindowAudioTest, WithoutAChoiceTheSystemsDefaultInputIsChosen)
     EXPECT_EQ(Combo()->currentText(), "Test Microphone");
     EXPECT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, "mic");
     EXPECT_EQ(Settings()->GetUserAudioDeviceUids(), QStringList{"mic"});
+}
+
+// The devices as the sound server lists them: its outputs first, each also an
+// input that records what it plays (flags: 1 input, 2 output, 4 default input,
+// 8 and 16 default output).
+TEST_F(MainWindowAudioTest, AMonitorNeverStandsInForTheMicrophone)
+{
+    const auto speakers = [](uint32_t defaults) { return Device(3, "speakers", "Speakers", 1 | 2 | 8 | 16 | defaults); };
+    const auto testMic = Device(4, "mic", "Test Microphone", 1 | 2 | 4);
+    Settings()->SetUserSystemAudioEnabled(false);
+    Settings()->SetUserAudioDeviceEnabled(true);
+    devices->inputs = {speakers(0), testMic};
+    MakePanel();
+    ASSERT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, "mic");
+    ASSERT_EQ(Settings()->GetUserAudioDeviceUids(), QStringList{"mic"});
+
+    // The microphone goes; the sound server's default input falls back to the
+    // speakers' monitor. Nothing stands in: the next recording has no
+    // microphone, and the panel says so.
+    auto withoutMicrophone = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).type, DEVICE_TYPE_UNSPECIFIED);
+        EXPECT_TRUE(panel->GetSoundDeviceIds().empty());
+        EXPECT_EQ(Combo()->currentText(), "No microphone");
+        EXPECT_EQ(ComboTexts(), (QStringList{"Speakers", "No microphone"})) << "still offered to the user";
+        EXPECT_TRUE(Button("audioDevicesButton")->isChecked());
+        EXPECT_EQ(Settings()->GetUserAudioDeviceUids(), QStringList{"mic"}) << "the choice waits for the device";
+    };
+    devices->Change({speakers(4)});
+    QTRY_VERIFY_WITH_TIMEOUT(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid != "mic", 1000);
+    withoutMicrophone("unplugged");
+    // So it stays after a restart.
+    panel.reset();
+    MakePanel();
+    withoutMicrophone("restarted");
+
+    // A real input stands in (without taking the choice's place); the
+    // microphone that comes back takes its place again.
+    devices->Change({speakers(4), Device(6, "usb", "USB Headset")});
+    QTRY_COMPARE_WITH_TIMEOUT(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, std::string("usb"), 1000);
+    EXPECT_EQ(Settings()->GetUserAudioDeviceUids(), QStringList{"mic"});
+    devices->Change({speakers(0), Device(6, "usb", "USB Headset"), testMic});
+    QTRY_COMPARE_WITH_TIMEOUT(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, std::string("mic"), 1000);
+    EXPECT_EQ(Combo()->currentText(), "Test Microphone");
+
+    // A monitor the user picks is the user's choice.
+    QMetaObject::invokeMethod(Combo(), "activated", Q_ARG(int, 0));
+    EXPECT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).uid, "speakers");
+    EXPECT_EQ(Settings()->GetUserAudioDeviceUids(), QStringList{"speakers"});
+}
+
+TEST_F(MainWindowAudioTest, AFirstStartWithOnlyMonitorsChoosesNoMicrophone)
+{
+    Settings()->SetUserSystemAudioEnabled(false);
+    Settings()->SetUserAudioDeviceEnabled(true);
+    devices->inputs = {Device(3, "speakers", "Speakers", 1 | 2 | 4 | 8 | 16), Device(5, "hdmi", "HDMI", 1 | 2)};
+    MakePanel();
+    EXPECT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).type, DEVICE_TYPE_UNSPECIFIED);
+    EXPECT_EQ(Combo()->currentText(), "No microphone");
+    // The item that says so chooses nothing.
+    QMetaObject::invokeMethod(Combo(), "activated", Q_ARG(int, 2));
+    EXPECT_EQ(provider->providerByType(DEVICE_TYPE_MICROPHONE).type, DEVICE_TYPE_UNSPECIFIED);
+    EXPECT_TRUE(Settings()->GetUserAudioDeviceUids().isEmpty());
 }
 
 TEST_F(MainWindowAudioTest, SwitchesWithoutTheirDevices)

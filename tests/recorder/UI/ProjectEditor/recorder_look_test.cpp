@@ -188,6 +188,24 @@ TEST_F(RecorderLook, CapturePanelInEachMode)
     EXPECT_LE(EmptyBand(panel), kLeeway);
 }
 
+TEST_F(RecorderLook, CapturePanelWithoutAMicrophoneSaysSo)
+{
+    // The speakers' monitor alone, the sound server's default input once the
+    // microphone went: no microphone is recorded, and the list says so whole.
+    devices->inputs = {PanelTest::Device(3, "speakers", "Speakers", 1 | 2 | 4 | 8 | 16)};
+    auto provider = boost::make_shared<CaptureSourceSettingsProvider>();
+    MainWindow panel(provider, panelController.get(), nullptr);
+    panel.show();
+    EXPECT_EQ(Look(panel, "panel-no-microphone"), "");
+    auto* list = panel.findChild<QComboBox*>("audioDevicesComboBox");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->currentText(), "No microphone");
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+    EXPECT_GE(field.width(), list->fontMetrics().horizontalAdvance(list->currentText()));
+}
+
 TEST_F(RecorderLook, PreferencesOnEveryTab)
 {
     SettingsDialog dialog(panelController.get(), nullptr);

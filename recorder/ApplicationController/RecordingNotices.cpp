@@ -1,0 +1,138 @@
+#include "ApplicationController/RecordingNotices.h"
+
+#include <Zolvex/App/AlertBox.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <glog/logging.h>
+
+namespace Zolvex {
+namespace Pindrel {
+
+namespace {
+
+// Room left between a notice and what it keeps clear of, and for a window
+// manager's frame around it.
+const int kGap = 8;
+const int kFrame = 32;
+
+} // namespace
+
+RecordingNotices::RecordingNotices(RecordingLookup recording) : m_recording(std::move(recording)) {}
+
+RecordingNotices::~RecordingNotices()
+{
+    for (const QPointer<QMessageBox>& box : m_shown)
+        delete box.data();
+}
+
+QList<QMessageBox*> RecordingNotices::Shown() const
+{
+    QList<QMessageBox*> shown;
+    for (const QPointer<QMessageBox>& box : m_shown)
+        if (box && box->isVisible())
+            shown.append(box.data());
+    return shown;
+}
+
+bool RecordingNotices::IsShown(const QString& text) const
+{
+    for (QMessageBox* box : Shown())
+        if (box->text() == text)
+            return true;
+    return m_waiting.contains(text);
+}
+
+void RecordingNotices::Show(const QString& text)
+{
+    m_shown.removeAll(QPointer<QMessageBox>());
+    if (IsShown(text))
+        return;
+    QRect recorded, panel;
+    if (!m_recording || !m_recording(&recorded, &panel)) {
+        Open(text, QRect(), QVector<QRect>());
+        return;
+    }
+    const QScreen* on = QGuiApplication::screenAt(recorded.center());
+    if (!on)
+        on = QGuiApplication::primaryScreen();
+    const QRect screen = on ? on->geometry() : QRect();
+    // Beside the panel first, where the user looks while recording.
+    QVector<QRect> avoid;
+    if (!panel.isEmpty())
+        avoid.append(panel);
+    avoid.append(recorded.isEmpty() ? screen : recorded);
+    for (QMessageBox* box : Shown())
+        avoid.append(box->frameGeometry());
+    Open(text, screen, avoid);
+}
+
+void RecordingNotices::RecordingEnded()
+{
+    const QStringList waiting = m_waiting;
+    m_waiting.clear();
+    for (const QString& text : waiting)
+        Show(text);
+}
+
+void RecordingNotices::Open(const QString& text, const QRect& screen, const QVector<QRect>& avoid)
+{
+    QPointer<QMessageBox> box(new Zolvex::App::AlertBox(Zolvex::App::AlertBox::Warning, QObject::tr("Recording"), text));
+    box->setObjectName("recordingNotice");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    if (!avoid.isEmpty()) {
+        // The box takes its size when it is shown: measured off the screen
+        // first, so that it never appears where it would be filmed.
+        box->setAttribute(Qt::WA_DontShowOnScreen, true);
+        box->show();
+        const QSize size = box->size() + QSize(kFrame, kFrame);
+        box->hide();
+        box->setAttribute(Qt::WA_DontShowOnScreen, false);
+        QPoint at;
+        if (!Place(screen, avoid, size, &at)) {
+            LOG(INFO) << "No room for a notice of " << size.width() << "x" << size.height()
+                      << " beside the recording; it waits for the end: " << text.toStdString();
+            delete box.data();
+            m_waiting.append(text);
+            return;
+        }
+        box->move(at);
+    }
+    LOG(INFO) << "Notice at " << box->x() << "," << box->y() << " " << box->width() << "x" << box->height() << ": "
+              << text.toStdString();
+    m_shown.append(box);
+    box->show();
+}
+
+bool RecordingNotices::Place(const QRect& screen, const QVector<QRect>& avoid, const QSize& size, QPoint* at)
+{
+    QVector<QPoint> candidates;
+    for (const QRect& r : avoid) {
+        const int x = r.center().x() - size.width() / 2;
+        const int y = r.center().y() - size.height() / 2;
+        candidates << QPoint(x, r.bottom() + 1 + kGap) << QPoint(x, r.top() - kGap - size.height())
+                   << QPoint(r.right() + 1 + kGap, y) << QPoint(r.left() - kGap - size.width(), y);
+    }
+    candidates << screen.topLeft() << QPoint(screen.right() + 1 - size.width(), screen.top())
+               << QPoint(screen.left(), screen.bottom() + 1 - size.height())
+               << QPoint(screen.right() + 1 - size.width(), screen.bottom() + 1 - size.height());
+    for (QPoint candidate : candidates) {
+        // Slid along its side onto the screen.
+        candidate.setX(qBound(screen.left(), candidate.x(), screen.right() + 1 - size.width()));
+        candidate.setY(qBound(screen.top(), candidate.y(), screen.bottom() + 1 - size.height()));
+        const QRect placed(candidate, size);
+        bool clear = screen.contains(placed);
+        for (const QRect& r : avoid)
+            clear = clear && !placed.intersects(r.adjusted(-kGap + 1, -kGap + 1, kGap - 1, kGap - 1));
+        if (clear) {
+            *at = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace Pindrel
+} // namespace Zolvex

@@ -1,0 +1,56 @@
+// Notices about a running recording: shown without waiting for an answer,
+// beside what is recorded and never over it, so that they are not filmed;
+// each text once while it is on the screen.
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+class QMessageBox;
+
+namespace Zolvex {
+namespace Pindrel {
+
+class RecordingNotices
+{
+public:
+    // While a recording runs: true, with what is recorded and the capture
+    // panel's frame (empty when the panel is not on the screen).
+    typedef std::function<bool(QRect* recorded, QRect* panel)> RecordingLookup;
+
+    explicit RecordingNotices(RecordingLookup recording);
+    ~RecordingNotices();
+    RecordingNotices(const RecordingNotices&) = delete;
+    RecordingNotices& operator=(const RecordingNotices&) = delete;
+
+    // GUI thread. Without room beside the recording (it takes the whole
+    // screen) the notice waits for the recording's end.
+    void Show(const QString& text);
+    // The recording has ended: the notices that waited are shown.
+    void RecordingEnded();
+
+    // Where a notice of `size` goes on `screen`, clear of every rectangle of
+    // `avoid`: beside the first one it fits by, else in a corner; false
+    // when there is no such place.
+    static bool Place(const QRect& screen, const QVector<QRect>& avoid, const QSize& size, QPoint* at);
+
+private:
+    // The notices on the screen.
+    QList<QMessageBox*> Shown() const;
+    bool IsShown(const QString& text) const;
+    void Open(const QString& text, const QRect& screen, const QVector<QRect>& avoid);
+
+    RecordingLookup m_recording;
+    QList<QPointer<QMessageBox>> m_shown;
+    QStringList m_waiting;
+};
+
+} // namespace Pindrel
+} // namespace Zolvex

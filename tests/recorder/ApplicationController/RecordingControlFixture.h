@@ -1,0 +1,99 @@
+// A main controller on the fake engine with temporary settings, the panel
+// shown, and every modal alert answered with Ok and kept.
+#pragma once
+
+#include "settings_fixture.h"
+
+#include "RecordingFakes.h"
+
+#include "ApplicationController/ActionController.h"
+#include "ApplicationController/MainController.h"
+#include "Settings/IGeneralSettingsController.h"
+#include "Settings/IUserSettingsController.h"
+#include "UI/CountdownWindow/CountdownWindow.h"
+#include "UI/MainWindow/MainWindow.h"
+#include "UI/TrayMenu/CaptureTrayMenu.h"
+
+#include <Zolvex/App/AlertBox.h>
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QMetaObject>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace Zolvex::Pindrel;
+using ZvTest::FakeEditorWindow;
+using ZvTest::FakeEngine;
+
+struct Alert
+{
+    QString title;
+    QString text;
+};
+
+class RecordingControlTest : public SettingsTest::SettingsFixture
+{
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        Zolvex::App::AlertBox::SetTestAnswerer([this](QMessageBox& box) {
+            // Other programs on the test display may hold the hotkeys; that
+            // notice is answered with Continue and not counted here.
+            if (box.text().startsWith("You have set a custom keyboard shortcut"))
+                for (QAbstractButton* b : box.buttons())
+                    if (b->text() == "Continue")
+                        return b;
+            alerts.push_back({box.windowTitle(), box.text()});
+            return box.button(QMessageBox::Ok);
+        });
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
+        SettingsFixture::TearDown();
+    }
+
+    // A controller on the fake engine; with a review window when asked.
+    void Make(bool countdown, bool withEditor)
+    {
+        // Without: a factory that yields none, as when the window cannot be made.
+        MainController::EditorWindowFactory editorFactory = [](IMainController&) -> IEditorWindow* { return nullptr; };
+        if (withEditor)
+            editorFactory = [this](IMainController&) { return editor = new FakeEditorWindow(); };
+        controller.reset(new MainController([this](IMainController*) { return engine = new FakeEngine(); },
+                                            editorFactory));
+        general = controller->GetUserSettingsController()->GetGeneralSettingsController();
+        general->SetShowCountdownWindow(countdown);
+        projects = dir.filePath("Projects") + "/";
+        general->SetProjectsFolderPath(projects);
+        controller->GetMainWindow()->show();
+    }
+
+    ActionController::State State() const { return controller->GetActionController().GetState(); }
+    MainWindowMode Panel() const { return controller->GetMainWindow()->GetMainWindowMode(); }
+    CaptureTrayMenu& Tray() const { return static_cast<CaptureTrayMenu&>(controller->GetCaptureTrayMenu()); }
+    QStringList ProjectFolders() const { return QDir(projects).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
+
+    // One second of the countdown, as its timer delivers it.
+    void Tick()
+    {
+        CountdownWindow* window = controller->GetCountdownWindow();
+        ASSERT_NE(nullptr, window);
+        QMetaObject::invokeMethod(window, "onCountdownTimeout");
+    }
+
+    std::unique_ptr<MainController> controller;
+    FakeEngine* engine = nullptr;
+    FakeEditorWindow* editor = nullptr;
+    boost::shared_ptr<IGeneralSettingsController> general;
+    QString projects;
+    std::vector<Alert> alerts;
+};
+
+} // namespace
