@@ -11,6 +11,7 @@
 #include "Utils/Platform.h"
 
 #include <Zolvex/App/AlertBox.h>
+#include <Zolvex/Util/Utils.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -249,7 +250,7 @@ void MainWindow::OpenSystemSoundHelp()
 {
     const QString url = SystemSoundHelpUrl();
     if (!url.isEmpty())
-        QDesktopServices::openUrl(QUrl(url));
+        Zolvex::Util::OpenUrl(QUrl(url), this);
 }
 
 void MainWindow::OnSystemAudioButtonToggled(bool checked)

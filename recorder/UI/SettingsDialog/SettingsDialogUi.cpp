@@ -1,5 +1,7 @@
 #include "UI/SettingsDialog/SettingsDialogUi.h"
 
+#include <Zolvex/Util/Utils.h>
+
 #include <QCoreApplication>
 
 namespace {
@@ -43,8 +45,8 @@ QLabel* LinkLabel(QWidget* parent, const char* name)
 {
     QLabel* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setOpenExternalLinks(true);
     label->setTextFormat(Qt::RichText);
+    Zolvex::Util::OpenLinksThroughOpenUrl(label);
     return label;
 }
 
