@@ -30,7 +30,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QApplication>
-#include <QScreen>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -509,12 +509,26 @@ QStringList pressableButtons()
     return texts;
 }
 
-// The whole screen as it is, kept in ZV_SCREENSHOT_DIR when that is set.
-void keepScreen(const QString& name)
+// The window and the windows shown over it, as they stand on the screen,
+// kept in ZV_SCREENSHOT_DIR when that is set.
+void keepScreen(QWidget* below, const QString& name)
 {
-    if (qEnvironmentVariableIsSet("ZV_SCREENSHOT_DIR"))
-        QGuiApplication::primaryScreen()->grabWindow(0).save(
-            QDir(qEnvironmentVariable("ZV_SCREENSHOT_DIR")).filePath(name + ".png"));
+    if (!qEnvironmentVariableIsSet("ZV_SCREENSHOT_DIR"))
+        return;
+    QList<QWidget*> shown{below};
+    QRect area = below->geometry();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != below && window->isVisible()) {
+            shown << window;
+            area |= window->geometry();
+        }
+    QImage screen(area.size(), QImage::Format_ARGB32_Premultiplied);
+    screen.fill(Qt::darkGray);
+    QPainter painter(&screen);
+    for (QWidget* window : shown)
+        painter.drawPixmap(window->geometry().topLeft() - area.topLeft(), window->grab());
+    painter.end();
+    screen.save(QDir(qEnvironmentVariable("ZV_SCREENSHOT_DIR")).filePath(name + ".png"));
 }
 
 // While the export works and when it tells its result, the export dialog
@@ -534,13 +548,13 @@ TEST_F(ExportStoryTest, TheDialogsDrawCleanlyAndTheFileIsInPlaceWhenTheProgressC
         } else if (auto* progress = qobject_cast<TranscodingDialog*>(&d)) {
             seen << "progress";
             QObject::connect(progress, &QDialog::finished, [&]() { inPlaceAtClose = QFileInfo::exists(movie); });
-            keepScreen("export-working");
+            keepScreen(&dialog, "export-working");
             EXPECT_EQ(LookCheck::CoveredTexts(&dialog).join("\n").toStdString(), "");
             EXPECT_EQ(QStringList({"Cancel"}), pressableButtons());
             EXPECT_TRUE(ExportTest::waitFor([&] { return !progress->isVisible(); }, 120000));
         } else if (auto* result = qobject_cast<ExportResultDialog*>(&d)) {
             seen << "result" << result->windowTitle();
-            keepScreen("export-success");
+            keepScreen(&dialog, "export-success");
             EXPECT_EQ(LookCheck::CoveredTexts(&dialog).join("\n").toStdString(), "");
             EXPECT_EQ(QStringList({"OK"}), pressableButtons());
             result->accept();
