@@ -145,11 +145,12 @@ TEST_F(ExportPartsTest, CreatePathRemovesOnlyWhatItMade)
     ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
     if (!QFileInfo(locked).isWritable()) {
         box.setEditText(locked);
-        EXPECT_EQ(QString("Can not create file in directory %1").arg(locked), provider.createPath());
+        EXPECT_EQ(QString("Can not create file in directory %1: Permission denied").arg(locked), provider.createPath());
         EXPECT_TRUE(QFileInfo(locked).isDir());
         // Below it nothing can be made; what exists stays.
         box.setEditText(locked + "/x/y");
-        EXPECT_EQ(QString("Can not create directory %1").arg(locked + "/x/y"), provider.createPath());
+        EXPECT_EQ(QString("Can not create directory %1: Permission denied").arg(locked + "/x/y"),
+                  provider.createPath());
         EXPECT_TRUE(QFileInfo(locked).isDir());
         EXPECT_FALSE(QFileInfo::exists(locked + "/x"));
     }
@@ -161,6 +162,10 @@ TEST_F(ExportPartsTest, CreatePathRemovesOnlyWhatItMade)
     blocker.close();
     box.setEditText(dir.filePath("plain"));
     EXPECT_FALSE(provider.createPath().isEmpty());
+    // A folder below that file: the system's reason is told, even to root.
+    box.setEditText(dir.filePath("plain/movies"));
+    EXPECT_EQ(QString("Can not create directory %1: Not a directory").arg(dir.filePath("plain/movies")),
+              provider.createPath());
 }
 
 TEST_F(ExportPartsTest, PresetChoiceStartsAtTheFirstGroupAndIsRemembered)
