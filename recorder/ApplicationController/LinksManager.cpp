@@ -2,7 +2,9 @@
 
 #include <Zolvex/App/Application.h>
 
-#include <QDesktopServices>
+#include <Zolvex/Util/Utils.h>
+
+#include <QApplication>
 #include <QUrl>
 
 namespace Zolvex {
@@ -44,7 +46,7 @@ QString LinksManager::GetSonvikHelpURL() const
 
 void LinksManager::OpenUrl(const QString& url) const
 {
-    QDesktopServices::openUrl(QUrl(url));
+    Zolvex::Util::OpenUrl(QUrl(url), QApplication::activeWindow());
 }
 
 } // namespace Pindrel

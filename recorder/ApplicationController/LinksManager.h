@@ -21,6 +21,7 @@ public:
     // Always asked for as opened from elsewhere.
     QString GetSonvikHelpURL() const;
 
+    // Says so when nothing opens it.
     void OpenUrl(const QString& url) const;
 };
 

@@ -11,6 +11,7 @@
 
 #include <Zolvex/App/Application.h>
 #include <Zolvex/App/ILinksManager.h>
+#include <Zolvex/App/UpdateManager.h>
 #include <Zolvex/Util/MacWindowHelpers.h>
 
 #include <QAction>
@@ -132,6 +133,8 @@ void MainMenuBar::CreateMenu()
     // A link entry that leads nowhere is offered disabled, not as a silent no-op.
     a[2]->setEnabled(!Link(&LinksManager::GetFaqURL).isEmpty());
     a[4]->setEnabled(!Link(&LinksManager::GetMoreZolvexSoftwareURL).isEmpty());
+    // Likewise the update check without an update feed.
+    a[6]->setEnabled(Zolvex::App::UpdateManager::HasFeed());
     QMenu* help = Menu(HelpMenu);
     for (QAction* action : help->actions()) {
         if (action->objectName() == "actionZolvex_Pindrel_Help") {

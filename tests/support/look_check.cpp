@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -115,7 +116,7 @@ public:
         if (p->hasClipping())
             allowed &= p->clipBoundingRect();
         allowed.adjust(-slack, -slack, slack, slack);
-        runs.push_back({item.text().trimmed(), p->deviceTransform().mapRect(ink & allowed), p->pen().color()});
+        runs.push_back({item.text().trimmed(), p->deviceTransform().mapRect(ink), p->pen().color()});
         if (!allowed.contains(ink))
             clipped << QString("\"%1\" is cut off (ink %2,%3 %4x%5 beyond %6,%7 %8x%9)")
                            .arg(item.text())
@@ -131,7 +132,7 @@ public:
 
     QSizeF size;
     QStringList clipped;
-    // Each run's ink on the device, and the colour it was written in.
+    // Every run painted: its ink in the device's pixels, and its colour.
     struct Run
     {
         QString text;
@@ -365,6 +366,7 @@ private:
     {
         TextProbe probe(w->size());
         w->render(&probe, QPoint(), QRegion(), QWidget::RenderFlags());
+        CheckMarkup(w, probe);
         if (!MayCutText(w))
             for (const QString& text : probe.clipped())
                 Report(w, "text " + text);
@@ -460,6 +462,19 @@ private:
             if (mark.pixels < kArrowPixels)
                 Report(w, QString("%1 is not drawn (%2 pixels stand out)").arg(arrow.second).arg(mark.pixels));
         }
+    }
+
+    // Rich text shown as plain text: the user reads the tags of a link
+    // instead of the link.
+    void CheckMarkup(QWidget* w, const TextProbe& probe)
+    {
+        if (qobject_cast<QLineEdit*>(w))
+            return;
+        static const QRegularExpression tag(QStringLiteral("</?(a|b|i|p|br|span|font)( [^>]*)?/?>"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        for (const TextProbeEngine::Run& run : probe.runs())
+            if (tag.match(run.text).hasMatch())
+                Report(w, QString("shows markup as text: \"%1\"").arg(run.text));
     }
 
     void CheckDrawn(QWidget* w)
@@ -580,7 +595,55 @@ void VisitPages(QWidget* window, Checker& checker)
     }
 }
 
+// The shown windows standing over `window`: those it opened, directly or
+// through another window or a widget of its own.
+QList<QWidget*> WindowsOver(QWidget* window)
+{
+    QList<QWidget*> over;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == window || !top->isVisible())
+            continue;
+        for (QWidget* up = top->parentWidget(); up; up = up->window()->parentWidget())
+            if (up->window() == window) {
+                over << top;
+                break;
+            }
+    }
+    return over;
+}
+
 } // namespace
+
+QStringList CoveredTexts(QWidget* window)
+{
+    QCoreApplication::processEvents();
+    QStringList problems;
+    const QList<QWidget*> over = WindowsOver(window);
+    if (over.isEmpty())
+        return problems;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->isWindow() || !w->isVisibleTo(window) || w->size().isEmpty())
+            continue;
+        TextProbe probe(w->size());
+        w->render(&probe, QPoint(), QRegion(), QWidget::RenderFlags());
+        const QPointF origin = w->mapToGlobal(QPoint(0, 0));
+        for (const TextProbeEngine::Run& run : probe.runs()) {
+            const QRectF ink = run.ink.translated(origin);
+            for (QWidget* cover : over) {
+                const QRectF hidden = ink & QRectF(cover->frameGeometry());
+                if (hidden.isEmpty() || hidden == ink)
+                    continue;
+                // Less than half of it shows: a few letters beside the window.
+                const qreal shown = 1 - (hidden.width() * hidden.height()) / (ink.width() * ink.height());
+                problems << QString("%1: %2: \"%3\" %4 %5")
+                                .arg(WindowName(window), NameOf(w), run.text,
+                                     shown < 0.5 ? QString("peeks out beside") : QString("is cut by"),
+                                     WindowName(cover));
+            }
+        }
+    }
+    return problems;
+}
 
 QStringList Problems(QWidget* window)
 {

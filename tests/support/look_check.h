@@ -17,4 +17,10 @@ QStringList Problems(QWidget* window);
 // The same check on every top-level widget shown now.
 QStringList ProblemsOfShownWindows();
 
+// Texts of the window that a shown window standing over it (one it opened,
+// directly or through another) covers in part: a few letters peeking out
+// beside it, or words its edge cuts. A text wholly hidden or wholly clear is
+// fine. Each problem reads "<window>: <widget>: <what>".
+QStringList CoveredTexts(QWidget* window);
+
 } // namespace LookCheck

@@ -5,6 +5,7 @@
 #include "look_check.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -136,6 +137,70 @@ TEST(LookCheck, FindsControlsThatShowNothing)
             EXPECT_TRUE(found.startsWith(QString("window: control: ") + c.problem)) << found.toStdString();
         else
             EXPECT_EQ(found.toStdString(), "");
+    }
+}
+
+// A message with a link reads as a link, not as its tags.
+TEST(LookCheck, FindsMarkupShownAsText)
+{
+    for (const Qt::TextFormat format : {Qt::PlainText, Qt::RichText}) {
+        QWidget window;
+        window.setObjectName("window");
+        auto* layout = new QHBoxLayout(&window);
+        auto* label = new QLabel(&window);
+        label->setObjectName("label");
+        label->setTextFormat(format);
+        label->setText("Failed.\nAsk <a href='mailto:x'>x</a>");
+        layout->addWidget(label);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QString found = LookCheck::Problems(&window).join("\n");
+        if (format == Qt::PlainText)
+            EXPECT_TRUE(found.startsWith("window: label: shows markup as text: ")) << found.toStdString();
+        else
+            EXPECT_EQ(found.toStdString(), "");
+    }
+}
+
+// A box over its window: it may hide a text or leave it clear, but not
+// leave a few letters beside it or cut it at its edge.
+TEST(LookCheck, FindsTextsABoxOverTheWindowCovers)
+{
+    const struct
+    {
+        const char* what;
+        double left; // where the box begins, in widths of the label from its left end
+        const char* problem; // empty: none
+    } cases[] = {
+        {"clear of the box", 1.5, ""},
+        {"wholly under it", -0.2, ""},
+        {"a letter beside it", 0.05, "\"Project settings:\" peeks out beside box"},
+        {"cut by its edge", 0.75, "\"Project settings:\" is cut by box"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.setObjectName("window");
+        auto* label = new QLabel("Project settings:", &window);
+        label->setObjectName("label");
+        label->move(20, 10);
+        label->adjustSize();
+        window.setGeometry(100, 100, 600, 60);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QDialog box(&window);
+        box.setObjectName("box");
+        box.show();
+        box.setGeometry(120 + int(c.left * label->width()), 100, 600, 60);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+        const QString found = LookCheck::CoveredTexts(&window).join("\n");
+        if (*c.problem)
+            EXPECT_EQ("window: label: " + std::string(c.problem), found.toStdString());
+        else
+            EXPECT_EQ(found.toStdString(), "");
+        // Without the box, nothing is covered.
+        box.hide();
+        EXPECT_EQ(LookCheck::CoveredTexts(&window).join("\n").toStdString(), "");
     }
 }
 

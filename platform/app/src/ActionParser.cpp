@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <vector>
-#include <QDesktopServices>
+#include <Zolvex/Util/Utils.h>
+#include <QApplication>
 #include <QUrl>
 #include <glog/logging.h>
 
@@ -272,7 +273,7 @@ void LinksActionHandler::open(const QString& tag) const
         LOG(WARNING) << "No address for link '" << tag.toStdString() << "'";
         return;
     }
-    QDesktopServices::openUrl(QUrl(address));
+    Zolvex::Util::OpenUrl(QUrl(address), QApplication::activeWindow());
 }
 
 void LinksActionHandler::handleAction(QAction* action)

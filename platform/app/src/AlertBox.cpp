@@ -3,8 +3,10 @@
 #include <Zolvex/App/Application.h>
 #include <Zolvex/App/ISettingsManager.h>
 #include <Zolvex/App/PromptManager.h>
+#include <Zolvex/Util/Utils.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <glog/logging.h>
@@ -142,6 +144,7 @@ AboutBoxDialog::AboutBoxDialog(const QString& name, const QString& text, const Q
     setTextFormat(Qt::RichText);
     setTextInteractionFlags(Qt::TextBrowserInteraction);
     setText(body);
+    Zolvex::Util::OpenLinksThroughOpenUrl(findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
 }
 
 void AboutBoxDialog::ShowAbout(const QString& name, const QString& text, const QString& homeLink, bool withIcon,

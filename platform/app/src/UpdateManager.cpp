@@ -1,7 +1,9 @@
 #include <Zolvex/App/AlertBox.h>
 #include <Zolvex/App/Application.h>
 #include <Zolvex/App/UpdateManager.h>
+#include <Zolvex/Util/Utils.h>
 
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -32,6 +34,7 @@ void Finish(QPointer<QWidget> parent, bool silent, const QList<IUpdateManagerObs
     AlertBox box(level, Tr("Check for updates"), message, QMessageBox::Ok, parent.data());
     if (result == IUpdateManagerObserver::UpdateAvailable)
         box.setTextFormat(Qt::RichText);
+    Zolvex::Util::OpenLinksThroughOpenUrl(box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")));
     box.Exec();
 }
 
@@ -44,15 +47,32 @@ bool UpdateManager::IsNewerVersion(const QString& candidate, const QString& curr
     return !a.isNull() && QVersionNumber::compare(a, b) > 0;
 }
 
-void UpdateManager::CheckForUpdates(QWidget* parent, bool silent, const QList<IUpdateManagerObserver*>& observers)
+namespace {
+
+// The feed's address, invalid when the customization names none.
+QUrl FeedUrl()
 {
-    QPointer<QWidget> guardedParent(parent);
     std::string feed;
     Application* app = Application::Instance();
     if (app && app->GetCustomizationManager())
         app->GetCustomizationManager()->GetValue<std::string>(CustomizationManager::UPDATE_FEED_URL, feed);
     const QUrl url(QString::fromUtf8(feed.c_str()).trimmed());
-    if (feed.empty() || !url.isValid() || url.scheme().isEmpty()) {
+    return feed.empty() || !url.isValid() || url.scheme().isEmpty() ? QUrl() : url;
+}
+
+} // namespace
+
+bool UpdateManager::HasFeed()
+{
+    return FeedUrl().isValid();
+}
+
+void UpdateManager::CheckForUpdates(QWidget* parent, bool silent, const QList<IUpdateManagerObserver*>& observers)
+{
+    QPointer<QWidget> guardedParent(parent);
+    Application* app = Application::Instance();
+    const QUrl url = FeedUrl();
+    if (!url.isValid()) {
         Finish(guardedParent, silent, observers, IUpdateManagerObserver::NoFeed, QString(),
                Tr("Automatic update checks are not available: no update feed is configured."));
         return;

@@ -114,8 +114,12 @@ public:
             av_dict_set(&options, "cluster_time_limit", kClusterTimeLimitMs, 0);
         const int rc = avformat_write_header(m_ctx, &options);
         av_dict_free(&options);
+        // A refused header is the preset's fault unless the file could not be written.
         if (rc < 0)
-            FailFF("Can't write the file header", rc, ProcessingError::ERROR_UNSUPPORTED_CODEC_FOR_FORMAT);
+            FailFF("Can't write the file header", rc,
+                   m_pb->error < 0 || rc == AVERROR(EIO) || rc == AVERROR(ENOSPC) || rc == AVERROR(EFBIG)
+                       ? ProcessingError::ERROR_UNKNOWN
+                       : ProcessingError::ERROR_UNSUPPORTED_CODEC_FOR_FORMAT);
         m_header = true;
     }
 

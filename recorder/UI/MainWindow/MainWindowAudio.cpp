@@ -10,6 +10,7 @@
 #include "Utils/Platform.h"
 
 #include <Zolvex/App/AlertBox.h>
+#include <Zolvex/Util/Utils.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -283,7 +284,7 @@ void MainWindow::OpenSystemSoundHelp()
 {
     const QString url = SystemSoundHelpUrl();
     if (!url.isEmpty())
-        QDesktopServices::openUrl(QUrl(url));
+        Zolvex::Util::OpenUrl(QUrl(url), this);
 }
 
 void MainWindow::OnSystemAudioButtonToggled(bool checked)

@@ -1,6 +1,7 @@
 #include "UI/SettingsDialog/SettingsDialogUi.h"
 
 #include <ZComboBox.h>
+#include <Zolvex/Util/Utils.h>
 
 #include <QCoreApplication>
 
@@ -45,8 +46,8 @@ QLabel* LinkLabel(QWidget* parent, const char* name)
 {
     QLabel* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setOpenExternalLinks(true);
     label->setTextFormat(Qt::RichText);
+    Zolvex::Util::OpenLinksThroughOpenUrl(label);
     return label;
 }
 

@@ -67,12 +67,16 @@ protected:
         home.restore();
     }
 
-    QProcess* startEditor(const QString& logDir, const QStringList& arguments = QStringList())
+    QProcess* startEditor(const QString& logDir, const QStringList& arguments = QStringList(),
+                          const std::function<void(QProcessEnvironment&)>& adjust = {})
     {
         QDir().mkpath(logDir);
         processes.emplace_back(new QProcess);
         QProcess* p = processes.back().get();
-        p->setProcessEnvironment(home.environment(logDir));
+        QProcessEnvironment environment = home.environment(logDir);
+        if (adjust)
+            adjust(environment);
+        p->setProcessEnvironment(environment);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start(home.editor(), arguments);
         EXPECT_TRUE(p->waitForStarted(10000));
@@ -800,6 +804,62 @@ TEST_F(EditorProgramTest, ACancelledExportOverAnExistingMovieKeepsIt)
 
     ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Export", {XK_Escape}, [&]() { return !shown("Export"); }));
     ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
+    ASSERT_TRUE(editor->waitForFinished(30000));
+    EXPECT_EQ(0, editor->exitCode());
+}
+
+// Export onto a full disk (the movie's name leads to a device that is always
+// full): the failure is told with the system's reason, and points to no
+// support address, there being none.
+TEST_F(EditorProgramTest, AnExportOntoAFullDiskSaysWhy)
+{
+    const QString clip = makeClip("full clip.mp4", 4);
+    const QString folder = home.path("Zolvex/Zolvex Library");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link("/dev/full", folder + "/New Project.mp4"));
+    const QString logs = home.path("logs-full");
+    QProcess* editor = startEditor(logs, {"input_file", clip});
+    const qint64 pid = editor->processId();
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), "full clip.mp4") > 0; }, 30000))
+        << ReadEditorLog(logs).toStdString();
+
+    const auto shown = [&](const char* title) { return screen.findWindow(pid, title, 0) != XCB_WINDOW_NONE; };
+    ASSERT_TRUE(chooseFromMenu(pid, {{XK_Alt_L, XK_f}, {XK_m}}, [&]() { return shown("Export"); }));
+    ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Export", {XK_Return}, [&]() { return shown("File exists"); }));
+    ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "File exists", {XK_Return}, [&]() { return shown("Failure"); }));
+    const QString log = ReadEditorLog(logs);
+    int told = 0;
+    for (const QString& line : log.split('\n'))
+        if (line.contains("StoryExportState") && line.contains("No space left on device"))
+            ++told;
+    EXPECT_GT(told, 0) << log.toStdString();
+    EXPECT_FALSE(log.contains("mailto:")) << log.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Failure", {XK_Return}, [&]() { return !shown("Failure"); }));
+    ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Export", {XK_Escape}, [&]() { return !shown("Export"); }));
+    ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
+    ASSERT_TRUE(editor->waitForFinished(30000));
+    EXPECT_EQ(0, editor->exitCode());
+}
+
+// Help > Help Topics on a computer without a web browser says so.
+TEST_F(EditorProgramTest, HelpWithoutABrowserSaysItCannotOpen)
+{
+    const QString emptyBin = home.path("empty-bin");
+    ASSERT_TRUE(QDir().mkpath(emptyBin));
+    const QString logs = home.path("logs-help");
+    QProcess* editor = startEditor(logs, {}, [&](QProcessEnvironment& environment) {
+        environment.insert("PATH", emptyBin);
+        environment.remove("BROWSER");
+    });
+    const qint64 pid = editor->processId();
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+    const auto shown = [&](const char* title) { return screen.findWindow(pid, title, 0) != XCB_WINDOW_NONE; };
+    ASSERT_TRUE(chooseFromMenu(pid, {{XK_Alt_L, XK_h}, {XK_t}}, [&]() { return shown("Can't open the link"); }));
+    ASSERT_NO_FATAL_FAILURE(
+        pressInWindow(pid, "Can't open the link", {XK_Return}, [&]() { return !shown("Can't open the link"); }));
+    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
     ASSERT_TRUE(editor->waitForFinished(30000));
     EXPECT_EQ(0, editor->exitCode());
 }

@@ -8,6 +8,8 @@
 #include "application/MainWindow/StoryProvider.h"
 #include "application/Settings/Settings.h"
 #include "application/util/Customization.h"
+
+#include <Zolvex/App/UpdateManager.h>
 #include "application/util/RecentLists.h"
 
 #include "Composition/Object.h"
@@ -374,6 +376,15 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithTheirProperties)
     // Not on this platform: the other platform's application menu.
     EXPECT_FALSE(ui->menuMacOSMenu->menuAction()->isVisible());
     EXPECT_TRUE(ui->menuSettings->menuAction()->isVisible());
+}
+
+// Without an update feed the update check is offered disabled, as every
+// entry without a target.
+TEST_F(MainWindowTest, TheUpdateCheckIsDisabledWithoutAnUpdateFeed)
+{
+    ASSERT_FALSE(Zolvex::App::UpdateManager::HasFeed());
+    EXPECT_FALSE(ui->actionCheckForUpdates->isEnabled());
+    EXPECT_FALSE(ui->action_CheckForUpdates->isEnabled());
 }
 
 TEST_F(MainWindowTest, FormPlacesThePanelsAndTheStatusBar)

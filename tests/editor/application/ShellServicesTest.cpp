@@ -79,7 +79,7 @@ TEST_F(ShellTest, SupportMailFromTheCustomization)
         const char* link;
         const char* mail;
     } table[] = {
-        {"", "mailto:support@zolvex.com", "support@zolvex.com"},
+        {"", "", ""},
         {"SUPPORT_MAIL=mailto:help@example.com\n", "mailto:help@example.com", "help@example.com"},
         {"SUPPORT_MAIL=help@example.com\n", "help@example.com", "help@example.com"},
         {"SUPPORT_MAIL=mailto:\n", "mailto:", ""},

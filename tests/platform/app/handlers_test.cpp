@@ -1,6 +1,13 @@
 #include <Zolvex/App/ActionParser.h>
+#include <Zolvex/Util/Utils.h>
 
+#include <Zolvex/App/AlertBox.h>
+
+#include <QFile>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -194,3 +201,42 @@ TEST(ActionParser, LinksAndUpdateReachTheirHandlers)
     parser.update();
     EXPECT_EQ(1, recent->updates);
 }
+
+// With no browser on the computer, a link entry or a link in a text says it
+// can't open the page (and where it is), instead of doing nothing.
+TEST(LinksActionHandler, ALinkNothingOpensIsTold)
+{
+    QTemporaryDir emptyBin;
+    const QByteArray oldPath = qgetenv("PATH");
+    const QByteArray oldBrowser = qgetenv("BROWSER");
+    qputenv("PATH", QFile::encodeName(emptyBin.path()));
+    qunsetenv("BROWSER");
+    QStringList told;
+    AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
+        told << box.windowTitle() + ": " + box.text();
+        return box.button(QMessageBox::Ok);
+    });
+    LinksActionHandler links;
+    links.setLinkFunction([](QString) { return QString("file:///opt/app/help/index.html"); });
+    QAction help("Help Topics", nullptr);
+    help.setProperty("linkTag", "HELP_URL");
+    links.handleAction(&help);
+    ASSERT_TRUE(help.isEnabled());
+    help.trigger();
+
+    QLabel label("<a href='file:///opt/app/help/index.html#more'>Learn more</a>");
+    Zolvex::Util::OpenLinksThroughOpenUrl(&label);
+    emit label.linkActivated("file:///opt/app/help/index.html#more");
+
+    AlertBox::SetTestAnswerer(nullptr);
+    qputenv("PATH", oldPath);
+    if (!oldBrowser.isEmpty())
+        qputenv("BROWSER", oldBrowser);
+    ASSERT_EQ(2, told.size()) << told.join("\n").toStdString();
+    for (const QString& line : told) {
+        EXPECT_TRUE(line.startsWith("Can't open the link: ")) << line.toStdString();
+        EXPECT_TRUE(line.contains("/opt/app/help/index.html")) << line.toStdString();
+    }
+    EXPECT_FALSE(label.openExternalLinks());
+}
+

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -29,6 +32,32 @@ public slots:
         Q_UNUSED(startup);
     }
 };
+
+// A file manager that is there but too busy to answer for a while.
+class BusyFileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    std::atomic<int> calls{0};
+public slots:
+    void ShowItems(const QStringList&, const QString&) { ++calls; }
+};
+
+// Polls the event loop until `done` holds or `ms` pass.
+template <class F>
+bool Eventually(F done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
 
 class UrlCatcher : public QObject
 {
@@ -89,10 +118,45 @@ TEST_F(RevealTest, TheFileManagerSelectsTheFile)
     ASSERT_TRUE(bus.registerService("org.freedesktop.FileManager1"));
     EXPECT_TRUE(Zolvex::Util::CanExploreFiles());
     EXPECT_TRUE(Zolvex::Util::ExploreSingleFile(path));
+    EXPECT_TRUE(Eventually([&] { return !manager.shown.isEmpty(); }, 5000));
+    QCoreApplication::processEvents();
     bus.unregisterService("org.freedesktop.FileManager1");
     bus.unregisterObject("/org/freedesktop/FileManager1");
     EXPECT_EQ(manager.shown, QStringList(QUrl::fromLocalFile(path).toString()));
     EXPECT_TRUE(catcher.opened.isEmpty());
+}
+
+// The file manager's answer is not waited for: a busy or hung one does not
+// hold the window that asked.
+TEST_F(RevealTest, ABusyFileManagerDoesNotHoldTheCaller)
+{
+    QThread thread;
+    auto* manager = new BusyFileManager;
+    manager->moveToThread(&thread);
+    thread.start();
+    QDBusConnection other = QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), "busy");
+    ASSERT_TRUE(other.isConnected());
+    ASSERT_TRUE(other.registerObject("/org/freedesktop/FileManager1", manager, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(other.registerService("org.freedesktop.FileManager1"));
+    // Busy for the next three seconds.
+    QMetaObject::invokeMethod(manager, []() { QThread::msleep(3000); }, Qt::QueuedConnection);
+
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(Zolvex::Util::CanExploreFiles());
+    EXPECT_TRUE(Zolvex::Util::ExploreSingleFile(path));
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    // It answers in the end, and the file is shown: no folder opens besides.
+    EXPECT_TRUE(Eventually([&] { return manager->calls > 0; }, 10000));
+    Eventually([] { return false; }, 300);
+    EXPECT_TRUE(catcher.opened.isEmpty());
+    other.unregisterService("org.freedesktop.FileManager1");
+    other.unregisterObject("/org/freedesktop/FileManager1");
+    QObject::connect(&thread, &QThread::finished, manager, &QObject::deleteLater);
+    thread.quit();
+    thread.wait();
+    QDBusConnection::disconnectFromBus("busy");
 }
 
 TEST_F(RevealTest, WithoutAFileManagerTheFolderOpens)

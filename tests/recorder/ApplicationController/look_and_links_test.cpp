@@ -11,7 +11,12 @@
 #include <Zolvex/App/ILinksManager.h>
 #include <Zolvex/App/LookAndFeelManager.h>
 
+#include <Zolvex/App/AlertBox.h>
+
 #include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
 #include <QFileInfo>
 #include <QUrl>
 #include <QPixmap>
@@ -145,3 +150,32 @@ TEST_F(LookTest, ShippedLinksOpenTheBundledHelpPageOrAreAbsent)
         EXPECT_EQ(QString(c.fragment), url.fragment());
     }
 }
+
+// With no browser on the computer a link says it can't open, instead of
+// doing nothing.
+TEST_F(LookTest, ALinkNothingOpensIsTold)
+{
+    boost::shared_ptr<CustomizationManager> customization(new CustomizationManager("Pindrel"));
+    app->SetCustomizationManager(customization);
+    QTemporaryDir emptyBin;
+    const QByteArray oldPath = qgetenv("PATH");
+    const QByteArray oldBrowser = qgetenv("BROWSER");
+    qputenv("PATH", QFile::encodeName(emptyBin.path()));
+    qunsetenv("BROWSER");
+    QStringList told;
+    Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
+        told << box.windowTitle() << box.text();
+        return box.button(QMessageBox::Ok);
+    });
+    LinksManager links;
+    const QString help = links.GetHelpURL(Zolvex::App::ILinksManager::URL_SRC_MENU);
+    links.OpenUrl(help);
+    Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
+    qputenv("PATH", oldPath);
+    if (!oldBrowser.isEmpty())
+        qputenv("BROWSER", oldBrowser);
+    ASSERT_EQ(2, told.size());
+    EXPECT_EQ(QString("Can't open the link"), told[0]);
+    EXPECT_TRUE(told[1].contains(QUrl(help).toLocalFile())) << told[1].toStdString();
+}
+

@@ -92,6 +92,9 @@ MainWindow::MainWindow(QWidget* parent)
     availabilityController->parse(ui->storyBoard->actions());
     availabilityController->setEditingEnalbed(true);
 
+    // Without an update feed the check is offered disabled, as every entry without a target.
+    for (QAction* updates : {ui->actionCheckForUpdates, ui->action_CheckForUpdates})
+        updates->setEnabled(Update::available());
     for (QAction* about : {ui->actionAbout, ui->action_About})
         connect(about, &QAction::triggered, this, &MainWindow::showAboutBox);
 

@@ -9,9 +9,16 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Export {
 
@@ -39,6 +46,31 @@ void removeMade(const QStringList& made)
     for (int i = made.size() - 1; i >= 0; --i)
         if (!QDir().rmdir(made[i]))
             break;
+}
+
+// Why the first missing folder of the chain can't be made, in the system's
+// words ("Not a directory" under a file, "Permission denied").
+QString whyNotMade(const QString& folder)
+{
+    const QString first = missingFolders(folder).value(0, folder);
+    if (::mkdir(QFile::encodeName(first).constData(), 0777) == 0) {
+        ::rmdir(QFile::encodeName(first).constData());
+        return QString();
+    }
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Why no file can be made in the folder, in the system's words.
+QString whyNoFile(const QString& folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zv_write_probe_XXXXXX")));
+    return probe.open() ? QString() : probe.errorString();
+}
+
+// "text: reason", or the text alone without a reason.
+QString withReason(const QString& text, const QString& reason)
+{
+    return reason.isEmpty() ? text : QStringLiteral("%1: %2").arg(text, reason);
 }
 
 } // namespace
@@ -82,11 +114,12 @@ QString DestinationProvider::createPath()
     const QStringList made = missingFolders(folder);
     if (!QDir().mkpath(folder)) {
         removeMade(made);
-        return tr("Can not create directory %1").arg(folder);
+        return withReason(tr("Can not create directory %1").arg(folder), whyNotMade(folder));
     }
     if (!Zolvex::Util::CanCreateFileIn(folder)) {
+        const QString reason = whyNoFile(folder);
         removeMade(made);
-        return tr("Can not create file in directory %1").arg(folder);
+        return withReason(tr("Can not create file in directory %1").arg(folder), reason);
     }
     return QString();
 }

@@ -56,6 +56,9 @@ ExportDialog::ExportDialog(QWidget* parent)
     style()->polish(ok);
     if (QTabBar* bar = ui->tabWidget->findChild<QTabBar*>())
         bar->setExpanding(true);
+    QSizePolicy keepRoom = ui->globalFrame->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    ui->globalFrame->setSizePolicy(keepRoom);
     Workaround::Ui::apply(this);
     presetProvider = new Export::PresetProvider(this);
     presetProvider->setComboBox(ui->preset);
@@ -369,18 +372,42 @@ void ExportDialog::markFailed(const QString& message)
     chain->errorMessage = message.toStdString();
 }
 
+namespace {
+
+// While the progress and result boxes stand over the export dialog, its own
+// controls step aside (their room kept): nothing of them peeks out beside a
+// box or is cut by it, and the boxes' buttons are the only ones to press.
+class ControlsAside
+{
+public:
+    explicit ControlsAside(QWidget* controls)
+        : controls(controls)
+    {
+        controls->hide();
+    }
+    ~ControlsAside() { controls->show(); }
+
+private:
+    QWidget* controls;
+};
+
+} // namespace
+
 void ExportDialog::runExport(const QString& path)
 {
     outputPath = path;
     bool succeeded = false;
     QString errorText;
+    ControlsAside aside(ui->globalFrame);
     // The movie is written beside the chosen file and takes its place only
     // when complete: a cancelled or failed run leaves an existing file as it was.
     std::unique_ptr<Zolvex::Core::ReplacingFile> target;
     try {
         target.reset(new Zolvex::Core::ReplacingFile(Zolvex::ioPath(Zolvex::Util::QStringToUtf8(path))));
     } catch (const boost::exception& e) {
-        errorText = tr("Can not create output file: %1").arg(QString::fromStdString(Zolvex::GetDescription(e)));
+        errorText = tr("Can not create output file: %1")
+                        .arg(QString::fromStdString(Zolvex::GetDescription(e)))
+                        .toHtmlEscaped();
         markFailed(errorText);
     }
     if (target) {
@@ -389,21 +416,22 @@ void ExportDialog::runExport(const QString& path)
         data.composition = composition();
         data.outputPath = Zolvex::Util::Utf8ToQString(target->GetPath().utf8string());
         data.presetProvider = presetProvider;
+        // The complete movie takes the chosen file's place off the GUI thread.
+        Zolvex::Core::ReplacingFile* file = target.get();
+        transcoding.setFinisher([file]() {
+            try {
+                file->Commit();
+                return QString();
+            } catch (const boost::exception& e) {
+                return QString::fromStdString(Zolvex::GetDescription(e)).toHtmlEscaped();
+            }
+        });
         transcoding.start(data);
         succeeded = transcoding.succeeded();
         errorText = transcoding.errorText();
         // Cancelled: no result dialog.
         if (transcoding.result() != QDialog::Accepted && succeeded)
             return;
-    }
-    if (succeeded) {
-        try {
-            target->Commit();
-        } catch (const boost::exception& e) {
-            succeeded = false;
-            errorText = QString::fromStdString(Zolvex::GetDescription(e));
-            markFailed(errorText);
-        }
     }
     target.reset();
     ExportResultDialog result(this);

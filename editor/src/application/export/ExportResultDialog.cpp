@@ -20,9 +20,15 @@ ExportResultDialog::ExportResultDialog(QWidget* parent)
     ui->openOutputCheckBox->setChecked(Settings::openOutputAfterExport());
     // Without a file browser the choice would do nothing: the text says where the file is instead.
     ui->openOutputCheckBox->setVisible(canShowFolder);
+    // Support is named only where there is an address to write to.
+    const QString mail = Customization::supportMail();
     ui->supportInfo->setText(tr("Please contact <a href=\"%1\">%2</a> to solve your problem.")
-                                 .arg(Customization::supportMailLink())
-                                 .arg(Customization::supportMail()));
+                                 .arg(Customization::supportMailLink().toHtmlEscaped())
+                                 .arg(mail.toHtmlEscaped()));
+    ui->supportInfo->setVisible(!mail.isEmpty());
+    // A link that nothing opens says so.
+    Zolvex::Util::OpenLinksThroughOpenUrl(ui->errorDescription);
+    Zolvex::Util::OpenLinksThroughOpenUrl(ui->supportInfo);
 }
 
 ExportResultDialog::~ExportResultDialog()

@@ -71,6 +71,8 @@ public:
         errorDescription = new QLabel(failurePage);
         errorDescription->setObjectName(QStringLiteral("errorDescription"));
         errorDescription->setWordWrap(true);
+        // Its texts are rich text: a link shows as a link, never as tags.
+        errorDescription->setTextFormat(Qt::RichText);
         errorDescription->setOpenExternalLinks(true);
         errorDescription->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
         verticalLayout_3->addWidget(errorDescription);

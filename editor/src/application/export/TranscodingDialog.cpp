@@ -5,6 +5,8 @@
 #include "application/util/Format.h"
 #include "application/util/Workaround.h"
 
+#include <QDialogButtonBox>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,6 +30,8 @@ TranscodingDialog::TranscodingDialog(const Story::ExportState* state, QWidget* p
 
 TranscodingDialog::~TranscodingDialog()
 {
+    if (finishingThread)
+        finishingThread->wait();
     delete ui;
 }
 
@@ -74,7 +78,8 @@ void TranscodingDialog::setProgress(int value, int remaining)
 
 void TranscodingDialog::updateView()
 {
-    ui->progress->setText(QStringLiteral("%1%").arg(percent));
+    if (!finishing)
+        ui->progress->setText(QStringLiteral("%1%").arg(percent));
     ui->elapsed->setText(Format::time(secondsSinceStart()));
     ui->remaining->setText(Format::time(remainingSeconds));
     ui->progressBar->setValue(percent);
@@ -94,6 +99,44 @@ void TranscodingDialog::updateView()
 
 void TranscodingDialog::accept()
 {
+    if (finishing)
+        return;
+    if (success && finisher) {
+        startFinishing();
+        return;
+    }
+    closeAsEnded();
+}
+
+void TranscodingDialog::startFinishing()
+{
+    finishing = true;
+    ui->labelProgress->setText(tr("Finishing the file\u2026"));
+    ui->progress->clear();
+    ui->progressBar->setRange(0, 0);
+    // Nothing can be cancelled any more: the movie is complete.
+    ui->buttonBox->setEnabled(false);
+    const Finisher work = finisher;
+    QThread* thread = QThread::create([this, work]() { finishingError = work(); });
+    finishingThread = thread;
+    connect(thread, &QThread::finished, this, &TranscodingDialog::endFinishing);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void TranscodingDialog::endFinishing()
+{
+    if (finishingThread)
+        finishingThread->wait();
+    finishing = false;
+    finisher = Finisher();
+    if (!finishingError.isEmpty())
+        handleError(finishingError);
+    closeAsEnded();
+}
+
+void TranscodingDialog::closeAsEnded()
+{
     if (const Story::ExportState* r = record()) {
         auto chain = RecordView::change(r);
         chain->isFinished = true;
@@ -103,6 +146,8 @@ void TranscodingDialog::accept()
 
 void TranscodingDialog::reject()
 {
+    if (finishing)
+        return;
     transcoderObject->stop();
     if (const Story::ExportState* r = record()) {
         auto chain = RecordView::change(r);

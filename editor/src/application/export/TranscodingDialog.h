@@ -8,8 +8,11 @@
 #include "application/export/Transcoder.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QTime>
+
+#include <functional>
 
 class Ui_TranscodingDialog;
 
@@ -19,6 +22,14 @@ class TranscodingDialog : public QDialog, public Story::ExportStateView
 public:
     TranscodingDialog(const Story::ExportState* state, QWidget* parent);
     ~TranscodingDialog() override;
+
+    // What completes the file once the transcoder has stopped without an
+    // error (a sync and rename of what may be gigabytes). It runs on a
+    // thread of its own while the dialog says it is finishing; a non-empty
+    // result is the failure's text (rich text).
+    typedef std::function<QString()> Finisher;
+    void setFinisher(Finisher function) { finisher = std::move(function); }
+    bool isFinishing() const { return finishing; }
 
     // Returns when the run is over, or at once when it cannot start.
     void start(Export::Transcoder::Data data);
@@ -42,7 +53,13 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
 
+private slots:
+    void endFinishing();
+
 private:
+    void startFinishing();
+    // Closes the dialog as run to its end.
+    void closeAsEnded();
     const Story::ExportState* record() const;
     int secondsSinceStart() const;
 
@@ -54,4 +71,8 @@ private:
     QString error;
     bool success = true;
     bool started = false;
+    Finisher finisher;
+    bool finishing = false;
+    QPointer<QThread> finishingThread;
+    QString finishingError;
 };

@@ -18,6 +18,26 @@ QString mp3CodecLink()
     return app ? app->GenerateUrl(Zolvex::App::ILinksManager::URL_GET_LAME, std::string()) : QString();
 }
 
+// The system's reason (the failure's own description) after `lead`; `bare`
+// when the failure came without one.
+QString withReason(const QString& bare, const QString& lead, const Zolvex::Proc::ProcessingError& error)
+{
+    const QString reason = QString::fromStdString(error.GetDescription()).trimmed();
+    return reason.isEmpty() ? bare : QStringLiteral("%1<br>%2").arg(lead, reason.toHtmlEscaped());
+}
+
+// Points to support only where there is a support address to write to.
+QString withSupport(const QString& text)
+{
+    const QString mail = Customization::supportMail();
+    if (mail.isEmpty())
+        return text;
+    // Both at once, so a percent sign in the first cannot take the second.
+    return text + QStringLiteral("<br>")
+        + QObject::tr("You can contact support for help at <a href='%1'>%2</a>")
+              .arg(Customization::supportMailLink().toHtmlEscaped(), mail.toHtmlEscaped());
+}
+
 } // namespace
 
 QString describeTranscodingError(Zolvex::Proc::ProcessingError error)
@@ -50,10 +70,8 @@ QString describeTranscodingError(Zolvex::Proc::ProcessingError error)
     case 16:
     case 17:
     case 35:
-        // Both at once, so a percent sign in the first cannot take the second.
-        return QObject::tr("An unknown error has occurred while exporting the file.\nYou can contact support for "
-                           "help at <a href='%1'>%2</a>")
-            .arg(Customization::supportMailLink(), Customization::supportMail());
+        return withSupport(withReason(QObject::tr("An unknown error has occurred while exporting the file."),
+                                      QObject::tr("An error has occurred while exporting the file:"), error));
     case 14:
         return QObject::tr("Conversion error. Out of memory. Try reducing the width and height for the output file.");
     case 18:
@@ -71,7 +89,8 @@ QString describeTranscodingError(Zolvex::Proc::ProcessingError error)
     case 24:
         return QObject::tr("Please select two or more files for joining");
     case 25:
-        return QObject::tr("Can not create output file");
+        return withReason(QObject::tr("Can not create output file"), QObject::tr("Can not create output file:"),
+                          error);
     case 27:
         return QObject::tr("The input file is corrupted or missing from the specified location.");
     default:

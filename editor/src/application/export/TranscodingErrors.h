@@ -8,7 +8,8 @@
 
 namespace Export {
 
-// Empty for the codes that have no text. Safe on any thread.
+// Rich text (links are tags, the failure's own reason is escaped); empty for
+// the codes that have no text. Safe on any thread.
 QString describeTranscodingError(Zolvex::Proc::ProcessingError error);
 
 } // namespace Export

@@ -6,7 +6,8 @@
 
 namespace {
 
-const std::string defaultSupportMailLink = "mailto:support@zolvex.com";
+// There is no support address unless the customization names one.
+const std::string defaultSupportMailLink;
 
 boost::shared_ptr<Zolvex::App::CustomizationManager> manager()
 {

@@ -8,7 +8,7 @@ namespace Customization {
 
 // The application title, for the main window's caption.
 QString applicationName();
-// The support address as a "mailto:" link ...
+// The support address as a "mailto:" link, empty when there is none ...
 QString supportMailLink();
 // ... and as the bare address.
 QString supportMail();

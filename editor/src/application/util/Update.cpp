@@ -52,6 +52,11 @@ void autoCheck(QWidget* window)
                      &CheckForUpdatesHandler::run);
 }
 
+bool available()
+{
+    return Zolvex::App::UpdateManager::HasFeed();
+}
+
 void check(QWidget* window)
 {
     Zolvex::App::UpdateManager::CheckForUpdates(window, false, QList<Zolvex::App::IUpdateManagerObserver*>());

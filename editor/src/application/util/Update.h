@@ -10,6 +10,8 @@ namespace Update {
 // Arms the one automatic check for the window: it runs when the application
 // asks for it, and not at all once the window is gone.
 void autoCheck(QWidget* window);
+// Whether there is an update feed to ask; without one the check is not offered.
+bool available();
 // The user's check, at once.
 void check(QWidget* window);
 

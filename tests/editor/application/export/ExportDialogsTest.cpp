@@ -13,6 +13,7 @@
 #include "application/export/ExportResultDialogForm.h"
 #include "application/export/TranscodingDialog.h"
 #include "application/export/TranscodingDialogForm.h"
+#include "application/export/TranscodingErrors.h"
 #include "application/util/Dialog.h"
 
 #include <Zolvex/App/AlertBox.h>
@@ -27,6 +28,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <atomic>
 
 #include "look_check.h"
 
@@ -112,6 +116,55 @@ TEST_F(ExportDialogsTest, RefusedStartReturnsAtOnce)
     EXPECT_EQ(QString("No composition provided"), dialog.errorText());
     EXPECT_FALSE(owner.state.isStarted);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The file is completed (synced and put in place) once the transcoder has
+// stopped: on a thread of its own while the dialog says so, never holding the
+// window, and a failure there is the run's failure.
+TEST_F(ExportDialogsTest, TheFileIsFinishedOffTheGuiThreadWhileTheDialogSaysSo)
+{
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "fails" : "succeeds");
+        ExportTest::StateOwner owner;
+        TranscodingDialog dialog(&owner.state, nullptr);
+        std::atomic<bool> release{false};
+        std::atomic<bool> onGuiThread{true};
+        QThread* gui = QThread::currentThread();
+        dialog.setFinisher([&]() {
+            onGuiThread = QThread::currentThread() == gui;
+            while (!release)
+                QThread::msleep(5);
+            return fails ? QString("Cannot save 'movie.mp4': No space left on device") : QString();
+        });
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        // What the transcoder's stopped() does after a clean run.
+        dialog.accept();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.isFinishing());
+        EXPECT_EQ(QString("Finishing the file\u2026"), dialog.form()->labelProgress->text());
+        EXPECT_FALSE(dialog.form()->buttonBox->isEnabled());
+        // The window keeps answering meanwhile; Escape does not break off.
+        int ticks = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&]() { ++ticks; });
+        tick.start(10);
+        EXPECT_TRUE(ExportTest::waitFor([&] { return ticks >= 5; }, 5000));
+        dialog.reject();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(owner.state.isFinished);
+        EXPECT_FALSE(onGuiThread);
+
+        release = true;
+        ASSERT_TRUE(ExportTest::waitFor([&] { return !dialog.isVisible(); }, 10000));
+        EXPECT_EQ(QDialog::Accepted, dialog.result());
+        EXPECT_TRUE(owner.state.isFinished);
+        EXPECT_FALSE(owner.state.isAborted);
+        EXPECT_EQ(!fails, dialog.succeeded());
+        EXPECT_EQ(fails, owner.state.isFailed);
+        EXPECT_EQ(fails ? QString("Cannot save 'movie.mp4': No space left on device") : QString(),
+                  dialog.errorText());
+    }
 }
 
 // A PATH whose only program is an xdg-open that does nothing, or none at all:
@@ -309,8 +362,14 @@ TEST_F(ExportDialogsTest, DialogsLook)
     {
         ExportResultDialog dialog(nullptr);
         dialog.setResult(ExportResultDialog::Failure);
-        dialog.setErrorDescription("Can not create output file");
+        // A failure with the system's reason; links in it show as links.
+        dialog.setErrorDescription(Export::describeTranscodingError(Zolvex::Proc::ProcessingError(
+            13, "", "Can't write to the media file: No space left on device")));
         look(dialog, "export-failure", folder);
+        EXPECT_TRUE(dialog.form()->errorDescription->text().contains("No space left on device"));
+        // There is no support address: nothing points to one.
+        EXPECT_TRUE(dialog.form()->supportInfo->isHidden());
+        EXPECT_FALSE(dialog.form()->errorDescription->text().contains("support"));
     }
     // The question before an existing file is written over.
     Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {

@@ -41,31 +41,52 @@ protected:
 TEST_F(ExportPartsTest, ErrorTextsByCode)
 {
     customize("SUPPORT_MAIL=mailto:X\n");
+    const QString support = "<br>You can contact support for help at <a href='mailto:X'>X</a>";
     const struct
     {
         int code;
         std::string codec;
+        std::string description;
         QString text;
     } table[] = {
-        {0, "", ""},
-        {26, "", ""},
-        {36, "", ""},
-        {-4, "", ""},
-        {10, "aac", ""},
-        {25, "", "Can not create output file"},
-        {3, "", "Conversion error. Invalid preset settings."},
-        {35, "", "An unknown error has occurred while exporting the file.\nYou can contact support for help at "
-                 "<a href='mailto:X'>X</a>"},
-        {13, "", "An unknown error has occurred while exporting the file.\nYou can contact support for help at "
-                 "<a href='mailto:X'>X</a>"},
+        {0, "", "", ""},
+        {26, "", "", ""},
+        {36, "", "", ""},
+        {-4, "", "", ""},
+        {10, "aac", "", ""},
+        {25, "", "", "Can not create output file"},
+        {3, "", "Invalid preset", "Conversion error. Invalid preset settings."},
+        {35, "", "", "An unknown error has occurred while exporting the file." + support},
+        {13, "", "", "An unknown error has occurred while exporting the file." + support},
+        // The system's reason is told, as text.
+        {13, "", "Can't write to the media file: No space left on device",
+         "An error has occurred while exporting the file:<br>Can't write to the media file: No space left on device"
+             + support},
+        {25, "", "Cannot create a file in '/a/<b>/': Not a directory",
+         "Can not create output file:<br>Cannot create a file in '/a/&lt;b&gt;/': Not a directory"},
     };
     for (const auto& row : table)
-        EXPECT_EQ(row.text, Export::describeTranscodingError(ProcessingError(row.code, row.codec, "")))
+        EXPECT_EQ(row.text, Export::describeTranscodingError(ProcessingError(row.code, row.codec, row.description)))
             << "code " << row.code;
     const QString mp3 = Export::describeTranscodingError(
         ProcessingError(10, Zolvex::Conf::IFormatCodecAudio::CODEC_ID_MP3, ""));
     EXPECT_TRUE(mp3.startsWith("The necessary MP3 codec could not be found.")) << mp3.toStdString();
     EXPECT_FALSE(mp3.contains("%1"));
+}
+
+// The editor as shipped has no support address: no message points to one.
+TEST_F(ExportPartsTest, WithoutASupportAddressNoMessageNamesOne)
+{
+    customize("APP_TITLE=Zolvex Dorun\n");
+    EXPECT_EQ(QString("An error has occurred while exporting the file:<br>Can't write to the media file: No space "
+                      "left on device"),
+              Export::describeTranscodingError(
+                  ProcessingError(13, "", "Can't write to the media file: No space left on device")));
+    EXPECT_EQ(QString("An unknown error has occurred while exporting the file."),
+              Export::describeTranscodingError(ProcessingError(35, "", "")));
+    QFile shipped(QString(ZV_SOURCE_DIR) + "/editor/resources/DorunCustom.ini");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(shipped.readAll().contains("\nSUPPORT_MAIL"));
 }
 
 TEST_F(ExportPartsTest, HistoryKeepsTheNewestTenWithoutTheDefaultFolder)
@@ -124,11 +145,12 @@ TEST_F(ExportPartsTest, CreatePathRemovesOnlyWhatItMade)
     ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
     if (!QFileInfo(locked).isWritable()) {
         box.setEditText(locked);
-        EXPECT_EQ(QString("Can not create file in directory %1").arg(locked), provider.createPath());
+        EXPECT_EQ(QString("Can not create file in directory %1: Permission denied").arg(locked), provider.createPath());
         EXPECT_TRUE(QFileInfo(locked).isDir());
         // Below it nothing can be made; what exists stays.
         box.setEditText(locked + "/x/y");
-        EXPECT_EQ(QString("Can not create directory %1").arg(locked + "/x/y"), provider.createPath());
+        EXPECT_EQ(QString("Can not create directory %1: Permission denied").arg(locked + "/x/y"),
+                  provider.createPath());
         EXPECT_TRUE(QFileInfo(locked).isDir());
         EXPECT_FALSE(QFileInfo::exists(locked + "/x"));
     }
@@ -140,6 +162,10 @@ TEST_F(ExportPartsTest, CreatePathRemovesOnlyWhatItMade)
     blocker.close();
     box.setEditText(dir.filePath("plain"));
     EXPECT_FALSE(provider.createPath().isEmpty());
+    // A folder below that file: the system's reason is told, even to root.
+    box.setEditText(dir.filePath("plain/movies"));
+    EXPECT_EQ(QString("Can not create directory %1: Not a directory").arg(dir.filePath("plain/movies")),
+              provider.createPath());
 }
 
 TEST_F(ExportPartsTest, PresetChoiceStartsAtTheFirstGroupAndIsRemembered)

@@ -11,6 +11,7 @@
 #include "application/export/ExportDialog.h"
 #include "application/export/ExportDialogForm.h"
 #include "application/export/ExportResultDialog.h"
+#include "application/export/ExportResultDialogForm.h"
 #include "application/export/PresetProvider.h"
 #include "application/export/Transcoder.h"
 #include "application/export/TranscodingDialog.h"
@@ -22,10 +23,14 @@
 
 #include <Zolvex/App/AlertBox.h>
 
+#include "look_check.h"
+
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QApplication>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -275,7 +280,10 @@ TEST_F(ExportStoryTest, AFileThatCannotBeMadeFailsAndStops)
     Export::PresetProvider presets;
     presets.selectedPresetId = "mp4_h264_source";
     Export::Transcoder transcoder;
-    EXPECT_EQ(QString("Can not create output file"), run(presets, path("missing/folder/movie.mp4"), transcoder));
+    // With the system's reason.
+    const QString told = run(presets, path("missing/folder/movie.mp4"), transcoder);
+    EXPECT_TRUE(told.startsWith("Can not create output file:<br>")) << told.toStdString();
+    EXPECT_TRUE(told.contains("No such file or directory")) << told.toStdString();
 }
 
 TEST_F(ExportStoryTest, UnusableInputIsRefusedWithTheFirstReason)
@@ -486,6 +494,111 @@ TEST_F(ExportStoryTest, AClipOfTheStoryIsNotADestination)
     EXPECT_TRUE(seen[0].contains("\"two.mkv\" is used in this project")) << seen[0].toStdString();
     ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
     EXPECT_EQ(bytes, clip.readAll());
+}
+
+// The buttons a user can press in the windows shown now, by their text.
+QStringList pressableButtons()
+{
+    QStringList texts;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            for (QPushButton* button : window->findChildren<QPushButton*>())
+                if (button->window() == window && button->isVisible() && button->isEnabled())
+                    texts << button->text().remove('&');
+    texts.sort();
+    return texts;
+}
+
+// The window and the windows shown over it, as they stand on the screen,
+// kept in ZV_SCREENSHOT_DIR when that is set.
+void keepScreen(QWidget* below, const QString& name)
+{
+    if (!qEnvironmentVariableIsSet("ZV_SCREENSHOT_DIR"))
+        return;
+    QList<QWidget*> shown{below};
+    QRect area = below->geometry();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != below && window->isVisible()) {
+            shown << window;
+            area |= window->geometry();
+        }
+    QImage screen(area.size(), QImage::Format_ARGB32_Premultiplied);
+    screen.fill(Qt::darkGray);
+    QPainter painter(&screen);
+    for (QWidget* window : shown)
+        painter.drawPixmap(window->geometry().topLeft() - area.topLeft(), window->grab());
+    painter.end();
+    screen.save(QDir(qEnvironmentVariable("ZV_SCREENSHOT_DIR")).filePath(name + ".png"));
+}
+
+// While the export works and when it tells its result, the export dialog
+// shows nothing beside or under the boxes over it, no Start and no second
+// Cancel; the movie is in place, complete, before the progress closes.
+TEST_F(ExportStoryTest, TheDialogsDrawCleanlyAndTheFileIsInPlaceWhenTheProgressCloses)
+{
+    const std::unique_ptr<ExportDialog> shown = showStory("Clean");
+    ExportDialog& dialog = *shown;
+    const QString movie = QDir(path("Movies")).filePath("Clean.mp4");
+    QStringList seen;
+    bool inPlaceAtClose = false;
+    Dialogs::setTestAnswerer([&](QDialog& d) {
+        if (&d == &dialog) {
+            EXPECT_EQ(LookCheck::Problems(&dialog).join("\n").toStdString(), "");
+            dialog.form()->exportButtonBox->button(QDialogButtonBox::Ok)->click();
+        } else if (auto* progress = qobject_cast<TranscodingDialog*>(&d)) {
+            seen << "progress";
+            QObject::connect(progress, &QDialog::finished, [&]() { inPlaceAtClose = QFileInfo::exists(movie); });
+            keepScreen(&dialog, "export-working");
+            EXPECT_EQ(LookCheck::CoveredTexts(&dialog).join("\n").toStdString(), "");
+            EXPECT_EQ(QStringList({"Cancel"}), pressableButtons());
+            EXPECT_TRUE(ExportTest::waitFor([&] { return !progress->isVisible(); }, 120000));
+        } else if (auto* result = qobject_cast<ExportResultDialog*>(&d)) {
+            seen << "result" << result->windowTitle();
+            keepScreen(&dialog, "export-success");
+            EXPECT_EQ(LookCheck::CoveredTexts(&dialog).join("\n").toStdString(), "");
+            EXPECT_EQ(QStringList({"OK"}), pressableButtons());
+            result->accept();
+        }
+    });
+    EXPECT_EQ(QDialog::Accepted, dialog.exec());
+    EXPECT_EQ(QStringList({"progress", "result", "Success"}), seen);
+    EXPECT_TRUE(inPlaceAtClose);
+    EXPECT_NEAR(length() / 1000.0, probe(movie).seconds, 0.15);
+}
+
+// A full disk: the result says so in the system's words, with nothing shown
+// as tags and no support address that does not exist.
+TEST_F(ExportStoryTest, AFullDiskIsToldWithTheSystemsReason)
+{
+    const std::unique_ptr<ExportDialog> shown = showStory("Full");
+    ExportDialog& dialog = *shown;
+    QDir().mkpath(path("Movies"));
+    // The movie's name leads to a device that is always full.
+    ASSERT_TRUE(QFile::link("/dev/full", QDir(path("Movies")).filePath("Full.mp4")));
+    QStringList seen;
+    agreeToOverwrite(seen);
+    QString told;
+    Dialogs::setTestAnswerer([&](QDialog& d) {
+        if (&d == &dialog) {
+            dialog.form()->exportButtonBox->button(QDialogButtonBox::Ok)->click();
+            dialog.reject();
+        } else if (auto* progress = qobject_cast<TranscodingDialog*>(&d)) {
+            seen << "progress";
+            EXPECT_TRUE(ExportTest::waitFor([&] { return !progress->isVisible(); }, 120000));
+        } else if (auto* result = qobject_cast<ExportResultDialog*>(&d)) {
+            seen << "result" << result->windowTitle();
+            told = result->form()->errorDescription->text();
+            EXPECT_EQ(LookCheck::Problems(result).join("\n").toStdString(), "");
+            EXPECT_TRUE(result->form()->supportInfo->isHidden());
+            result->accept();
+        }
+    });
+    EXPECT_EQ(QDialog::Rejected, dialog.exec());
+    EXPECT_EQ(QStringList({"overwrite?", "progress", "result", "Failure"}), seen);
+    EXPECT_TRUE(told.contains("No space left on device")) << told.toStdString();
+    EXPECT_FALSE(told.contains("support")) << told.toStdString();
+    EXPECT_TRUE(dialog.state()->isFailed);
+    EXPECT_NE(std::string::npos, dialog.state()->errorMessage.find("No space left on device"));
 }
 
 } // namespace

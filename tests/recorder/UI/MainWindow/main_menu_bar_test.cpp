@@ -3,7 +3,10 @@
 #include "ApplicationController/MainMenuBar.h"
 #include "UI/MainWindow/MainWindow.h"
 
+#include <Zolvex/App/CustomizationManager.h>
+
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -114,6 +117,23 @@ TEST_F(MainMenuBarTest, EachCommandReachesTheController)
     controller->calls.clear();
     Item(2, 0)->trigger();
     EXPECT_EQ(controller->calls, std::vector<std::string>{"keystrokes:on"});
+}
+
+// Without an update feed the update check is offered disabled, as every
+// entry without a target; with one it is offered.
+TEST_F(MainMenuBarTest, TheUpdateCheckIsOfferedOnlyWithAnUpdateFeed)
+{
+    EXPECT_FALSE(Item(0, 6)->isEnabled());
+    QFile custom(dir.filePath("Custom.ini"));
+    ASSERT_TRUE(custom.open(QIODevice::WriteOnly));
+    custom.write("[General]\nUPDATE_FEED_URL=https://updates.example.invalid/feed\n");
+    custom.close();
+    auto customization = boost::make_shared<Zolvex::App::CustomizationManager>(Zolvex::App::QStringToPath(dir.path()));
+    customization->InitSettings();
+    app->SetCustomizationManager(customization);
+    MainWindow other(boost::make_shared<CaptureSourceSettingsProvider>(), controller.get(), nullptr);
+    MainMenuBar withFeed(other.GetQMenuBar(), controller.get());
+    EXPECT_TRUE(other.GetQMenuBar()->actions().at(0)->menu()->actions().at(6)->isEnabled());
 }
 
 TEST_F(MainMenuBarTest, EffectEntriesWriteTheSettingsAndTheCursorGreysItsDependents)

@@ -28,6 +28,10 @@ public:
     // finishes at once without a feed, later (in the event loop) with one.
     static void CheckForUpdates(QWidget* parent, bool silent, const QList<IUpdateManagerObserver*>& observers);
 
+    // Whether the customization names a feed; without one the programs offer
+    // no update check.
+    static bool HasFeed();
+
     // True when `candidate` is a later dotted version than `current`.
     static bool IsNewerVersion(const QString& candidate, const QString& current);
 };

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+class QLabel;
+class QUrl;
+class QWidget;
+
 namespace Zolvex {
 namespace Util {
 
@@ -37,6 +41,12 @@ bool CanCreateFileIn(const QString& folder);
 bool ExploreSingleFile(const QString& path);
 // Whether this desktop has a file browser ExploreSingleFile can start.
 bool CanExploreFiles();
+// Opens a web link or a shipped page with the desktop's program for it. When
+// nothing opens it (no browser installed), a box over `parent` says so and
+// names the address; false then.
+bool OpenUrl(const QUrl& url, QWidget* parent);
+// The label's links go through OpenUrl, so a link that can't open says so.
+void OpenLinksThroughOpenUrl(QLabel* label);
 // The desktop's icon for a file or folder.
 QIcon IconForFile(const QString& path);
 
