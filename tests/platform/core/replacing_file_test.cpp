@@ -2,6 +2,8 @@
 #include <Zolvex/Core/ReplacingFile>
 #include <Zolvex/Core/UnfinishedFiles>
 
+#include "killed_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
@@ -9,10 +11,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <csignal>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = boost::filesystem;
 using Zolvex::Core::ReplacingFile;
@@ -160,33 +159,11 @@ TEST_F(ReplacingFileTest, TheLeftoverOfAKilledWriterIsRemovedAndNothingElse)
 {
     const fs::path movie = folder / "movie.mp4";
     Write(movie, "old");
-    int ready[2];
-    ASSERT_EQ(0, ::pipe(ready));
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        ReplacingFile file(movie.string());
-        ReplacingFile other((folder / "other.mp4").string());
-        Write(file.GetPath().utf8string(), "half");
-        const std::string path = file.GetPath().utf8string() + "\n" + other.GetPath().utf8string();
-        if (::write(ready[1], path.data(), path.size()) != ssize_t(path.size()))
-            ::_exit(1);
-        ::close(ready[1]);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char buffer[4096];
-    const ssize_t length = ::read(ready[0], buffer, sizeof buffer);
-    ::close(ready[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
-    ASSERT_GT(length, 0);
-    const std::string paths(buffer, std::size_t(length));
-    const fs::path leftover(paths.substr(0, paths.find('\n')));
-    const fs::path replaced(paths.substr(paths.find('\n') + 1));
+    const std::vector<std::string> left =
+        zv_test::LeftoversOfAKilledWriter({movie.string(), (folder / "other.mp4").string()});
+    ASSERT_EQ(2u, left.size());
+    const fs::path leftover(left[0]);
+    const fs::path replaced(left[1]);
     ASSERT_TRUE(fs::exists(leftover));
 
     // Look-alikes: the user's own hidden file, and one in place of another

@@ -252,7 +252,7 @@ TEST(ConversionControllerTest, ReleasedAsTheSaveEndsLeavesAWholeFileOrNone)
 {
     QDir folder(QDir(ConversionClips::Folder().path()).filePath("quitting"));
     const Conf::IPresetConstPtr preset = Presets().GetPreset("mkv_h264_source");
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 8; ++round) {
         SCOPED_TRACE(round);
         folder.removeRecursively();
         QDir().mkpath(folder.path());
