@@ -30,6 +30,7 @@ ConversionController::ConversionController() : m_controller(Proc::CreateTranscod
 
 ConversionController::~ConversionController()
 {
+    // Waits for a report under way (a save's end committing the output).
     m_controller->GetStatusEventSource().RemoveListener(this);
     m_controller->GetProgressEventSource().RemoveListener(this);
 }

@@ -3,6 +3,7 @@
 #include <Zolvex/App/LookAndFeelManager.h>
 #include <Zolvex/App/Paths.h>
 #include <Zolvex/App/PromptManager.h>
+#include <Zolvex/Core/UnfinishedFiles>
 
 #include <QAbstractEventDispatcher>
 #include <QDate>
@@ -20,6 +21,8 @@ Application::Application(int& argc, char** argv)
     : QApplication(argc, argv), m_promptManager(new PromptManager)
 {
     setOrganizationName(QStringLiteral("Zolvex"));
+    // What a killed save or export left behind, hidden beside its file.
+    Zolvex::Core::UnfinishedFiles::RemoveLeftovers();
     // Start-up may spin the loop (processEvents) before the windows exist;
     // the start is when the loop first has nothing to do and waits.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {

@@ -1,5 +1,7 @@
 #include <Zolvex/Core/Exceptions>
+#include <Zolvex/Core/FileLinks>
 #include <Zolvex/Core/ReplacingFile>
+#include <Zolvex/Core/UnfinishedFiles>
 
 #include <boost/throw_exception.hpp>
 
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -33,19 +36,40 @@ std::string RandomPart()
     return part;
 }
 
+// rename() that never replaces: 0, EEXIST when `to` exists, or the reason
+// it failed.
+int RenameIfFree(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without it: a second name, then the first one goes.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP)
+        return errno;
+    // Nor links: the best left is to look just before.
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0)
+        return EEXIST;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 } // namespace
 
 ReplacingFile::ReplacingFile(const ioPath& destination) : m_destination(destination)
 {
-    std::string path = destination.utf8string();
-    // A link is followed: the file it names is replaced and the link stays.
-    struct stat link;
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            path = resolved;
-            std::free(resolved);
-        }
-    }
+    static std::once_flag leftovers;
+    std::call_once(leftovers, [] { UnfinishedFiles::RemoveLeftovers(); });
+    // A link is followed: the file it names is written and the link stays,
+    // also when that file does not exist yet.
+    int loop = 0;
+    const std::string path = FinalTarget(destination.utf8string(), &loop);
+    if (loop)
+        ThrowIO("Cannot write '" + destination.utf8string() + "': " + std::strerror(loop));
     m_target = path;
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -71,6 +95,7 @@ ReplacingFile::ReplacingFile(const ioPath& destination) : m_destination(destinat
         if (fd >= 0) {
             if (replacing)
                 ::fchmod(fd, old.st_mode & 07777);
+            m_record = UnfinishedFiles::Note(candidate, fd);
             ::close(fd);
             m_temporary = ioPath(candidate);
             return;
@@ -90,21 +115,46 @@ void ReplacingFile::Commit()
 {
     if (m_done)
         ThrowIO("'" + m_destination.utf8string() + "' was already completed or given up");
-    m_done = true;
-    if (m_direct)
+    if (m_direct) {
+        m_done = true;
         return;
-    const std::string temporary = m_temporary.utf8string();
+    }
+    Sync(m_destination);
+    Finish(std::rename(m_temporary.utf8string().c_str(), m_target.c_str()) == 0 ? 0 : errno, m_destination);
+}
+
+bool ReplacingFile::CommitIfFree(const ioPath& destination)
+{
+    if (m_done || m_direct)
+        ThrowIO("'" + destination.utf8string() + "' was already completed or given up");
+    Sync(destination);
+    const int error = RenameIfFree(m_temporary.utf8string(), destination.utf8string());
+    if (error == EEXIST)
+        return false;
+    Finish(error, destination);
+    return true;
+}
+
+void ReplacingFile::Sync(const ioPath& shownAs)
+{
     // On the disk before it takes the old file's place.
-    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(m_temporary.utf8string().c_str(), O_RDONLY | O_CLOEXEC);
     const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    const int syncError = errno;
+    const int error = errno;
     if (fd >= 0)
         ::close(fd);
-    if (!synced || std::rename(temporary.c_str(), m_target.c_str()) != 0) {
-        const int error = synced ? errno : syncError;
-        ::unlink(temporary.c_str());
-        ThrowIO("Cannot save '" + m_destination.utf8string() + "': " + std::strerror(error));
-    }
+    if (!synced)
+        Finish(error, shownAs);
+}
+
+void ReplacingFile::Finish(int error, const ioPath& shownAs)
+{
+    m_done = true;
+    if (error)
+        ::unlink(m_temporary.utf8string().c_str());
+    UnfinishedFiles::Forget(m_record);
+    if (error)
+        ThrowIO("Cannot save '" + shownAs.utf8string() + "': " + std::strerror(error));
 }
 
 void ReplacingFile::Discard()
@@ -114,6 +164,7 @@ void ReplacingFile::Discard()
     m_done = true;
     if (!m_direct)
         ::unlink(m_temporary.utf8string().c_str());
+    UnfinishedFiles::Forget(m_record);
 }
 
 } // namespace Core

@@ -1,10 +1,12 @@
 #include <Zolvex/MediaExporter/LibraryFolderExportModule.h>
 
+#include <Zolvex/Core/Exceptions>
+#include <Zolvex/Core/ReplacingFile>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <glog/logging.h>
@@ -119,12 +121,30 @@ bool LibraryFolderExportModule::Copy(const Zolvex::ioPath& path, const QString& 
         LOG(ERROR) << "Could not make the library folder " << folder.toStdString();
         return false;
     }
-    QString target = QDir(folder).filePath(info.fileName());
-    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = QDir(folder).filePath(QString("%1_%2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix()));
-    // Written beside and renamed when complete: a full disk or a folder
-    // removed meanwhile fails the copy instead of leaving half a file.
-    QSaveFile out(target);
+    const QDir library(folder);
+    // The first free name from `n` on: "name.ext", then "name_1.ext" ...
+    const auto freeName = [&](int& n) {
+        for (;; ++n) {
+            const QString name = n == 0 ? info.fileName()
+                                        : QString("%1_%2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix());
+            const QString target = library.filePath(name);
+            if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+                return target;
+        }
+    };
+    int n = 0;
+    QString target = freeName(n);
+    // Written beside and given its name when complete: a full disk or a
+    // folder removed meanwhile fails the copy instead of leaving half a file.
+    std::unique_ptr<Zolvex::Core::ReplacingFile> written;
+    QFile out;
+    try {
+        written.reset(new Zolvex::Core::ReplacingFile(Zolvex::ioPath(QFile::encodeName(target).toStdString())));
+        out.setFileName(QFile::decodeName(written->GetPath().utf8string().c_str()));
+    } catch (const boost::exception& e) {
+        LOG(ERROR) << "Could not write " << target.toStdString() << ": " << Zolvex::GetDescription(e);
+        return false;
+    }
     if (!out.open(QIODevice::WriteOnly)) {
         LOG(ERROR) << "Could not write " << target.toStdString() << ": " << out.errorString().toStdString();
         return false;
@@ -136,20 +156,17 @@ bool LibraryFolderExportModule::Copy(const Zolvex::ioPath& path, const QString& 
     for (;;) {
         if (m_abandon) {
             LOG(WARNING) << "Adding " << path.utf8string() << " to " << folder.toStdString() << " abandoned";
-            out.cancelWriting();
             return false;
         }
         const qint64 read = source.read(buffer.data(), qint64(buffer.size()));
         if (read < 0) {
             LOG(ERROR) << "Could not read " << path.utf8string() << ": " << source.errorString().toStdString();
-            out.cancelWriting();
             return false;
         }
         if (read == 0)
             break;
         if (out.write(buffer.data(), read) != read) {
             LOG(ERROR) << "Could not write " << target.toStdString() << ": " << out.errorString().toStdString();
-            out.cancelWriting();
             return false;
         }
         copied += read;
@@ -159,8 +176,18 @@ bool LibraryFolderExportModule::Copy(const Zolvex::ioPath& path, const QString& 
             NotifyProgress(path, percent);
         }
     }
-    if (!out.commit()) {
+    if (!out.flush()) {
         LOG(ERROR) << "Could not write " << target.toStdString() << ": " << out.errorString().toStdString();
+        return false;
+    }
+    out.close();
+    // Never over a file that took the name meanwhile (another copy, or one
+    // the user saved): the next free name then.
+    try {
+        while (!written->CommitIfFree(Zolvex::ioPath(QFile::encodeName(target).toStdString())))
+            target = freeName(++n);
+    } catch (const boost::exception& e) {
+        LOG(ERROR) << "Could not write " << target.toStdString() << ": " << Zolvex::GetDescription(e);
         return false;
     }
     return true;

@@ -5,6 +5,8 @@
 #include <Zolvex/App/Restart.h>
 #include <Zolvex/App/UpdateManager.h>
 
+#include "killed_writer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -77,6 +79,27 @@ public:
 };
 
 } // namespace
+
+// What a killed save left hidden beside its file is gone when a program
+// starts again; a look-alike of the user's stays.
+TEST(ApplicationStart, RemovesTheHiddenLeftoversOfAKilledSave)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::vector<std::string> left =
+        zv_test::LeftoversOfAKilledWriter({dir.filePath("movie.mp4").toStdString()});
+    ASSERT_EQ(1u, left.size());
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(left[0])));
+    QFile lookAlike(dir.filePath(".movie.Xy12Zw.mp4"));
+    ASSERT_TRUE(lookAlike.open(QIODevice::WriteOnly));
+    lookAlike.close();
+    int argc = 1;
+    char arg0[8] = "dorun";
+    char* argv[2] = {arg0, nullptr};
+    Application app(argc, argv);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(left[0])));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(" ").toStdString(), ".movie.Xy12Zw.mp4");
+}
 
 TEST_F(AppFixture, ApplicationNameWithoutCustomizationIsTheQtName)
 {

@@ -1,5 +1,8 @@
 #include <Zolvex/Core/Exceptions>
 #include <Zolvex/Core/ReplacingFile>
+#include <Zolvex/Core/UnfinishedFiles>
+
+#include "killed_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -99,10 +102,100 @@ TEST_F(ReplacingFileTest, ALinkStaysAndTheFileItNamesIsReplaced)
     EXPECT_EQ(1, std::distance(fs::directory_iterator(folder / "movies"), fs::directory_iterator()));
 }
 
+// A link to a file not there yet (a new file the user pointed it at) is
+// followed too: the file appears where the link points and the link stays.
+TEST_F(ReplacingFileTest, ADanglingLinkIsFollowedToTheFileItNames)
+{
+    fs::create_directories(folder / "movies");
+    const struct
+    {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links; // link, what it holds
+        std::string written;                                    // where the movie must land
+    } cases[] = {
+        {"absolute", {{"link.mp4", (folder / "movies" / "a.mp4").string()}}, "movies/a.mp4"},
+        {"relative", {{"link.mp4", "movies/b.mp4"}}, "movies/b.mp4"},
+        {"chained", {{"link.mp4", "movies/hop.mp4"}, {"movies/hop.mp4", "../movies/c.mp4"}}, "movies/c.mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& link : c.links) {
+            fs::remove(folder / link.first);
+            fs::create_symlink(link.second, folder / link.first);
+        }
+        {
+            ReplacingFile file((folder / "link.mp4").string());
+            Write(file.GetPath().utf8string(), c.name);
+            file.Commit();
+        }
+        for (const auto& link : c.links)
+            EXPECT_TRUE(fs::is_symlink(folder / link.first)) << link.first;
+        EXPECT_EQ(c.name, Read(folder / c.written));
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(folder / "link.mp4")));
+    }
+    EXPECT_EQ((std::vector<std::string>{"link.mp4", "movies"}), Names());
+    EXPECT_EQ(4, std::distance(fs::directory_iterator(folder / "movies"), fs::directory_iterator()));
+}
+
+// A new file takes a name only while it is free; one that appeared there
+// meanwhile is kept and the file waits for another name.
+TEST_F(ReplacingFileTest, CommitIfFreeNeverTakesTheNameOfAFileThere)
+{
+    const fs::path movie = folder / "movie.mp4";
+    ReplacingFile file(movie.string());
+    Write(file.GetPath().utf8string(), "copy");
+    Write(movie, "the user's");
+    EXPECT_FALSE(file.CommitIfFree(movie.string()));
+    EXPECT_EQ("the user's", Read(movie));
+    EXPECT_TRUE(file.CommitIfFree((folder / "movie_1.mp4").string()));
+    EXPECT_EQ("copy", Read(folder / "movie_1.mp4"));
+    EXPECT_EQ((std::vector<std::string>{"movie.mp4", "movie_1.mp4"}), Names());
+}
+
+// A writer killed mid-write leaves its hidden file; a later cleanup removes
+// exactly that file, and not one that merely looks like it, nor one still
+// being written by a live process.
+TEST_F(ReplacingFileTest, TheLeftoverOfAKilledWriterIsRemovedAndNothingElse)
+{
+    const fs::path movie = folder / "movie.mp4";
+    Write(movie, "old");
+    const std::vector<std::string> left =
+        zv_test::LeftoversOfAKilledWriter({movie.string(), (folder / "other.mp4").string()});
+    ASSERT_EQ(2u, left.size());
+    const fs::path leftover(left[0]);
+    const fs::path replaced(left[1]);
+    ASSERT_TRUE(fs::exists(leftover));
+
+    // Look-alikes: the user's own hidden file, and one in place of another
+    // leftover that has gone since (same name, another file).
+    Write(folder / ".movie.Ab12Cd.mp4", "the user's");
+    Write(folder / "new", "in its place");
+    fs::rename(folder / "new", replaced);
+    ReplacingFile alive(movie.string());
+    Write(alive.GetPath().utf8string(), "being written");
+    const std::string alivePath = alive.GetPath().utf8string();
+
+    EXPECT_EQ(1, Zolvex::Core::UnfinishedFiles::RemoveLeftovers());
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_EQ("the user's", Read(folder / ".movie.Ab12Cd.mp4"));
+    EXPECT_EQ("in its place", Read(replaced));
+    EXPECT_EQ("being written", Read(alivePath));
+    EXPECT_EQ("old", Read(movie));
+    // The dead writer's record went with its file; the live one's stays
+    // until it ends.
+    const fs::path records(Zolvex::Core::UnfinishedFiles::Folder());
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(records), fs::directory_iterator()));
+    alive.Commit();
+    EXPECT_EQ(0, std::distance(fs::directory_iterator(records), fs::directory_iterator()));
+    EXPECT_EQ("being written", Read(movie));
+    EXPECT_EQ(0, Zolvex::Core::UnfinishedFiles::RemoveLeftovers());
+}
+
 TEST_F(ReplacingFileTest, FailuresCarryTheSystemsReason)
 {
     Write(folder / "plain", "x");
     fs::create_directories(folder / "taken.mp4" / "inside");
+    fs::create_symlink("round.mp4", folder / "round.mp4");
     const struct
     {
         fs::path destination;
@@ -112,6 +205,7 @@ TEST_F(ReplacingFileTest, FailuresCarryTheSystemsReason)
         {folder / "plain" / "movie.mp4", "Not a directory", false},
         {folder / "missing" / "movie.mp4", "No such file or directory", false},
         {folder / "taken.mp4", "Is a directory", true},
+        {folder / "round.mp4", "Too many levels of symbolic links", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.destination.string());
@@ -126,7 +220,7 @@ TEST_F(ReplacingFileTest, FailuresCarryTheSystemsReason)
         }
     }
     EXPECT_TRUE(fs::is_directory(folder / "taken.mp4" / "inside"));
-    EXPECT_EQ((std::vector<std::string>{"plain", "taken.mp4"}), Names());
+    EXPECT_EQ((std::vector<std::string>{"plain", "round.mp4", "taken.mp4"}), Names());
 }
 
 } // namespace

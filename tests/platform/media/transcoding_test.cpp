@@ -14,11 +14,13 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <thread>
 
 using namespace Zolvex;
 using TranscodingClips::MakeRecording;
@@ -451,6 +453,60 @@ TEST_F(TranscodingTest, StopWhileIdleIsHarmlessAndListenersCountOnce)
     const std::vector<std::string> expected{"created", "start", "100", "stop:finished"};
     EXPECT_EQ(expected, run.listener.Events());
     EXPECT_FALSE(run.controller->Stop());
+}
+
+// A listener whose call is held up until the test has begun to remove it,
+// and a while longer, as a save's end is while it syncs its file.
+class HeldListener : public Listener
+{
+public:
+    void OnCompositionCreated(Proc::IConverterController& c) override
+    {
+        inside = true;
+        while (!removing)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Listener::OnCompositionCreated(c);
+        inside = false;
+    }
+    std::atomic<bool> inside{false};
+    std::atomic<bool> removing{false};
+};
+
+// A listener removed on one thread while it is being called on another
+// can go once the removal returns; one removing itself from inside its
+// call does not wait for itself.
+TEST_F(TranscodingTest, RemovingAListenerWaitsForItsCallUnderWay)
+{
+    Proc::IConverterControllerPtr controller = Proc::CreateTranscodingController(0);
+    ClientAPI::TranscodingDescriptionPtr d = Describe(MakePreset("mkv", {Video("h264")}), Clip("video.mkv"), 1);
+    long long duration = 0;
+    ClientAPI::ITranscodingGraphPtr graph =
+        d->GetTranscodingGraph(ClientAPI::PresetRebuilderConverter::Create(), ioPath(Out("held.mkv")), duration);
+
+    struct SelfRemoving : public Listener
+    {
+        void OnCompositionCreated(Proc::IConverterController& c) override
+        {
+            c.GetStatusEventSource().RemoveListener(this);
+            Listener::OnCompositionCreated(c);
+        }
+    } self;
+    std::unique_ptr<HeldListener> held(new HeldListener);
+    controller->GetStatusEventSource().AddListener(&self);
+    controller->GetStatusEventSource().AddListener(held.get());
+    std::thread loading([&] { controller->Load(graph, "")(); });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!held->inside && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    ASSERT_TRUE(held->inside);
+    held->removing = true;
+    controller->GetStatusEventSource().RemoveListener(held.get());
+    EXPECT_FALSE(held->inside) << "the removal returned while the call was under way";
+    EXPECT_EQ(std::vector<std::string>{"created"}, held->Events());
+    held.reset();
+    loading.join();
+    EXPECT_EQ(std::vector<std::string>{"created"}, self.Events());
 }
 
 TEST_F(TranscodingTest, StartWithoutLoadThrowsAndLoadingAgainRunsAgain)

@@ -10,6 +10,9 @@
 #include <QTest>
 
 #include <glog/logging.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 #include "../../support/qt_checks.h"
 
@@ -239,6 +242,41 @@ TEST(ConversionControllerTest, AFullDiskEndsWithStatus4AndTheSystemsReason)
     EXPECT_NE(std::string::npos, c->GetErrorText().find("No space left on device")) << c->GetErrorText();
     // The device is written to, never taken away.
     EXPECT_TRUE(QFile::exists("/dev/full"));
+}
+
+// The review window goes (quit, or SIGTERM) just as a save ends: the
+// controller is released while its end of run commits the output on the
+// converter's thread. Nothing is touched after it is gone, and the save is
+// either complete or not there at all.
+TEST(ConversionControllerTest, ReleasedAsTheSaveEndsLeavesAWholeFileOrNone)
+{
+    QDir folder(QDir(ConversionClips::Folder().path()).filePath("quitting"));
+    const Conf::IPresetConstPtr preset = Presets().GetPreset("mkv_h264_source");
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        folder.removeRecursively();
+        QDir().mkpath(folder.path());
+        const QString out = folder.filePath("movie.mkv");
+        boost::intrusive_ptr<ConversionController> c = ConversionController::Create();
+        std::atomic<bool> ending{false};
+        // On the converter's thread, right before its end of run.
+        QObject::connect(c.get(), &ConversionController::ConversionProgressChanged, c.get(),
+                         [&ending](int percent, int, int) {
+                             if (percent == 100)
+                                 ending = true;
+                         }, Qt::DirectConnection);
+        c->Initialize(Settings(Clip("short.mkv"), out.toStdString(), preset, true));
+        c->Start();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ending && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        ASSERT_TRUE(ending);
+        c.reset();
+        const QStringList left = folder.entryList(QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty() || left == QStringList{"movie.mkv"}) << left.join(" ").toStdString();
+        if (!left.isEmpty())
+            EXPECT_EQ(2u, ProbeMediaFile(out.toStdString(), false).streams.size());
+    }
 }
 
 TEST(ConversionControllerTest, UnreadableRecordingThrowsFromInitialize)

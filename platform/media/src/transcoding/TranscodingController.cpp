@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -29,6 +30,9 @@ using Zolvex::Core::Property;
 
 namespace {
 
+// Removing a listener waits for a call to it under way on another thread,
+// so that the listener may go once it is removed; a listener removing
+// itself (or another) from inside a call is not waited for by that call.
 template <class Listener>
 class EventSource : public IEventSource<Listener>
 {
@@ -41,8 +45,13 @@ public:
     }
     void RemoveListener(Listener* listener) override
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex);
         m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+        const std::thread::id self = std::this_thread::get_id();
+        m_callEnded.wait(lock, [&] {
+            return std::none_of(m_calls.begin(), m_calls.end(),
+                                [&](const Call& c) { return c.listener == listener && c.thread != self; });
+        });
     }
     // Calls every listener registered when the call starts and still
     // registered when its turn comes (one may remove another).
@@ -59,14 +68,40 @@ public:
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (std::find(m_listeners.begin(), m_listeners.end(), l) == m_listeners.end())
                     continue;
+                m_calls.push_back({l, std::this_thread::get_id()});
             }
+            CallEnd end(*this, l);
             f(*l);
         }
     }
 
 private:
+    struct Call
+    {
+        Listener* listener;
+        std::thread::id thread;
+    };
+    // Ends the record of a call, also when the listener throws.
+    struct CallEnd
+    {
+        CallEnd(EventSource& source, Listener* listener) : source(source), listener(listener) {}
+        ~CallEnd()
+        {
+            std::lock_guard<std::mutex> lock(source.m_mutex);
+            const Call call{listener, std::this_thread::get_id()};
+            source.m_calls.erase(std::find_if(source.m_calls.begin(), source.m_calls.end(), [&](const Call& c) {
+                return c.listener == call.listener && c.thread == call.thread;
+            }));
+            source.m_callEnded.notify_all();
+        }
+        EventSource& source;
+        Listener* listener;
+    };
+
     std::mutex m_mutex;
+    std::condition_variable m_callEnded;
     std::vector<Listener*> m_listeners;
+    std::vector<Call> m_calls;
 };
 
 // Only a file of our own making goes: never a device written to.

@@ -1,5 +1,7 @@
 #include "libraries/logic/State/ProjectFile.h"
 
+#include <Zolvex/Core/FileLinks>
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -59,33 +61,14 @@ QString systemError(const QString& what, const QString& path)
     return QStringLiteral("%1 \"%2\": %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
-// The file a path names in the end: symbolic links followed, also to a
-// target that does not exist yet. The path itself when it is no link.
-QByteArray finalTarget(const QByteArray& path)
-{
-    QByteArray current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        char link[4096];
-        const ssize_t length = ::readlink(current.constData(), link, sizeof link);
-        if (length < 0 || length == ssize_t(sizeof link))
-            return current;
-        QByteArray next(link, int(length));
-        if (!next.startsWith('/')) {
-            const int slash = current.lastIndexOf('/');
-            next.prepend(slash < 0 ? QByteArray() : current.left(slash + 1));
-        }
-        current = next;
-    }
-    return current;
-}
-
 } // namespace
 
 bool writeAtomically(const QString& path, const QString& temporary, const QByteArray& bytes, QString* error)
 {
     // A link stays a link: the file it leads to is the one replaced, with
     // the temporary file beside it, where the rename can reach it.
-    const QByteArray target = finalTarget(QFile::encodeName(path));
+    const QByteArray target =
+        QByteArray::fromStdString(Zolvex::Core::FinalTarget(QFile::encodeName(path).toStdString()));
     QByteArray tmp = QFile::encodeName(temporary);
     if (target != QFile::encodeName(path)) {
         const int slash = target.lastIndexOf('/');

@@ -1,6 +1,7 @@
 // Adds converted recordings to a media library that is a folder: the file is
 // copied in under a free name, on a worker thread, reporting its progress.
-// The copy appears under its name only once complete.
+// The copy appears under its name only once complete, and never in place of
+// a file that took that name meanwhile.
 #pragma once
 
 #include <Zolvex/MediaExporter/ExportModule.h>
