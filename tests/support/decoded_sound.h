@@ -1,7 +1,8 @@
 // Decodes a file's first sound track with libavcodec into one float vector
-// per channel, and measures a pure tone's phase along it.
+// per channel.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -93,45 +94,6 @@ inline float Peak(const DecodedSound& sound)
         for (float x : channel)
             peak = std::max(peak, std::fabs(x));
     return peak;
-}
-
-// A tone of `frequency` measured block by block: each block's phase against
-// a clock that runs on at the given rate, in degrees, and its level. A lost
-// or added sample moves every later phase by 360 * frequency / rate degrees.
-struct TonePhase
-{
-    double seconds = 0; // the block's middle
-    double degrees = 0;
-    double level = 0;
-};
-
-inline std::vector<TonePhase> TonePhases(const std::vector<float>& samples, int rate, double frequency, int block)
-{
-    std::vector<TonePhase> phases;
-    const double w = 2 * M_PI * frequency / rate;
-    for (std::size_t from = 0; from + static_cast<std::size_t>(block) <= samples.size(); from += block) {
-        double re = 0, im = 0;
-        for (int i = 0; i < block; ++i) {
-            const double t = static_cast<double>(from + static_cast<std::size_t>(i));
-            re += samples[from + static_cast<std::size_t>(i)] * std::cos(w * t);
-            im -= samples[from + static_cast<std::size_t>(i)] * std::sin(w * t);
-        }
-        TonePhase p;
-        p.seconds = (from + block / 2.0) / rate;
-        p.degrees = std::atan2(im, re) * 180 / M_PI;
-        p.level = 2 * std::hypot(re, im) / block;
-        phases.push_back(p);
-    }
-    return phases;
-}
-
-// The phase difference b - a folded into [-180, 180).
-inline double PhaseStep(double a, double b)
-{
-    double d = std::fmod(b - a + 540.0, 360.0);
-    if (d < 0)
-        d += 360.0;
-    return d - 180.0;
 }
 
 } // namespace ZvTest
