@@ -228,7 +228,7 @@ public:
         int sampleRate = 0;
         SteadyTime firstBufferTime;   // when the first sound arrived
         long long pushedFrames = 0;   // queued since the reader was made
-        long long pushedDuration = 0; // their time, pushedFrames' start
+        long long pushedDuration = 0; // where the next block starts, in microseconds
         long long framesSeen = 0;     // the stream's frames up to the last buffer
         long long framesLost = 0;     // lost by a reader that fell behind
         long long stopFrame = -1;     // nothing from here on is kept
