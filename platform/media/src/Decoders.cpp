@@ -47,23 +47,7 @@ public:
             Fail("Decoder without a track");
         if (m_raw->GetMediaType() != mediaType)
             Fail("Track " + std::to_string(m_raw->GetIndex()) + " is not of the decoder's kind");
-        const AVCodecParameters* par = m_raw->GetCodecParameters();
-        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-        if (!codec)
-            Fail("No decoder for " + Zolvex::Conf::CodecIDToTextID(par->codec_id),
-                 ProcessingError::ERROR_UNKNOWN, Zolvex::Conf::CodecIDToTextID(par->codec_id));
-        m_ctx.reset(avcodec_alloc_context3(codec));
-        if (!m_ctx)
-            throw std::bad_alloc();
-        int rc = avcodec_parameters_to_context(m_ctx.get(), par);
-        if (rc < 0)
-            FailFF("Can't set up the decoder", rc);
-        m_ctx->pkt_timebase = m_raw->GetTimeBase();
-        // Many tracks decode at once in the editor; a few threads each.
-        m_ctx->thread_count = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
-        rc = avcodec_open2(m_ctx.get(), codec, nullptr);
-        if (rc < 0)
-            FailFF("Can't open the " + std::string(codec->name) + " decoder", rc);
+        Open();
         m_frame.reset(av_frame_alloc());
         if (!m_frame)
             throw std::bad_alloc();
@@ -139,13 +123,41 @@ public:
     bool Seek(long long position)
     {
         const bool ok = m_raw->Seek(position);
-        avcodec_flush_buffers(m_ctx.get());
+        // A flush leaves a sound decoder's state beyond the overlap (the
+        // noise generator, the last window's shape): a fresh one decodes
+        // the same samples however often the track is read.
+        if (m_ctx->codec_type == AVMEDIA_TYPE_AUDIO)
+            Open();
+        else
+            avcodec_flush_buffers(m_ctx.get());
         m_draining = false;
         m_badPackets = 0;
         return ok;
     }
 
 private:
+    void Open()
+    {
+        const AVCodecParameters* par = m_raw->GetCodecParameters();
+        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+        if (!codec)
+            Fail("No decoder for " + Zolvex::Conf::CodecIDToTextID(par->codec_id),
+                 ProcessingError::ERROR_UNKNOWN, Zolvex::Conf::CodecIDToTextID(par->codec_id));
+        std::unique_ptr<AVCodecContext, ContextDeleter> ctx(avcodec_alloc_context3(codec));
+        if (!ctx)
+            throw std::bad_alloc();
+        int rc = avcodec_parameters_to_context(ctx.get(), par);
+        if (rc < 0)
+            FailFF("Can't set up the decoder", rc);
+        ctx->pkt_timebase = m_raw->GetTimeBase();
+        // Many tracks decode at once in the editor; a few threads each.
+        ctx->thread_count = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+        rc = avcodec_open2(ctx.get(), codec, nullptr);
+        if (rc < 0)
+            FailFF("Can't open the " + std::string(codec->name) + " decoder", rc);
+        m_ctx = std::move(ctx);
+    }
+
     boost::intrusive_ptr<IStreamRaw> m_raw;
     std::unique_ptr<AVCodecContext, ContextDeleter> m_ctx;
     FramePtr m_frame;

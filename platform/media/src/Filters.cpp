@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -309,6 +310,7 @@ public:
             input->anchored = false;
             input->fifo.clear();
         }
+        m_nextStart = -1;
         m_position = std::max(0LL, m_target.load());
     }
     bool GetSeekResult() override { return true; }
@@ -366,7 +368,13 @@ public:
         const int channels = m_info.GetChannels();
         const std::vector<int16_t>& mine = ToOutput(master, block);
         const int n = static_cast<int>(mine.size() / channels);
-        const long long start = FrameAt(block->GetTimestamp());
+        long long start = FrameAt(block->GetTimestamp());
+        // Stamps are whole microseconds: a block that starts within a frame
+        // of where the last one ended follows on from it, so that the other
+        // inputs lose or repeat no frame.
+        if (m_nextStart >= 0 && std::llabs(start - m_nextStart) <= 1)
+            start = m_nextStart;
+        m_nextStart = start + n;
         std::vector<int32_t> acc(mine.size());
         for (std::size_t i = 0; i < mine.size(); ++i)
             acc[i] = mine[i] * master.volume / 100;
@@ -468,6 +476,7 @@ private:
     Zolvex::Conf::SampleInfo m_info;
     std::atomic<long long> m_position{0};
     std::atomic<long long> m_target{0};
+    long long m_nextStart = -1; // the frame after the first input's last block
 };
 
 } // namespace

@@ -72,6 +72,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, MixerTest,
                                            MixCase{"MutedInput", 1000, 3000, 100, 0, 1000}),
                          [](const ::testing::TestParamInfo<MixCase>& i) { return std::string(i.param.name); });
 
+// Stamps are whole microseconds: at 44.1 kHz, a tenth of a second and one
+// frame per block and a start half a frame past a whole one, the first
+// input's stamps round to one frame or the next. Its blocks still follow on
+// from each other: every frame holds the other input's sound too.
+TEST(Mixer, PlacesTheOtherInputsWithoutALostFrameWhereStampsRoundEitherWay)
+{
+    boost::intrusive_ptr<Synthetic::Audio> a(new Synthetic::Audio(44100, 2, 10000000, 4411));
+    boost::intrusive_ptr<Synthetic::Audio> b(new Synthetic::Audio(44100, 2, 10000000, 1000));
+    a->constant = b->constant = true;
+    a->value = 1000;
+    b->value = 2000;
+    a->startUs = b->startUs = 12; // 0.529 frames
+    boost::intrusive_ptr<Proc::IFilterAudioMixer> mixer =
+        Core::CoreManager::Instance().GetFilterFactory()->CreateFilterAudioMixer();
+    mixer->AddInput(a, 100);
+    mixer->AddInput(b, 100);
+    long long frames = 0, wrong = 0;
+    while (boost::intrusive_ptr<Proc::IDataAudio> s = mixer->Read()) {
+        const std::vector<int16_t> v = Samples(s);
+        for (std::size_t i = 0; i < v.size(); i += 2)
+            wrong += v[i] != 3000 && frames + static_cast<long long>(i / 2) < 441000 - 4411;
+        frames += s->GetFrameCount();
+    }
+    EXPECT_EQ(441000, frames);
+    EXPECT_EQ(0, wrong);
+}
+
 TEST(Mixer, ConvertsOtherFormatsAndEndsWithTheFirstInput)
 {
     boost::intrusive_ptr<Proc::IFilterAudioMixer> mixer =

@@ -227,7 +227,8 @@ public:
         int channels = 0;
         int sampleRate = 0;
         SteadyTime firstBufferTime;   // when the first sound arrived
-        long long pushedDuration = 0;
+        long long pushedFrames = 0;   // queued since the reader was made
+        long long pushedDuration = 0; // where the next block starts, in microseconds
         long long framesSeen = 0;     // the stream's frames up to the last buffer
         long long framesLost = 0;     // lost by a reader that fell behind
         long long stopFrame = -1;     // nothing from here on is kept
@@ -256,6 +257,11 @@ public:
     // The stream's frames not to keep: those recorded in a pause, and from
     // the stop on. With the context locked.
     std::vector<FrameSpan> Cuts(SteadyTime origin) const;
+    // Gives the block the time of the frame it starts with, counted since
+    // the reader was made: lengths rounded to the microsecond and summed
+    // would fall a frame behind every few seconds, and a reader placing the
+    // block by its stamp would lose a frame there. With the context locked.
+    void Stamp(Zolvex::Proc::IDataAudio& block);
     // The part of `sample` before `end`; null when none is.
     AudioSample Truncate(const AudioSample& sample, long long end) const;
 
@@ -345,8 +351,7 @@ void AudioReader::Impl::InputBufferHandler(const void* data, unsigned frames, lo
                          << " in all)";
             AudioSample gap = Zolvex::Proc::DataAudioFF::CreateBySampleCount(info, static_cast<int>(lostKept));
             std::memset(gap->GetData(), 0, gap->GetDataSize());
-            gap->SetTimestamp(context.pushedDuration);
-            context.pushedDuration += gap->GetDuration();
+            Stamp(*gap);
             context.queue.Push(gap);
             context.keptEnd = sampleTime;
         }
@@ -360,8 +365,7 @@ void AudioReader::Impl::InputBufferHandler(const void* data, unsigned frames, lo
             }
             context.compensation.Apply(joined, context.sourceClock.Drift());
             AudioSample sample = Zolvex::Proc::DataAudioFF::CreateByBuffer(info, joined.data(), joined.size());
-            sample->SetTimestamp(context.pushedDuration);
-            context.pushedDuration += sample->GetDuration();
+            Stamp(*sample);
             context.queue.Push(sample);
             context.keptEnd = kept.back().second;
         }
@@ -428,10 +432,21 @@ void AudioReader::Impl::PushSilence()
     AudioSample sample = Zolvex::Proc::DataAudioFF::CreateByBuffer(info, silence.data(), size);
     {
         boost::lock_guard<boost::mutex> lock(context.mutex);
-        sample->SetTimestamp(context.pushedDuration);
-        context.pushedDuration += sample->GetDuration();
+        Stamp(*sample);
     }
     context.queue.Push(sample);
+}
+
+void AudioReader::Impl::Stamp(Zolvex::Proc::IDataAudio& block)
+{
+    const long long rate = context.sampleRate;
+    if (rate <= 0)
+        return;
+    const long long start = (context.pushedFrames * 1000000 + rate / 2) / rate;
+    context.pushedFrames += block.GetFrameCount();
+    context.pushedDuration = (context.pushedFrames * 1000000 + rate / 2) / rate;
+    block.SetTimestamp(start);
+    block.SetDuration(context.pushedDuration - start);
 }
 
 AudioSample AudioReader::Impl::Truncate(const AudioSample& sample, long long end) const

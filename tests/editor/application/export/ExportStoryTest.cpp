@@ -3,6 +3,7 @@
 // and written with a preset; the files are read back with FFmpeg.
 #include "ExportSupport.h"
 
+#include "../../../support/decoded_sound.h"
 #include "../../../support/media_fixtures.h"
 #include "../../Story/StoryTestSupport.h"
 
@@ -273,6 +274,43 @@ TEST_F(ExportStoryTest, AudioPresetMakesOneEncoderAndASoundFile)
     EXPECT_EQ(0, p.videoStreams);
     EXPECT_EQ(1, p.audioStreams);
     EXPECT_NEAR(length() / 1000.0, p.seconds, 0.15);
+}
+
+// The same story exports the same sound, again and again: two MP4 runs
+// and the AAC sound file decode to the same samples, and the mix of two
+// 0.3 tones (a clip and the music) never comes near full scale.
+TEST_F(ExportStoryTest, TheSameStoryExportsTheSameCleanSound)
+{
+    struct Run
+    {
+        const char* preset;
+        const char* file;
+    };
+    const Run runs[] = {{"mp4_h264_source", "first.mp4"}, {"mp4_h264_source", "second.mp4"},
+                        {"audio_aac", "sound.m4a"}};
+    std::vector<ZvTest::DecodedSound> sounds;
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.file);
+        Export::PresetProvider presets;
+        presets.selectedPresetId = r.preset;
+        Export::Transcoder transcoder;
+        ASSERT_EQ(QString(), run(presets, path(r.file), transcoder));
+        sounds.push_back(ZvTest::DecodeSound(path(r.file).toStdString()));
+        ASSERT_EQ(2u, sounds.back().channels.size());
+        EXPECT_NEAR(length() / 1000.0, double(sounds.back().Frames()) / sounds.back().rate, 0.15);
+        EXPECT_LT(ZvTest::Peak(sounds.back()), 0.8f);
+    }
+    for (std::size_t k = 1; k < sounds.size(); ++k) {
+        SCOPED_TRACE(runs[k].file);
+        ASSERT_EQ(sounds[0].Frames(), sounds[k].Frames());
+        for (std::size_t c = 0; c < 2; ++c) {
+            std::size_t differ = 0, first = 0;
+            for (std::size_t i = 0; i < sounds[0].Frames(); ++i)
+                if (sounds[0].channels[c][i] != sounds[k].channels[c][i] && !differ++)
+                    first = i;
+            EXPECT_EQ(0u, differ) << "channel " << c << " differs from " << double(first) / sounds[0].rate << " s";
+        }
+    }
 }
 
 TEST_F(ExportStoryTest, AFileThatCannotBeMadeFailsAndStops)

@@ -10,6 +10,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <cmath>
 #include <future>
 #include <thread>
 
@@ -413,4 +414,36 @@ TEST(ReaderPause, KeepsWhatWasRecordedOutsideThePauses)
     const long long frames = ReadToTheEnd(reader);
     // To the frame: the stop cuts on whole microseconds.
     EXPECT_NEAR(frames, 22050 + (52920 - 44100), 1);
+}
+
+// A block's time stamp names its first frame: placed by its stamp, as the
+// mixer of a microphone and the system sound places them, a minute of
+// blocks a tenth of a second and one frame long follow each other without
+// a frame lost or added (stamps summed from rounded lengths fell a frame
+// behind every few seconds).
+TEST(ReaderStamps, NameEachBlocksFirstFrame)
+{
+    auto clock = boost::make_shared<ZvTest::FakeAudioClock>();
+    auto script = boost::make_shared<ZvTest::ScriptedSoundStream::Script>();
+    const AudioDeviceInfo device(5, "scripted", "Scripted Microphone", AudioDeviceInfo::FLAG_INPUT);
+    AudioReader reader(device, Zolvex::Util::AUDIO_QUALITY_44100_STEREO, clock,
+                       ZvTest::ScriptedSoundStream::Factory(script));
+    reader.Start();
+    // As they are recorded: the card keeps time, nothing is made up for.
+    for (long long i = 0; i < 600; ++i) {
+        clock->Advance((i + 1) * 4411 * 1000000 / 44100 - i * 4411 * 1000000 / 44100);
+        script->Deliver(1);
+    }
+    clock->Advance(1000000);
+    reader.StopAt(clock->At(61000000), 0);
+
+    long long frames = 0;
+    std::vector<double> misplaced; // seconds
+    while (Sample sample = reader.Read()) {
+        if (std::llround(sample->GetTimestamp() * 44100 / 1e6) != frames)
+            misplaced.push_back(frames / 44100.0);
+        frames += sample->GetFrameCount();
+    }
+    EXPECT_EQ(600 * 4411, frames);
+    EXPECT_EQ(std::vector<double>(), misplaced);
 }
