@@ -239,31 +239,40 @@ public:
         if (m_image)
             return ReadImage();
         ResumeIfReleased();
+        if (m_ahead)
+            return Deliver(std::move(m_ahead));
         boost::intrusive_ptr<IDataVideo> held;
         for (;;) {
             AVFrame* f = m_core.Receive();
             if (!f) {
                 // A seek past the last frame shows the last frame.
                 m_skipUntil = -1;
-                if (held)
-                    m_position = held->GetTimestamp() + held->GetDuration();
-                return held;
+                return held ? Deliver(std::move(held)) : nullptr;
             }
             boost::intrusive_ptr<IDataVideo> frame = Wrap(f);
-            const long long end = frame->GetTimestamp() + frame->GetDuration();
-            if (m_skipUntil >= 0 && end <= m_skipUntil) {
-                held = frame;
-                continue;
+            if (m_skipUntil >= 0) {
+                // The picture on show at the target is the last one that
+                // starts at or before it, whatever length its stamp gives:
+                // recorded pictures come at uneven times.
+                if (frame->GetTimestamp() < m_skipUntil) {
+                    held = frame;
+                    continue;
+                }
+                const bool after = frame->GetTimestamp() > m_skipUntil;
+                m_skipUntil = -1;
+                if (held && after) {
+                    m_ahead = frame;
+                    return Deliver(std::move(held));
+                }
             }
-            m_skipUntil = -1;
-            m_position = end;
-            return frame;
+            return Deliver(std::move(frame));
         }
     }
 
 protected:
     void SeekTo(long long target) override
     {
+        m_ahead.reset();
         if (!m_image)
             return DecoderStream::SeekTo(target);
         m_delivered = false;
@@ -272,6 +281,12 @@ protected:
     }
 
 private:
+    boost::intrusive_ptr<IDataVideo> Deliver(boost::intrusive_ptr<IDataVideo> frame)
+    {
+        m_position = frame->GetTimestamp() + frame->GetDuration();
+        return frame;
+    }
+
     boost::intrusive_ptr<IDataVideo> Wrap(const AVFrame* f)
     {
         boost::intrusive_ptr<IDataVideo> frame = DataVideoFF::Wrap(f);
@@ -307,6 +322,8 @@ private:
     bool m_image = false;
     bool m_delivered = false;
     boost::intrusive_ptr<IDataVideo> m_picture;
+    // Read past a seek's target, handed out next.
+    boost::intrusive_ptr<IDataVideo> m_ahead;
 };
 
 // Hands out interleaved sound in the format its description names: the

@@ -196,6 +196,13 @@ int Even(double v)
     return std::max(n, 2);
 }
 
+// Even and no more than `limit` (which may be odd).
+int EvenAtMost(double v, int limit)
+{
+    const int n = Even(v);
+    return n > limit ? std::max(2, n - 2) : n;
+}
+
 long long IntOf(const Property* p, long long fallback)
 {
     return p && p->GetType() == PROPERTY_INT64 ? p->GetInt64() : fallback;
@@ -288,9 +295,11 @@ FrameSize GetOutputFrameSize(const Property& resize, int sourceWidth, int source
     const int height = static_cast<int>(IntOf(resize.ChildOrNull(CodecTags::TAG_HEIGHT), sourceHeight));
     switch (IntOf(resize.ChildOrNull(TAG_RESIZE_METHOD), RESIZE_METHOD_LETTERBOX)) {
     case RESIZE_METHOD_FIT: {
-        const double scale = std::min(double(width) / sourceWidth, double(height) / sourceHeight);
-        size.width = Even(sourceWidth * scale);
-        size.height = Even(sourceHeight * scale);
+        // The box is an upper size: a smaller picture keeps its own size
+        // (to the even size below it) and its shape.
+        const double scale = std::min({1.0, double(width) / sourceWidth, double(height) / sourceHeight});
+        size.width = EvenAtMost(sourceWidth * scale, sourceWidth);
+        size.height = EvenAtMost(sourceHeight * scale, sourceHeight);
         break;
     }
     case RESIZE_METHOD_FIXED_HEIGHT:

@@ -94,7 +94,9 @@ void SelectAreaWindow::mouseMoveEvent(QMouseEvent* event)
         const int x = event->globalPos().x(), y = event->globalPos().y();
         const int x2 = std::abs(x1 - x) < m ? (x1 < x ? x1 + m : x1 - m) : x;
         const int y2 = std::abs(y1 - y) < m ? (y1 < y ? y1 + m : y1 - m) : y;
-        m_selectedArea.setBottomRight(QPoint(x2, y2));
+        // The cursor marks the far edge, not the last pixel: the area runs
+        // from the anchor up to the pixel before the cursor, whichever way.
+        m_selectedArea.setBottomRight(QPoint(x2 > x1 ? x2 - 1 : x2 + 1, y2 > y1 ? y2 - 1 : y2 + 1));
         SetTitleForCustomArea();
         DrawAreaLabel();
     } else {

@@ -380,21 +380,27 @@ TEST_F(TranscodingTest, ReencodesCutToMp4WithProgressAndStatusesInOrder)
     EXPECT_EQ(0, probe.streams[0].decodeErrors);
 }
 
-TEST_F(TranscodingTest, LosslessCutCopiesTheSourcePacketsFromTheKeyFrameBefore)
+// The last key frame of the picture at or before `us` in the clip.
+long long KeyFrameAtOrBefore(const std::string& clip, long long us)
+{
+    long long key = -1;
+    for (const Packet& p : TranscodingClips::OfType(ReadPackets(clip), AVMEDIA_TYPE_VIDEO))
+        if (p.key && p.ptsUs <= us)
+            key = p.ptsUs;
+    return key;
+}
+
+TEST_F(TranscodingTest, LosslessCutOnAKeyFrameCopiesTheSourcePackets)
 {
     const std::string out = Out("copy.mkv");
+    const long long start = KeyFrameAtOrBefore(Clip("av.mkv"), 1000000);
+    ASSERT_GT(start, 0);
     Conversion run;
-    ASSERT_TRUE(run.Convert(Describe(MakePreset("mkv", {Video("h264"), Audio("aac")}), Clip("av.mkv"), 1, 1000000, 4000000), out));
+    ASSERT_TRUE(run.Convert(Describe(MakePreset("mkv", {Video("h264"), Audio("aac")}), Clip("av.mkv"), 1, start, 4000000), out));
     ASSERT_EQ("stop:finished", run.listener.Events().back());
 
     const std::vector<Packet> source = ReadPackets(Clip("av.mkv"));
     const std::vector<Packet> copy = ReadPackets(out);
-    // The copy starts at the last key frame at or before 1 s.
-    long long start = -1;
-    for (const Packet& p : TranscodingClips::OfType(source, AVMEDIA_TYPE_VIDEO))
-        if (p.key && p.ptsUs <= 1000000)
-            start = p.ptsUs;
-    ASSERT_GT(start, 0);
     for (AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO}) {
         std::vector<Packet> want;
         for (const Packet& p : TranscodingClips::OfType(source, type))
@@ -412,19 +418,48 @@ TEST_F(TranscodingTest, LosslessCutCopiesTheSourcePacketsFromTheKeyFrameBefore)
     }
 }
 
+// A copy would start at the key frame before the cut, keeping pictures the
+// user cut away: the picture is encoded again from the cut, the sound is
+// still copied.
+TEST_F(TranscodingTest, LosslessCutBetweenKeyFramesEncodesThePictureFromTheCut)
+{
+    const std::string out = Out("copy_between.mkv");
+    ASSERT_LT(KeyFrameAtOrBefore(Clip("av.mkv"), 1000000), 1000000 - 1000000 / 30);
+    Conversion run;
+    ASSERT_TRUE(run.Convert(Describe(MakePreset("mkv", {Video("h264"), Audio("aac")}), Clip("av.mkv"), 1, 1000000, 4000000), out));
+    ASSERT_EQ("stop:finished", run.listener.Events().back());
+
+    const std::vector<Packet> copy = ReadPackets(out);
+    const std::vector<Packet> video = TranscodingClips::OfType(copy, AVMEDIA_TYPE_VIDEO);
+    ASSERT_FALSE(video.empty());
+    EXPECT_TRUE(video.front().key);
+    EXPECT_NEAR(90, static_cast<long long>(video.size()), 1);
+    const ProbedFile probe = ProbeMediaFile(out);
+    ASSERT_EQ(2u, probe.streams.size());
+    EXPECT_EQ(AV_CODEC_ID_H264, probe.streams[0].codec);
+    EXPECT_NEAR(3000000, probe.streams[0].endUs, 1000000 / 30);
+    std::vector<std::vector<uint8_t>> sound;
+    for (const Packet& p : TranscodingClips::OfType(ReadPackets(Clip("av.mkv")), AVMEDIA_TYPE_AUDIO))
+        if (p.ptsUs >= 1000000 && p.ptsUs < 4000000)
+            sound.push_back(p.data);
+    const std::vector<Packet> copied = TranscodingClips::OfType(copy, AVMEDIA_TYPE_AUDIO);
+    ASSERT_EQ(sound.size(), copied.size());
+    for (std::size_t i = 0; i < copied.size(); ++i)
+        EXPECT_EQ(sound[i], copied[i].data) << "sound packet " << i;
+}
+
 TEST_F(TranscodingTest, MixedCopyAndReencodeStartTogether)
 {
-    // Video copied from its key frame, audio resampled from the same time.
+    // Video copied from the key frame it is cut at, audio resampled from the
+    // same time.
     const std::string out = Out("mixed.mp4");
+    const long long start = KeyFrameAtOrBefore(Clip("av.mkv"), 2000000);
+    ASSERT_GT(start, 0);
     Conversion run;
-    ASSERT_TRUE(run.Convert(Describe(MakePreset("mp4", {Video("h264"), Audio("aac", 44100)}), Clip("av.mkv"), 1, 2000000, 3000000), out));
+    ASSERT_TRUE(run.Convert(Describe(MakePreset("mp4", {Video("h264"), Audio("aac", 44100)}), Clip("av.mkv"), 1, start, 3000000), out));
     const ProbedFile probe = ProbeMediaFile(out);
     ASSERT_EQ(2u, probe.streams.size());
     EXPECT_EQ(44100, probe.streams[1].sampleRate);
-    long long start = -1; // the last key frame at or before 2 s
-    for (const Packet& p : TranscodingClips::OfType(ReadPackets(Clip("av.mkv")), AVMEDIA_TYPE_VIDEO))
-        if (p.key && p.ptsUs <= 2000000)
-            start = p.ptsUs;
     EXPECT_NEAR(3000000 - start, probe.streams[0].endUs, 1000000 / 30);
     EXPECT_NEAR(3000000 - start, probe.streams[1].endUs, 30000);
 }

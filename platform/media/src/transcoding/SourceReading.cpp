@@ -188,7 +188,9 @@ private:
             m_shown = m_pending;
             m_pending = Timed();
         }
-        if (m_ended && slot >= std::max(End(), m_shown.time + m_frameLength))
+        // A trimmed output ends at its end; an untrimmed one shows its last
+        // picture for a whole frame.
+        if (m_range.end >= 0 ? slot >= End() : m_ended && slot >= std::max(End(), m_shown.time + m_frameLength))
             return nullptr;
         ++m_slot;
         return Emit(m_shown.frame, slot, nextSlot - slot);

@@ -219,9 +219,12 @@ public:
                     LOG(WARNING) << "Filter '" << filter.GetName() << "' is not supported by the transcoder; ignored";
                 }
             }
-            const int code = Verdict(*rebuilder, i);
+            int code = Verdict(*rebuilder, i);
             if (code == LOSSLESS_NO_VERDICT)
                 continue;
+            if (code == LOSSLESS_COPY && s.GetMediaType() == MEDIA_TYPE_VIDEO &&
+                !CopyStartsAtTheCut(plan.source, s, *rebuilder, interval.begin))
+                code = LOSSLESS_REENCODE;
             Proc::Transcoding::PlannedStream p;
             p.sourceIndex = static_cast<int>(s.GetSourceIndex());
             p.mediaType = s.GetMediaType();
@@ -260,6 +263,21 @@ private:
     static boost::intrusive_ptr<PresetRebuilderConverter> Rebuild(boost::intrusive_ptr<PresetRebuilderConverter> r)
     {
         return r ? r : PresetRebuilderConverter::Create();
+    }
+
+    // A copied picture starts on a key frame: it keeps the trim only when the
+    // key frame at or before the cut is the picture on show there.
+    static bool CopyStartsAtTheCut(const std::string& source, const StreamInfoBase& s,
+                                   const PresetRebuilderConverter& rebuilder, long long begin)
+    {
+        if (begin <= 0)
+            return true;
+        const ResolvedStream have = rebuilder.Describe(s.GetDescription());
+        const long long frame =
+            have.fpsNum > 0 && have.fpsDen > 0 ? av_rescale(AV_TIME_BASE, have.fpsDen, have.fpsNum) : AV_TIME_BASE / 25;
+        const long long key =
+            Proc::Transcoding::FindKeyFrameAtOrBefore(source, static_cast<int>(s.GetSourceIndex()), begin);
+        return begin - key < frame;
     }
 
     // The preset stream that stream i of the description goes to: the k-th

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -116,18 +117,21 @@ protected:
 
 } // namespace
 
-TEST_F(AreaSelectionX11, DraggingDrawsTheCaptureArea)
+TEST_F(AreaSelectionX11, DraggingDrawsTheCaptureAreaOfTheSizeItShows)
 {
     StartSelecting();
     x->MovePointer(QPoint(100, 120));
     x->Button(1, true);
     x->MovePointer(QPoint(250, 200));
-    x->MovePointer(QPoint(400, 320));
+    x->MovePointer(QPoint(600, 520));
+    QLabel* label = manager->GetSelectWindow()->findChild<QLabel*>("selectedAreaLabel");
+    ASSERT_NE(label, nullptr);
+    QTRY_COMPARE(label->text(), QString(" Left: 100  Top: 120  Width: 500  Height: 400 "));
     x->Button(1, false);
     QTRY_COMPARE(panel.selected.size(), size_t(1));
     EXPECT_EQ(panel.selected[0].type, DEVICE_TYPE_MONITOR);
     EXPECT_EQ(panel.selected[0].screenType, 3);
-    EXPECT_EQ(panel.selected[0].rect, QRect(QPoint(100, 120), QPoint(400, 320)));
+    EXPECT_EQ(panel.selected[0].rect, QRect(100, 120, 500, 400));
 }
 
 TEST_F(AreaSelectionX11, ClickingAWindowSelectsIt)

@@ -260,32 +260,60 @@ TEST(AreaFrame, ScreensChangePatchesOncePerChange)
     EXPECT_EQ(changes, 1);
 }
 
-TEST(SelectWindow, DragKeepsTheMinimumSideInEveryDirection)
+// The cursor is the far edge of the area: a drag of 500 by 400 pixels gives
+// a 500 x 400 area in every direction, and no side falls below 16.
+TEST(SelectWindow, DragGivesTheSizeItShowsInEveryDirection)
+{
+    const struct
+    {
+        QPoint press;
+        std::vector<QPoint> path;
+        QRect area;
+    } cases[] = {
+        {{100, 100}, {{300, 200}, {600, 500}}, QRect(100, 100, 500, 400)},
+        {{600, 500}, {{300, 200}, {100, 100}}, QRect(101, 101, 500, 400)},
+        {{600, 100}, {{100, 500}}, QRect(101, 100, 500, 400)},
+        {{100, 100}, {{105, 300}}, QRect(100, 100, 16, 200)},
+        {{100, 100}, {{105, 300}, {95, 300}}, QRect(85, 100, 16, 200)},
+        {{100, 100}, {{101, 101}}, QRect(100, 100, 16, 16)},
+    };
+    Layout layout({QRect(0, 0, 800, 600)});
+    for (const auto& c : cases) {
+        boost::shared_ptr<ISelectedAreaNotificationPublisher> publisher(new SelectedAreaNotificationPublisher);
+        RecordingSubscriber panel;
+        publisher->RegisterNotificationSubscriber(&panel);
+        SelectAreaWindow window(boost::shared_ptr<CaptureSourceProvidersController>(), publisher, nullptr);
+        QLabel* label = window.findChild<QLabel*>("selectedAreaLabel");
+        ASSERT_NE(label, nullptr);
+        Drag(&window, c.press, c.path);
+
+        EXPECT_EQ(window.SelectedArea(), c.area) << c.area.width() << "x" << c.area.height();
+        EXPECT_EQ(label->text(), QString(" Left: %1  Top: %2  Width: %3  Height: %4 ")
+                                     .arg(c.area.left())
+                                     .arg(c.area.top())
+                                     .arg(c.area.width())
+                                     .arg(c.area.height()));
+        ASSERT_EQ(panel.starts.size(), 1u);
+        EXPECT_EQ(panel.changed.size(), c.path.size());
+        ASSERT_EQ(panel.selected.size(), 1u);
+        EXPECT_EQ(panel.selected[0].type, DEVICE_TYPE_MONITOR);
+        EXPECT_EQ(panel.selected[0].screenType, 3);
+        EXPECT_EQ(panel.selected[0].rect, c.area);
+        publisher->UnregisterNotificationSubscriber(&panel);
+    }
+}
+
+TEST(SelectWindow, EscapeCancels)
 {
     Layout layout({QRect(0, 0, 800, 600)});
     boost::shared_ptr<ISelectedAreaNotificationPublisher> publisher(new SelectedAreaNotificationPublisher);
     RecordingSubscriber panel;
     publisher->RegisterNotificationSubscriber(&panel);
     SelectAreaWindow window(boost::shared_ptr<CaptureSourceProvidersController>(), publisher, nullptr);
-
-    SendMouse(&window, QEvent::MouseButtonPress, QPoint(100, 100), Qt::LeftButton, Qt::LeftButton);
-    SendMouse(&window, QEvent::MouseMove, QPoint(105, 300), Qt::NoButton, Qt::LeftButton);
-    EXPECT_EQ(window.SelectedArea(), QRect(QPoint(100, 100), QPoint(116, 300)));
-    SendMouse(&window, QEvent::MouseMove, QPoint(95, 300), Qt::NoButton, Qt::LeftButton);
-    EXPECT_EQ(window.SelectedArea(), QRect(QPoint(84, 100), QPoint(100, 300)));
-    SendMouse(&window, QEvent::MouseButtonRelease, QPoint(95, 300), Qt::LeftButton, Qt::NoButton);
-
-    ASSERT_EQ(panel.starts.size(), 1u);
-    EXPECT_EQ(panel.changed.size(), 2u);
-    ASSERT_EQ(panel.selected.size(), 1u);
-    EXPECT_EQ(panel.selected[0].type, DEVICE_TYPE_MONITOR);
-    EXPECT_EQ(panel.selected[0].screenType, 3);
-    EXPECT_EQ(panel.selected[0].rect, QRect(QPoint(84, 100), QPoint(100, 300)));
-
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&window, &escape);
-    ASSERT_EQ(panel.selected.size(), 2u);
-    EXPECT_EQ(panel.selected[1].type, DEVICE_TYPE_UNSPECIFIED);
+    ASSERT_EQ(panel.selected.size(), 1u);
+    EXPECT_EQ(panel.selected[0].type, DEVICE_TYPE_UNSPECIFIED);
     publisher->UnregisterNotificationSubscriber(&panel);
 }
 

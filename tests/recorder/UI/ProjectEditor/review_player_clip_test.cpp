@@ -195,6 +195,37 @@ TEST_F(ClipTest, FrameStepsAndSeeksMoveThePicture)
     EXPECT_EQ(player.GetCurrentPlayTime(), before);
 }
 
+// The buttons under the picture, with the play thumb checked: Previous
+// frame steps back one picture a press, as Next frame steps on.
+TEST_F(ClipTest, PreviousFrameStepsBackAsNextFrameStepsOn)
+{
+    PlayerControlWidget& control = *window.GetPlayerControlWidget();
+    PlayerWidget& player = Player();
+    Zolvex::Player::VideoPlaybackOpenglWidget* video = player.GetVideoWidget();
+    player.SeekToTime(1000000);
+    QTRY_VERIFY(!video->GetCurrentPicture().isNull());
+    const long long frame = 1000000 / 30;
+    std::vector<qint64> times{player.GetCurrentPlayTime()};
+    std::vector<QImage> pictures{video->GetCurrentPicture()};
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(testing::Message() << "back " << i + 1);
+        control.GetForm().prevFrameButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(player.GetCurrentPlayTime() < times.back(), 3000);
+        times.push_back(player.GetCurrentPlayTime());
+        QTRY_VERIFY(video->GetCurrentPicture() != pictures.back());
+        pictures.push_back(video->GetCurrentPicture());
+    }
+    EXPECT_NEAR(1000000 - 20 * frame, times.back(), frame / 2);
+    for (int i = 19; i >= 0; --i) {
+        SCOPED_TRACE(testing::Message() << "on " << 20 - i);
+        control.GetForm().nextFrameButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT(player.GetCurrentPlayTime() > times[i + 1], 3000);
+        EXPECT_NEAR(times[i], player.GetCurrentPlayTime(), frame / 2);
+        QTRY_COMPARE(video->GetCurrentPicture(), pictures[i]);
+    }
+    EXPECT_EQ(player.GetState(), 1);
+}
+
 TEST_F(ClipTest, UnloadDoesNotHangOnAStreamHeldElsewhere)
 {
     PlayerWidget& player = Player();
