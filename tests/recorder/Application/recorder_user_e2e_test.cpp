@@ -221,7 +221,8 @@ TEST_F(RecorderUser, TheAreaDrawnIsTheAreaRecorded)
     client->MovePointer(drawn.topLeft());
     client->Button(1, true);
     client->MovePointer(drawn.center());
-    client->MovePointer(drawn.bottomRight());
+    // The pointer stops on the far edge, just past the area's last pixel.
+    client->MovePointer(drawn.bottomRight() + QPoint(1, 1));
     client->Sync();
     // The drawn area shows undimmed inside the selection's frame.
     EXPECT_FALSE(WaitForColour(QRect(whiteQuarter, QSize(1, 1)), kWhite, 8, 1, "pindrel-area-drawing").isNull());
