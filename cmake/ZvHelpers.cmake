@@ -44,7 +44,8 @@ endfunction()
 #   TIMEOUT: the limit of each case (120 s unless given); a whole executable
 #   run as one test gets at least 900 s.
 #   RESOURCE_LOCK: tests sharing a lock never run at the same time; they are
-#   labelled "exclusive" and scripts/test runs them after everything else.
+#   labelled "exclusive" too and scripts/test runs them after everything else.
+#   Every case of an EACH_CASE executable carries the locks and labels.
 #   Builds one GoogleTest executable and registers its cases with CTest.
 #   QT: the executable's main creates a QApplication (offscreen unless the
 #   test environment says otherwise).
@@ -65,25 +66,31 @@ function(zv_add_gtest name)
     set(ARG_TIMEOUT 120)
   endif()
   set(props TIMEOUT ${ARG_TIMEOUT})
-  if(ARG_ENV)
-    list(APPEND props ENVIRONMENT "${ARG_ENV}")
-  endif()
+  set(ARG_ENVIRONMENT ${ARG_ENV})
   if(ARG_RESOURCE_LOCK)
-    # scripts/test runs these on their own after the parallel run. One label
-    # only: a list would be flattened into the discovered tests' properties.
-    set(ARG_LABELS exclusive)
+    # scripts/test runs these on their own after the parallel run.
+    list(APPEND ARG_LABELS exclusive)
   endif()
-  if(ARG_LABELS)
-    list(APPEND props LABELS "${ARG_LABELS}")
-  endif()
-  if(ARG_RESOURCE_LOCK)
-    list(APPEND props RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
-  endif()
+  # Labels, locks and the environment are set apart from the other
+  # properties: a list value among them would be flattened into more.
+  set(lists "")
+  foreach(property LABELS RESOURCE_LOCK ENVIRONMENT)
+    if(ARG_${property})
+      string(APPEND lists " ${property} \"${ARG_${property}}\"")
+    endif()
+  endforeach()
   if(ZV_TEST_EACH_CASE OR ARG_EACH_CASE)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
+      TEST_LIST ${name}_CASES
       PROPERTIES ${props})
+    if(lists)
+      # Read by CTest after the discovery, which lists the cases it found.
+      set(lists_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_lists.cmake)
+      file(WRITE ${lists_file} "if(${name}_CASES)\n  set_tests_properties(\${${name}_CASES} PROPERTIES${lists})\nendif()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${lists_file})
+    endif()
   else()
     # One process runs all of the executable's cases; the limit covers them all.
     add_test(NAME ${name} COMMAND ${name})
@@ -91,6 +98,11 @@ function(zv_add_gtest name)
       list(TRANSFORM props REPLACE "^${ARG_TIMEOUT}$" "900" AT 1)
     endif()
     set_tests_properties(${name} PROPERTIES ${props})
+    foreach(property LABELS RESOURCE_LOCK ENVIRONMENT)
+      if(ARG_${property})
+        set_tests_properties(${name} PROPERTIES ${property} "${ARG_${property}}")
+      endif()
+    endforeach()
   endif()
 endfunction()
 

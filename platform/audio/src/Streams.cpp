@@ -468,14 +468,15 @@ struct OutputStream::Impl
     long long base = 0;      // the stream's write index at Start(), in frames
     long long heard = 0;     // the last answer of GetPlayedFrames()
 
-    std::mutex mutex; // open, running, worker
+    std::mutex mutex; // open, timed, running, worker
     bool open = false;
+    bool timed = false; // the server's timing is kept up to date
     bool running = false;
     Worker worker;
 
     bool Healthy() const { return stream && PA_STREAM_IS_GOOD(pa_stream_get_state(stream)); }
     bool StillOpen();
-    Status Connect(bool corked);
+    Status Connect(bool corked, bool keepTiming);
     void Disconnect();
     void Play();
     static void OnState(pa_stream* stream, void* self);
@@ -533,8 +534,9 @@ void OutputStream::Impl::Play()
     }
 }
 
-// With `mutex` held: connects the stream, playing at once unless corked.
-Status OutputStream::Impl::Connect(bool corked)
+// With `mutex` held: connects the stream, playing at once unless corked;
+// `keepTiming` keeps the server's timing of it up to date.
+Status OutputStream::Impl::Connect(bool corked, bool keepTiming)
 {
     if (!worker.Join())
         return PA_ERR_BADSTATE;
@@ -566,12 +568,13 @@ Status OutputStream::Impl::Connect(bool corked)
         // timing then tells when the sound is heard.
         const pa_stream_flags_t flags =
             pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_ADJUST_LATENCY |
-                              (corked ? PA_STREAM_START_CORKED | PA_STREAM_AUTO_TIMING_UPDATE : 0));
+                              (corked ? PA_STREAM_START_CORKED : 0) | (keepTiming ? PA_STREAM_AUTO_TIMING_UPDATE : 0));
         status = AwaitConnected(connection, stream, context,
                                 pa_stream_connect_playback(stream, uid.c_str(), &attributes, flags, nullptr, nullptr));
         if (status != kSuccess)
             return status;
         open = true;
+        timed = keepTiming;
         running = !corked;
         worker.Start(&Impl::Play, this);
         return kSuccess;
@@ -629,15 +632,18 @@ Status OutputStream::Open()
 {
     Impl& d = *m_impl;
     std::lock_guard<std::mutex> guard(d.mutex);
-    return d.StillOpen() ? kSuccess : d.Connect(true);
+    return d.StillOpen() ? kSuccess : d.Connect(true, true);
 }
 
 Status OutputStream::Start()
 {
     Impl& d = *m_impl;
     std::lock_guard<std::mutex> guard(d.mutex);
+    // A stream opened for its timing keeps it when it has to be connected
+    // again (it ended since Open): the player's clock runs on it.
+    const bool timed = d.open && d.timed;
     if (!d.StillOpen())
-        return d.Connect(false);
+        return d.Connect(false, timed);
     if (d.running)
         return kSuccess;
     Connection& connection = Connection::Get();

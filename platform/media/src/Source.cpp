@@ -7,6 +7,7 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -48,15 +49,36 @@ Zolvex::Conf::SampleFormats DecodedSampleFormat(int format)
     }
 }
 
+// How long and how far the length of a file that does not state it is read:
+// a live playlist never ends, and an hour of recording is gigabytes.
+const std::chrono::milliseconds kLengthReadTime(3000);
+const int64_t kLengthReadBytes = 256LL << 20;
+
+struct ReadDeadline
+{
+    std::chrono::steady_clock::time_point at;
+    static int Passed(void* self)
+    {
+        return std::chrono::steady_clock::now() >= static_cast<ReadDeadline*>(self)->at ? 1 : 0;
+    }
+};
+
 // The length of a file that does not state it (a Matroska file whose writer
 // died before it wrote its index and duration), found by reading its packets
-// through a second opening; 0 when nothing can be read.
+// through a second opening, as far as the bounds above let it; 0 when
+// nothing can be read.
 long long LengthByReading(const std::string& path, long long startUs)
 {
-    AVFormatContext* ctx = nullptr;
-    if (avformat_open_input(&ctx, path.c_str(), nullptr, nullptr) < 0)
+    ReadDeadline deadline{std::chrono::steady_clock::now() + kLengthReadTime};
+    AVFormatContext* ctx = avformat_alloc_context();
+    if (!ctx)
+        return 0;
+    ctx->interrupt_callback.callback = &ReadDeadline::Passed;
+    ctx->interrupt_callback.opaque = &deadline;
+    if (OpenLocalInput(&ctx, path) < 0)
         return 0;
     long long endUs = 0;
+    bool bounded = false;
     if (avformat_find_stream_info(ctx, nullptr) >= 0) {
         AVPacket* packet = av_packet_alloc();
         while (packet && av_read_frame(ctx, packet) >= 0) {
@@ -66,10 +88,16 @@ long long LengthByReading(const std::string& path, long long startUs)
                 endUs = std::max<long long>(endUs, av_rescale_q(ts + std::max<long long>(0, packet->duration), st->time_base,
                                                      AVRational{1, AV_TIME_BASE}));
             av_packet_unref(packet);
+            bounded = ReadDeadline::Passed(&deadline) || (ctx->pb && avio_tell(ctx->pb) > kLengthReadBytes);
+            if (bounded)
+                break;
         }
         av_packet_free(&packet);
     }
+    bounded = bounded || ReadDeadline::Passed(&deadline);
     avformat_close_input(&ctx);
+    if (bounded)
+        LOG(WARNING) << "'" << path << "' is read only in part for its length";
     return std::max(0LL, endUs - startUs);
 }
 

@@ -446,6 +446,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    // Shown, the panel is never minimised, maximised or full screen (a
+    // restored state, a window command while it was hidden).
+    showNormal();
     if (App() && App()->GetCustomizationManager())
         App()->GetCustomizationManager()->UpdateControls(this);
     if (m_mode == Idle)

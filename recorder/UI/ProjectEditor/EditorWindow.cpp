@@ -125,16 +125,20 @@ void EditorWindow::SetMediaProject(boost::shared_ptr<IProject> project)
     }
 
     m_recordingLink.Reset(videoPath);
-    // A project without a recording leaves the player empty.
-    if (videoPath.empty())
-        m_ui->player->UnloadFile();
-    else
+    // A project without a recording leaves the player empty, and so does a
+    // recording still being completed: it states no length yet, and finding
+    // it would read the whole file here. It is opened again once complete.
+    const bool readable = !videoPath.empty() && m_recordingComplete;
+    if (readable)
         m_ui->player->LoadFile(videoPath);
+    else
+        m_ui->player->UnloadFile();
     m_ui->playerControl->ResetCutThumb();
     const bool superSpeed = m_controller.GetUserSettingsController()
         ? m_controller.GetUserSettingsController()->GetGeneralSettingsController()->IsSuperSpeedEnabled()
         : false;
-    m_ui->convertControl->CheckAndFillSuperSpeed(videoPath, superSpeed);
+    if (readable)
+        m_ui->convertControl->CheckAndFillSuperSpeed(videoPath, superSpeed);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     m_ui->player->PreviewFrame(0);
     UpdateWindowTitle();
@@ -142,6 +146,7 @@ void EditorWindow::SetMediaProject(boost::shared_ptr<IProject> project)
 
 void EditorWindow::SetRecordingComplete(bool complete)
 {
+    m_recordingComplete = complete;
     m_ui->convertControl->setEnabled(complete);
 }
 

@@ -98,6 +98,8 @@ private:
     ExportManager* m_exportManager;
     // Placed by its first show; later shows keep where the user put it.
     bool m_placed = false;
+    // False while the recording is still being completed.
+    bool m_recordingComplete = true;
 };
 
 } // namespace Pindrel

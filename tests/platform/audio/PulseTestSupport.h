@@ -70,6 +70,27 @@ inline std::string Pactl(const std::string& arguments)
     return output;
 }
 
+// Puts the server's default output and input back as they were when made,
+// however the test that moves them ends.
+class DefaultsKept
+{
+public:
+    DefaultsKept() : m_sink(Pactl("get-default-sink")), m_source(Pactl("get-default-source")) {}
+    ~DefaultsKept()
+    {
+        if (!m_sink.empty())
+            Pactl("set-default-sink " + m_sink);
+        if (!m_source.empty())
+            Pactl("set-default-source " + m_source);
+    }
+    DefaultsKept(const DefaultsKept&) = delete;
+    DefaultsKept& operator=(const DefaultsKept&) = delete;
+
+private:
+    std::string m_sink;
+    std::string m_source;
+};
+
 // A null sink that sat idle renders far ahead and starts a new recording
 // only when that block ends (up to 2 s). Suspending and resuming it, once
 // the streams of a test are connected, starts it afresh at their latency.

@@ -1,4 +1,5 @@
 #include "PulseTestSupport.h"
+#include "../../support/poll_until.h"
 
 #include <Platform/Audio/AudioSystem.h>
 
@@ -103,6 +104,7 @@ TEST(AudioSystem, ListsSinksAsPlayableAndRecordableAndSourcesAsInputs)
 TEST(AudioSystem, DefaultsAreReadAndWritten)
 {
     ZvTest::PulseLock lock;
+    ZvTest::DefaultsKept kept;
     const Audio::DeviceDescription speakers = Device("zv_speakers");
     const Audio::DeviceDescription sonvik = Device("zv_sonvik");
     const Audio::DeviceDescription mic = Device("zv_mic");
@@ -134,6 +136,7 @@ TEST(AudioSystem, DefaultsAreReadAndWritten)
 TEST(AudioSystem, InputOnlyDeviceCannotBecomeTheOutput)
 {
     ZvTest::PulseLock lock;
+    ZvTest::DefaultsKept kept;
     ZvTest::PulseModule source("module-null-source source_name=zv_probe_source");
     const Audio::DeviceDescription device = Device("zv_probe_source");
     ASSERT_NE(device.id, 0);
@@ -323,6 +326,41 @@ TEST(AudioSystem, StreamsOnMissingDevicesDoNotStart)
     EXPECT_NE(output.Start(), Audio::kSuccess);
     EXPECT_FALSE(output.IsRunning());
     input.Stop(); // harmless when not running
+}
+
+// An opened stream that the server ended before Start (its device went and
+// came back) is connected again by Start, and still tells how much of its
+// sound was heard: a player's clock runs on it.
+TEST(AudioSystem, AStreamEndedBeforeStartPlaysAndCountsWhatIsHeard)
+{
+    ZvTest::PulseLock lock;
+    const std::string load = "module-null-sink sink_name=zv_probe_restart";
+    std::unique_ptr<ZvTest::PulseModule> sink(new ZvTest::PulseModule(load));
+    ASSERT_TRUE(sink->Loaded());
+    Audio::StreamFormat format;
+    format.sampleType = Audio::SampleType::Float32;
+    format.channels = 2;
+    std::atomic<long long> provided{0};
+    Audio::OutputStream output("zv_probe_restart", format, 1024,
+                               [&](void*, unsigned frames, long long) { provided += frames; });
+    ASSERT_EQ(output.Open(), Audio::kSuccess);
+    ZvTest::SettleDeviceEvents();
+    {
+        // The stream hears of its end before the device list changes.
+        ListenerProbe probe;
+        sink.reset();
+        ASSERT_TRUE(probe.WaitForCalls(1));
+    }
+    sink.reset(new ZvTest::PulseModule(load));
+    ASSERT_TRUE(sink->Loaded());
+
+    ASSERT_EQ(output.Start(), Audio::kSuccess);
+    EXPECT_TRUE(output.IsRunning());
+    ZvTest::WakeSink("zv_probe_restart");
+    EXPECT_TRUE(ZvTest::PollUntil([&] { return output.GetPlayedFrames() > 4410; }, 5s))
+        << "heard " << output.GetPlayedFrames() << " of " << provided.load() << " frames";
+    EXPECT_LE(output.GetPlayedFrames(), provided.load());
+    output.Stop();
 }
 
 TEST(AudioSystem, RecordingAVanishedDeviceEndsQuietly)

@@ -11,8 +11,14 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace Zolvex;
 namespace fs = boost::filesystem;
@@ -54,6 +60,35 @@ protected:
         MediaFixtures::Write(Path("pal.mkv"), &pal, nullptr);
     }
     static void TearDownTestSuite() { fs::remove_all(s_dir); }
+
+    // Opens the file on a thread of its own and waits at most `limit`: a
+    // hang fails here instead of at the run's time limit (the thread is left).
+    static boost::intrusive_ptr<Proc::ISource> OpenWithin(const std::string& path, std::chrono::seconds limit)
+    {
+        struct Opening
+        {
+            std::mutex mutex;
+            std::condition_variable done;
+            bool finished = false;
+            boost::intrusive_ptr<Proc::ISource> source;
+        };
+        auto opening = std::make_shared<Opening>();
+        std::thread([opening, path] {
+            boost::intrusive_ptr<Proc::ISource> source;
+            try {
+                source = ClientAPI::OpenSource(path);
+            } catch (...) {
+            }
+            std::lock_guard<std::mutex> lock(opening->mutex);
+            opening->source = source;
+            opening->finished = true;
+            opening->done.notify_all();
+        }).detach();
+        std::unique_lock<std::mutex> lock(opening->mutex);
+        if (!opening->done.wait_for(lock, limit, [&] { return opening->finished; }))
+            ADD_FAILURE() << "'" << path << "' is still being opened after " << limit.count() << " s";
+        return opening->source;
+    }
     static std::string Path(const std::string& name) { return (s_dir / name).string(); }
 
     static boost::intrusive_ptr<Proc::IStreamVideo> Video(const std::string& name, int index)
@@ -415,6 +450,47 @@ TEST_F(SourceTest, AFileCutShortEndsItsStreamEarly)
         ++frames;
     EXPECT_GT(frames, 10);
     EXPECT_LT(frames, 100);
+}
+
+// A file that states no length (a recording whose writer never finished it)
+// is measured by reading it, through the same local opening as the file
+// itself; a live playlist, which never ends, is measured only so far.
+TEST_F(SourceTest, ALengthNotStatedIsReadWithinBounds)
+{
+    MediaFixtures::Video v;
+    MediaFixtures::Audio a;
+    MediaFixtures::Write(Path("segment.ts"), &v, &a, false, "mpegts");
+    // Written to a pipe, the muxer can't go back to state the length.
+    ASSERT_EQ(0, std::system(("ffmpeg -v error -y -i '" + Path("av.mp4") + "' -c copy -f matroska pipe:1 > '" +
+                              Path("unstated:length.mkv") + "'")
+                                 .c_str()));
+    ASSERT_EQ("N/A", MediaFixtures::Probe(Path("unstated:length.mkv"), -1, "duration"));
+    {
+        std::ofstream live(Path("live.m3u8"));
+        live << "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:2.0,\n"
+             << "segment.ts\n";
+    }
+    const fs::path before = fs::current_path();
+    fs::current_path(s_dir);
+    struct Case
+    {
+        std::string path;
+        long long length;
+    } cases[] = {
+        {Path("unstated:length.mkv"), 2000000},
+        // A relative name that reads like "scheme:..." is measured too.
+        {"unstated:length.mkv", 2000000},
+        {Path("live.m3u8"), 2000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto start = std::chrono::steady_clock::now();
+        boost::intrusive_ptr<Proc::ISource> source = OpenWithin(c.path, std::chrono::seconds(30));
+        ASSERT_TRUE(source);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+        EXPECT_NEAR(c.length, source->GetDuration(), 100000);
+    }
+    fs::current_path(before);
 }
 
 } // namespace

@@ -85,6 +85,38 @@ QRect WidestRun(const QImage& shot, const QRect& area, QRgb colour, int toleranc
     return best;
 }
 
+// The device watchers the recorder `pid` started (its children named so).
+std::vector<pid_t> WatchersOf(pid_t pid)
+{
+    std::vector<pid_t> watchers;
+    QDir proc("/proc");
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t child = entry.toInt(&number);
+        QFile stat(proc.filePath(entry + "/stat"));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid ...", the name cut to 15 characters.
+        const QByteArray line = stat.readAll();
+        const int open = line.indexOf('('), close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1).startsWith("Zolvex Audio") && rest.size() > 1 &&
+            rest[1].toInt() == pid)
+            watchers.push_back(child);
+    }
+    return watchers;
+}
+
+// Whether a process has ended (gone, or a zombie nobody reaps).
+bool Ended(pid_t pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
+
 // One running recorder with its log (glog writes to its stderr).
 class Recorder
 {
@@ -98,9 +130,17 @@ public:
     ~Recorder()
     {
         if (m_process.state() != QProcess::NotRunning) {
+            NoteWatchers();
             m_process.kill();
             m_process.waitForFinished(10000);
         }
+        // Its device watcher gives the sound server's default output back
+        // once the recorder is gone: the test ends after that.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000 &&
+               !std::all_of(m_watchers.begin(), m_watchers.end(), [](pid_t watcher) { return Ended(watcher); }))
+            QThread::msleep(20);
     }
 
     qint64 Pid() const { return m_process.processId(); }
@@ -128,7 +168,11 @@ public:
     }
     int ExitCode() const { return m_process.exitCode(); }
     QProcess::ExitStatus ExitStatus() const { return m_process.exitStatus(); }
-    void Signal(int signal) { ::kill(pid_t(Pid()), signal); }
+    void Signal(int signal)
+    {
+        NoteWatchers();
+        ::kill(pid_t(Pid()), signal);
+    }
 
     // The texts appear in this order in the log.
     ::testing::AssertionResult InOrder(const std::vector<QString>& texts)
@@ -146,8 +190,16 @@ public:
     }
 
 private:
+    void NoteWatchers()
+    {
+        for (pid_t watcher : WatchersOf(pid_t(Pid())))
+            if (std::find(m_watchers.begin(), m_watchers.end(), watcher) == m_watchers.end())
+                m_watchers.push_back(watcher);
+    }
+
     QProcess m_process;
     QString m_log;
+    std::vector<pid_t> m_watchers;
 };
 
 class RecorderProgram : public ::testing::Test

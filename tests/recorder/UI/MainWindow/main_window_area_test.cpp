@@ -214,3 +214,19 @@ TEST_F(PanelAreaTest, FirstShowPlacesThePanelBesideTheArea)
     panel->show();
     EXPECT_EQ(panel->pos(), QPoint(20, 30));
 }
+
+// Whatever state the panel was left in while hidden (a restored state, a
+// window command), it is shown at its normal size, placed beside the area.
+TEST_F(PanelAreaTest, ShowingThePanelMakesItNormal)
+{
+    const Qt::WindowStates unusual = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowMinimized, Qt::WindowFullScreen}) {
+        SCOPED_TRACE(state);
+        panel->hide();
+        panel->setWindowState(state);
+        panel->show();
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(panel->windowState() & unusual, Qt::WindowNoState);
+        EXPECT_EQ(panel->pos(), panel->CalculateWindowPosition(panel->GetSelectedArea()));
+    }
+}

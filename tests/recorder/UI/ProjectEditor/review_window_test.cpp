@@ -9,6 +9,7 @@
 
 #include "UI/ProjectEditor/ExportManager.h"
 #include "UI/ProjectEditor/PlayerControlWidget.h"
+#include "UI/ProjectEditor/PlayerWidget.h"
 #include "UI/ProjectEditor/PresetComboBox.h"
 #include "UI/ProjectEditor/PresetDialog.h"
 #include "UI/ProjectEditor/PresetTreePopup.h"
@@ -37,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include "../../../support/qt_checks.h"
 
@@ -665,4 +667,56 @@ TEST_F(ReviewFixture, OpensCentredAndWhollyOnTheScreen)
     window->move(free.bottomRight() - QPoint(40, 30));
     window->show();
     QTRY_VERIFY(free.contains(window->frameGeometry()));
+}
+
+namespace {
+
+// Bytes the calling thread has read so far.
+long long BytesReadByThisThread()
+{
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    long long value = -1;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+} // namespace
+
+// Right after a stop the recording states no length yet; finding it would
+// mean reading the whole file on the GUI thread. The window waits for the
+// completed file, which states it.
+TEST_F(ReviewFixture, AnUnfinishedRecordingIsNotReadUntilItIsComplete)
+{
+    boost::shared_ptr<IProject> project = MakeProject("PindrelProject4.zpnproj", "short.mkv");
+    const QString file = QString::fromStdString(project->GetProjectPath()) + "video_1.mkv";
+    const QString unfinished = dir.filePath("unfinished.mkv");
+    // Written to a pipe, as far as the muxer knows the file is still growing.
+    ASSERT_EQ(0, std::system(("ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25:duration=4 -c:v rawvideo "
+                              "-pix_fmt yuv420p -f matroska pipe:1 > '" + unfinished.toStdString() + "'")
+                                 .c_str()));
+    ASSERT_LT(DurationOf(unfinished), 0.0);
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::copy(unfinished, file));
+    const long long size = QFileInfo(file).size();
+    ASSERT_GT(size, 8000000);
+
+    window->SetRecordingComplete(false);
+    const long long before = BytesReadByThisThread();
+    ASSERT_GE(before, 0);
+    Show(project);
+    EXPECT_LT(BytesReadByThisThread() - before, size / 4) << "the GUI thread read the unfinished recording";
+    EXPECT_FALSE(Panel().isEnabled());
+
+    // Completed: the same sound and picture, now with its length.
+    QFile::remove(file);
+    ASSERT_EQ(0, std::system(("ffmpeg -v error -i '" + unfinished.toStdString() + "' -c copy '" +
+                              file.toStdString() + "'")
+                                 .c_str()));
+    window->SetRecordingComplete(true);
+    window->SetMediaProject(project);
+    EXPECT_TRUE(Panel().isEnabled());
+    EXPECT_NEAR(4000000, window->GetPlayerWidget()->GetTotalTime(), 100000);
 }

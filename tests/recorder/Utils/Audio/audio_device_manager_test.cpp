@@ -20,6 +20,7 @@ protected:
     void SetUp() override { manager.LoadDevices(); }
 
     ZvTest::PulseLock lock;
+    ZvTest::DefaultsKept kept;
     AudioDeviceManager& manager = AudioDeviceManager::Instance();
 };
 

@@ -101,6 +101,7 @@ protected:
     }
 
     ZvTest::PulseLock lock;
+    ZvTest::DefaultsKept kept;
     AudioDeviceManager& manager = AudioDeviceManager::Instance();
 };
 
