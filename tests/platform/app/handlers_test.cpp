@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "../../support/no_browser.h"
+
 using namespace Zolvex::App;
 
 namespace {
@@ -206,11 +208,7 @@ TEST(ActionParser, LinksAndUpdateReachTheirHandlers)
 // can't open the page (and where it is), instead of doing nothing.
 TEST(LinksActionHandler, ALinkNothingOpensIsTold)
 {
-    QTemporaryDir emptyBin;
-    const QByteArray oldPath = qgetenv("PATH");
-    const QByteArray oldBrowser = qgetenv("BROWSER");
-    qputenv("PATH", QFile::encodeName(emptyBin.path()));
-    qunsetenv("BROWSER");
+    std::unique_ptr<NoBrowser> noBrowser(new NoBrowser);
     QStringList told;
     AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
         told << box.windowTitle() + ": " + box.text();
@@ -229,9 +227,7 @@ TEST(LinksActionHandler, ALinkNothingOpensIsTold)
     emit label.linkActivated("file:///opt/app/help/index.html#more");
 
     AlertBox::SetTestAnswerer(nullptr);
-    qputenv("PATH", oldPath);
-    if (!oldBrowser.isEmpty())
-        qputenv("BROWSER", oldBrowser);
+    noBrowser.reset();
     ASSERT_EQ(2, told.size()) << told.join("\n").toStdString();
     for (const QString& line : told) {
         EXPECT_TRUE(line.startsWith("Can't open the link: ")) << line.toStdString();

@@ -18,6 +18,8 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QFileInfo>
+
+#include "../../support/no_browser.h"
 #include <QUrl>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -157,11 +159,7 @@ TEST_F(LookTest, ALinkNothingOpensIsTold)
 {
     boost::shared_ptr<CustomizationManager> customization(new CustomizationManager("Pindrel"));
     app->SetCustomizationManager(customization);
-    QTemporaryDir emptyBin;
-    const QByteArray oldPath = qgetenv("PATH");
-    const QByteArray oldBrowser = qgetenv("BROWSER");
-    qputenv("PATH", QFile::encodeName(emptyBin.path()));
-    qunsetenv("BROWSER");
+    std::unique_ptr<NoBrowser> noBrowser(new NoBrowser);
     QStringList told;
     Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
         told << box.windowTitle() << box.text();
@@ -171,9 +169,7 @@ TEST_F(LookTest, ALinkNothingOpensIsTold)
     const QString help = links.GetHelpURL(Zolvex::App::ILinksManager::URL_SRC_MENU);
     links.OpenUrl(help);
     Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
-    qputenv("PATH", oldPath);
-    if (!oldBrowser.isEmpty())
-        qputenv("BROWSER", oldBrowser);
+    noBrowser.reset();
     ASSERT_EQ(2, told.size());
     EXPECT_EQ(QString("Can't open the link"), told[0]);
     EXPECT_TRUE(told[1].contains(QUrl(help).toLocalFile())) << told[1].toStdString();
