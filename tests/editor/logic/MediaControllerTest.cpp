@@ -306,6 +306,41 @@ TEST_F(MediaControllerTest, AReleasedStreamServesTheNextRequestWithoutNewTasks)
     client.removeFile(file);
 }
 
+// A player that stops and plays again takes its stream back out of the pool:
+// a request that comes meanwhile gets a stream of its own, never one that is
+// being read (two readers of one decoder race on its buffers).
+TEST_F(MediaControllerTest, AStreamTakenBackIsNotServedToAnotherRequest)
+{
+    const Media::File* file = open(Path("av.mp4"));
+    ASSERT_TRUE(file->isOpened);
+    Stream::VideoObject* player = client.request(file->videoTracks[0], true, 500);
+    ASSERT_TRUE(spinUntil([player] { return player->isAvailable && player->preview; }));
+    const boost::intrusive_ptr<Zolvex::Proc::IStreamVideo> stream = player->impl;
+    client.setUsing(player, false);
+    client.setUsing(player, true);
+    EXPECT_TRUE(player->isAvailable);
+    EXPECT_EQ(stream, player->impl);
+    Stream::VideoObject* exported = client.request(file->videoTracks[0], true, 500);
+    ASSERT_TRUE(spinUntil([exported] { return exported->isAvailable; }));
+    EXPECT_NE(player->impl, exported->impl);
+    EXPECT_TRUE(player->isAvailable);
+    // Stopped again and taken by the next request, the stream is that one's
+    // alone: the first request no longer holds it out as its own.
+    client.setUsing(player, false);
+    Stream::VideoObject* next = client.request(file->videoTracks[0], true, 500);
+    ASSERT_TRUE(spinUntil([next] { return next->isAvailable; }));
+    EXPECT_EQ(stream, next->impl);
+    client.setUsing(player, true);
+    ASSERT_TRUE(spinUntil([player] { return player->isAvailable; }));
+    EXPECT_NE(stream, player->impl);
+    EXPECT_NE(exported->impl, player->impl);
+    for (Stream::VideoObject* r : {player, exported, next}) {
+        client.Message::View<Stream::VideoObject>::doRemove(r);
+        delete r;
+    }
+    client.removeFile(file);
+}
+
 TEST_F(MediaControllerTest, AFailedDecodeIsNeverOfferedAndFailsTheFile)
 {
     const Media::File* file = open(Path("av.mp4"));

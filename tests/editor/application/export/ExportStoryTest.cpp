@@ -7,6 +7,7 @@
 #include "../../../support/media_fixtures.h"
 #include "../../Story/StoryTestSupport.h"
 
+#include "Stream/View.h"
 #include "application/Settings/Settings.h"
 #include "application/dialogs/ModalRun.h"
 #include "application/export/ExportDialog.h"
@@ -35,8 +36,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -64,6 +67,60 @@ protected:
         if (state->isFinished && !old->isFinished)
             events.push_back(state->isFailed ? "failed" : state->isAborted ? "aborted" : "finished");
     }
+};
+
+// Reads a file's sound as a player does, on a thread of its own, over and
+// over: it uses its stream, stops, and uses it again.
+class SoundPlayer : public Message::View<Stream::AudioObject>
+{
+public:
+    SoundPlayer()
+        : Message::Details::Agent("SoundPlayer")
+    {
+    }
+    ~SoundPlayer()
+    {
+        stop();
+        if (knows(&request))
+            doRemove(&request);
+    }
+
+    void add(const Media::Audio* source)
+    {
+        request.source = source;
+        request.isUsing = true;
+        doAdd(&request, false);
+    }
+    void setUsing(bool value)
+    {
+        Stream::AudioObject next(request);
+        next.isUsing = value;
+        doChange(&request, &next);
+    }
+    void play()
+    {
+        boost::intrusive_ptr<Zolvex::Proc::IStreamAudio> stream = request.impl;
+        reading = std::thread([this, stream] {
+            while (!done) {
+                if (!stream->Read()) {
+                    stream->RequestSeek(0, nullptr);
+                    stream->DoSeek();
+                }
+            }
+        });
+    }
+    void stop()
+    {
+        done = true;
+        if (reading.joinable())
+            reading.join();
+    }
+
+    Stream::AudioObject request;
+
+private:
+    std::atomic<bool> done{false};
+    std::thread reading;
 };
 
 struct Probe
@@ -310,6 +367,45 @@ TEST_F(ExportStoryTest, TheSameStoryExportsTheSameCleanSound)
                     first = i;
             EXPECT_EQ(0u, differ) << "channel " << c << " differs from " << double(first) / sounds[0].rate << " s";
         }
+    }
+}
+
+// A player that stopped and plays the music again keeps its stream to
+// itself: an export then decodes the music on a stream of its own.
+TEST_F(ExportStoryTest, AnExportWhileAPlayerPlaysTheMusicAgainHasTheSameSound)
+{
+    Export::PresetProvider presets;
+    presets.selectedPresetId = "mp4_h264_source";
+    {
+        Export::Transcoder transcoder;
+        ASSERT_EQ(QString(), run(presets, path("alone.mp4"), transcoder));
+    }
+    const ZvTest::DecodedSound alone = ZvTest::DecodeSound(path("alone.mp4").toStdString());
+    ASSERT_EQ(2u, alone.channels.size());
+
+    const Story::Part* music = story->audioParts.front();
+    ASSERT_TRUE(music->file && !music->file->audioTracks.empty());
+    SoundPlayer player;
+    player.add(music->file->audioTracks[0]);
+    ASSERT_TRUE(ExportTest::waitFor([&] { return player.request.isAvailable && player.request.impl; }));
+    player.setUsing(false);
+    player.setUsing(true);
+    ASSERT_TRUE(player.request.isAvailable && player.request.impl);
+    player.play();
+    {
+        Export::Transcoder transcoder;
+        ASSERT_EQ(QString(), run(presets, path("played.mp4"), transcoder));
+    }
+    player.stop();
+    const ZvTest::DecodedSound played = ZvTest::DecodeSound(path("played.mp4").toStdString());
+    ASSERT_EQ(alone.Frames(), played.Frames());
+    EXPECT_LT(ZvTest::Peak(played), 0.8f);
+    for (std::size_t c = 0; c < 2; ++c) {
+        std::size_t differ = 0, first = 0;
+        for (std::size_t i = 0; i < alone.Frames(); ++i)
+            if (alone.channels[c][i] != played.channels[c][i] && !differ++)
+                first = i;
+        EXPECT_EQ(0u, differ) << "channel " << c << " differs from " << double(first) / alone.rate << " s";
     }
 }
 

@@ -131,7 +131,7 @@ protected:
     void changeRequested(Request* r, Request* state) override
     {
         Engine* engine = requestToEngine.value(r, nullptr);
-        const bool starts = r->impl && !r->isUsing && state->isUsing;
+        const bool starts = !r->isUsing && state->isUsing;
         const bool stops = r->impl && r->isUsing && !state->isUsing;
         Requests::changeRequested(r, state);
         if (!engine)
@@ -171,10 +171,13 @@ private:
         }
     }
 
+    // A request's own stream (shown to it, or back in the pool since it
+    // last stopped using it) is taken out of the pool; one taken meanwhile
+    // by another request is no longer its own.
     void provideStream(Engine* engine, Request* r, const Request* self)
     {
-        if (engine->readyStreams.empty()) {
-            std::size_t waiting = r->impl ? 0 : 1;
+        if (!r->impl && engine->readyStreams.empty()) {
+            std::size_t waiting = 1;
             for (const Request* q : engine->requests)
                 if (q != self && !q->impl)
                     ++waiting;
@@ -187,17 +190,17 @@ private:
         }
         const Ptr s = r->impl ? r->impl : *engine->readyStreams.begin();
         engine->readyStreams.erase(s);
+        engine->spareStreams.erase(s);
         engine->usedStreams.insert(s);
         const std::set<const Request*> others = engine->requests;
         for (const Request* q : others)
             if (q != self && q->impl == s) {
                 typename Requests::SetterChain chain = Requests::change(q);
+                chain->impl = Ptr();
                 chain->isAvailable = false;
             }
-        if (!r->impl) {
-            r->impl = s;
-            r->isAvailable = true;
-        }
+        r->impl = s;
+        r->isAvailable = true;
         VLOG(1) << "Stream provided for: " << static_cast<const void*>(self);
     }
 
@@ -209,8 +212,8 @@ private:
 
     void releaseStream(Engine* engine, const Request* r)
     {
-        engine->usedStreams.erase(r->impl);
-        engine->spareStreams.insert(r->impl);
+        if (engine->usedStreams.erase(r->impl))
+            engine->spareStreams.insert(r->impl);
         updateEngine(engine);
     }
 
