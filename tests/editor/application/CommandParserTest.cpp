@@ -246,7 +246,7 @@ TEST_F(HandoffTest, TheCommandLinePathIsPassedOnOnceAndReadyProjectsAreAnnounced
 
     controller->notify(SaveLoad(nullptr, nullptr, SaveLoad::ready));
     controller->notify(SaveLoad(nullptr, nullptr, SaveLoad::ready));
-    QTest::qWait(10);
+    ASSERT_TRUE(spinUntil([&] { return ready.count() >= 2; }));
     EXPECT_EQ(ready.count(), 2);
     EXPECT_EQ(spy->count(), 1);
 

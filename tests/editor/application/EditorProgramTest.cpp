@@ -480,7 +480,7 @@ TEST_F(EditorProgramTest, EveryFileThatCannotBeOpenedIsReported)
         const QString path = home.path(files[i].first);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(files[i].second);
+        ASSERT_EQ(file.write(files[i].second), files[i].second.size());
         file.close();
         if (i == 0) {
             pid = startEditor(logs, {"input_file", path})->processId();

@@ -38,7 +38,8 @@ TEST_F(ImportFailuresTest, EachFailingImportShowsTheDialog)
         QFile whole(dir.filePath("whole.mp4"));
         QFile cut(dir.filePath("truncated.mp4"));
         ASSERT_TRUE(whole.open(QIODevice::ReadOnly) && cut.open(QIODevice::WriteOnly));
-        cut.write(whole.readAll().left(int(whole.size() / 3)));
+        const QByteArray third = whole.readAll().left(int(whole.size() / 3));
+        ASSERT_EQ(cut.write(third), third.size());
     }
     QList<QStringList> shown;
     Dialogs::setTestAnswerer([&](QDialog& dialog) {

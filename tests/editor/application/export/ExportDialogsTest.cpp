@@ -25,6 +25,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,13 +128,13 @@ TEST_F(ExportDialogsTest, TheFileIsFinishedOffTheGuiThreadWhileTheDialogSaysSo)
         SCOPED_TRACE(fails ? "fails" : "succeeds");
         ExportTest::StateOwner owner;
         TranscodingDialog dialog(&owner.state, nullptr);
-        std::atomic<bool> release{false};
+        QSemaphore started, release;
         std::atomic<bool> onGuiThread{true};
         QThread* gui = QThread::currentThread();
         dialog.setFinisher([&]() {
             onGuiThread = QThread::currentThread() == gui;
-            while (!release)
-                QThread::msleep(5);
+            started.release();
+            release.acquire();
             return fails ? QString("Cannot save 'movie.mp4': No space left on device") : QString();
         });
         dialog.show();
@@ -153,9 +154,10 @@ TEST_F(ExportDialogsTest, TheFileIsFinishedOffTheGuiThreadWhileTheDialogSaysSo)
         dialog.reject();
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_FALSE(owner.state.isFinished);
+        ASSERT_TRUE(started.tryAcquire(1, 10000)) << "the finisher never ran";
         EXPECT_FALSE(onGuiThread);
 
-        release = true;
+        release.release();
         ASSERT_TRUE(ExportTest::waitFor([&] { return !dialog.isVisible(); }, 10000));
         EXPECT_EQ(QDialog::Accepted, dialog.result());
         EXPECT_TRUE(owner.state.isFinished);
