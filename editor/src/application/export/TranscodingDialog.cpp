@@ -118,6 +118,9 @@ void TranscodingDialog::startFinishing()
     ui->buttonBox->setEnabled(false);
     const Finisher work = finisher;
     QThread* thread = QThread::create([this, work]() { finishingError = work(); });
+    // Ours until its own deferred delete runs: a dialog gone before the
+    // event loop turns again takes it along (its destructor waits for it).
+    thread->setParent(this);
     finishingThread = thread;
     connect(thread, &QThread::finished, this, &TranscodingDialog::endFinishing);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
