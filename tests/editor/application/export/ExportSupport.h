@@ -38,16 +38,27 @@ bool waitFor(F condition, int ms = 60000)
 inline QString run(const Composition::Object* composition, Export::PresetProvider& presets, const QString& output,
                    Export::Transcoder& transcoder)
 {
-    QSignalSpy stopped(&transcoder, SIGNAL(stopped()));
-    QSignalSpy failed(&transcoder, SIGNAL(failed(QString)));
+    // The converter's thread emits these: they are counted on this thread,
+    // as the export dialog hears them, never while this thread reads.
+    QObject hearer;
+    int stops = 0;
+    QString failure;
+    QObject::connect(&transcoder, &Export::Transcoder::stopped, &hearer, [&] { ++stops; }, Qt::QueuedConnection);
+    QObject::connect(
+        &transcoder, &Export::Transcoder::failed, &hearer,
+        [&](const QString& message) {
+            if (failure.isNull())
+                failure = message;
+        },
+        Qt::QueuedConnection);
     Export::Transcoder::Data data;
     data.composition = composition;
     data.outputPath = output;
     data.presetProvider = &presets;
     QString error;
     EXPECT_TRUE(transcoder.initialize(data, error)) << error.toStdString();
-    EXPECT_TRUE(waitFor([&] { return stopped.count() > 0; }, 120000));
-    return failed.isEmpty() ? QString() : failed.front().front().toString();
+    EXPECT_TRUE(waitFor([&] { return stops > 0; }, 120000));
+    return failure.isNull() ? QString() : failure;
 }
 
 // Owns one export state and counts its changes, as the export dialog would.
