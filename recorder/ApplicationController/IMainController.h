@@ -52,8 +52,9 @@ public:
 
     // Application commands. Quit ends the program, with the feedback prompt
     // where it is due; RequestQuit is the user's command, which asks first
-    // while a recording is being saved; QuitWithoutAsking is the quit the
-    // desktop asks for (a signal): nothing waits on the user.
+    // while a recording runs or is being saved; QuitWithoutAsking is the quit
+    // the desktop asks for (a signal): nothing waits on the user. Quitting
+    // stops a running recording and keeps it.
     virtual void Quit() = 0;
     virtual void RequestQuit() = 0;
     virtual void QuitWithoutAsking() = 0;
@@ -78,8 +79,9 @@ public:
     virtual void ResumeCapture(ActionSender sender) = 0;
     virtual void StopCapture(bool deleteProject, ActionSender sender) = 0;
     // May be called from any thread; returns at once. The recording is
-    // stopped and its project deleted later on the GUI thread, which then
-    // shows the message under "Capture error".
+    // stopped later on the GUI thread, which keeps what its file holds up to
+    // the error (a file with nothing readable is deleted with its project)
+    // and then shows the message under "Capture error".
     virtual void ForceStopCaptureWithError(const QString& errorMessage) = 0;
     virtual Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const = 0;
     virtual void NotifyBeforeCloseProject() = 0;

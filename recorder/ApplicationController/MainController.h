@@ -138,7 +138,12 @@ private:
     void RestorePanelGeometry();
     void CreateUpdateCheckHandler();
     void QuitApplication(bool mayAskFeedback);
-    void DoStopCapture(bool deleteProject, ActionSender sender, const std::string& errorMessage);
+    // The question before quitting while recording; false when the user
+    // goes on recording. A discarded recording is gone when it returns.
+    bool AskToEndRecording();
+    // Whether the recording's project stays. After an engine error (a
+    // message) it stays when its file holds something readable.
+    bool DoStopCapture(bool deleteProject, ActionSender sender, const std::string& errorMessage);
     // Undoes a start that failed half-way: the user is back where he began.
     void RollBackFailedStart(bool projectCreated);
     void DeleteCountdownWindow();

@@ -17,6 +17,7 @@
 #include "Utils/GlobalEventListener.h"
 
 #include <Zolvex/App/AboutBoxDialog.h>
+#include <Zolvex/App/AlertBox.h>
 #include <Zolvex/App/Application.h>
 #include <Zolvex/App/Restart.h>
 #include <Zolvex/App/UpdateManager.h>
@@ -99,8 +100,12 @@ void MainController::QuitApplication(bool mayAskFeedback)
 {
     static bool firstCall = false;
     DeleteCountdownWindow();
-    if (IsCapturing())
-        StopCapture(true, AppQuit);
+    if (IsCapturing()) {
+        // Quitting ends a recording the way its stop does: the file is
+        // completed and kept, whatever the controls allow at the moment.
+        m_actionController->SetStateCapture();
+        StopCapture(false, AppQuit);
+    }
     if (m_editorWindow)
         m_editorWindow->SetWindowVisible(false);
     if (m_selectAreaManager) {
@@ -122,11 +127,40 @@ void MainController::QuitApplication(bool mayAskFeedback)
 void MainController::RequestQuit()
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION;
+    if (IsCapturing() && !AskToEndRecording())
+        return;
     if (m_editorWindow && !m_editorWindow->ConfirmQuit()) {
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": canceled - the recording is still being saved";
         return;
     }
     Quit();
+}
+
+bool MainController::AskToEndRecording()
+{
+    Zolvex::App::AlertBox box(Zolvex::App::AlertBox::Question, TrQ("Quit"),
+                              TrQ("A recording is running. Stop it and keep the recording, or discard it?"),
+                              QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    QPushButton* keep = box.addButton(TrQ("Stop and Keep"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(TrQ("Discard"), QMessageBox::DestructiveRole);
+    QPushButton* goOn = box.addButton(TrQ("Continue Recording"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(goOn);
+    box.Exec();
+    const QAbstractButton* answer = box.clickedButton();
+    if (answer == keep) {
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": stop and keep the recording";
+        return true;
+    }
+    if (answer == discard) {
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": discard the recording";
+        // A recording that ended meanwhile (its time limit, an error) is not
+        // this one any more: the stop finds nothing to discard.
+        StopCapture(true, AppQuit);
+        return true;
+    }
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": go on recording";
+    return false;
 }
 
 void MainController::CheckForUpdates(bool silent)

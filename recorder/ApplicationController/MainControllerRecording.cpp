@@ -8,6 +8,7 @@
 #include "ApplicationController/LinksManager.h"
 #include "ApplicationController/RecordingNotices.h"
 #include "CaptureProject/Project.h"
+#include "CaptureProject/RecordingContents.h"
 #include "Core/CaptureSource/ICaptureSource.h"
 #include "Core/ICaptureController.h"
 #include "Platforms/X11/CaptureSource/MacPindrelSource.h"
@@ -48,6 +49,9 @@ namespace {
 const Qt::WindowFlags kDialogFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
 const int kCountdownSeconds = 5;
 const char* const kMp3CodecId = "mp3";
+// How long the error stop waits for the engine to complete the file before
+// it looks at what the file holds.
+const long long kErrorStopWaitMs = 5000;
 
 Zolvex::Util::ScopedFunctionCall* WaitCursor()
 {
@@ -356,10 +360,10 @@ void MainController::StopCapture(bool deleteProject, ActionSender sender)
     DoStopCapture(deleteProject, sender, std::string());
 }
 
-void MainController::DoStopCapture(bool deleteProject, ActionSender sender, const std::string& errorMessage)
+bool MainController::DoStopCapture(bool deleteProject, ActionSender sender, const std::string& errorMessage)
 {
     if (!m_actionController->IsStopCaptureEnabled() || m_countdownWindow || !IsCapturing())
-        return;
+        return false;
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": deleteProject=" << (deleteProject ? 1 : 0) << ", sender=" << sender
               << ", errorMessage=" << errorMessage;
     Zolvex::Util::ScopedFunctionCall cursor([]() { QApplication::setOverrideCursor(Qt::WaitCursor); },
@@ -393,7 +397,18 @@ void MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
     m_captureController->StopCapture();
     // Asked before the review window opens the file: a stop that completes
     // while it does so still leaves it with the unfinished file.
-    const bool completed = m_captureController->WaitForStopComplete(0);
+    bool completed = m_captureController->WaitForStopComplete(0);
+    if (!errorMessage.empty() && !deleteProject) {
+        // The engine has completed the file as far as it could; only one
+        // with nothing readable in it goes. Unless that can be told, it stays.
+        completed = completed || m_captureController->WaitForStopComplete(kErrorStopWaitMs);
+        const boost::shared_ptr<IProject> project = m_captureController->GetCurrentProject();
+        deleteProject = completed && project && !HoldsReadableRecording(*project);
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": " << (deleteProject ? "nothing readable was recorded"
+                                                                        : "the recording up to the error stays");
+    }
+    // Quitting keeps the recording without opening it for review.
+    const bool quitting = sender == AppQuit;
     if (m_selectAreaManager) {
         m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Modify);
         m_selectAreaManager->SetVisible(false);
@@ -405,6 +420,10 @@ void MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
     bool showPanel = true;
     if (deleteProject) {
         DeleteCurrentProject();
+    } else if (quitting) {
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": the recording stays in '"
+                  << (m_currentProject ? m_currentProject->GetProjectPath() : std::string()) << "'";
+        showPanel = false;
     } else {
         ShowInReviewWindow(m_captureController->GetCurrentProject(), completed);
         // Without a review window the panel stays the user's way back.
@@ -417,6 +436,7 @@ void MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
     if (m_selectAreaManager)
         m_selectAreaManager->SetVisible(showPanel);
     m_notices->RecordingEnded();
+    return !deleteProject;
 }
 
 void MainController::ReloadWhenRecordingComplete(const boost::shared_ptr<IProject>& project)
@@ -452,16 +472,18 @@ void MainController::ForceStopCaptureWithError(const QString& errorMessage)
         const ActionController::State before = m_actionController->GetState();
         m_actionController->SetStateCapture();
         DeleteCountdownWindow();
-        if (IsCapturing())
-            DoStopCapture(true, ActionSender(0), message.toStdString());
-        else if (m_mainWindow->GetMainWindowMode() == Starting)
+        QString text = message;
+        if (IsCapturing()) {
+            if (DoStopCapture(false, ActionSender(0), message.toStdString()))
+                text += "\n\n" + QObject::tr("What was recorded up to the error has been kept.");
+        } else if (m_mainWindow->GetMainWindowMode() == Starting) {
             // Failed before the engine ran: nothing to stop, but back to idle.
             RollBackFailedStart(true);
-        else
+        } else {
             // Nothing of ours was running: the state the error found comes back.
             m_actionController->SetState(before);
-        Zolvex::App::AlertBox::Exec(1, QObject::tr("Capture error"), message, QMessageBox::Ok, nullptr,
-                                    kDialogFlags);
+        }
+        Zolvex::App::AlertBox::Exec(1, QObject::tr("Capture error"), text, QMessageBox::Ok, nullptr, kDialogFlags);
     });
 }
 

@@ -18,7 +18,9 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -55,8 +57,19 @@ protected:
     void TearDown() override
     {
         controller.reset();
+        ForgetQuit();
         Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
         SettingsFixture::TearDown();
+    }
+
+    // A quit tells every event loop started later in the process to end at
+    // once, the modal ones of later boxes too; a pass of the application's
+    // own loop takes that back. Only with no controller left, whose panel
+    // would quit again on the way.
+    static void ForgetQuit()
+    {
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
     }
 
     // A controller on the fake engine; with a review window when asked.

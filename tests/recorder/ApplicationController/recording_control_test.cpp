@@ -177,8 +177,9 @@ TEST_F(RecordingControlTest, CountdownOfFiveIgnoresCommandsAndStartsAtTheFifthTi
     QTRY_VERIFY(guarded.isNull());
 }
 
-TEST_F(RecordingControlTest, ErrorFromAnEngineThreadStopsOnTheGuiThreadAndDeletesTheFolder)
+TEST_F(RecordingControlTest, ErrorFromAnEngineThreadStopsOnTheGuiThreadAndDeletesAFolderWithNothingReadable)
 {
+    // The fake engine's file holds no media.
     Make(false, true);
     controller->StartCapture(IMainController::Bar);
     ASSERT_TRUE(controller->IsCapturing());

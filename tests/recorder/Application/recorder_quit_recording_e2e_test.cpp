@@ -1,0 +1,222 @@
+// The real Pindrel program ended while it records: by the desktop's signals,
+// by the user's Quit command, and by a disk that fills up. What was recorded
+// stays and reads back with FFmpeg.
+#include "RecorderProgramFixture.h"
+
+#include "../../support/file_size_limit.h"
+
+#include "CaptureProject/Project.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const uint32_t kEscape = 0xff1b;
+
+// The video packets FFmpeg reads of the file, start to end: their count and
+// the time the last one ends at in ms; -1 when the file cannot be read.
+struct ReadBack
+{
+    int packets = -1;
+    long long endMs = -1;
+};
+
+ReadBack ReadVideoBack(const QString& file)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time,duration_time",
+                            "-of", "csv=p=0", file});
+    ReadBack r;
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        return r;
+    r.packets = 0;
+    for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(',');
+        ++r.packets;
+        const double end = parts.value(0).toDouble() + parts.value(1).toDouble();
+        r.endMs = std::max(r.endMs, static_cast<long long>(end * 1000));
+    }
+    return r;
+}
+
+// The length the file states (written when it is completed); -1 without one.
+long long StatedLengthMs(const QString& file)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", file});
+    bool ok = false;
+    const double seconds =
+        probe.waitForFinished(20000) ? QString::fromUtf8(probe.readAllStandardOutput()).trimmed().toDouble(&ok) : 0;
+    return ok ? static_cast<long long>(seconds * 1000) : -1;
+}
+
+} // namespace
+
+class RecorderQuitRecording : public RecorderProgram
+{
+protected:
+    // Where the recording's file stops growing: seconds into a recording.
+    static const rlim_t kLimitBytes = 400 * 1024;
+
+    // Starts a recording with the hotkey; its project folder, empty when it
+    // did not start.
+    QString StartRecording(Recorder& recorder)
+    {
+        for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
+            Hotkey('2');
+            recorder.WaitForLog("show coundown window", 4000);
+        }
+        if (!recorder.WaitForLog("SetStateCapture", 30000))
+            return QString();
+        return QuotedAfter(recorder.Log(), "project='");
+    }
+
+    void RecordFor(Recorder& recorder, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms && recorder.Running())
+            recorder.WaitForLog("\x01never", 50);
+    }
+
+    // The program's newest window that is not one of `before`; none after 20 s.
+    xcb_window_t NewWindow(Recorder& recorder, const std::vector<xcb_window_t>& before)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000 && recorder.Running()) {
+            for (auto it = WindowsOf(recorder.Pid(), 0); !it.empty(); it.pop_back())
+                if (std::find(before.begin(), before.end(), it.back()) == before.end())
+                    return it.back();
+            recorder.WaitForLog("\x01never", 50);
+        }
+        return XCB_WINDOW_NONE;
+    }
+
+    // What a user finds after the program ended: the folder Open Captured
+    // File takes, and a file FFmpeg reads to its end.
+    void ExpectKept(const QString& project, long long minMs)
+    {
+        ASSERT_FALSE(project.isEmpty());
+        EXPECT_TRUE(QFileInfo(project).isDir()) << project.toStdString();
+        EXPECT_TRUE(Zolvex::Pindrel::Project::IsRecordingProject(project.toStdString())) << project.toStdString();
+        const ReadBack read = ReadVideoBack(project + "video_1.zrec");
+        EXPECT_GT(read.packets, 0);
+        EXPECT_GE(read.endMs, minMs);
+    }
+};
+
+TEST_F(RecorderQuitRecording, ASignalStopsTheRecordingKeepsItAndEndsWithStatusZero)
+{
+    struct Case
+    {
+        int signal;
+        bool paused;
+    };
+    for (const Case c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGHUP, true}}) {
+        SCOPED_TRACE(std::to_string(c.signal) + (c.paused ? ", paused" : ""));
+        Recorder recorder(env);
+        ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+        ASSERT_FALSE(IdleWindows(recorder).empty());
+        client->MovePointer(QPoint(1275, 795));
+        const QString project = StartRecording(recorder);
+        ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
+        QElapsedTimer recording;
+        recording.start();
+        RecordFor(recorder, 2000);
+        if (c.paused) {
+            Hotkey('1');
+            ASSERT_TRUE(recorder.WaitForLog("seneder=3", 20000)) << recorder.Log().toStdString();
+        }
+        const qint64 recordedMs = recording.elapsed();
+        recorder.Signal(c.signal);
+        ASSERT_TRUE(recorder.WaitForExit(90000)) << recorder.Log().toStdString();
+        EXPECT_EQ(QProcess::NormalExit, recorder.ExitStatus());
+        EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
+        EXPECT_TRUE(recorder.InOrder({QString("Signal %1: quitting").arg(c.signal), "deleteProject=0",
+                                      "the recording stays in '" + project + "'", "Exit code 0"}));
+        EXPECT_FALSE(recorder.Log().contains("deleteProject=1"));
+        EXPECT_FALSE(recorder.Log().contains("Feedback prompt"));
+        ExpectKept(project, 1500);
+        // Completed as a stop completes it: the file states its length.
+        const long long stated = StatedLengthMs(project + "video_1.zrec");
+        EXPECT_GE(stated, 1500);
+        EXPECT_LE(stated, recordedMs + 1500);
+    }
+}
+
+#ifdef ZV_RECORDER_HAS_PANEL
+TEST_F(RecorderQuitRecording, TheQuitCommandWhileRecordingAsksGoesOnOrKeepsTheRecording)
+{
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
+    ASSERT_EQ(1u, panel.size());
+    client->MovePointer(QPoint(1275, 795));
+    const QString project = StartRecording(recorder);
+    ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
+    RecordFor(recorder, 1000);
+
+    // Quit, and go on recording.
+    std::vector<xcb_window_t> before = WindowsOf(recorder.Pid(), 0);
+    PressInto(panel.front(), {kControlL}, kLetterQ);
+    ASSERT_TRUE(recorder.WaitForLog("RequestQuit", 20000)) << recorder.Log().toStdString();
+    xcb_window_t question = NewWindow(recorder, before);
+    ASSERT_NE(XCB_WINDOW_NONE, question) << "no question on screen";
+    ASSERT_TRUE(WaitUntilDrawn(question, 20000));
+    Screenshot("pindrel-quit-while-recording");
+    PressInto(question, {}, kEscape);
+    ASSERT_TRUE(recorder.WaitForLog("go on recording", 20000)) << recorder.Log().toStdString();
+    RecordFor(recorder, 1500);
+    EXPECT_TRUE(recorder.Running());
+    EXPECT_FALSE(recorder.Log().contains("deleteProject=")) << "the recording goes on";
+
+    // Quit again, and stop and keep it: the answer Return gives.
+    before = WindowsOf(recorder.Pid(), 0);
+    PressInto(panel.front(), {kControlL}, kLetterQ);
+    question = NewWindow(recorder, before);
+    ASSERT_NE(XCB_WINDOW_NONE, question) << "no question on screen";
+    ASSERT_TRUE(WaitUntilDrawn(question, 20000));
+    PressInto(question, {}, kReturn);
+    ASSERT_TRUE(recorder.WaitForLog("stop and keep the recording", 20000)) << recorder.Log().toStdString();
+    // The run's feedback prompt is answered on the way out.
+    AnswerUntilExit(recorder, before, "pindrel-quit-keep-feedback");
+    ASSERT_TRUE(recorder.WaitForExit(1000));
+    EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
+    EXPECT_TRUE(recorder.InOrder({"deleteProject=0", "the recording stays in '" + project + "'", "Exit code 0"}));
+    EXPECT_FALSE(recorder.Log().contains("deleteProject=1"));
+    ExpectKept(project, 2000);
+}
+#endif
+
+TEST_F(RecorderQuitRecording, ADiskThatFillsUpKeepsWhatWasRecordedBeforeIt)
+{
+    // Every file the program writes ends at this size, as on a full disk.
+    std::unique_ptr<Recorder> started;
+    {
+        ZvTest::FileSizeLimit limit(kLimitBytes);
+        started.reset(new Recorder(env));
+    }
+    Recorder& recorder = *started;
+    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> shown = IdleWindows(recorder);
+    ASSERT_FALSE(shown.empty());
+    client->MovePointer(QPoint(1275, 795));
+    const QString project = StartRecording(recorder);
+    ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
+    ASSERT_TRUE(recorder.WaitForLog("ForceStopCaptureWithError", 120000)) << recorder.Log().toStdString();
+    ASSERT_TRUE(recorder.WaitForLog("the recording up to the error stays", 30000)) << recorder.Log().toStdString();
+    EXPECT_FALSE(recorder.Log().contains("deleteProject=1"));
+
+    // The "Capture error" box says so; a user reads it and answers it.
+    const xcb_window_t box = NewWindow(recorder, shown);
+    ASSERT_NE(XCB_WINDOW_NONE, box);
+    ASSERT_TRUE(WaitUntilDrawn(box, 20000));
+    Screenshot("pindrel-disk-full-error");
+    ExpectKept(project, 500);
+
+    recorder.Signal(SIGTERM);
+    ASSERT_TRUE(recorder.WaitForExit(90000));
+    EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
+    ExpectKept(project, 500);
+}

@@ -1,0 +1,228 @@
+// How a recording ends when the program quits or the engine fails: what is
+// recorded is kept unless the user discards it, or nothing of it can be read.
+#include "settings_fixture.h"
+
+#include "RecordingControlFixture.h"
+
+#include "CaptureProject/Project.h"
+#include "UI/MainWindow/MainWindow.h"
+
+#include <Zolvex/App/AlertBox.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "../../support/media_fixtures.h"
+#include "../../support/qt_checks.h"
+
+using namespace Zolvex::Pindrel;
+
+namespace {
+
+const char kQuestion[] = "A recording is running. Stop it and keep the recording, or discard it?";
+
+class RecordingEndTest : public RecordingControlTest
+{
+protected:
+    // Starts a recording, paused when asked, and gives its folder.
+    QString Record(bool paused)
+    {
+        controller->StartCapture(IMainController::Hotkey);
+        EXPECT_TRUE(controller->IsCapturing());
+        if (paused)
+            controller->PauseCapture(IMainController::Hotkey);
+        EXPECT_EQ(1, ProjectFolders().size());
+        return QString::fromStdString(engine->project->GetProjectPath());
+    }
+
+    QString VideoFile() const
+    {
+        return QString::fromStdString(engine->project->GetProjectPath() +
+                                      engine->project->GetVideoSources().begin()->GetString());
+    }
+
+    // Answers the question before quitting with the button of that text
+    // ("" closes it without an answer) and every other box with Ok.
+    void AnswerQuitWith(const QString& answer)
+    {
+        Zolvex::App::AlertBox::SetTestAnswerer([this, answer](QMessageBox& box) -> QAbstractButton* {
+            alerts.push_back({box.windowTitle(), box.text()});
+            if (box.text() != kQuestion)
+                return box.button(QMessageBox::Ok);
+            QStringList texts;
+            for (QAbstractButton* b : box.buttons())
+                texts << b->text();
+            buttons = texts;
+            for (QAbstractButton* b : box.buttons())
+                if (b->text() == answer)
+                    return b;
+            return nullptr;
+        });
+    }
+
+    int Questions() const
+    {
+        int n = 0;
+        for (const Alert& a : alerts)
+            n += a.text == kQuestion;
+        return n;
+    }
+
+    QStringList buttons;
+};
+
+} // namespace
+
+TEST_F(RecordingEndTest, EveryQuitThatDoesNotAskKeepsTheRecordingWithoutReviewingIt)
+{
+    struct Road
+    {
+        const char* name;
+        std::function<void(MainController&)> quit;
+    };
+    const Road roads[] = {
+        {"the desktop's signal", [](MainController& c) { c.QuitWithoutAsking(); }},
+        {"quit after the question", [](MainController& c) { c.Quit(); }},
+        // Also what a session manager's logout does to a program that does
+        // not answer it itself.
+        {"closing the panel", [](MainController& c) { c.GetMainWindow()->close(); }},
+    };
+    for (const Road& road : roads) {
+        for (const bool paused : {false, true}) {
+            SCOPED_TRACE(std::string(road.name) + (paused ? ", paused" : ""));
+            Make(false, true);
+            const QString folder = Record(paused);
+            road.quit(*controller);
+            EXPECT_FALSE(controller->IsCapturing());
+            EXPECT_EQ("stop", engine->calls.back());
+            EXPECT_TRUE(QFileInfo(VideoFile()).isFile()) << "the recording is kept";
+            EXPECT_TRUE(Project::IsRecordingProject(folder.toStdString())) << "Open Captured File takes it";
+            EXPECT_EQ(nullptr, editor) << "no review window is left to hold up the end";
+            EXPECT_FALSE(controller->GetMainWindow()->isVisible());
+            controller.reset();
+            ForgetQuit();
+            QDir(folder).removeRecursively();
+            editor = nullptr;
+        }
+    }
+}
+
+TEST_F(RecordingEndTest, TheQuitCommandWhileRecordingAsksAndDoesWhatTheAnswerSays)
+{
+    struct Case
+    {
+        QString answer;
+        bool quits;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"Stop and Keep", true, true},
+        {"Discard", true, false},
+        {"Continue Recording", false, true},
+        // Closed without an answer: nothing is thrown away.
+        {"", false, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool paused : {false, true}) {
+            SCOPED_TRACE(c.answer.toStdString() + (paused ? ", paused" : ""));
+            Make(false, true);
+            const QString folder = Record(paused);
+            AnswerQuitWith(c.answer);
+            alerts.clear();
+            QAction* quit = controller->GetMainWindow()->findChild<QAction*>("actionQuit_Zolvex_Pindrel");
+            ASSERT_NE(nullptr, quit);
+            quit->trigger();
+            ASSERT_EQ(1, Questions()) << "the quit command asks first";
+            buttons.sort();
+            EXPECT_EQ(QStringList({"Continue Recording", "Discard", "Stop and Keep"}), buttons);
+            EXPECT_EQ(QString("Quit"), alerts.front().title);
+            EXPECT_EQ(!c.quits, controller->IsCapturing());
+            EXPECT_EQ(!c.quits, controller->GetMainWindow()->isVisible());
+            EXPECT_EQ(paused && !c.quits, controller->IsPaused()) << "going on leaves the pause as it was";
+            EXPECT_EQ(c.kept, QFileInfo(folder).isDir());
+            EXPECT_EQ(nullptr, editor);
+            if (!c.quits)
+                EXPECT_EQ(ActionController::Capture, State());
+            controller.reset();
+            ForgetQuit();
+            QDir(folder).removeRecursively();
+            editor = nullptr;
+        }
+    }
+}
+
+TEST_F(RecordingEndTest, AnEngineErrorKeepsWhatTheFileHoldsUpToItAndSaysSo)
+{
+    enum Contents
+    {
+        Whole,     // completed: its trailer written
+        CutOff,    // ended where the disk filled, without a trailer
+        HeaderOnly, // nothing recorded yet
+        Junk,
+        Empty,
+    };
+    struct Case
+    {
+        Contents contents;
+        bool completed;
+        bool kept;
+    };
+    const Case cases[] = {
+        {Whole, true, true}, {CutOff, true, true}, {HeaderOnly, true, false}, {Junk, true, false},
+        {Empty, true, false},
+        // Not completed in time to look: it stays rather than being lost.
+        {Junk, false, true},
+    };
+    const std::string whole = dir.filePath("whole.mkv").toStdString();
+    MediaFixtures::Video video;
+    video.frames = 100;
+    MediaFixtures::Write(whole, &video, nullptr, false, "matroska");
+    QFile wholeFile(QString::fromStdString(whole));
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wholeFile.readAll();
+    ASSERT_GT(bytes.size(), 4000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.contents) + (c.completed ? "" : ", not completed"));
+        Make(false, true);
+        const QString folder = Record(false);
+        QFile file(VideoFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        switch (c.contents) {
+        case Whole: file.write(bytes); break;
+        case CutOff: file.write(bytes.left(bytes.size() * 2 / 3)); break;
+        case HeaderOnly: file.write(bytes.left(bytes.indexOf(QByteArray::fromHex("1f43b675")))); break;
+        case Junk: file.write("recording"); break;
+        case Empty: break;
+        }
+        file.close();
+        engine->stopComplete = c.completed;
+        alerts.clear();
+        std::thread engineThread([this] { controller->ForceStopCaptureWithError("Capture error: disk full"); });
+        engineThread.join();
+        QTRY_COMPARE(alerts.size(), size_t(1));
+        EXPECT_FALSE(controller->IsCapturing());
+        EXPECT_EQ(QString("Capture error"), alerts[0].title);
+        const QString kept = "Capture error: disk full\n\nWhat was recorded up to the error has been kept.";
+        EXPECT_EQ(c.kept ? kept : QString("Capture error: disk full"), alerts[0].text);
+        EXPECT_EQ(c.kept, QFileInfo(folder).isDir());
+        if (c.kept) {
+            // Shown for review like any finished recording.
+            ASSERT_NE(nullptr, editor);
+            EXPECT_TRUE(editor->visible);
+            EXPECT_EQ(engine->project, editor->project);
+        } else {
+            EXPECT_EQ(nullptr, editor);
+            EXPECT_TRUE(controller->GetMainWindow()->isVisible());
+        }
+        controller.reset();
+        QDir(folder).removeRecursively();
+        editor = nullptr;
+    }
+}
