@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 namespace {
 
 const uint32_t kEscape = 0xff1b;
@@ -95,14 +97,40 @@ protected:
 
     // What a user finds after the program ended: the folder Open Captured
     // File takes, and a file FFmpeg reads to its end.
-    void ExpectKept(const QString& project, long long minMs)
+    ReadBack ExpectKept(const QString& project, long long minMs)
     {
-        ASSERT_FALSE(project.isEmpty());
         EXPECT_TRUE(QFileInfo(project).isDir()) << project.toStdString();
         EXPECT_TRUE(Zolvex::Pindrel::Project::IsRecordingProject(project.toStdString())) << project.toStdString();
         const ReadBack read = ReadVideoBack(project + "video_1.zrec");
         EXPECT_GT(read.packets, 0);
         EXPECT_GE(read.endMs, minMs);
+        return read;
+    }
+
+    // Paints noise, which compresses badly, into a window over the middle
+    // of the screen (the default area recorded) until `done`.
+    void PaintNoiseUntil(Recorder& recorder, const std::function<bool()>& done, int ms)
+    {
+        const QRect rect(400, 240, 480, 320);
+        const xcb_window_t w = client->CreateWindow(rect, true);
+        QImage noise(rect.size(), QImage::Format_RGB32);
+        quint32 seed = 1;
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms && recorder.Running()) {
+            for (int y = 0; y < noise.height(); ++y) {
+                QRgb* line = reinterpret_cast<QRgb*>(noise.scanLine(y));
+                for (int x = 0; x < noise.width(); ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    line[x] = 0xff000000u | (seed >> 8);
+                }
+            }
+            client->Paint(w, noise);
+            client->Sync();
+            recorder.WaitForLog("\x01never", 40);
+        }
+        client->Destroy(w);
+        client->Sync();
     }
 };
 
@@ -137,11 +165,10 @@ TEST_F(RecorderQuitRecording, ASignalStopsTheRecordingKeepsItAndEndsWithStatusZe
                                       "the recording stays in '" + project + "'", "Exit code 0"}));
         EXPECT_FALSE(recorder.Log().contains("deleteProject=1"));
         EXPECT_FALSE(recorder.Log().contains("Feedback prompt"));
-        ExpectKept(project, 1500);
-        // Completed as a stop completes it: the file states its length.
+        const ReadBack read = ExpectKept(project, 1500);
+        // Completed as a stop completes it: the file states the length it holds.
         const long long stated = StatedLengthMs(project + "video_1.zrec");
-        EXPECT_GE(stated, 1500);
-        EXPECT_LE(stated, recordedMs + 1500);
+        EXPECT_NEAR(stated, read.endMs, 200) << "recorded for " << recordedMs << " ms";
     }
 }
 
@@ -204,7 +231,10 @@ TEST_F(RecorderQuitRecording, ADiskThatFillsUpKeepsWhatWasRecordedBeforeIt)
     client->MovePointer(QPoint(1275, 795));
     const QString project = StartRecording(recorder);
     ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
-    ASSERT_TRUE(recorder.WaitForLog("ForceStopCaptureWithError", 120000)) << recorder.Log().toStdString();
+    // A still picture first, then one that fills the disk within seconds.
+    RecordFor(recorder, 1500);
+    PaintNoiseUntil(recorder, [&] { return recorder.Log().contains("ForceStopCaptureWithError"); }, 120000);
+    ASSERT_TRUE(recorder.WaitForLog("ForceStopCaptureWithError", 1000)) << recorder.Log().toStdString();
     ASSERT_TRUE(recorder.WaitForLog("the recording up to the error stays", 30000)) << recorder.Log().toStdString();
     EXPECT_FALSE(recorder.Log().contains("deleteProject=1"));
 
