@@ -8,7 +8,6 @@
 #include "ApplicationController/LinksManager.h"
 #include "ApplicationController/RecordingNotices.h"
 #include "CaptureProject/Project.h"
-#include "CaptureProject/RecordingContents.h"
 #include "Core/CaptureSource/ICaptureSource.h"
 #include "Core/ICaptureController.h"
 #include "Platforms/X11/CaptureSource/MacPindrelSource.h"

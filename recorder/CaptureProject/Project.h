@@ -87,5 +87,12 @@ private:
     Zolvex::Core::Property m_root;
 };
 
+// Whether a recording's files hold anything a player can read: after a
+// failed recording a folder with such a file is kept, one without is not.
+// The media file opens and one of its picture or sound tracks yields a packet.
+bool HoldsReadableMedia(const std::string& file);
+// Any of the video or audio files the project lists does.
+bool HoldsReadableRecording(const IProject& project);
+
 } // namespace Pindrel
 } // namespace Zolvex
