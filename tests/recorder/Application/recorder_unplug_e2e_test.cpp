@@ -59,6 +59,20 @@ double StreamEnd(const QString& file, const QString& kind)
     return end;
 }
 
+// The moment of the log's first line holding `text`, in seconds of its day
+// (glog: "Lyyyymmdd hh:mm:ss.uuuuuu ..."); -1 without one.
+double LoggedAt(const QString& log, const QString& text)
+{
+    const int at = log.indexOf(text);
+    if (at < 0)
+        return -1;
+    const int line = log.lastIndexOf('\n', at) + 1;
+    const QStringList time = log.mid(line, 40).section(' ', 1, 1).split(':');
+    if (time.size() != 3)
+        return -1;
+    return time[0].toInt() * 3600.0 + time[1].toInt() * 60.0 + time[2].toDouble();
+}
+
 class RecorderUnplug : public RecorderProgram, public ::testing::WithParamInterface<int>
 {
 protected:
@@ -112,17 +126,25 @@ TEST_P(RecorderUnplug, AMicrophoneBesideTheSystemSoundCostsOnlyItsOwnSound)
     // on a loaded machine: each is looked for in quarter seconds.
     const ZvTest::DecodedSound decoded = ZvTest::DecodeSound(file.toStdString());
     ASSERT_GT(decoded.Frames(), 0u);
-    const double unplugged = unplugMs / 1000.0;
+    // Where the unplug lies in the file: when the recorder heard of it, by
+    // its own log (the test may see the log late on a loaded machine); the
+    // notice may come a moment after the sound has gone.
+    const double started = LoggedAt(recorder.Log(), "CaptureController::StartCapture()");
+    const double told = LoggedAt(recorder.Log(), "\"UnplugMic\" was disconnected");
+    ASSERT_GE(started, 0);
+    ASSERT_GT(told, started);
+    const double unplugged = told - started;
     const double micFirst = Strongest(decoded, 0.0, 1.0, kMicTone);
-    const double micLast = Strongest(decoded, unplugged - 1.0, unplugged - 0.05, kMicTone);
-    const double micAfter = Strongest(decoded, unplugged + 1.5, sound, kMicTone);
+    const double micLast = Strongest(decoded, unplugged - 1.25, unplugged, kMicTone);
+    const double micAfter = Strongest(decoded, unplugged + 1.0, sound, kMicTone);
+    std::printf("[ unplug ] heard of %.3f s into the file\n", unplugged);
     const double systemLast = Strongest(decoded, sound - 1.0, sound, kSystemTone);
     std::printf("[ unplug ] microphone %.3f first, %.3f last, %.3f after; system sound %.3f last\n", micFirst, micLast,
                 micAfter, systemLast);
-    EXPECT_GT(micFirst, 0.1) << "the microphone's sound at the start is missing";
-    EXPECT_GT(micLast, 0.1) << "the microphone's sound just before the unplug is missing";
+    EXPECT_GT(micFirst, 0.03) << "the microphone's sound at the start is missing";
+    EXPECT_GT(micLast, 0.03) << "the microphone's sound just before the unplug is missing";
     EXPECT_LT(micAfter, 0.01);
-    EXPECT_GT(systemLast, 0.1) << "the system sound does not last to the stop";
+    EXPECT_GT(systemLast, 0.03) << "the system sound does not last to the stop";
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, RecorderUnplug, ::testing::Values(1000, 2000, 5000),

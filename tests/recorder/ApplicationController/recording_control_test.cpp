@@ -464,6 +464,9 @@ TEST_F(RecordingControlTest, AnEmptyOrUnreadableRecordingIsOfferedForDeletion)
         const QString answer = c.answer;
         Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
             texts.push_back(box.text() + "\n" + box.informativeText());
+            if (texts.size() == 1)
+                box.grab().save(QString("%1/pindrel-offer-%2.png")
+                                    .arg(qEnvironmentVariable("ZV_SCREENSHOT_DIR", QDir::tempPath()), c.name));
             for (QAbstractButton* b : box.buttons())
                 if (b->text() == answer)
                     return b;
