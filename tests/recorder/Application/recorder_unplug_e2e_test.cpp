@@ -87,6 +87,18 @@ protected:
 TEST_P(RecorderUnplug, AMicrophoneBesideTheSystemSoundCostsOnlyItsOwnSound)
 {
     const int unplugMs = GetParam();
+    // Recording the system sound moves the server's default output; it is
+    // given back however the recorder ends.
+    const std::string output = ZvTest::Pactl("get-default-sink");
+    struct GiveBack
+    {
+        std::string sink;
+        ~GiveBack()
+        {
+            if (!sink.empty())
+                ZvTest::Pactl("set-default-sink " + sink);
+        }
+    } giveBack{QString::fromStdString(output).trimmed().toStdString()};
     const std::string sink = "zv_unplug_mic_" + std::to_string(::getpid());
     ZvTest::PulseModule mic("module-null-sink sink_name=" + sink + " sink_properties=device.description=UnplugMic");
     ASSERT_TRUE(mic.Loaded());
@@ -126,16 +138,15 @@ TEST_P(RecorderUnplug, AMicrophoneBesideTheSystemSoundCostsOnlyItsOwnSound)
     // on a loaded machine: each is looked for in quarter seconds.
     const ZvTest::DecodedSound decoded = ZvTest::DecodeSound(file.toStdString());
     ASSERT_GT(decoded.Frames(), 0u);
-    // Where the unplug lies in the file: when the recorder heard of it, by
-    // its own log (the test may see the log late on a loaded machine); the
-    // notice may come a moment after the sound has gone.
+    // The unplug lies no earlier in the file than asked (the test may see
+    // the start late), and before the recorder heard of it by its log.
     const double started = LoggedAt(recorder.Log(), "CaptureController::StartCapture()");
     const double told = LoggedAt(recorder.Log(), "\"UnplugMic\" was disconnected");
     ASSERT_GE(started, 0);
     ASSERT_GT(told, started);
     const double unplugged = told - started;
     const double micFirst = Strongest(decoded, 0.0, 1.0, kMicTone);
-    const double micLast = Strongest(decoded, unplugged - 1.25, unplugged, kMicTone);
+    const double micLast = Strongest(decoded, unplugMs / 1000.0 - 1.0, unplugMs / 1000.0 - 0.05, kMicTone);
     const double micAfter = Strongest(decoded, unplugged + 1.0, sound, kMicTone);
     std::printf("[ unplug ] heard of %.3f s into the file\n", unplugged);
     const double systemLast = Strongest(decoded, sound - 1.0, sound, kSystemTone);

@@ -249,13 +249,13 @@ TEST_P(MixedUnplugTest, CostsOnlyTheMicrophonesOwnSound)
 
     // The tones are played by this loaded process and break up now and
     // then: each is looked for in quarter seconds, at its strongest. The
-    // unplug is placed where the recording heard of it: a loaded machine
-    // may unload the module late.
+    // unplug comes no earlier than asked, and the recording hears of it
+    // later still on a loaded machine.
     const ZvTest::DecodedSound sound = ZvTest::DecodeSound(r.Path());
     ASSERT_GT(sound.Frames(), 0u);
     const double end = audioEnd / 1e6, heard = r.WarnedAfter(started);
     const double micFirst = Strongest(sound, 0.0, 1.0, kMicTone);
-    const double micLast = Strongest(sound, heard - 1.25, heard, kMicTone);
+    const double micLast = Strongest(sound, c.unpluggedAt - 1.0, c.unpluggedAt - 0.05, kMicTone);
     const double micAfter = Strongest(sound, heard + 1.0, end, kMicTone);
     const double systemLast = Strongest(sound, end - 1.0, end, kSystemTone);
     std::printf("[ unplug ] %s: heard at %.3f s; microphone %.3f first, %.3f last, %.3f after; system sound %.3f "
