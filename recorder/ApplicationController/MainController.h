@@ -152,6 +152,10 @@ private:
     // file's header): the window opens empty, and is filled and lets it be
     // saved once it is.
     void ShowInReviewWindow(const boost::shared_ptr<IProject>& project, bool recordingComplete);
+    // A recording opened from disk that is empty or cannot be read: says so
+    // and deletes it when the user agrees; the panel is shown again.
+    void OfferToDeleteUnreadable(const boost::shared_ptr<IProject>& project,
+                                 const boost::shared_ptr<IProject>& previous, const QString& reason);
     // Opens the last recording again in the review window once its file has
     // been completed in the background.
     void ReloadWhenRecordingComplete(const boost::shared_ptr<IProject>& project);

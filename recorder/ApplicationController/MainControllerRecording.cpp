@@ -310,23 +310,33 @@ void MainController::ProcessCountdownNotification()
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION;
     DeleteCountdownWindow();
-    if (m_selectAreaManager)
-        m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Recording);
-    // The countdown must be off the screen before the first frame is taken.
-    QGuiApplication::sync();
-    if (!m_captureController->WaitForInitializationComplete(5000)) {
-        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": the capture did not get ready";
-        RollBackFailedStart(true);
-        Zolvex::App::AlertBox::Exec(1, QObject::tr("Capture error"), QObject::tr("The recording could not start."),
-                                    QMessageBox::Ok, nullptr, kDialogFlags);
-        return;
+    // Called by the countdown's timer, where no exception may pass: a start
+    // that fails is undone, project folder and all, and the user told why.
+    QString failure;
+    try {
+        if (m_selectAreaManager)
+            m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Recording);
+        // The countdown must be off the screen before the first frame is taken.
+        QGuiApplication::sync();
+        if (!m_captureController->WaitForInitializationComplete(5000)) {
+            LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": the capture did not get ready";
+            failure = QObject::tr("The recording could not start.");
+        } else {
+            m_captureController->StartCapture();
+            m_captureTrayMenu->SetCaptureState(AbstractCaptureTrayMenu::Recording);
+            m_captureTrayMenu->Show();
+            m_mainWindow->SetMainWindowMode(Recording);
+            m_mainWindow->activateWindow();
+            m_actionController->SetStateCapture();
+            return;
+        }
+    } catch (...) {
+        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": the recording could not start: "
+                   << boost::current_exception_diagnostic_information();
+        failure = QObject::tr("The recording could not start: %1").arg(CurrentExceptionText());
     }
-    m_captureController->StartCapture();
-    m_captureTrayMenu->SetCaptureState(AbstractCaptureTrayMenu::Recording);
-    m_captureTrayMenu->Show();
-    m_mainWindow->SetMainWindowMode(Recording);
-    m_mainWindow->activateWindow();
-    m_actionController->SetStateCapture();
+    GuardedCall("MainController::ProcessCountdownNotification", [this]() { RollBackFailedStart(true); });
+    Zolvex::App::AlertBox::Exec(1, QObject::tr("Capture error"), failure, QMessageBox::Ok, nullptr, kDialogFlags);
 }
 
 void MainController::PauseCapture(ActionSender sender)

@@ -16,15 +16,20 @@
 #include "Tracking/StatisticsHandler.h"
 #include "UI/Area/SelectAreaManager.h"
 #include "UI/MainWindow/MainWindow.h"
+#include "Utils/GuardedCall.h"
 #include "Utils/ImageFile.h"
 #include "Utils/ScopedFunctionCall.h"
 
+#include <Zolvex/App/AlertBox.h>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 
 #include <boost/exception/diagnostic_information.hpp>
@@ -38,6 +43,17 @@ namespace Pindrel {
 namespace {
 
 const QString screenshotFileExt = QStringLiteral(".png");
+
+// Whether any file the project lists holds something.
+bool HoldsRecordedData(const IProject& project)
+{
+    const QDir dir(QString::fromUtf8(project.GetProjectPath().c_str()));
+    for (const Zolvex::Core::Property& files : {project.GetVideoSources(), project.GetAudioSources()})
+        for (const Zolvex::Core::Property& file : files)
+            if (QFileInfo(dir.filePath(QString::fromUtf8(file.GetString().c_str()))).size() > 0)
+                return true;
+    return false;
+}
 
 } // namespace
 
@@ -63,7 +79,45 @@ void MainController::LoadProject(const std::string& projectPath)
                                    .toStdString());
     }
     m_screenshotsCount = 0;
-    LoadProject(Project::OpenProject(projectPath + "/"));
+    const boost::shared_ptr<IProject> project = Project::OpenProject(projectPath + "/");
+    const boost::shared_ptr<IProject> previous = m_currentProject;
+    if (!HoldsRecordedData(*project)) {
+        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": the recording is empty '" << projectPath << "'";
+        OfferToDeleteUnreadable(project, previous, QString());
+        return;
+    }
+    try {
+        LoadProject(project);
+    } catch (...) {
+        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": the recording cannot be read '" << projectPath
+                   << "': " << boost::current_exception_diagnostic_information();
+        OfferToDeleteUnreadable(project, previous, CurrentExceptionText());
+    }
+}
+
+void MainController::OfferToDeleteUnreadable(const boost::shared_ptr<IProject>& project,
+                                             const boost::shared_ptr<IProject>& previous, const QString& reason)
+{
+    const QString folder = QDir::toNativeSeparators(QString::fromUtf8(project->GetProjectPath().c_str()));
+    const QString text = reason.isEmpty()
+        ? QObject::tr("The recording in \"%1\" is empty: nothing was recorded.").arg(folder)
+        : QObject::tr("The recording in \"%1\" cannot be read: %2").arg(folder, reason);
+    Zolvex::App::AlertBox box(1, QObject::tr("Open Captured File"), text, QMessageBox::NoButton, nullptr,
+                              Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    box.setInformativeText(QObject::tr("Do you want to delete it?"));
+    QAbstractButton* remove = box.addButton(QObject::tr("Delete"), QMessageBox::DestructiveRole);
+    QPushButton* keep = box.addButton(QObject::tr("Keep"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.Exec();
+    if (box.clickedButton() == remove) {
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": deleting '" << project->GetProjectPath() << "'";
+        m_currentProject = project;
+        DeleteCurrentProject();
+    }
+    // The review window, if any, still holds what it showed before.
+    const bool same = previous && previous->GetProjectPath() == project->GetProjectPath();
+    m_currentProject = same ? boost::shared_ptr<IProject>() : previous;
+    ShowMainWindow();
 }
 
 void MainController::LoadProject(const boost::shared_ptr<IProject>& project)

@@ -141,7 +141,7 @@ bool CaptureController::StartCapture()
     }
     m_timing->Start();
     Zolvex::Util::SteadyTime startTime;
-    std::size_t started = 0;
+    std::size_t started = 0, convertersStarted = 0;
     try {
         for (const boost::intrusive_ptr<ICaptureSource>& source : m_sources) {
             source->StartCapture();
@@ -151,9 +151,13 @@ bool CaptureController::StartCapture()
             else
                 startTime = source->GetCaptureStartTime();
         }
+        for (const boost::intrusive_ptr<Zolvex::Proc::IConverter>& converter : m_converters) {
+            converter->Start();
+            ++convertersStarted;
+        }
     } catch (...) {
         // Nothing is left running; the caller reports why the start failed.
-        CC_LOG(ERROR) << "a capture source did not start: " << boost::current_exception_diagnostic_information();
+        CC_LOG(ERROR) << "the capture did not start: " << boost::current_exception_diagnostic_information();
         for (std::size_t i = 0; i < started; ++i) {
             try {
                 m_sources[i]->StopCapture();
@@ -161,11 +165,16 @@ bool CaptureController::StartCapture()
                 CC_LOG(ERROR) << boost::current_exception_diagnostic_information();
             }
         }
+        for (std::size_t i = 0; i < convertersStarted; ++i) {
+            try {
+                m_converters[i]->Stop();
+            } catch (...) {
+                CC_LOG(ERROR) << boost::current_exception_diagnostic_information();
+            }
+        }
         m_timing->Stop();
         throw;
     }
-    for (const boost::intrusive_ptr<Zolvex::Proc::IConverter>& converter : m_converters)
-        converter->Start();
     WatchAudioDevices(true);
     m_capturing = true;
     m_paused = false;
@@ -314,6 +323,9 @@ void CaptureController::WatchAudioDevices(bool watch)
         return;
     if (watch) {
         Zolvex::Util::AudioDeviceManager::Instance().AddHandler(m_deviceWatch);
+        // A device unplugged before the start (in the countdown, say) is
+        // recorded as silence: the user hears of it as of a later unplug.
+        m_deviceWatch->TellMissing(Zolvex::Util::AudioDeviceManager::Instance().GetDevices());
         return;
     }
     Zolvex::Util::AudioDeviceManager::Instance().RemoveHandler(m_deviceWatch);

@@ -2,6 +2,8 @@
 
 #include <boost/thread/locks.hpp>
 
+#include <algorithm>
+
 namespace Zolvex {
 namespace Pindrel {
 
@@ -27,6 +29,24 @@ void LostAudioDeviceWatch::OnAudioDeviceDisconnected(const Zolvex::Util::AudioDe
     m_untold.erase(it);
     if (m_handler)
         m_handler(name);
+}
+
+void LostAudioDeviceWatch::TellMissing(const std::vector<Zolvex::Util::AudioDeviceInfo>& connected)
+{
+    boost::lock_guard<boost::mutex> lock(m_mutex);
+    for (auto it = m_untold.begin(); it != m_untold.end();) {
+        const long long id = it->first;
+        const bool present = std::any_of(connected.begin(), connected.end(),
+                                         [id](const Zolvex::Util::AudioDeviceInfo& d) { return d.id == id; });
+        if (present) {
+            ++it;
+            continue;
+        }
+        const std::string name = it->second;
+        it = m_untold.erase(it);
+        if (m_handler)
+            m_handler(name);
+    }
 }
 
 void LostAudioDeviceWatch::Disarm()

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Zolvex {
 namespace Pindrel {
@@ -25,6 +26,9 @@ public:
     LostAudioDeviceWatch(const Provider::List& providers, Handler handler);
 
     void OnAudioDeviceDisconnected(const Zolvex::Util::AudioDeviceInfo& device) override;
+    // Tells the watched devices that are not among `connected`: those gone
+    // before the watch was told of changes.
+    void TellMissing(const std::vector<Zolvex::Util::AudioDeviceInfo>& connected);
     // No call of the handler runs or follows once this returns (the manager
     // may still tell a removed observer).
     void Disarm();

@@ -12,10 +12,7 @@
 namespace Zolvex {
 namespace Pindrel {
 
-namespace {
-
-// What a user may read: the exception's own text, never a call stack.
-QString UserText()
+QString CurrentExceptionText()
 {
     try {
         throw;
@@ -29,15 +26,13 @@ QString UserText()
     }
 }
 
-} // namespace
-
 void ReportCurrentException(const char* where, bool showAlert)
 {
     LOG(ERROR) << where << ": " << boost::current_exception_diagnostic_information();
     if (!showAlert || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     try {
-        AlertBoxMessage box(1, QCoreApplication::translate("Zolvex::Pindrel", "Error!"), UserText(), nullptr);
+        AlertBoxMessage box(1, QCoreApplication::translate("Zolvex::Pindrel", "Error!"), CurrentExceptionText(), nullptr);
         box.Exec();
     } catch (...) {
         LOG(ERROR) << where << ": the error could not be shown: " << boost::current_exception_diagnostic_information();

@@ -3,6 +3,8 @@
 // shown to the user in the recorder's error alert.
 #pragma once
 
+#include <QString>
+
 #include <utility>
 
 namespace Zolvex {
@@ -11,6 +13,10 @@ namespace Pindrel {
 // Logs the exception being handled and, when `showAlert`, shows it.
 // Call only inside a catch block.
 void ReportCurrentException(const char* where, bool showAlert);
+
+// What a user may read of the exception being handled: its own text, never
+// a call stack. Call only inside a catch block.
+QString CurrentExceptionText();
 
 // Runs `f`; false when it threw (reported as above).
 template <class F>

@@ -242,6 +242,11 @@ std::string StatusText(Status status)
     return text ? text : "Unknown error";
 }
 
+bool IsDeviceMissing(Status status)
+{
+    return status == PA_ERR_NOENTITY || status == PA_ERR_KILLED;
+}
+
 namespace {
 
 // Waits for an operation that reports success through detail::OnSuccess; a

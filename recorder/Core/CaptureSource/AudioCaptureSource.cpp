@@ -180,8 +180,7 @@ void AudioCaptureSource::StartCapture()
     if (IsCapturing())
         return;
     const std::string device = d.target.name.empty() ? std::to_string(d.target.id) : d.target.name;
-    // A chosen device that is gone fails the start: a recording without
-    // the sound asked for must not look like a success.
+    // A source without a device to record fails the start.
     if (!d.reader)
         BOOST_THROW_EXCEPTION(Exception() << Zolvex::TagDescription("Can't find the audio device \"" + device + "\"")
                                           << Zolvex::TagCallStack(Zolvex::GetCallStack()));
@@ -258,6 +257,13 @@ void AudioCaptureSource::SetSettings(const CaptureSettings& settings, const Prov
         device.flags = Zolvex::Util::AudioDeviceInfo::FLAG_INPUT;
     } else {
         device = Zolvex::Util::AudioDeviceManager::Instance().FindDeviceById(target.id);
+    }
+    if (device.uid.empty() && !target.uid.empty()) {
+        // Unplugged since it was chosen: its reader finds it missing at the
+        // start and records silence in its place, as for an unplug later on.
+        LOG(WARNING) << "The audio device '" << target.uid << "' is not connected";
+        device = Zolvex::Util::AudioDeviceInfo(target.id, target.uid, target.name,
+                                               Zolvex::Util::AudioDeviceInfo::FLAG_INPUT);
     }
     if (device.uid.empty()) {
         LOG(ERROR) << "Can't find an audio device with the id: " << target.id;

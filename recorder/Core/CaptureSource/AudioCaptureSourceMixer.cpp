@@ -106,8 +106,23 @@ void AudioCaptureSourceMixer::StartCapture()
         m_impl->m_mixFilter->AddInput(boost::intrusive_ptr<Zolvex::Proc::IStreamAudio>(s.source.get()), s.volume);
         s.connected = true;
     }
-    for (Impl::SourceData& s : m_impl->m_sources)
-        s.source->StartCapture();
+    std::size_t started = 0;
+    try {
+        for (Impl::SourceData& s : m_impl->m_sources) {
+            s.source->StartCapture();
+            ++started;
+        }
+    } catch (...) {
+        // A failed start leaves nothing recording.
+        for (std::size_t i = 0; i < started; ++i) {
+            try {
+                m_impl->m_sources[i].source->StopCapture();
+            } catch (...) {
+                LOG(ERROR) << "Stopping a mixed source failed";
+            }
+        }
+        throw;
+    }
     m_impl->m_capturing = true;
     SetCaptureStartTime(Zolvex::Util::SteadyTime::Now());
 }

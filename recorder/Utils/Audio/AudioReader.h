@@ -64,6 +64,8 @@ public:
         virtual ~Stream() {}
         // Empty when recording has begun, else why not.
         virtual std::string Start() = 0;
+        // The last Start() failed because the device is not there (any more).
+        virtual bool DeviceMissing() const { return false; }
         // Ends delivery; no callback runs once it returns.
         virtual void Stop() = 0;
         // When the stream's frame 0 was recorded, in microseconds after the
@@ -80,6 +82,8 @@ public:
                 StreamFactory streams);
     ~AudioReader();
 
+    // Throws Exception when the stream cannot start; a device that is not
+    // there is no failure: the reader runs as one that went away.
     void Start();
     void Stop();
     // Goes on recording until the sound recorded up to `stopTime` has come

@@ -4,9 +4,12 @@
 
 #include "PulseTestSupport.h"
 
+#include <QProcess>
 #include <QSettings>
 
 #include <unistd.h>
+
+#include <algorithm>
 
 #ifdef ZV_RECORDER_HAS_PANEL
 namespace {
@@ -28,6 +31,19 @@ class RecorderNotices : public RecorderProgram
 protected:
     RecorderNotices() : RecorderProgram(QSize(1920, 1080)) {}
 
+    // The window's title, as the window manager reads it.
+    QString Title(xcb_window_t w)
+    {
+        xcb_connection_t* c = client->Connection();
+        xcb_get_property_reply_t* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, client->Atom("_NET_WM_NAME"), client->Atom("UTF8_STRING"), 0, 256), nullptr);
+        const QString title = p ? QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(p)),
+                                                    xcb_get_property_value_length(p))
+                                : QString();
+        free(p);
+        return title;
+    }
+
     // The program's windows that are not in `before`.
     std::vector<xcb_window_t> NewWindows(Recorder& recorder, const std::vector<xcb_window_t>& before)
     {
@@ -39,7 +55,111 @@ protected:
     }
 };
 
+// Where the last packet of the file's first stream of `kind` ("a" sound,
+// "v" picture) ends, in seconds; -1 when it has none.
+double StreamEnd(const QString& file, const QString& kind)
+{
+    QProcess probe;
+    probe.start("ffprobe", {"-v", "error", "-select_streams", kind + ":0", "-show_entries",
+                            "packet=pts_time,duration_time", "-of", "csv=p=0", file});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        return -1;
+    double end = -1;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.trimmed().split(',');
+        bool ok = false;
+        const double pts = fields.value(0).toDouble(&ok);
+        if (ok)
+            end = std::max(end, pts + fields.value(1).toDouble());
+    }
+    return end;
+}
+
 } // namespace
+
+// The microphone is unplugged while the countdown shows: the recording
+// starts all the same, without it, and says so once; its file has picture
+// and sound from the start to the stop.
+TEST_F(RecorderNotices, AMicrophoneUnpluggedInTheCountdownIsToldOnceAndTheRecordingGoesOn)
+{
+    const std::string sink = "zv_countdown_mic_" + std::to_string(::getpid());
+    ZvTest::PulseModule mic("module-null-sink sink_name=" + sink + " sink_properties=device.description=CountdownMic");
+    ASSERT_TRUE(mic.Loaded());
+    {
+        QSettings settings(home.filePath("config/Zolvex/Pindrelpindrel1.conf"), QSettings::IniFormat);
+        settings.setValue("user_audio_device_uids", QString::fromLatin1(QByteArray(sink.c_str()).toBase64()) + " ");
+        settings.setValue("user_audio_device_enabled", true);
+        settings.setValue("user_system_audio_enabled", false);
+    }
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
+    ASSERT_EQ(1u, panel.size());
+    client->MovePointer(QPoint(1915, 1075));
+
+    // The countdown, like the frame around the area, bypasses the window
+    // manager.
+    const std::vector<xcb_window_t> overlays = WindowsOf(recorder.Pid(), 0, true);
+    const auto newOverlays = [&] {
+        std::vector<xcb_window_t> added;
+        for (xcb_window_t w : WindowsOf(recorder.Pid(), 0, true))
+            if (std::find(overlays.begin(), overlays.end(), w) == overlays.end())
+                added.push_back(w);
+        return added;
+    };
+    for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
+        Hotkey('2');
+        recorder.WaitForLog("show coundown window", 4000);
+    }
+    ASSERT_TRUE(recorder.Log().contains("show coundown window")) << recorder.Log().toStdString();
+    // The countdown on the screen, then the microphone goes.
+    QElapsedTimer shown;
+    shown.start();
+    while (newOverlays().empty() && shown.elapsed() < 10000)
+        recorder.WaitForLog("\x01never", 50);
+    ASSERT_FALSE(newOverlays().empty()) << "no countdown on the screen";
+    Screenshot("pindrel-countdown-before-unplug");
+    mic.Unload();
+
+    ASSERT_TRUE(recorder.WaitForLog("SetStateCapture", 30000)) << recorder.Log().toStdString();
+    ASSERT_TRUE(recorder.Running()) << "exit code " << recorder.ExitCode() << "\n" << recorder.Log().toStdString();
+    QElapsedTimer recording;
+    recording.start();
+    const auto notices = [&] {
+        std::vector<xcb_window_t> found;
+        for (xcb_window_t w : NewWindows(recorder, panel))
+            if (Title(w) == "Recording")
+                found.push_back(w);
+        return found;
+    };
+    QElapsedTimer told;
+    told.start();
+    while (notices().empty() && told.elapsed() < 15000)
+        recorder.WaitForLog("\x01never", 50);
+    // A second notice of the same event would follow within moments.
+    recorder.WaitForLog("\x01never", 1500);
+    Screenshot("pindrel-notice-countdown-unplug");
+    ASSERT_EQ(1u, notices().size()) << "one unplug, one notice\n" << recorder.Log().toStdString();
+    EXPECT_TRUE(recorder.Log().contains("\"CountdownMic\" was disconnected")) << recorder.Log().toStdString();
+
+    while (recording.elapsed() < 4000)
+        recorder.WaitForLog("\x01never", 50);
+    for (int i = 0; i < 5 && !recorder.Log().contains("deleteProject=0"); ++i) {
+        Hotkey('2');
+        recorder.WaitForLog("deleteProject=0", 4000);
+    }
+    const qint64 recordedMs = recording.elapsed();
+    ASSERT_TRUE(recorder.WaitForLog("review window opens '", 60000)) << recorder.Log().toStdString();
+    const QString project = QuotedAfter(recorder.Log(), "review window opens '");
+    ASSERT_TRUE(WaitForCompleteReview(recorder)) << recorder.Log().toStdString();
+    ASSERT_TRUE(recorder.Running());
+
+    const QString file = project + "video_1.zrec";
+    ProbeCompleteRecording(recorder, file);
+    const double picture = StreamEnd(file, "v"), sound = StreamEnd(file, "a");
+    EXPECT_NEAR(picture, recordedMs / 1000.0, 1.0) << "picture ends at " << picture;
+    EXPECT_NEAR(sound, picture, 0.1) << "picture ends at " << picture << " s, sound at " << sound << " s";
+}
 
 TEST_F(RecorderNotices, AnUnpluggedMicrophoneIsToldOnceAndTheNoticeIsNotFilmed)
 {

@@ -25,6 +25,8 @@ public:
     bool StartCapture() override
     {
         calls.push_back("start");
+        if (failStart)
+            failStart();
         capturing = true;
         return true;
     }
@@ -70,6 +72,7 @@ public:
 
     std::vector<std::string> calls;
     std::function<void()> failInitialize;
+    std::function<void()> failStart;
     boost::shared_ptr<Zolvex::Pindrel::IProject> project;
     bool capturing = false;
     bool paused = false;

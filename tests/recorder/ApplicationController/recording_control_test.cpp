@@ -260,6 +260,57 @@ TEST_F(RecordingControlTest, FailedStartsAlertAndRollBackToIdle)
     }
 }
 
+// Whatever fails when the countdown ends and the engine starts reaches the
+// user as a message, with or without the countdown: no exception leaves the
+// countdown's timer, and the start is undone with its project folder.
+TEST_F(RecordingControlTest, AFailureAtTheEnginesStartIsToldAndUndone)
+{
+    const std::function<void()> failures[] = {
+        [] {
+            throw Zolvex::Exception() << Zolvex::TagDescription("Can't start recording from \"Microphone\": "
+                                                                "No such entity");
+        },
+        [] { throw std::runtime_error("Can't start recording from \"Microphone\": No such entity"); },
+        [] { throw 42; },
+    };
+    for (bool countdown : {true, false}) {
+        for (const std::function<void()>& fail : failures) {
+            SCOPED_TRACE(countdown ? "with countdown" : "without countdown");
+            Make(countdown, true);
+            alerts.clear();
+            engine->failStart = fail;
+            controller->StartCapture(IMainController::Hotkey);
+            for (int i = 0; i < 5 && countdown; ++i)
+                ASSERT_NO_THROW(Tick());
+            ASSERT_EQ(1u, alerts.size());
+            EXPECT_EQ(QString("Capture error"), alerts[0].title);
+            EXPECT_TRUE(alerts[0].text.startsWith("The recording could not start")) << alerts[0].text.toStdString();
+            if (&fail != &failures[2])
+                EXPECT_TRUE(alerts[0].text.contains("No such entity")) << alerts[0].text.toStdString();
+            EXPECT_FALSE(alerts[0].text.contains("destination path")) << alerts[0].text.toStdString();
+            EXPECT_EQ(nullptr, controller->GetCountdownWindow());
+            EXPECT_EQ(ActionController::Idle, State());
+            EXPECT_EQ(Idle, Panel());
+            EXPECT_TRUE(controller->GetMainWindow()->isVisible());
+            EXPECT_FALSE(Tray().IsShown());
+            EXPECT_TRUE(ProjectFolders().isEmpty()) << "no folder is left of the start";
+            EXPECT_EQ(nullptr, editor);
+
+            // The next start works.
+            engine->failStart = nullptr;
+            controller->StartCapture(IMainController::Hotkey);
+            for (int i = 0; i < 5 && countdown; ++i)
+                Tick();
+            EXPECT_EQ(ActionController::Capture, State());
+            controller->StopCapture(false, IMainController::Hotkey);
+            EXPECT_EQ(1u, ProjectFolders().size());
+            controller.reset();
+            editor = nullptr;
+            QDir(projects).removeRecursively();
+        }
+    }
+}
+
 TEST_F(RecordingControlTest, TrayItemsDriveTheRecording)
 {
     Make(false, false);
@@ -380,6 +431,80 @@ TEST_F(RecordingControlTest, OpenCapturedFileTakesOnlyARecordingsFolderAndDelete
     EXPECT_FALSE(QFileInfo::exists(projects + "PindrelProject2.zpnproj"));
     EXPECT_TRUE(QFileInfo::exists(recording1));
     MainMenuBar::SetProjectChooser(nullptr);
+}
+
+// A recording opened from disk that holds nothing, or that cannot be read,
+// says so and offers to delete it; kept or deleted, the panel comes back.
+TEST_F(RecordingControlTest, AnEmptyOrUnreadableRecordingIsOfferedForDeletion)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray content;        // of the recording's file
+        const char* readError;     // what opening it throws, or null
+        const char* answer;        // the button pressed
+        const char* text;          // the message starts so
+    } cases[] = {
+        {"EmptyDeleted", QByteArray(), nullptr, "Delete", "The recording in"},
+        {"EmptyKept", QByteArray(), nullptr, "Keep", "The recording in"},
+        {"UnreadableDeleted", "garbage", "Invalid data found when processing input", "Delete", "The recording in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(false, true);
+        const QString folder = projects + "PindrelProject1.zpnproj/";
+        {
+            boost::shared_ptr<IProject> project = Project::CreateProject(folder.toStdString());
+            QFile file(folder + "video_1.zrec");
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+            file.close();
+            project->AddVideoSourcePath("video_1.zrec");
+        }
+        std::vector<QString> texts;
+        const QString answer = c.answer;
+        Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
+            texts.push_back(box.text() + "\n" + box.informativeText());
+            if (texts.size() == 1)
+                box.grab().save(QString("%1/pindrel-offer-%2.png")
+                                    .arg(qEnvironmentVariable("ZV_SCREENSHOT_DIR", QDir::tempPath()), c.name));
+            for (QAbstractButton* b : box.buttons())
+                if (b->text() == answer)
+                    return b;
+            return nullptr;
+        });
+        const char* readError = c.readError;
+        controller->StartCapture(IMainController::Bar);
+        controller->StopCapture(false, IMainController::Bar);
+        ASSERT_NE(nullptr, editor);
+        const int loads = editor->loads;
+        editor->onLoad = [readError]() {
+            if (readError)
+                throw std::runtime_error(readError);
+        };
+        QAction* open = controller->GetMainWindow()->findChild<QAction*>("actionOpen_Captured_File");
+        ASSERT_NE(nullptr, open);
+        MainMenuBar::SetProjectChooser(&ChosenProject);
+        g_chosenProject = folder;
+        open->trigger();
+        MainMenuBar::SetProjectChooser(nullptr);
+
+        ASSERT_EQ(1u, texts.size());
+        EXPECT_TRUE(texts[0].startsWith(c.text)) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains("PindrelProject1.zpnproj")) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains(readError ? readError : "empty")) << texts[0].toStdString();
+        EXPECT_TRUE(texts[0].contains("delete")) << texts[0].toStdString();
+        EXPECT_EQ(QString(c.answer) == "Keep", QFileInfo::exists(folder));
+        EXPECT_TRUE(QFileInfo::exists(projects + "PindrelProject2.zpnproj")) << "the last recording stays";
+        EXPECT_LE(editor->loads, loads + 1);
+        EXPECT_TRUE(controller->GetMainWindow()->isVisible());
+        EXPECT_EQ(ActionController::Idle, State());
+        EXPECT_TRUE(bool(controller->GetCurrentProject())) << "the last recording stays the current one";
+        Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
+        controller.reset();
+        editor = nullptr;
+        QDir(projects).removeRecursively();
+    }
 }
 
 TEST_F(RecordingControlTest, DeleteNeverTakesTheProjectsFolder)

@@ -67,8 +67,10 @@ public:
     {
         m_started = std::chrono::steady_clock::now();
         const Audio::Status status = m_input.Start();
+        m_missing = Audio::IsDeviceMissing(status);
         return status == Audio::kSuccess ? std::string() : Audio::StatusText(status);
     }
+    bool DeviceMissing() const override { return m_missing; }
     void Stop() override { m_input.Stop(); }
     bool GetStartOffset(long long& microseconds) const override
     {
@@ -91,6 +93,7 @@ private:
 
     Audio::InputStream m_input;
     std::chrono::steady_clock::time_point m_started;
+    bool m_missing = false;
 };
 
 // A pause of the recording, by the reader's clock; `end` unset while it
@@ -165,6 +168,10 @@ public:
         {
             if (device.id != m_id)
                 return;
+            SetGone();
+        }
+        void SetGone()
+        {
             m_present.exchange(false);
             Wake(); // a read that waits for sound must go on with silence
         }
@@ -249,6 +256,10 @@ public:
 
     void InputBufferHandler(const void* data, unsigned frames, long long sampleTime);
     void PushSilence();
+    // Queues the silence due up to `until` when it is at least `minimum`
+    // microseconds long; true when it did. `due` is how long it was
+    // (negative: the queue is ahead of `until`).
+    bool PushSilenceUpTo(SteadyTime until, long long minimum, long long* due);
     // When the stream's frame 0 was recorded; unset before the start.
     SteadyTime Origin() const;
     // The stream's frame recorded at `time`, by the device's clock. With
@@ -406,35 +417,41 @@ std::vector<FrameSpan> AudioReader::Impl::Cuts(SteadyTime origin) const
 
 void AudioReader::Impl::PushSilence()
 {
-    // Silence goes on from when the first sound arrived, or from when the
-    // stream's first frame was recorded when none did: what the device
-    // would have handed over by now outside the pauses, less what is queued.
-    const SteadyTime origin = Origin();
-    const auto due = [&] {
-        boost::lock_guard<boost::mutex> lock(context.mutex);
-        const SteadyTime from = context.firstBufferTime ? context.firstBufferTime : origin;
-        return from ? RecordedTime(from, clock->Now(), context.pauses) - context.pushedDuration : 0;
-    };
     // Blocks of at least a quarter second, never ahead of real time.
-    long long gap = due();
-    if (gap <= 249999)
-        clock->SleepMicroseconds(250000 - gap);
-    gap = due();
-    if (gap <= 0)
-        return; // paused
+    long long gap = 0;
+    if (PushSilenceUpTo(clock->Now(), 250000, &gap))
+        return;
+    clock->SleepMicroseconds(250000 - gap);
+    PushSilenceUpTo(clock->Now(), 1, &gap);
+}
+
+bool AudioReader::Impl::PushSilenceUpTo(SteadyTime until, long long minimum, long long* due)
+{
+    // Silence goes on with the device's own time line, which begins when
+    // its first frame was recorded: what it would have recorded by then
+    // outside the pauses, less what is queued. Counted from the arrival of
+    // its first sound instead, a device that handed its sound over late
+    // would fall behind by as much, and hold back every source mixed with
+    // it. Measured and queued at once, so that two threads never both fill
+    // the same span.
+    const SteadyTime origin = Origin();
+    boost::lock_guard<boost::mutex> lock(context.mutex);
+    const SteadyTime from = origin ? origin : context.firstBufferTime;
+    const long long gap = from ? RecordedTime(from, until, context.pauses) - context.pushedDuration : 0;
+    *due = gap;
+    if (gap < minimum)
+        return false; // also while paused
     const std::size_t size = static_cast<std::size_t>(metrics.GetDataSizeForTime(gap).first);
     if (size == 0)
-        return;
+        return false;
     if (silence.size() < size)
         silence.assign(size, 0);
 
     const Zolvex::Conf::SampleInfo info = MakeSampleInfo(metrics.format, metrics.sampleRate, metrics.channels);
     AudioSample sample = Zolvex::Proc::DataAudioFF::CreateByBuffer(info, silence.data(), size);
-    {
-        boost::lock_guard<boost::mutex> lock(context.mutex);
-        Stamp(*sample);
-    }
+    Stamp(*sample);
     context.queue.Push(sample);
+    return true;
 }
 
 void AudioReader::Impl::Stamp(Zolvex::Proc::IDataAudio& block)
@@ -510,8 +527,15 @@ void AudioReader::Start()
         d.startTime = now;
     }
     // A stream that cannot start would deliver nothing: the caller must
-    // hear of it, not record silence.
+    // hear of it, not record silence. A device unplugged since it was
+    // chosen is no such failure: the recording goes on without it, as when
+    // it goes while recording.
     const std::string failure = d.input->Start();
+    if (!failure.empty() && d.input->DeviceMissing()) {
+        LOG(WARNING) << "\"" << d.device.name << "\" is gone: " << failure << "; silence in its place";
+        d.observer->SetGone();
+        return;
+    }
     if (!failure.empty()) {
         const std::string text = "Can't start recording from \"" + d.device.name + "\": " + failure;
         LOG(ERROR) << text;
@@ -581,6 +605,11 @@ void AudioReader::StopAt(SteadyTime stopTime, long long maxWaitMicroseconds)
         if (!d.observer->WaitForChangeUntil(seen, deadline))
             break;
     }
+    // A device that has gone owes silence up to the stop, not only up to
+    // the last read.
+    long long due = 0;
+    if (!d.observer->IsPresent() && stopTime && d.context.status != 1)
+        d.PushSilenceUpTo(stopTime, 1, &due);
     {
         // Sound handed over ahead of its time may already be queued.
         boost::lock_guard<boost::mutex> lock(d.context.mutex);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <boost/make_shared.hpp>
 
 using Zolvex::Pindrel::AudioCaptureSource;
@@ -144,14 +146,35 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"SoundRecordedBeforeTheStartIsStampedBeforeIt", 20000, -150000, 0, -130000}),
     [](const ::testing::TestParamInfo<PlacementCase>& i) { return std::string(i.param.name); });
 
-TEST_F(AudioCaptureSourceTest, UnknownDeviceFailsTheStartNamingTheDevice)
+// A device unplugged since it was chosen does not fail the start: its
+// sound is silence. A target naming no device at all does.
+TEST_F(AudioCaptureSourceTest, AnUnpluggedDeviceStartsAsSilence)
 {
     boost::intrusive_ptr<AudioCaptureSource> source(new AudioCaptureSource);
     Provider target = MicTarget();
     target.id = 987654321;
+    target.uid = "zv_vanished_headset";
     target.name = "Vanished Headset";
     source->SetSettings(Quality(5), target);
     EXPECT_EQ(source->GetPosition(), 0);
+    ASSERT_NO_THROW(source->StartCapture());
+    EXPECT_TRUE(source->IsCapturing());
+    boost::intrusive_ptr<Zolvex::Proc::IDataAudio> sample = source->Read();
+    ASSERT_TRUE(sample);
+    const uint8_t* data = sample->GetData();
+    EXPECT_TRUE(std::all_of(data, data + sample->GetDataSize(), [](uint8_t b) { return b == 0; }));
+    source->StopCapture();
+    EXPECT_FALSE(source->IsCapturing());
+}
+
+TEST_F(AudioCaptureSourceTest, ATargetWithoutDeviceFailsTheStartNamingIt)
+{
+    boost::intrusive_ptr<AudioCaptureSource> source(new AudioCaptureSource);
+    Provider target = MicTarget();
+    target.id = 987654321;
+    target.uid.clear();
+    target.name = "Vanished Headset";
+    source->SetSettings(Quality(5), target);
     try {
         source->StartCapture();
         ADD_FAILURE() << "started without a device";

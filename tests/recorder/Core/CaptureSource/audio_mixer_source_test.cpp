@@ -33,6 +33,7 @@ public:
     Zolvex::Conf::SampleInfo info;
     long long next = 0;
     bool failRead = false;
+    bool failStart = false;
     bool terminated = false;
     SteadyTime startTime;
     boost::shared_ptr<CaptureTiming> timing;
@@ -74,6 +75,8 @@ public:
     void StartCapture() override
     {
         log->push_back(name + ".Start");
+        if (failStart)
+            BOOST_THROW_EXCEPTION(Exception() << Zolvex::TagDescription("no such device"));
         startTime = SteadyTime::Now();
     }
     void PauseCapture() override { log->push_back(name + ".Pause"); }
@@ -189,4 +192,17 @@ TEST_F(MixerSourceTest, ReadFailureOfASourcePassesThrough)
     ASSERT_TRUE(mixer->Read());
     b->failRead = true;
     EXPECT_THROW(mixer->Read(), ICaptureSource::ReadException);
+}
+
+TEST_F(MixerSourceTest, AFailedStartLeavesNoSourceRecording)
+{
+    boost::intrusive_ptr<FakeAudioSource> a = Source("a", 1), b = Source("b", 1), c = Source("c", 1);
+    b->failStart = true;
+    mixer->AddSource(a, 100);
+    mixer->AddSource(b, 100);
+    mixer->AddSource(c, 100);
+    EXPECT_THROW(mixer->StartCapture(), ICaptureSource::Exception);
+    EXPECT_FALSE(mixer->IsCapturing());
+    const std::vector<std::string> expected{"a.Start", "b.Start", "a.Stop"};
+    EXPECT_EQ(log, expected);
 }

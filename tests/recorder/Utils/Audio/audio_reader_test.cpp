@@ -10,6 +10,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <thread>
@@ -54,6 +55,13 @@ long long ReadToTheEnd(AudioReader& reader)
         frames += sample->GetFrameCount();
     }
     return frames;
+}
+
+// Microseconds the reader's device has recorded by the clock's now: since
+// its first frame, which the sound server may place before the start.
+long long Recorded(const AudioReader& reader, ZvTest::FakeAudioClock& clock)
+{
+    return (clock.Now() - reader.GetFirstPacketTime()).Microseconds();
 }
 
 class AudioReaderTest : public ::testing::Test
@@ -160,22 +168,24 @@ TEST_F(AudioReaderTest, VanishedDeviceContinuesAsPacedSilence)
 
     // What was recorded before comes first, then quarter seconds of silence.
     long long end = sound->GetTimestamp() + sound->GetDuration();
+    long long soundEnd = end;
     int silent = 0;
     for (int i = 0; i < 12 && silent < 3; ++i) {
         Sample sample = reader.Read();
         ASSERT_TRUE(sample);
         EXPECT_EQ(sample->GetTimestamp(), end);
         end = sample->GetTimestamp() + sample->GetDuration();
-        if (sample->GetFrameCount() != 4411) {
-            EXPECT_TRUE(IsSilent(sample));
-            EXPECT_GE(sample->GetDuration(), 249977);
-            ++silent;
+        if (sample->GetFrameCount() == 4411) {
+            soundEnd = end;
+            continue;
         }
-        // Never ahead of the clock.
-        EXPECT_LE(reader.GetDuration(), clock->Elapsed() + 4 * 100023);
+        EXPECT_TRUE(IsSilent(sample));
+        EXPECT_GE(sample->GetDuration(), 249977);
+        // Never ahead of what the device would have recorded by now.
+        EXPECT_LE(end, std::max(soundEnd, Recorded(reader, *clock)));
+        ++silent;
     }
     EXPECT_EQ(silent, 3);
-    EXPECT_LE(reader.GetDuration(), clock->Elapsed());
 }
 
 TEST_F(AudioReaderTest, AnotherDeviceVanishingChangesNothing)
@@ -204,15 +214,19 @@ TEST_F(AudioReaderTest, AnotherDeviceVanishingChangesNothing)
 
 TEST_F(AudioReaderTest, StopWakesAReadThatWaitsForADeadDevice)
 {
-    // A device whose stream cannot start fails the start; a read that
-    // comes anyway does not wait for sound that never comes.
+    // A device missing at the start records silence; the stop ends the
+    // reads that wait for more of it.
     AudioDeviceInfo missing(987654321, "zv_no_such_device", "Missing", 1);
     AudioReader reader(missing, Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
-    EXPECT_THROW(reader.Start(), AudioReader::Exception);
-    std::promise<bool> result;
-    std::thread reading([&] { result.set_value(static_cast<bool>(reader.Read())); });
+    reader.Start();
+    std::promise<void> result;
+    std::thread reading([&] {
+        while (reader.Read()) {
+        }
+        result.set_value();
+    });
     reader.Stop();
-    EXPECT_FALSE(result.get_future().get());
+    EXPECT_EQ(result.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
     reading.join();
 }
 
@@ -308,19 +322,53 @@ TEST_F(AudioReaderTest, EveryReadFailsOnceTheDeviceHasEnded)
 
 // A stream that cannot start fails the start with the device's name instead
 // of recording nothing.
-TEST_F(AudioReaderTest, AStreamThatCannotStartFailsTheStart)
+TEST(ReaderStart, AStreamThatCannotStartFailsTheStart)
 {
-    const AudioDeviceInfo gone(424242, "zv_no_such_source", "Unplugged Mic", 0);
-    AudioReader reader(gone, Zolvex::Util::AUDIO_QUALITY_44100_STEREO);
+    class RefusedStream : public AudioReader::Stream
+    {
+    public:
+        std::string Start() override { return "Access denied"; }
+        void Stop() override {}
+        bool GetStartOffset(long long&) const override { return false; }
+    };
+    const AudioDeviceInfo device(5, "refusing", "Locked Mic", AudioDeviceInfo::FLAG_INPUT);
+    AudioReader reader(device, Zolvex::Util::AUDIO_QUALITY_44100_STEREO, boost::make_shared<ZvTest::FakeAudioClock>(),
+                       [](const AudioDeviceInfo&, const Zolvex::Util::AudioMetrics&, unsigned,
+                          AudioReader::Stream::Callback) { return std::unique_ptr<AudioReader::Stream>(new RefusedStream); });
     try {
         reader.Start();
-        ADD_FAILURE() << "started a stream on a missing device";
+        ADD_FAILURE() << "started a stream that was refused";
     } catch (const AudioReader::Exception& e) {
-        const std::string* text = boost::get_error_info<Zolvex::TagDescription>(e);
-        ASSERT_TRUE(text);
-        EXPECT_EQ(text->rfind("Can't start recording from \"Unplugged Mic\": ", 0), 0u) << *text;
+        EXPECT_EQ(Zolvex::GetDescription(e), "Can't start recording from \"Locked Mic\": Access denied");
     }
     EXPECT_FALSE(reader.IsRunning());
+}
+
+// A device unplugged since it was chosen is recorded as one that went away:
+// silence from the start, paced to the clock, up to the stop.
+TEST_F(AudioReaderTest, AMissingDeviceRecordsSilenceUpToTheStop)
+{
+    const AudioDeviceInfo gone(424242, "zv_no_such_source", "Unplugged Mic", AudioDeviceInfo::FLAG_INPUT);
+    auto clock = boost::make_shared<ZvTest::FakeAudioClock>();
+    AudioReader reader(gone, Zolvex::Util::AUDIO_QUALITY_44100_STEREO, clock);
+    ASSERT_NO_THROW(reader.Start());
+    EXPECT_TRUE(reader.IsRunning());
+    Sample first = reader.Read();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(IsSilent(first));
+    EXPECT_EQ(first->GetTimestamp(), 0);
+    EXPECT_LE(reader.GetDuration(), clock->Elapsed()) << "never ahead of the clock";
+
+    reader.StopAt(clock->At(1500000), 2000000);
+    long long frames = first->GetFrameCount();
+    long long next = first->GetTimestamp() + first->GetDuration();
+    while (Sample sample = reader.Read()) {
+        EXPECT_TRUE(IsSilent(sample));
+        EXPECT_EQ(sample->GetTimestamp(), next);
+        next += sample->GetDuration();
+        frames += sample->GetFrameCount();
+    }
+    EXPECT_NEAR(frames, 66150, 1) << "a second and a half at 44100 Hz";
 }
 
 // Stopping at a moment: sound recorded before it that is still on its way

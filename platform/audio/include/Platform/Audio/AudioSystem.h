@@ -30,6 +30,8 @@ namespace Audio {
 typedef int Status;
 const Status kSuccess = 0;
 std::string StatusText(Status status);
+// The device asked for is not there, or went away meanwhile.
+bool IsDeviceMissing(Status status);
 
 // 0 stands for no device.
 typedef long long DeviceId;
