@@ -163,7 +163,7 @@ TEST_F(FilesystemTest, SavedProjectNamesAndTheirAutosavesLeadBackToEachOther)
     Settings::setProjectPath(projects);
     make("projects/Existing.zdp2");
     State::Controller names;
-    names.projectsFolder = dir.filePath("projects");
+    names.projectsFolder = [this] { return dir.filePath("projects"); };
     struct Name
     {
         const char* typed;
