@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     Composition::Controller compositionController;
     Story::Controller storyController;
     State::Controller stateController;
-    stateController.projectsFolder = Settings::projectPath();
+    stateController.projectsFolder = [] { return Settings::projectPath(); };
     const QStringList recentProjects = Filesystem::recentProjects();
     stateController.recentProjectPath = recentProjects.isEmpty() ? QString() : recentProjects.first();
     Statistics::Controller statisticsController;

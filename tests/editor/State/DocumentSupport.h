@@ -263,7 +263,8 @@ protected:
         savedLogLevel = FLAGS_minloglevel;
         FLAGS_minloglevel = google::GLOG_WARNING;
         controller.reset(new State::Controller);
-        controller->projectsFolder = folder.path() + "/projects";
+        const QString projects = folder.path() + "/projects";
+        controller->projectsFolder = [projects] { return projects; };
         owner.own(&story);
         panel.follow(&story);
     }

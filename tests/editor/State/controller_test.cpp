@@ -3,6 +3,9 @@
 
 #include "DocumentSupport.h"
 
+#include <QFile>
+
+#include <functional>
 #include <string>
 
 namespace DocumentTest {
@@ -247,6 +250,51 @@ TEST_F(History, WhatMarksTheStoryAndWhatMakesAStep)
     commit();
     EXPECT_TRUE(state().isSaved);
     EXPECT_EQ(controller->undoStack(&story)->count(), 0);
+}
+
+// A clip whose file cannot be opened is taken out of the project again by
+// hiding it: the project is then what was saved, unless more changed.
+TEST_F(History, AClipTakenOutAgainLeavesTheProjectAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"only the clip", [] {}, true},
+        {"and the music looped", [this] { owner.edit(&story, [](Story::Object& s) { s.loopAudio = !s.loopAudio; }); },
+         false},
+        {"and a clip's volume", [this] { owner.editPart(a, [](Story::Part& p) { p.volume -= 10; }); }, false},
+        {"and the project's size", [this] { owner.edit(&story, [](Story::Object& s) { s.width += 16; }); }, false},
+        {"and a clip removed", [this] { owner.edit(&story, [](Story::Object& s) { s.parts.pop_front(); }); }, false},
+    };
+    const QString autosave = folder.path() + "/projects/autosave.zdp2";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ready();
+        c.before();
+        // Added as an import adds it, laid out only once its file opens.
+        Story::Part* failed = part(file("/media/broken.mp4"), 0);
+        delete failed->fileRange;
+        failed->fileRange = nullptr;
+        add({failed});
+        commit();
+        EXPECT_FALSE(state().isSaved);
+        controller->periodic();
+        owner.editPart(failed, [](Story::Part& p) { p.isVisible = false; });
+        commit();
+        EXPECT_EQ(state().isSaved, c.saved);
+        if (c.saved) {
+            EXPECT_TRUE(state().isAutoSaved);
+            EXPECT_FALSE(QFile::exists(autosave));
+        }
+        // Undone, the hidden clip goes again: no change either.
+        panel.undoRedo(&story, 0);
+        commit();
+        EXPECT_EQ(state().isSaved, c.saved);
+    }
 }
 
 TEST_F(History, NewProjectClearsTheHistory)

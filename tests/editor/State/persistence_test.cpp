@@ -444,7 +444,7 @@ TEST_F(Persistence, FailedAutosaveKeepsThePreviousOne)
 
 TEST_F(Persistence, AutosavePathRules)
 {
-    controller->projectsFolder = "/p";
+    controller->projectsFolder = [] { return QString("/p"); };
     struct Rule
     {
         const char* save;
@@ -495,33 +495,41 @@ TEST_F(Persistence, AutosavePathRules)
     }
 }
 
-// A project whose name only looks like an autosave's is the user's file: it
-// opens as a project, and nothing the editor does afterwards removes it.
+// A file opened as a project is the user's, whatever its name and folder:
+// it opens as a project, and nothing the editor does afterwards removes or
+// replaces it; its own autosave goes beside it.
 TEST_F(Persistence, AProjectNamedLikeAnAutosaveIsNeverRemoved)
 {
     const QString elsewhere = folder.path() + "/elsewhere";
+    const QString projects = folder.path() + "/projects";
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     const QString lecture = project("Lecture-autosave.zdp2");
-    const QString other = elsewhere + "/autosave.zdp2";
     panel.save(&story, lecture);
-    ASSERT_TRUE(QFile::copy(lecture, other));
     const QByteArray bytes = contents(lecture);
+    // Lone ones, with no project beside them; the last is where the
+    // never-saved project's autosave goes.
+    const QStringList opened{lecture, elsewhere + "/autosave.zdp2", project("Talk.autosave.zdp2"),
+                             project("Notes.autosave"), projects + "/autosave.zdp2"};
+    for (const QString& path : opened.mid(1))
+        ASSERT_TRUE(QFile::copy(lecture, path));
     QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
     controller->clock = [&now] { return now; };
 
     std::map<QString, QByteArray> kept;
-    for (const QString& path : {lecture, other}) {
+    for (const QString& path : opened) {
         SCOPED_TRACE(path.toStdString());
         loadAndWait(&story, path);
         ASSERT_NE(state().savePath, nullptr);
         EXPECT_EQ(*state().savePath, path);
         EXPECT_TRUE(state().isSaved);
+        EXPECT_EQ(contents(path), bytes);
         // An edit is autosaved beside it, under a name of its own.
         owner.edit(&story, [](Story::Object& s) { s.loopAudio = !s.loopAudio; });
         commit();
         now = now.addSecs(10);
         controller->periodic();
-        const QString autosave = QString(path).replace(".zdp2", ".autosave.zdp2");
+        const QString autosave = controller->savePath2autoSavePath(path);
+        EXPECT_NE(autosave, path);
         ASSERT_NE(state().autoSavePath, nullptr);
         EXPECT_EQ(*state().autoSavePath, autosave);
         EXPECT_EQ(contents(path), bytes);
@@ -537,19 +545,73 @@ TEST_F(Persistence, AProjectNamedLikeAnAutosaveIsNeverRemoved)
         controller->periodic();
         EXPECT_TRUE(QFile::exists(autosave));
     }
-    // New project, then the story goes as it does when the editor quits.
+    // New project, edited: its autosave would go where a project now is.
     controller->prepare(&story);
     ready();
     owner.edit(&story, [](Story::Object& s) { s.loopAudio = !s.loopAudio; });
     commit();
     now = now.addSecs(10);
     controller->periodic();
+    EXPECT_FALSE(state().isAutoSaved);
+    // The story goes as it does when the editor quits.
     owner.drop(&story);
-    EXPECT_EQ(contents(lecture), kept[lecture]);
-    EXPECT_EQ(contents(other), kept[other]);
-    EXPECT_FALSE(QFile::exists(project("Lecture-autosave.autosave.zdp2")));
-    EXPECT_FALSE(QFile::exists(elsewhere + "/autosave.autosave.zdp2"));
-    EXPECT_FALSE(QFile::exists(folder.path() + "/projects/autosave.zdp2"));
+    for (const QString& path : opened) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(contents(path), kept[path]);
+        EXPECT_FALSE(QFile::exists(controller->savePath2autoSavePath(path)));
+    }
+}
+
+// The never-saved project's autosave follows the projects folder, and the
+// folder is one place whatever link leads there: a project saved into the
+// previous folder or through a link is never taken for that autosave.
+TEST_F(Persistence, TheProjectsFolderIsOnePlace)
+{
+    const QString real = folder.path() + "/real";
+    const QString link = folder.path() + "/link";
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QFile::link(real, link));
+    QString current = folder.path() + "/projects";
+    controller->projectsFolder = [&current] { return current; };
+    EXPECT_TRUE(controller->isAutoSaveName(current + "/autosave.zdp2"));
+    current = link;
+    EXPECT_TRUE(controller->isAutoSaveName(real + "/autosave.zdp2"));
+    EXPECT_TRUE(controller->isAutoSaveName(link + "/../real/autosave.zdp2"));
+    EXPECT_FALSE(controller->isAutoSaveName(folder.path() + "/projects/autosave.zdp2"));
+
+    // Never saved and edited: autosaved into the folder of the moment.
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    controller->clock = [&now] { return now; };
+    current = folder.path() + "/projects";
+    controller->prepare(&story);
+    ready();
+    owner.edit(&story, [](Story::Object& s) { s.loopAudio = !s.loopAudio; });
+    commit();
+    controller->periodic();
+    const QString previous = current + "/autosave.zdp2";
+    ASSERT_TRUE(QFile::exists(previous));
+    current = link;
+    // Saved into the previous folder under that name, and through the link.
+    std::map<QString, QByteArray> saved;
+    for (const QString& path : {previous, real + "/autosave.zdp2"}) {
+        SCOPED_TRACE(path.toStdString());
+        panel.save(&story, path);
+        saved[path] = contents(path);
+        ASSERT_FALSE(saved[path].isEmpty());
+        controller->prepare(&story);
+        ready();
+        owner.edit(&story, [](Story::Object& s) { s.loopAudio = !s.loopAudio; });
+        commit();
+        now = now.addSecs(10);
+        controller->periodic();
+        EXPECT_EQ(contents(path), saved[path]);
+        // A story added now is not offered a project to restore.
+        controller->recentProjectPath = path;
+        EXPECT_NE(offeredAtNextStart(), path);
+    }
+    owner.drop(&story);
+    for (const auto& entry : saved)
+        EXPECT_EQ(contents(entry.first), entry.second) << entry.first.toStdString();
 }
 
 TEST_F(Persistence, RestoreAfterACrash)

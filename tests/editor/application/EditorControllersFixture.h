@@ -66,7 +66,8 @@ protected:
         compositions.reset(new Composition::Controller());
         stories.reset(new Story::Controller());
         states.reset(new State::Controller());
-        states->projectsFolder = dir.filePath("Projects");
+        const QString projects = dir.filePath("Projects");
+        states->projectsFolder = [projects] { return projects; };
         previews.reset(new TransitionPreview::Controller());
         window.reset(new MainWindow);
         window->resize(1280, 800);

@@ -22,6 +22,7 @@
 #include <X11/keysym.h>
 
 #include <functional>
+#include <map>
 
 #include <csignal>
 #include <sys/types.h>
@@ -425,28 +426,63 @@ TEST_F(EditorProgramTest, ASavedProjectReopensFromTheRecentProjectsMenu)
     EXPECT_EQ(0, editor->exitCode());
 }
 
+QByteArray Stored(const QString& text);
+QByteArray Contents(const QString& path);
+
+// After a kill, the autosave of a never-saved project and that of a saved
+// one are offered at the next start and restored; a save removes them.
 TEST_F(EditorProgramTest, AnEditorKilledAfterAnEditOffersItsAutosaveOnTheNextStart)
 {
-    const QString clip = makeClip("edited clip.mp4");
-    const QString firstLogs = home.path("logs-killed");
-    QProcess* editor = startEditor(firstLogs, {"input_file", clip});
-    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(editor->processId()));
-    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(firstLogs), "edited clip.mp4") > 0; }, 30000));
-    // The edit reaches the autosave within seconds.
-    ASSERT_TRUE(WaitUntil([&]() { return !filesNamed("*autosave*.zdp2").isEmpty(); }, 30000));
-    ::kill(static_cast<pid_t>(editor->processId()), SIGKILL);
-    ASSERT_TRUE(editor->waitForFinished(10000));
+    for (const bool savedFirst : {false, true}) {
+        SCOPED_TRACE(savedFirst ? "saved project" : "never-saved project");
+        const QString tag = savedFirst ? "saved" : "unsaved";
+        const QString clip = tag + " clip.mp4";
+        const QString firstLogs = home.path("logs-killed-" + tag);
+        QProcess* editor = startWithClip(clip, firstLogs);
+        QString project;
+        QString autosave;
+        if (savedFirst) {
+            project = saveUnderTheProposedName(editor->processId());
+            ASSERT_FALSE(project.isEmpty());
+            autosave = QString(project).replace(".zdp2", ".autosave.zdp2");
+            // An undo is an edit, autosaved beside the project.
+            pressInWindow(editor->processId(), "Zolvex Dorun", {XK_Control_L, XK_z},
+                          [&]() { return QFile::exists(autosave); });
+        } else {
+            // The edit reaches the autosave within seconds.
+            ASSERT_TRUE(WaitUntil([&]() { return !filesNamed("autosave.zdp2").isEmpty(); }, 30000));
+            autosave = filesNamed("autosave.zdp2").first();
+        }
+        ::kill(static_cast<pid_t>(editor->processId()), SIGKILL);
+        ASSERT_TRUE(editor->waitForFinished(10000));
 
-    const QString secondLogs = home.path("logs-restarted");
-    editor = startEditor(secondLogs);
-    const qint64 pid = editor->processId();
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Recover editing session", 30000));
-    EXPECT_EQ(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 0));
-    // Yes is the default answer.
-    pressInWindow(pid, "Recover editing session", {XK_Return},
-                  [&]() { return clipLines(ReadEditorLog(secondLogs), "edited clip.mp4") > 0; });
-    EXPECT_TRUE(ReadEditorLog(secondLogs).contains("name: :edited clip.mp4 duration: 2000 "));
-    EXPECT_EQ(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 0));
+        const QString secondLogs = home.path("logs-restarted-" + tag);
+        editor = startEditor(secondLogs);
+        const qint64 pid = editor->processId();
+        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Recover editing session", 30000));
+        EXPECT_EQ(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 0));
+        // Yes is the default answer; the restored work is not saved yet.
+        pressInWindow(pid, "Recover editing session", {XK_Return},
+                      [&]() { return screen.findWindow(pid, "Zolvex Dorun - New Project *", 0) != XCB_WINDOW_NONE; });
+        if (!savedFirst)
+            EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(secondLogs), clip) > 0; }, 30000));
+        EXPECT_EQ(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 0));
+        EXPECT_TRUE(QFile::exists(autosave));
+
+        // Saved, to the project it belongs to or under the proposed name.
+        if (savedFirst) {
+            pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s}, [&]() { return !QFile::exists(autosave); });
+        } else {
+            project = saveUnderTheProposedName(pid);
+            EXPECT_TRUE(Contents(project).contains(Stored(clip)));
+        }
+        EXPECT_TRUE(WaitUntil([&]() { return !QFile::exists(autosave); }, 10000));
+        ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
+        ASSERT_TRUE(editor->waitForFinished(30000));
+        EXPECT_TRUE(filesNamed("*autosave*").isEmpty());
+        // Out of the way of the next case's proposed name.
+        ASSERT_TRUE(QFile::rename(project, QFileInfo(project).absolutePath() + "/" + tag + ".zdp2"));
+    }
 }
 
 // The bytes a project file stores a text as.
@@ -613,8 +649,9 @@ TEST_F(EditorProgramTest, NoStaleRecoveryAfterASaveAndAKill)
     EXPECT_TRUE(Contents(project).contains(Stored("kept clip.mp4")));
 }
 
-// Projects whose names only look like autosaves' are the user's files: they
-// open as projects, and starting a new project and quitting leave them be.
+// Files the user opens are projects, whatever their names: they open under
+// their own names, unmodified, and starting a new project and quitting leave
+// them, and their folders, as they were.
 TEST_F(EditorProgramTest, ProjectsNamedLikeAutosavesOpenAsProjectsAndStay)
 {
     const QString logs = home.path("logs-names");
@@ -623,13 +660,31 @@ TEST_F(EditorProgramTest, ProjectsNamedLikeAutosavesOpenAsProjectsAndStay)
     const QString saved = saveUnderTheProposedName(pid);
     ASSERT_FALSE(saved.isEmpty());
     const QString projects = QFileInfo(saved).absolutePath();
-    const QString lecture = projects + "/Lecture-autosave.zdp2";
-    const QString other = QDir::cleanPath(projects + "/../Lectures/autosave.zdp2");
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(other).absolutePath()));
-    ASSERT_TRUE(QFile::copy(saved, lecture));
-    ASSERT_TRUE(QFile::copy(saved, other));
     const QByteArray bytes = Contents(saved);
     ASSERT_FALSE(bytes.isEmpty());
+    struct Opened
+    {
+        QString typed; // from the projects folder, where the dialog opens
+        QString name;  // in the title
+    };
+    // The last two alone, with no project of the name they would belong to.
+    const QList<Opened> opened{{"Lecture-autosave.zdp2", "Lecture-autosave"},
+                               {"../Lectures/autosave.zdp2", "autosave"},
+                               {"../talks/Talk.autosave.zdp2", "Talk.autosave"},
+                               {"../notes/Notes.autosave", "Notes.autosave"}};
+    std::map<QString, QStringList> folders;
+    for (const Opened& o : opened) {
+        const QString path = QDir::cleanPath(projects + "/" + o.typed);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        ASSERT_TRUE(QFile::copy(saved, path));
+    }
+    const auto listing = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    for (const Opened& o : opened) {
+        const QString folder = QFileInfo(projects + "/" + o.typed).absolutePath();
+        folders[folder] = listing(folder);
+    }
 
     // A question whether to save first is answered "Don't save", the
     // button after the default one.
@@ -650,11 +705,14 @@ TEST_F(EditorProgramTest, ProjectsNamedLikeAutosavesOpenAsProjectsAndStay)
         return [&, title]() { return screen.findWindow(pid, title, 0) != XCB_WINDOW_NONE; };
     };
     // File > Open, each by its path from the projects folder.
-    for (const QString& typed : {QString("Lecture-autosave.zdp2"), QString("../Lectures/autosave.zdp2")}) {
+    for (const Opened& o : opened) {
+        SCOPED_TRACE(o.typed.toStdString());
         ASSERT_TRUE(chooseFromMenu(pid, {{XK_Alt_L, XK_f}, {XK_o}}, dontSaveUntil(shown("Open Project"))));
-        const QString title = "Zolvex Dorun - " + QFileInfo(typed).completeBaseName();
-        typeInWindow(pid, "Open Project", typed, [&]() { return !shown("Open Project")(); });
+        const QString title = "Zolvex Dorun - " + o.name;
+        typeInWindow(pid, "Open Project", o.typed, [&]() { return !shown("Open Project")(); });
         EXPECT_TRUE(WaitUntil(dontSaveUntil(shown(title)), 10000)) << title.toStdString();
+        // Opened as it is stored: nothing to save.
+        EXPECT_FALSE(shown(title + " *")()) << title.toStdString();
     }
     // File > New Project, its dialog closed; then quit.
     ASSERT_TRUE(chooseFromMenu(pid, {{XK_Alt_L, XK_f}, {XK_n}}, dontSaveUntil(shown("New project"))));
@@ -663,9 +721,12 @@ TEST_F(EditorProgramTest, ProjectsNamedLikeAutosavesOpenAsProjectsAndStay)
                   dontSaveUntil([&]() { return !shown("Zolvex Dorun")(); }));
     ASSERT_TRUE(processes.back()->waitForFinished(30000));
 
-    EXPECT_EQ(bytes, Contents(lecture));
-    EXPECT_EQ(bytes, Contents(other));
-    EXPECT_TRUE(filesNamed("*.autosave.zdp2").isEmpty());
+    for (const Opened& o : opened) {
+        SCOPED_TRACE(o.typed.toStdString());
+        EXPECT_EQ(bytes, Contents(QDir::cleanPath(projects + "/" + o.typed)));
+    }
+    for (const auto& folder : folders)
+        EXPECT_EQ(folder.second, listing(folder.first)) << folder.first.toStdString();
 }
 
 TEST_F(EditorProgramTest, ASaveThatFailsSaysWhyAndAnAutosaveNameIsRefused)

@@ -163,7 +163,7 @@ TEST_F(FilesystemTest, SavedProjectNamesAndTheirAutosavesLeadBackToEachOther)
     Settings::setProjectPath(projects);
     make("projects/Existing.zdp2");
     State::Controller names;
-    names.projectsFolder = dir.filePath("projects");
+    names.projectsFolder = [this] { return dir.filePath("projects"); };
     struct Name
     {
         const char* typed;
@@ -219,6 +219,26 @@ TEST_F(FilesystemTest, SavedProjectNamesAndTheirAutosavesLeadBackToEachOther)
         // The project itself is never taken for an autosave.
         EXPECT_FALSE(names.isAutoSaveName(saved));
         EXPECT_EQ(names.autoSavePath2savePath(saved), saved);
+    }
+}
+
+// The projects folder reached through a link is the same folder: the name of
+// the never-saved project's autosave is refused there too.
+TEST_F(FilesystemTest, TheAutosaveNameIsRefusedThroughALinkedProjectsFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("real")));
+    ASSERT_TRUE(QFile::link(dir.filePath("real"), dir.filePath("linked")));
+    Settings::setProjectPath(dir.filePath("linked"));
+    for (const QString& typed : {dir.filePath("real/autosave"), dir.filePath("linked/../real/autosave.zdp2")}) {
+        SCOPED_TRACE(typed.toStdString());
+        QStringList answers{typed, dir.filePath("real/Other")};
+        StandardDialogs::SetTestAnswerer([&answers](const StandardDialogs::Request&) {
+            return answers.isEmpty() ? QStringList() : QStringList(answers.takeFirst());
+        });
+        warnings.clear();
+        EXPECT_EQ(Filesystem::saveProject(QString()), dir.filePath("real/Other.zdp2"));
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0].startsWith("Invalid project name|")) << warnings[0].toStdString();
     }
 }
 

@@ -61,8 +61,9 @@ TEST_F(ImportFailuresTest, EachFailingImportShowsTheDialog)
         window->addFile(path);
         ASSERT_TRUE(StoryTest::waitFor([&] { return shown.size() == i + 1; }));
         EXPECT_EQ(shown.back(), QStringList{path});
-        // Agreed to: the clip leaves the project.
+        // Agreed to: the clip leaves the project, which is as it was.
         ASSERT_TRUE(StoryTest::waitFor([&] { return clipOf(path) && !clipOf(path)->isVisible; }));
+        EXPECT_TRUE(StoryTest::waitFor([&] { return window->state()->isSaved && !window->isWindowModified(); }));
     }
 
     // A clip that opens is no failure.
@@ -74,6 +75,8 @@ TEST_F(ImportFailuresTest, EachFailingImportShowsTheDialog)
     QCoreApplication::processEvents();
     EXPECT_EQ(shown.size(), names.size());
     EXPECT_TRUE(clipOf(dir.filePath("beach.mkv"))->isVisible);
+    EXPECT_FALSE(window->state()->isSaved);
+    EXPECT_TRUE(StoryTest::waitFor([&] { return window->isWindowModified(); }));
 }
 
 } // namespace

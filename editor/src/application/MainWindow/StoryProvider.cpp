@@ -110,7 +110,10 @@ bool MainWindow::StoryProvider::load(QString path)
 
 bool MainWindow::StoryProvider::loadAutoSave()
 {
-    load(state->autoSavePath ? *state->autoSavePath : QString());
+    // Restored as the autosave the controller found: a load would open it
+    // as a project of its own.
+    send(State::SaveLoad<Story::Object>::restore, nullptr);
+    refresh();
     return true;
 }
 

@@ -161,8 +161,8 @@ QString saveProject(const QString& current)
             path += QLatin1Char('.') + Settings::projectFileExtension;
         proposal = path;
         const QString name = QFileInfo(path).fileName();
-        // A project under an autosave's name would be overwritten by an
-        // autosave, deleted with it, and opened as one.
+        // A project under an autosave's name would be in the way of that
+        // autosave; the projects folder is read where the editor reads it.
         if (State::Controller::isAutoSaveName(path, projects)) {
             Dialog::showWarning(QObject::tr("Invalid project name"),
                                 QObject::tr("The name '%1' is kept for autosaved projects. Please choose another "

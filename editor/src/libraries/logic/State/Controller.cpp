@@ -108,16 +108,20 @@ void Controller::storyAdded(const Story::Object* story)
     videoObserve(story);
     audioObserve(story);
 
-    // An autosave left by an earlier run: the views decide whether to
-    // restore it. One older than its project file holds nothing the file
-    // does not, and restoring it would bring back older work.
-    const QStringList candidates{savePath2autoSavePath(recentProjectPath), savePath2autoSavePath(QString())};
-    for (const QString& candidate : candidates) {
+    // An autosave left by an earlier run, where the editor puts the autosave
+    // of the most recent project or of a never-saved one: the views decide
+    // whether to restore it. One older than its project file holds nothing
+    // the file does not, and restoring it would bring back older work.
+    for (const QString& project : {recentProjectPath, QString()}) {
+        const QString candidate = savePath2autoSavePath(project);
         const QFileInfo autosave(candidate);
-        const QFileInfo project(autoSavePath2savePath(candidate));
-        const bool stale = project.exists() && project.isFile() && autosave.lastModified() < project.lastModified();
-        if (!candidate.isEmpty() && autosave.exists() && !stale) {
+        const QFileInfo file(project);
+        const bool stale = !project.isEmpty() && file.isFile() && autosave.lastModified() < file.lastModified();
+        // The recent project itself is never its own or another's autosave.
+        const bool isProject = !recentProjectPath.isEmpty() && placeOf(candidate) == placeOf(recentProjectPath);
+        if (autosave.isFile() && !stale && !isProject) {
             e->autoSavePath = candidate;
+            e->autoSaveProject = project;
             updateState(story);
             break;
         }
@@ -140,8 +144,7 @@ void Controller::storyRemoved(const Story::Object* story)
         chain->target = nullptr;
     }
     // The autosave goes with the story; a project file never does.
-    if (isAutoSaveName(e->autoSavePath))
-        QFile::remove(e->autoSavePath);
+    retireAutoSave(e, e->savePath);
     e->deleteLater();
 }
 
@@ -229,11 +232,13 @@ void Controller::syncSlaveStates(const Story::Object* story)
     }
 }
 
-void Controller::markAsDirty(const Story::Object* story)
+void Controller::markAsDirty(const Story::Object* story, bool beyondParts)
 {
     Engine* e = engine(story);
     if (!e)
         return;
+    if (beyondParts)
+        e->changedBeyondParts = true;
     if (e->inTransaction) {
         e->dirtyInTransaction = true;
         return;
@@ -250,19 +255,48 @@ void Controller::changeSaveState(const Story::Object* story, const Types::String
     if (path != e->savePath) {
         const QString newPath = path; // path may be the engine's own string
         e->savePath = newPath;
-        if (!e->autoSavePath.isEmpty()) {
-            const QString next = savePath2autoSavePath(newPath);
-            // The file goes unless it is the next autosave too (a recovered
-            // autosave stays until the work is written again), and never
-            // when it is a project file, whatever the names look like.
-            if (next != e->autoSavePath && e->autoSavePath != newPath && isAutoSaveName(e->autoSavePath))
-                QFile::remove(e->autoSavePath);
-            e->autoSavePath = next;
-        }
+        // The previous project's autosave goes; the next one is known once
+        // it is written.
+        retireAutoSave(e, newPath);
     }
     e->state.isAutoSaved = isAutoSaved;
     e->state.isSaved = isSaved;
     updateState(story);
+}
+
+void Controller::rememberSaved(const Story::Object* story, bool known)
+{
+    Engine* e = engine(story);
+    if (!e)
+        return;
+    e->savedParts = visibleParts(story);
+    e->savedKnown = known && !e->savedParts.contains(0);
+    e->changedBeyondParts = false;
+}
+
+QList<long long> Controller::visibleParts(const Story::Object* story) const
+{
+    QList<long long> ids;
+    for (const auto* list : {&story->parts, &story->audioParts}) {
+        for (const Story::Part* p : *list)
+            if (p && p->isVisible)
+                ids << partId(p);
+        ids << -1;
+    }
+    return ids;
+}
+
+void Controller::settleHidden(const Story::Object* story)
+{
+    Engine* e = engine(story);
+    if (!e || e->state.isSaved || !e->savedKnown || e->changedBeyondParts || e->inTransaction
+        || visibleParts(story) != e->savedParts)
+        return;
+    // The parts taken out (a failed import) were all that changed: the
+    // project is what was saved, and the autosave written since is not
+    // worth offering after a crash.
+    retireAutoSave(e, e->savePath);
+    changeSaveState(story, e->savePath, true, true);
 }
 
 // Document messages.

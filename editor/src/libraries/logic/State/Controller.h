@@ -67,8 +67,10 @@ public:
     Controller();
     ~Controller() override;
 
+    // Where a never-saved project autosaves: read whenever it is needed, so
+    // that the editor and its save dialog agree after a change of settings.
+    std::function<QString()> projectsFolder;
     // Set once at start-up.
-    QString projectsFolder;
     QString recentProjectPath;
 
     // Where the current time comes from (autosave throttling); tests set it.
@@ -77,18 +79,25 @@ public:
     // Path rules of project files and their autosaves.
     QString savePath2autoSavePath(const Types::String& path) const;
     QString autoSavePath2savePath(const Types::String& path) const;
-    // Whether the path names an autosave rather than a project file. Only
-    // where the editor puts autosaves: NAME.autosave.zdp2 beside NAME.zdp2,
-    // or autosave.zdp2 in the projects folder.
+    // Whether the path has a name the editor gives autosaves, where it puts
+    // them: NAME.autosave.zdp2 beside NAME.zdp2, or autosave.zdp2 in the
+    // projects folder. Only for refusing such names to new projects: which
+    // file is an autosave the controller knows, since it wrote or found it.
     bool isAutoSaveName(const Types::String& path) const;
     static bool isAutoSaveName(const Types::String& path, const QString& projectsFolder);
+    // The path with the links of its folder resolved: one text per place.
+    static QString placeOf(const QString& path);
 
     // Document operations (the message helper calls these).
     bool save(const Story::Object* story, const Types::String& path);
     void load(const Story::Object* story, const Types::String& path);
     // `relinked`: media files were found elsewhere or left out, so the
     // story is not what the file holds.
-    void load(const Story::Object* story, const Types::String& path, Story::Object* loaded, bool relinked = false);
+    // `recovered`: the file is the story's autosave, loaded by restore.
+    void load(const Story::Object* story, const Types::String& path, Story::Object* loaded, bool relinked = false,
+        bool recovered = false);
+    // Loads the autosave the controller found or wrote, as the work of the
+    // project it belongs to.
     void restore(const Story::Object* story);
     void prepare(const Story::Object* story);
     void ready(const Story::Object* story);
@@ -153,11 +162,21 @@ private:
     Engine* engine(const Story::Object* story) const;
     void updateState(const Story::Object* story);
     void syncSlaveStates(const Story::Object* story);
-    void markAsDirty(const Story::Object* story);
+    // `beyondParts`: more than the part lists changed.
+    void markAsDirty(const Story::Object* story, bool beyondParts = true);
     void changeSaveState(const Story::Object* story, const Types::String& path, bool isSaved, bool isAutoSaved);
     QUndoCommand* scheduledCommand(const Story::Object* story);
     void commitScheduledCommands();
     bool writeStory(const Story::Object* story, const QString& path);
+    QString projectsFolderNow() const;
+    // Deletes the autosave the engine wrote or found, unless it is the file
+    // at `kept`, and forgets it.
+    void retireAutoSave(Engine* e, const QString& kept);
+    // What the project showed when it was last saved, loaded or started.
+    void rememberSaved(const Story::Object* story, bool known);
+    QList<long long> visibleParts(const Story::Object* story) const;
+    // A part was hidden: a project back to what was saved is saved again.
+    void settleHidden(const Story::Object* story);
     // The autosave of a project that has a path.
     static QString autoSaveBeside(const QString& path);
     // The project an autosave belongs to ("" for the never-saved one), or
@@ -201,6 +220,9 @@ private:
     std::map<const Media::File*, FileInfo*> filesByPointer;
     QTimer* timer;
     QString error;
+    // The places of the files loaded or saved as projects: no autosave is
+    // ever written over one of them.
+    std::set<QString> projectFiles;
     Message::Details::Serializer::Allocations pool;
 };
 
@@ -216,7 +238,11 @@ public:
     QUndoCommand* scheduled = nullptr;
     QList<long long> clipboard;
     Types::String savePath;
+    // Only ever a file the controller wrote, or found at start-up where it
+    // puts the autosave of a project it knows; `autoSaveProject` is that
+    // project's path ("" for the never-saved one).
     Types::String autoSavePath;
+    Types::String autoSaveProject;
     // Why the last save or autosave failed; empty after a success.
     Types::String saveError;
     Types::String autoSaveError;
@@ -225,6 +251,11 @@ public:
     std::set<const StateRecord*> slaves;
     bool inTransaction = false;
     bool dirtyInTransaction = false;
+    // The visible parts by id as last saved, loaded or started; unknown
+    // after a recovery or a load that relinked media.
+    QList<long long> savedParts;
+    bool savedKnown = false;
+    bool changedBeyondParts = false;
 };
 
 } // namespace State

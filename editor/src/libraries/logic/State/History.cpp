@@ -45,6 +45,15 @@ bool projectSettingsDiffer(const Story::Object& a, const Story::Object& b)
         || aa.sampleFormat != ab.sampleFormat;
 }
 
+std::deque<const Story::Part*> shownParts(const std::deque<const Story::Part*>& parts)
+{
+    std::deque<const Story::Part*> shown;
+    for (const Story::Part* p : parts)
+        if (p && p->isVisible)
+            shown.push_back(p);
+    return shown;
+}
+
 } // namespace
 
 // Commands.
@@ -159,8 +168,14 @@ void Controller::storyChanged(const Story::Object* story, const Story::Object* o
     const bool audioPartsDiffer = story->audioParts != old->audioParts;
     const bool transitionsDiffer = story->transitionsDescription != old->transitionsDescription;
     const bool loopDiffers = story->loopAudio != old->loopAudio;
-    if (partsDiffer || audioPartsDiffer || transitionsDiffer || loopDiffers || projectSettingsDiffer(*story, *old))
-        markAsDirty(story);
+    const bool beyondParts = transitionsDiffer || loopDiffers || projectSettingsDiffer(*story, *old);
+    // Hidden parts are out of the project: adding or removing one alone
+    // changes nothing it shows.
+    const bool shownDiffer = (partsDiffer || audioPartsDiffer)
+        && (shownParts(story->parts) != shownParts(old->parts)
+            || shownParts(story->audioParts) != shownParts(old->audioParts));
+    if (shownDiffer || beyondParts)
+        markAsDirty(story, beyondParts);
     if (applying)
         return;
 
@@ -183,7 +198,8 @@ void Controller::storyChanged(const Story::Object* story, const Story::Object* o
 
 void Controller::partChanged(const Story::Part* part, const Story::Part* old)
 {
-    if (!old->fileRange || !clipSettingsDiffer(*part, *old))
+    const bool hidden = old->isVisible && !part->isVisible;
+    if (!hidden && (!old->fileRange || !clipSettingsDiffer(*part, *old)))
         return;
     const Story::Object* story = part->story;
     if (!engine(story)) {
@@ -191,6 +207,10 @@ void Controller::partChanged(const Story::Part* part, const Story::Part* old)
         story = followed == followedParts.end() ? nullptr : followed->second;
     }
     if (!engine(story))
+        return;
+    if (hidden)
+        settleHidden(story);
+    if (!old->fileRange || !clipSettingsDiffer(*part, *old))
         return;
     markAsDirty(story);
     if (applying)

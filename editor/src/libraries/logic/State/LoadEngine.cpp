@@ -32,12 +32,14 @@ int bound(int value, int low, int high)
 
 } // namespace
 
-Controller::LoadEngine::LoadEngine(Controller& controller, const Story::Object* story, const Types::String& path)
+Controller::LoadEngine::LoadEngine(
+    Controller& controller, const Story::Object* story, const Types::String& path, bool recovered)
     : QObject(&controller)
     , Message::Details::Agent(static_cast<const Message::Details::Agent&>(controller))
     , controller(controller)
     , path(path)
     , story(story)
+    , recovered(recovered)
 {
     read();
     loadState.story = story;
@@ -222,7 +224,7 @@ void Controller::LoadEngine::handOver()
     }
     objects.release(loaded);
     // A file found elsewhere or left out makes the story differ from the file.
-    controller.load(story, path, loaded, !dropped.empty() || !names.empty());
+    controller.load(story, path, loaded, !dropped.empty() || !names.empty(), recovered);
     delete loaded;
     loaded = nullptr;
     controller.keep(std::move(objects));

@@ -14,7 +14,8 @@ namespace State {
 class Controller::LoadEngine : public QObject, public Story::Details::LoadStateViewBase
 {
 public:
-    LoadEngine(Controller& controller, const Story::Object* story, const Types::String& path);
+    // `recovered`: the file is the story's own autosave, being restored.
+    LoadEngine(Controller& controller, const Story::Object* story, const Types::String& path, bool recovered = false);
     ~LoadEngine() override;
 
     const Story::LoadState& state() const { return loadState; }
@@ -38,6 +39,7 @@ private:
     Message::Details::Serializer::Allocations objects;
     Story::LoadState loadState;
     QString reason;
+    bool recovered;
 };
 
 } // namespace State

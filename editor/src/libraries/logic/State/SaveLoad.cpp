@@ -24,11 +24,23 @@ const QString autoSaveMark = QStringLiteral(".autosave");
 
 } // namespace
 
+QString Controller::projectsFolderNow() const
+{
+    return projectsFolder ? projectsFolder() : QString();
+}
+
 QString Controller::savePath2autoSavePath(const Types::String& path) const
 {
     if (path.isEmpty())
-        return projectsFolder + QLatin1Char('/') + autoSaveName;
+        return projectsFolderNow() + QLatin1Char('/') + autoSaveName;
     return autoSaveBeside(path);
+}
+
+QString Controller::placeOf(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? QDir::cleanPath(file.absolutePath()) : folder) + QLatin1Char('/') + file.fileName();
 }
 
 QString Controller::autoSaveBeside(const QString& path)
@@ -44,7 +56,7 @@ QString Controller::autoSaveBeside(const QString& path)
 
 QString Controller::autoSavePath2savePath(const Types::String& path) const
 {
-    return projectOfAutoSave(path, projectsFolder);
+    return projectOfAutoSave(path, projectsFolderNow());
 }
 
 QString Controller::projectOfAutoSave(const QString& path, const QString& projectsFolder)
@@ -53,9 +65,9 @@ QString Controller::projectOfAutoSave(const QString& path, const QString& projec
         return path;
     // Only the file the editor itself names, in that very folder: a file of
     // that name anywhere else is the user's.
-    const QFileInfo file(path);
-    if (file.fileName() == autoSaveName && !projectsFolder.isEmpty()
-        && QDir::cleanPath(file.absolutePath()) == QDir::cleanPath(QFileInfo(projectsFolder).absoluteFilePath()))
+    // The folder compared as one place, whatever links lead there.
+    if (QFileInfo(path).fileName() == autoSaveName && !projectsFolder.isEmpty()
+        && placeOf(path) == placeOf(projectsFolder + QLatin1Char('/') + autoSaveName))
         return QString();
     // NAME.autosave.zdp2 beside NAME.zdp2, or NAME.autosave beside NAME;
     // any other name is a project's.
@@ -72,7 +84,16 @@ QString Controller::projectOfAutoSave(const QString& path, const QString& projec
 
 bool Controller::isAutoSaveName(const Types::String& path) const
 {
-    return isAutoSaveName(path, projectsFolder);
+    return isAutoSaveName(path, projectsFolderNow());
+}
+
+void Controller::retireAutoSave(Engine* e, const QString& kept)
+{
+    const QString place = e->autoSavePath.isEmpty() ? QString() : placeOf(e->autoSavePath);
+    if (!place.isEmpty() && (kept.isEmpty() || place != placeOf(kept)) && !projectFiles.count(place))
+        QFile::remove(e->autoSavePath);
+    e->autoSavePath.clear();
+    e->autoSaveProject.clear();
 }
 
 bool Controller::isAutoSaveName(const Types::String& path, const QString& projectsFolder)
@@ -104,11 +125,12 @@ bool Controller::save(const Story::Object* story, const Types::String& path)
     } else if (writeStory(story, path)) {
         // The project file now holds all the autosave did: an autosave left
         // behind would be offered after a crash and bring back older work.
-        if (e->autoSavePath != path && isAutoSaveName(e->autoSavePath))
-            QFile::remove(e->autoSavePath);
-        e->autoSavePath.clear();
+        // Saved over its own autosave, the file is the project's now.
+        projectFiles.insert(placeOf(path));
+        retireAutoSave(e, path);
         e->saveError.clear();
         changeSaveState(story, path, true, true);
+        rememberSaved(story, true);
         return true;
     }
     // A failed save keeps the old file; the story is not saved, even when
@@ -129,6 +151,17 @@ void Controller::periodic()
         // Tried again in 10 seconds when it fails; the previous autosave
         // stays as it was.
         e->lastAutoSave = now;
+        // A file opened or saved as a project is the user's, whatever its
+        // name: never replaced by an autosave.
+        if (projectFiles.count(placeOf(expected))) {
+            error = QStringLiteral("\"%1\" is a project file").arg(expected);
+            LOG(ERROR) << "Autosaving the project failed: " << error.toStdString();
+            if (e->autoSaveError != error) {
+                e->autoSaveError = error;
+                updateState(entry.first);
+            }
+            continue;
+        }
         // A project never saved autosaves into the projects folder, which a
         // new user does not have yet.
         if (e->savePath.isEmpty())
@@ -144,11 +177,10 @@ void Controller::periodic()
         }
         e->autoSaveError.clear();
         // The autosave under another name goes once the new one is written.
-        if (e->autoSavePath != expected) {
-            if (e->autoSavePath != e->savePath && isAutoSaveName(e->autoSavePath))
-                QFile::remove(e->autoSavePath);
-            e->autoSavePath = expected;
-        }
+        if (e->autoSavePath != expected)
+            retireAutoSave(e, expected);
+        e->autoSavePath = expected;
+        e->autoSaveProject = e->savePath;
         e->state.isAutoSaved = true;
         updateState(entry.first);
     }
@@ -166,10 +198,11 @@ void Controller::restore(const Story::Object* story)
     Engine* e = engine(story);
     if (!e)
         return;
-    new LoadEngine(*this, story, e->autoSavePath);
+    new LoadEngine(*this, story, e->autoSavePath, true);
 }
 
-void Controller::load(const Story::Object* story, const Types::String& path, Story::Object* loaded, bool relinked)
+void Controller::load(
+    const Story::Object* story, const Types::String& path, Story::Object* loaded, bool relinked, bool recovered)
 {
     Engine* e = engine(story);
     if (!e || closing)
@@ -199,19 +232,25 @@ void Controller::load(const Story::Object* story, const Types::String& path, Sto
     // bring back the story it replaced under the loaded project's name.
     // The parts keep the ids the change gave them.
     clearHistory(e);
-    const QString projectPath = autoSavePath2savePath(loadedPath);
-    if (projectPath == loadedPath) {
+    // Only what the controller itself wrote or found is an autosave: any
+    // other file is opened as a project, whatever its name, and becomes the
+    // user's file that nothing here deletes or replaces.
+    if (!recovered || loadedPath != e->autoSavePath) {
+        const QString place = placeOf(loadedPath);
+        if (!e->autoSavePath.isEmpty() && placeOf(e->autoSavePath) == place) {
+            e->autoSavePath.clear();
+            e->autoSaveProject.clear();
+        }
+        projectFiles.insert(place);
         changeSaveState(story, loadedPath, !relinked, !relinked);
+        rememberSaved(story, !relinked);
         return;
     }
     // A recovered autosave: the story belongs to the autosave's project,
     // and the autosave stays on disk until the work is written again.
-    const QString previous = e->autoSavePath;
-    if (previous != loadedPath && previous != e->savePath && isAutoSaveName(previous))
-        QFile::remove(previous);
-    e->autoSavePath = loadedPath;
-    e->savePath = projectPath;
-    changeSaveState(story, projectPath, false, !relinked);
+    e->savePath = e->autoSaveProject;
+    changeSaveState(story, e->autoSaveProject, false, !relinked);
+    rememberSaved(story, false);
 }
 
 void Controller::clearHistory(Engine* e)
@@ -251,6 +290,7 @@ void Controller::ready(const Story::Object* story)
     e->dirtyInTransaction = false;
     clearHistory(e);
     changeSaveState(story, QString(), true, true);
+    rememberSaved(story, true);
 }
 
 } // namespace State
