@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -28,6 +29,7 @@
 #include <QToolButton>
 #include <QVector>
 #include <QWidget>
+#include <QWidgetAction>
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +67,8 @@ QString NameOf(const QWidget* w)
 
 QString WindowName(const QWidget* window)
 {
-    const QString title = window->windowTitle();
+    const auto* menu = qobject_cast<const QMenu*>(window);
+    const QString title = menu && window->windowTitle().isEmpty() ? menu->title().remove('&') : window->windowTitle();
     return title.isEmpty() ? NameOf(window) : QString("%1 \"%2\"").arg(NameOf(window), title);
 }
 
@@ -305,9 +308,63 @@ public:
         }
     }
 
+    // A greyed-out menu entry looks greyed out: drawn like one the user can
+    // use, its click does nothing with no hint why. Each entry is drawn in
+    // the other state too and the two pictures compared.
+    void VisitMenus()
+    {
+        QList<QMenu*> menus = m_window->findChildren<QMenu*>();
+        if (auto* menu = qobject_cast<QMenu*>(m_window))
+            menus.prepend(menu);
+        for (QMenu* menu : menus)
+            CheckMenu(menu);
+    }
+
     QStringList problems;
 
 private:
+    void CheckMenu(QMenu* menu)
+    {
+        QList<QAction*> entries;
+        for (QAction* action : menu->actions())
+            if (action->isVisible() && !action->isSeparator() && !action->text().isEmpty()
+                && !qobject_cast<QWidgetAction*>(action) && action != menu->activeAction())
+                entries << action;
+        if (entries.isEmpty())
+            return;
+        menu->ensurePolished();
+        if (!menu->isVisible())
+            menu->adjustSize();
+        const auto draw = [menu] {
+            QImage image(menu->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(menu->palette().color(QPalette::Window));
+            menu->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            return image;
+        };
+        const QImage now = draw();
+        // The entries turned, their signals quiet: nothing the program hears.
+        QList<QAction*> turned;
+        for (QAction* action : entries) {
+            const QSignalBlocker quiet(action);
+            const bool was = action->isEnabled();
+            action->setEnabled(!was);
+            if (action->isEnabled() != was)
+                turned << action;
+        }
+        const QImage other = draw();
+        for (QAction* action : turned) {
+            const QSignalBlocker quiet(action);
+            action->setEnabled(!action->isEnabled());
+        }
+        for (QAction* action : turned) {
+            const Difference seen = Compare(now, other, menu->actionGeometry(action));
+            if (seen.pixels < kVisiblePixels)
+                Report(menu, QString("entry \"%1\" is drawn the same disabled as enabled (%2 pixels differ)")
+                                 .arg(action->text().remove('&'))
+                                 .arg(seen.pixels));
+        }
+    }
+
     void Report(const QWidget* w, const QString& what)
     {
         const QString line = QString("%1: %2: %3").arg(m_windowName, NameOf(w), what);
@@ -650,6 +707,7 @@ QStringList Problems(QWidget* window)
     QCoreApplication::processEvents();
     Checker checker(window);
     VisitPages(window, checker);
+    checker.VisitMenus();
     return checker.problems;
 }
 

@@ -1,7 +1,8 @@
 // A look check over any window's widget tree, for the windows and dialogs of
 // both programs: texts are whole, icons and controls are drawn, check box
-// indicators show, nothing lies outside the window. Each tab of the window's
-// tab widgets is visited in turn.
+// indicators show, nothing lies outside the window, greyed-out menu entries
+// look greyed out. Each tab of the window's tab widgets is visited in turn,
+// and each menu of the window (the window itself when it is one).
 #pragma once
 
 #include <QStringList>

@@ -1,13 +1,16 @@
 // The look check finds sliders and progress bars a user cannot see: shown
 // with no room, or painting nothing over their background; buttons drawn
 // dark on a light window; text too faint for what lies behind it; and
-// arrows of spin boxes and choosers that draw nothing.
+// arrows of spin boxes and choosers that draw nothing; menu entries that
+// look the same greyed out as usable.
 #include "look_check.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QSlider>
 #include <QSpinBox>
@@ -201,6 +204,57 @@ TEST(LookCheck, FindsTextsABoxOverTheWindowCovers)
         // Without the box, nothing is covered.
         box.hide();
         EXPECT_EQ(LookCheck::CoveredTexts(&window).join("\n").toStdString(), "");
+    }
+}
+
+// A greyed-out menu entry looks greyed out, in a menu of the window and in
+// a menu standing open on its own.
+TEST(LookCheck, FindsDisabledMenuEntriesDrawnLikeEnabledOnes)
+{
+    const char* dark = "QMenu { background: #393b40; color: #e8e8e8; } QMenu::item:selected { background: #4c6ef5; }";
+    const struct
+    {
+        const char* what;
+        QString style;
+        const char* problem; // empty: none
+    } cases[] = {
+        {"the platform's look", "", ""},
+        {"one colour for every entry", dark, "entry \"Undo\" is drawn the same disabled as enabled"},
+        {"greyed-out entries dimmed", QString(dark) + " QMenu::item:disabled { color: #7d8087; }", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.setObjectName("window");
+        auto* layout = new QHBoxLayout(&window);
+        auto* bar = new QMenuBar(&window);
+        layout->setMenuBar(bar);
+        QMenu* menu = bar->addMenu("Edit");
+        menu->setObjectName("menu");
+        menu->setStyleSheet(c.style);
+        menu->addAction("&Undo")->setEnabled(false);
+        menu->addAction("Redo");
+        menu->addSeparator();
+        menu->addAction("Select all");
+        window.resize(200, 60);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QString found = LookCheck::Problems(&window).join("\n");
+        if (*c.problem)
+            EXPECT_TRUE(found.startsWith(QString("window: menu: ") + c.problem)) << found.toStdString();
+        else
+            EXPECT_EQ(found.toStdString(), "");
+        EXPECT_FALSE(menu->actions().first()->isEnabled()) << "the entry is left as it was";
+        EXPECT_TRUE(menu->actions().at(1)->isEnabled()) << "the entry is left as it was";
+
+        menu->popup(window.mapToGlobal(QPoint(0, 0)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        const QString open = LookCheck::Problems(menu).join("\n");
+        if (*c.problem)
+            EXPECT_TRUE(open.startsWith(QString("menu \"Edit\": menu: ") + c.problem)) << open.toStdString();
+        else
+            EXPECT_EQ(open.toStdString(), "");
+        menu->hide();
     }
 }
 

@@ -12,6 +12,9 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace Zolvex {
 namespace MediaExporter {
@@ -176,11 +179,23 @@ bool LibraryFolderExportModule::Copy(const Zolvex::ioPath& path, const QString& 
             NotifyProgress(path, percent);
         }
     }
+    // Every step up to the close may report what the disk (or a network
+    // share's quota) refused: a copy is done only when all of them agree.
+    // The sync goes through the descriptor that wrote, which alone is sure
+    // to hear of a failed write-back.
     if (!out.flush()) {
         LOG(ERROR) << "Could not write " << target.toStdString() << ": " << out.errorString().toStdString();
         return false;
     }
+    if (::fsync(out.handle()) != 0) {
+        LOG(ERROR) << "Could not write " << target.toStdString() << ": " << std::strerror(errno);
+        return false;
+    }
     out.close();
+    if (out.error() != QFileDevice::NoError) {
+        LOG(ERROR) << "Could not write " << target.toStdString() << ": " << out.errorString().toStdString();
+        return false;
+    }
     // Never over a file that took the name meanwhile (another copy, or one
     // the user saved): the next free name then.
     try {

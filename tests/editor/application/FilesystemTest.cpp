@@ -13,6 +13,8 @@
 #include <Zolvex/Gui/StandardDialogs.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QTimer>
@@ -240,6 +242,41 @@ TEST_F(FilesystemTest, TheAutosaveNameIsRefusedThroughALinkedProjectsFolder)
         ASSERT_EQ(warnings.size(), 1);
         EXPECT_TRUE(warnings[0].startsWith("Invalid project name|")) << warnings[0].toStdString();
     }
+}
+
+// The chooser asked again after a refused name still offers project files:
+// the real dialog gives its chosen filter back without the pattern.
+TEST_F(FilesystemTest, TheSaveDialogAskedAgainKeepsItsFileType)
+{
+    const QString projects = dir.filePath("projects");
+    Settings::setProjectPath(projects);
+    make("projects/Existing.zdp2");
+    StandardDialogs::SetTestAnswerer(nullptr);
+    // Per showing: the filters offered and the one shown.
+    QStringList shown;
+    std::function<void()> answer = [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser || !chooser->isVisible() || chooser->property("answered").toBool()) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        chooser->setProperty("answered", true);
+        auto* type = chooser->findChild<QComboBox*>("fileTypeCombo");
+        shown << chooser->nameFilters().join(";") + "|" + (type ? type->currentText() : QString("?"));
+        if (shown.size() == 1) {
+            // A name whose file exists once the extension is added: asked, and No.
+            chooser->selectFile(projects + "/Existing");
+            QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
+            QTimer::singleShot(10, answer);
+        } else {
+            chooser->reject();
+        }
+    };
+    QTimer::singleShot(0, answer);
+    EXPECT_EQ(Filesystem::saveProject(QString()), QString());
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].startsWith("File exists|")) << warnings[0].toStdString();
+    EXPECT_EQ(QStringList({"Project files (*.zdp2)|Project files", "Project files (*.zdp2)|Project files"}), shown);
 }
 
 TEST_F(FilesystemTest, ClosestPathAndBrowse)

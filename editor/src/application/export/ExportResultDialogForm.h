@@ -106,7 +106,7 @@ public:
         dialog->setWindowTitle(QCoreApplication::translate("ExportResultDialog", "Success"));
         openOutputCheckBox->setText(QCoreApplication::translate("ExportResultDialog", "Open output folder"));
         errorMessage->setText(
-            QCoreApplication::translate("ExportResultDialog", "Error has occured while exporting project."));
+            QCoreApplication::translate("ExportResultDialog", "Error has occurred while exporting project."));
         supportInfo->setText(QStringLiteral("-"));
     }
 };

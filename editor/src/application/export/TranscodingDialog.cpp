@@ -74,6 +74,11 @@ void TranscodingDialog::setProgress(int value, int remaining)
 {
     percent = std::max(0, std::min(100, value));
     remainingSeconds = std::max(0, remaining);
+    // Before anything is written the converter has no estimate (-1), and
+    // within the first whole second it reckons 0: neither is the time left,
+    // unless the movie is done.
+    if (remaining > 0 || (remaining == 0 && percent == 100))
+        estimated = true;
 }
 
 void TranscodingDialog::updateView()
@@ -81,7 +86,7 @@ void TranscodingDialog::updateView()
     if (!finishing)
         ui->progress->setText(QStringLiteral("%1%").arg(percent));
     ui->elapsed->setText(Format::time(secondsSinceStart()));
-    ui->remaining->setText(Format::time(remainingSeconds));
+    ui->remaining->setText(estimated ? Format::time(remainingSeconds) : QString());
     ui->progressBar->setValue(percent);
     if (error.isEmpty())
         QTimer::singleShot(100, this, SLOT(updateView()));
@@ -175,6 +180,15 @@ void TranscodingDialog::handleError(QString message)
 void TranscodingDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Never wider than the window it stands over (the export dialog for a
+    // short folder name is narrower than this box), and centred on it.
+    if (QWidget* over = parentWidget() ? parentWidget()->window() : nullptr) {
+        const int fit = std::max(minimumSizeHint().width(), std::min(width(), over->width()));
+        if (fit != width()) {
+            resize(fit, height());
+            adjustPosition(over);
+        }
+    }
     setMinimumSize(size());
     setMaximumSize(size());
 }

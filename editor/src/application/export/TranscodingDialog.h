@@ -67,6 +67,8 @@ private:
     Export::Transcoder* transcoderObject;
     int percent = 0;
     int remainingSeconds = 0;
+    // Whether the transcoder has estimated the time left yet.
+    bool estimated = false;
     QTime startTime;
     QString error;
     bool success = true;

@@ -139,7 +139,10 @@ QString openProject(QString folder)
 
 QString saveProject(const QString& current)
 {
-    QString filter = projectFilter();
+    // The dialog gives back the chosen filter without its pattern: the list
+    // offered again after a refused name stays the whole filter.
+    const QString filter = projectFilter();
+    QString selected = filter;
     const QString projects = Settings::projectPath();
     makeProjectsFolder(projects);
     QString proposal = current;
@@ -150,7 +153,7 @@ QString saveProject(const QString& current)
     proposal = cleanPath(proposal);
     for (;;) {
         const QString chosen = Zolvex::Gui::StandardDialogs::getSaveFileName(
-            QApplication::activeWindow(), QObject::tr("Save Project"), proposal, filter, &filter,
+            QApplication::activeWindow(), QObject::tr("Save Project"), proposal, filter, &selected,
             QFileDialog::HideNameFilterDetails);
         if (chosen.isEmpty())
             return QString();

@@ -32,6 +32,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <utility>
+#include <vector>
 
 #include "look_check.h"
 
@@ -95,6 +97,59 @@ TEST_F(ExportDialogsTest, ProgressIsClampedAndReported)
     const long long second = owner.state.elapsedTime;
     dialog.updateView();
     EXPECT_EQ(owner.state.elapsedTime == second ? 0 : 1, owner.changes - before);
+}
+
+// The time left shows once the transcoder has estimated it: before it has
+// written anything it has no estimate, and within its first second it
+// reckons none left.
+TEST_F(ExportDialogsTest, TheTimeLeftShowsOnlyOnceEstimated)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<int, int>> reports; // percent, seconds left
+        const char* shown;
+    } cases[] = {
+        {"nothing reported", {}, ""},
+        {"nothing written yet", {{0, -1}}, ""},
+        {"within the first second", {{0, 0}, {3, 0}}, ""},
+        {"estimated", {{0, -1}, {5, 75}}, "01:15"},
+        {"the last second", {{5, 75}, {99, 0}}, "00:00"},
+        {"done within a second", {{100, 0}}, "00:00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportTest::StateOwner owner;
+        TranscodingDialog dialog(&owner.state, nullptr);
+        for (const auto& report : c.reports)
+            dialog.setProgress(report.first, report.second);
+        dialog.updateView();
+        EXPECT_EQ(QString(c.shown), dialog.form()->remaining->text());
+    }
+}
+
+// The progress stands within the export dialog it is over, also one
+// narrower than the progress's usual width (a short folder name).
+TEST_F(ExportDialogsTest, TheProgressStandsWithinTheDialogItIsOver)
+{
+    for (const int width : {700, 480, 468, 400}) {
+        SCOPED_TRACE(width);
+        QDialog over;
+        over.setFixedSize(width, 360);
+        over.move(100, 100);
+        over.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&over));
+        ExportTest::StateOwner owner;
+        TranscodingDialog progress(&owner.state, &over);
+        progress.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+        const QRect inside = over.frameGeometry();
+        const QRect box = progress.frameGeometry();
+        EXPECT_TRUE(inside.contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x" << box.height()
+                                          << " over " << inside.x() << "," << inside.y() << " " << inside.width()
+                                          << "x" << inside.height();
+        EXPECT_EQ(LookCheck::Problems(&progress).join("\n").toStdString(), "");
+    }
 }
 
 TEST_F(ExportDialogsTest, AnErrorMarksTheRecordAndStopsTheRefresh)
@@ -216,6 +271,7 @@ TEST_F(ExportDialogsTest, ResultPagesAndTheOpenFolderChoice)
         dialog.setResult(ExportResultDialog::Failure);
         EXPECT_EQ(dialog.form()->failurePage, dialog.form()->stack->currentWidget());
         EXPECT_EQ(QString("Failure"), dialog.windowTitle());
+        EXPECT_EQ(QString("Error has occurred while exporting project."), dialog.form()->errorMessage->text());
         EXPECT_FALSE(dialog.openDirectorySelected());
         dialog.setResult(ExportResultDialog::Success);
         dialog.setOutputFileName("movie %2.mp4");

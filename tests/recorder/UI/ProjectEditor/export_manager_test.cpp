@@ -20,9 +20,15 @@
 #include <boost/make_shared.hpp>
 
 #include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QtTest/QtTest>
 #include <gtest/gtest.h>
+#include "../../../support/file_size_limit.h"
 #include "../../../support/qt_checks.h"
 
 using namespace Zolvex::MediaExporter;
@@ -208,4 +214,111 @@ TEST_F(ExportManagerTest, ACopyNeverOverwritesAFileThatTookItsNameMeanwhile)
     EXPECT_EQ(read("big_1.mp4").toStdString(), "another copy");
     EXPECT_TRUE(read("big_2.mp4") == bytes) << "the copy is not whole under the next free name";
     EXPECT_EQ(library.entryList(QDir::Files | QDir::Hidden).join(" ").toStdString(), "big.mp4 big_1.mp4 big_2.mp4");
+}
+
+namespace {
+
+// The states a module reports, from whichever thread.
+class States : public IExportModuleEventListener
+{
+public:
+    void FileStateChanged(const Zolvex::ioPath&, int, ExporterTask::State state) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        seen.push_back(state);
+    }
+    void FileProgressChanged(const Zolvex::ioPath&, int, int) override {}
+    std::vector<ExporterTask::State> Seen()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen;
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<ExporterTask::State> seen;
+};
+
+// The descriptor this process has open on a file of `folder` whose name
+// begins with `prefix`, or -1.
+int OpenDescriptorOn(const QString& folder, const QString& prefix)
+{
+    const QDir fds("/proc/self/fd");
+    for (const QString& fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QFileInfo target(QFile::symLinkTarget(fds.filePath(fd)));
+        if (target.absolutePath() == QFileInfo(folder).canonicalFilePath() && target.fileName().startsWith(prefix))
+            return fd.toInt();
+    }
+    return -1;
+}
+
+} // namespace
+
+// Whatever step of the copy into the library fails, the copy is reported
+// failed and nothing of it is left there, hidden or under its name.
+TEST_F(ExportManagerTest, ACopyFailingAtAnyStepIsReportedAndLeavesNothing)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString source = tmp.filePath("big.mp4");
+    QByteArray bytes(8 << 20, 'x');
+    for (int i = 0; i < bytes.size(); i += 4096)
+        bytes[i] = char(i / 4096);
+    QFile big(source);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_EQ(big.write(bytes), bytes.size());
+    big.close();
+
+    const struct
+    {
+        const char* what;
+        // Done while the first megabyte is written and the rest is not.
+        std::function<std::shared_ptr<void>(const QString& library)> meanwhile;
+        bool fails;
+    } cases[] = {
+        {"copied whole", [](const QString&) { return nullptr; }, false},
+        {"the disk fills",
+         [](const QString&) { return std::make_shared<ZvTest::FileSizeLimit>(3 << 20); },
+         true},
+        // What is written after this never reaches the file, as when a
+        // network share drops the data it reports at the close.
+        {"the rest never reaches the file",
+         [](const QString& library) {
+             const int fd = OpenDescriptorOn(library, ".big.");
+             EXPECT_GE(fd, 0) << "the copy's file is not open";
+             const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+             if (fd >= 0)
+                 EXPECT_EQ(fd, ::dup3(nowhere, fd, O_CLOEXEC));
+             ::close(nowhere);
+             return nullptr;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QDir library(tmp.filePath(c.what));
+        HeldCopy hold;
+        States states;
+        LibraryFolderExportModule module(library.path());
+        module.RegisterEventListener(&hold);
+        module.RegisterEventListener(&states);
+        module.ExportFile(source.toStdString());
+        QTRY_VERIFY(hold.IsHolding());
+        {
+            const std::shared_ptr<void> failure = c.meanwhile(library.path());
+            hold.Release();
+            module.Flush();
+        }
+        ASSERT_FALSE(states.Seen().empty());
+        EXPECT_EQ(states.Seen().back(), c.fails ? ExporterTask::StateFailed : ExporterTask::StateSucceeded);
+        const QStringList left = library.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (c.fails) {
+            EXPECT_EQ(left.join(" ").toStdString(), "");
+        } else {
+            EXPECT_EQ(left.join(" ").toStdString(), "big.mp4");
+            QFile copy(library.filePath("big.mp4"));
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(copy.readAll() == bytes) << "the copy is not whole";
+        }
+    }
 }
