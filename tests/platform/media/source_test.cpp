@@ -507,11 +507,11 @@ TEST_F(SourceTest, ALengthNotStatedIsFoundWholeOrMarkedALowerBound)
                                .c_str());
     };
     ASSERT_EQ(0, toPipe("-i '" + Path("av.mp4") + "'", "-c copy", "unstated:length.mkv"));
-    // Its sound has a bit rate: FFmpeg guesses a length of some 15 s from it.
-    ASSERT_EQ(0, toPipe("-f lavfi -i testsrc=size=320x240:rate=25:duration=10 -f lavfi -i sine=duration=10",
+    // Its sound has a bit rate: FFmpeg guesses a length of some 6 s from it.
+    ASSERT_EQ(0, toPipe("-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -f lavfi -i sine=duration=4",
                         "-c:v mpeg4 -q:v 2 -c:a pcm_s16le", "av-pcm.mkv"));
     // Picture only, its time stamps starting at 5 s.
-    ASSERT_EQ(0, toPipe("-f lavfi -i testsrc=size=320x240:rate=25:duration=10", "-c:v mpeg4 -output_ts_offset 5",
+    ASSERT_EQ(0, toPipe("-f lavfi -i testsrc=size=320x240:rate=25:duration=4", "-c:v mpeg4 -output_ts_offset 5",
                         "late.mkv"));
     // Past 256 MB cheaply: a still picture, uncompressed, once a second.
     ASSERT_EQ(0, toPipe("-f lavfi -i color=c=gray:size=1920x1080:rate=1:duration=100 -f lavfi "
@@ -525,8 +525,8 @@ TEST_F(SourceTest, ALengthNotStatedIsFoundWholeOrMarkedALowerBound)
         std::ofstream(Path("cut.mkv"), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() * 3 / 5));
     }
     const long long cutLength = LastPacketEnd(Path("cut.mkv"));
-    ASSERT_GT(cutLength, 3000000);
-    ASSERT_LT(cutLength, 9000000);
+    ASSERT_GT(cutLength, 1000000);
+    ASSERT_LT(cutLength, 3500000);
     for (const char* file : {"unstated:length.mkv", "late.mkv", "big.mkv"})
         ASSERT_EQ("N/A", MediaFixtures::Probe(Path(file), -1, "duration")) << file;
     {
@@ -557,8 +557,8 @@ TEST_F(SourceTest, ALengthNotStatedIsFoundWholeOrMarkedALowerBound)
         {Path("unstated:length.mkv"), 2000000, true},
         // A relative name that reads like "scheme:..." is measured too.
         {"unstated:length.mkv", 2000000, true},
-        {Path("av-pcm.mkv"), 10000000, true},
-        {Path("late.mkv"), 10000000, true},
+        {Path("av-pcm.mkv"), 4000000, true},
+        {Path("late.mkv"), 4000000, true},
         {Path("big.mkv"), 100000000, true},
         {Path("cut.mkv"), cutLength, true},
         {Path("live.m3u8"), 2000000, false},
