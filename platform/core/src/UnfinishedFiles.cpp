@@ -45,6 +45,12 @@ std::string BootId()
     return FirstLine(ReadText("/proc/sys/kernel/random/boot_id"));
 }
 
+// Tells machines apart: two of them may share a home and a host name.
+std::string MachineId()
+{
+    return FirstLine(ReadText("/etc/machine-id"));
+}
+
 // Processes of another pid namespace (a sandbox) have numbers of their own.
 std::string PidNamespace()
 {
@@ -69,9 +75,14 @@ unsigned long long ProcessStart(pid_t pid)
     return fields ? std::strtoull(field.c_str(), nullptr, 10) : 0;
 }
 
+// A record's first line names its machine; records written before they did
+// begin with the host name, which can't hold a space.
+const std::string kMachine = "machine ";
+
 struct Record
 {
-    std::string host, boot, pidNamespace;
+    bool hasMachine = false;
+    std::string machine, host, boot, pidNamespace;
     long long pid = 0;
     unsigned long long start = 0, device = 0, inode = 0;
     std::string path;
@@ -79,16 +90,24 @@ struct Record
 
 std::string Format(const Record& r)
 {
-    return r.host + "\n" + r.boot + "\n" + r.pidNamespace + "\n" + std::to_string(r.pid) + " " +
-           std::to_string(r.start) + "\n" + std::to_string(r.device) + " " + std::to_string(r.inode) + "\n" + r.path;
+    return kMachine + r.machine + "\n" + r.host + "\n" + r.boot + "\n" + r.pidNamespace + "\n" +
+           std::to_string(r.pid) + " " + std::to_string(r.start) + "\n" + std::to_string(r.device) + " " +
+           std::to_string(r.inode) + "\n" + r.path;
 }
 
 bool Parse(const std::string& text, Record& r)
 {
     std::istringstream in(text);
-    std::string ids, file;
-    if (!std::getline(in, r.host) || !std::getline(in, r.boot) || !std::getline(in, r.pidNamespace) ||
-        !std::getline(in, ids) || !std::getline(in, file))
+    std::string first, ids, file;
+    if (!std::getline(in, first))
+        return false;
+    r.hasMachine = first.compare(0, kMachine.size(), kMachine) == 0;
+    if (r.hasMachine)
+        r.machine = first.substr(kMachine.size());
+    else
+        r.host = first;
+    if ((r.hasMachine && !std::getline(in, r.host)) || !std::getline(in, r.boot) ||
+        !std::getline(in, r.pidNamespace) || !std::getline(in, ids) || !std::getline(in, file))
         return false;
     std::istringstream(ids) >> r.pid >> r.start;
     std::istringstream(file) >> r.device >> r.inode;
@@ -96,15 +115,32 @@ bool Parse(const std::string& text, Record& r)
     return r.pid > 0 && !r.path.empty();
 }
 
+// Whether the record was written on this machine: by its machine id, or by
+// its host name where neither machine has one.
+bool ThisMachine(const Record& r)
+{
+    const std::string machine = MachineId();
+    if (!r.machine.empty() || !machine.empty())
+        return r.machine == machine;
+    return r.host == Host();
+}
+
 // Only when sure: a process on another machine sharing the home, or in
 // another sandbox, can't be seen from here.
 bool OwnerGone(const Record& r)
 {
-    if (r.host != Host())
-        return false;
     const std::string boot = BootId();
-    if (!r.boot.empty() && !boot.empty() && r.boot != boot)
-        return true;
+    // A boot id is drawn at random at each boot: the same one is this
+    // machine, still running since the record was written.
+    const bool thisBoot = !r.boot.empty() && r.boot == boot;
+    if (!thisBoot) {
+        // Older records name no machine; only their own boot tells it.
+        if (!r.hasMachine || !ThisMachine(r))
+            return false;
+        // This machine started again since.
+        if (!r.boot.empty() && !boot.empty())
+            return true;
+    }
     if (r.pidNamespace != PidNamespace())
         return false;
     const pid_t pid = pid_t(r.pid);
@@ -149,6 +185,7 @@ std::string Note(const std::string& path, int fd)
     if (boost::filesystem::create_directories(boost::filesystem::path(folder), ec))
         ::chmod(folder.c_str(), 0700);
     Record r;
+    r.machine = MachineId();
     r.host = Host();
     r.boot = BootId();
     r.pidNamespace = PidNamespace();

@@ -1,3 +1,4 @@
+#include "FileLength.h"
 #include "Internal.h"
 
 #include <Zolvex/Proc/LocalInput>
@@ -7,7 +8,6 @@
 #include <glog/logging.h>
 
 #include <algorithm>
-#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -49,58 +49,6 @@ Zolvex::Conf::SampleFormats DecodedSampleFormat(int format)
     }
 }
 
-// How long and how far the length of a file that does not state it is read:
-// a live playlist never ends, and an hour of recording is gigabytes.
-const std::chrono::milliseconds kLengthReadTime(3000);
-const int64_t kLengthReadBytes = 256LL << 20;
-
-struct ReadDeadline
-{
-    std::chrono::steady_clock::time_point at;
-    static int Passed(void* self)
-    {
-        return std::chrono::steady_clock::now() >= static_cast<ReadDeadline*>(self)->at ? 1 : 0;
-    }
-};
-
-// The length of a file that does not state it (a Matroska file whose writer
-// died before it wrote its index and duration), found by reading its packets
-// through a second opening, as far as the bounds above let it; 0 when
-// nothing can be read.
-long long LengthByReading(const std::string& path, long long startUs)
-{
-    ReadDeadline deadline{std::chrono::steady_clock::now() + kLengthReadTime};
-    AVFormatContext* ctx = avformat_alloc_context();
-    if (!ctx)
-        return 0;
-    ctx->interrupt_callback.callback = &ReadDeadline::Passed;
-    ctx->interrupt_callback.opaque = &deadline;
-    if (OpenLocalInput(&ctx, path) < 0)
-        return 0;
-    long long endUs = 0;
-    bool bounded = false;
-    if (avformat_find_stream_info(ctx, nullptr) >= 0) {
-        AVPacket* packet = av_packet_alloc();
-        while (packet && av_read_frame(ctx, packet) >= 0) {
-            const AVStream* st = ctx->streams[packet->stream_index];
-            const long long ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            if (ts != AV_NOPTS_VALUE)
-                endUs = std::max<long long>(endUs, av_rescale_q(ts + std::max<long long>(0, packet->duration), st->time_base,
-                                                     AVRational{1, AV_TIME_BASE}));
-            av_packet_unref(packet);
-            bounded = ReadDeadline::Passed(&deadline) || (ctx->pb && avio_tell(ctx->pb) > kLengthReadBytes);
-            if (bounded)
-                break;
-        }
-        av_packet_free(&packet);
-    }
-    bounded = bounded || ReadDeadline::Passed(&deadline);
-    avformat_close_input(&ctx);
-    if (bounded)
-        LOG(WARNING) << "'" << path << "' is read only in part for its length";
-    return std::max(0LL, endUs - startUs);
-}
-
 // One opened file, shared by the source and its tracks.
 class Demuxer
 {
@@ -122,12 +70,11 @@ public:
         // Files whose sound starts before 0 (encoder delay) keep 0 as their
         // start; the decoders drop what lies before it.
         m_startUs = m_ctx->start_time != AV_NOPTS_VALUE ? std::max<long long>(0, m_ctx->start_time) : 0;
-        if ((m_ctx->duration == AV_NOPTS_VALUE || m_ctx->duration <= 0) && !IsImageDemuxer(m_ctx) && m_ctx->pb &&
-            (m_ctx->pb->seekable & AVIO_SEEKABLE_NORMAL)) {
-            const long long length = LengthByReading(path, m_startUs);
-            LOG(INFO) << "'" << path << "' states no length; read to its end: " << length << " us";
-            if (length > 0)
-                m_ctx->duration = length;
+        if (!IsImageDemuxer(m_ctx) && !StatesLength(m_ctx)) {
+            const FileLength length = MeasureLength(path, m_ctx, m_startUs);
+            if (length.us > 0)
+                m_ctx->duration = length.us;
+            m_lengthWhole = length.whole;
         }
     }
     ~Demuxer() { avformat_close_input(&m_ctx); }
@@ -136,6 +83,7 @@ public:
 
     AVFormatContext* Context() const { return m_ctx; }
     long long StartUs() const { return m_startUs; }
+    bool LengthWhole() const { return m_lengthWhole; }
 
     // The track's next packet. After another track of the file moved the
     // file back, the packets this track already had are passed over: its
@@ -255,6 +203,7 @@ private:
     bool m_eof = false;
     bool m_atStart = true; // nothing read or sought since the file was opened
     long long m_startUs = 0;
+    bool m_lengthWhole = true; // false: the duration is a lower bound
 };
 
 class StreamRaw : public IStreamRaw, private Zolvex::RefCountImpl
@@ -388,6 +337,7 @@ public:
 
     boost::intrusive_ptr<Zolvex::Conf::IFormatFile> GetFormatFile() const override { return m_format; }
     long long GetDuration() const override { return m_duration; }
+    bool IsLengthWhole() const override { return m_demuxer->LengthWhole(); }
     int GetStreamCount() const override { return static_cast<int>(m_streams.size()); }
     boost::intrusive_ptr<IStreamRaw> GetStream(int index) const override
     {

@@ -2,7 +2,10 @@
 #include "UI/ProjectEditor/PlayerWidget.h"
 
 #include <Zolvex/Core/CoreManager>
+#include <Zolvex/Exception>
 #include <Zolvex/Proc/Source>
+
+#include <boost/throw_exception.hpp>
 
 #include <glog/logging.h>
 
@@ -38,6 +41,11 @@ void PlayerWidget::LoadFile(const std::string& path)
     // so each gets a source of its own: tracks of one source share its
     // demuxer and its seeks.
     boost::intrusive_ptr<Zolvex::Proc::ISource> videoSource = Zolvex::ClientAPI::OpenSource(Zolvex::ioPath(path));
+    // The cut handles are set from the length, and Save cuts there: a length
+    // read only in part is not the recording's.
+    if (!videoSource->IsLengthWhole())
+        BOOST_THROW_EXCEPTION(Zolvex::AddStack("The length of \"" + path +
+                                               "\" is unknown: the file states none and could not be read to its end."));
     boost::intrusive_ptr<Zolvex::Proc::IStreamRaw> videoCandidate =
         LastTrack(videoSource, Zolvex::Proc::IStreamRaw::MEDIA_TYPE_VIDEO, "found video stream");
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -200,6 +201,33 @@ TEST_F(MediaExecutorsTest, BrokenFilesGiveNoStreamAndAReason)
     EXPECT_FALSE(past->streamRaw());
     EXPECT_EQ("mp4", past->fileFormat());
     EXPECT_FALSE(past->failure().empty());
+}
+
+// A file that states no length is opened with its whole length; one whose
+// length could be read only in part (a live playlist never ends) is not
+// taken as ending there.
+TEST_F(MediaExecutorsTest, OnlyAWholeLengthIsTheClipsLength)
+{
+    // Written to a pipe, the muxer can't go back to state the length.
+    ASSERT_EQ(0, std::system(("ffmpeg -v error -y -i '" + Path("av.mp4") + "' -c copy -f matroska pipe:1 > '" +
+                              Path("unstated.mkv") + "'")
+                                 .c_str()));
+    ASSERT_EQ("N/A", MediaFixtures::Probe(Path("unstated.mkv"), -1, "duration"));
+    MediaFixtures::Video v;
+    MediaFixtures::Audio a;
+    MediaFixtures::Write(Path("segment.ts"), &v, &a, false, "mpegts");
+    {
+        std::ofstream live(Path("live.m3u8"));
+        live << "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:2.0,\n"
+             << Path("segment.ts") << "\n";
+    }
+    std::unique_ptr<Core::FileOpenerImpl> unstated = Open("unstated.mkv");
+    ASSERT_TRUE(unstated->streamRaw()) << unstated->failure();
+    EXPECT_NEAR(2000, unstated->fileLength(), 100);
+    std::unique_ptr<Core::FileOpenerImpl> live = Open("live.m3u8");
+    EXPECT_FALSE(live->streamRaw());
+    EXPECT_TRUE(live->videoTracks().isEmpty());
+    EXPECT_NE(std::string::npos, live->failure().find("in part")) << live->failure();
 }
 
 // A clip at an address (a hidden clip of a shared project is opened too)

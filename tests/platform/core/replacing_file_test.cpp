@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <cstdlib>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = boost::filesystem;
 using Zolvex::Core::ReplacingFile;
@@ -21,12 +24,28 @@ namespace {
 class ReplacingFileTest : public ::testing::Test
 {
 protected:
+    // Each case keeps its records of unfinished files to itself: another
+    // test process sweeping the shared folder would take its leftovers.
     void SetUp() override
     {
         folder = fs::temp_directory_path() / fs::unique_path("replacing-%%%%%%");
         fs::create_directories(folder);
+        cache = fs::temp_directory_path() / fs::unique_path("replacing-cache-%%%%%%");
+        fs::create_directories(cache);
+        const char* old = std::getenv("XDG_CACHE_HOME");
+        hadCache = old != nullptr;
+        oldCache = old ? old : "";
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override
+    {
+        if (hadCache)
+            ::setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
+        else
+            ::unsetenv("XDG_CACHE_HOME");
+        fs::remove_all(folder);
+        fs::remove_all(cache);
+    }
 
     static void Write(const fs::path& p, const std::string& text) { std::ofstream(p.string()) << text; }
     static std::string Read(const fs::path& p)
@@ -44,7 +63,18 @@ protected:
     }
 
     fs::path folder;
+    fs::path cache;
+    bool hadCache = false;
+    std::string oldCache;
 };
+
+std::string FirstLine(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
 
 TEST_F(ReplacingFileTest, WritesBesideUnderAHiddenNameAndReplacesOnlyOnCommit)
 {
@@ -159,6 +189,12 @@ TEST_F(ReplacingFileTest, TheLeftoverOfAKilledWriterIsRemovedAndNothingElse)
 {
     const fs::path movie = folder / "movie.mp4";
     Write(movie, "old");
+    // Begun before the writer below is killed: the first file a process
+    // begins sweeps leftovers once, and this case's one is for the explicit
+    // sweep below.
+    ReplacingFile alive(movie.string());
+    Write(alive.GetPath().utf8string(), "being written");
+    const std::string alivePath = alive.GetPath().utf8string();
     const std::vector<std::string> left =
         zv_test::LeftoversOfAKilledWriter({movie.string(), (folder / "other.mp4").string()});
     ASSERT_EQ(2u, left.size());
@@ -171,9 +207,6 @@ TEST_F(ReplacingFileTest, TheLeftoverOfAKilledWriterIsRemovedAndNothingElse)
     Write(folder / ".movie.Ab12Cd.mp4", "the user's");
     Write(folder / "new", "in its place");
     fs::rename(folder / "new", replaced);
-    ReplacingFile alive(movie.string());
-    Write(alive.GetPath().utf8string(), "being written");
-    const std::string alivePath = alive.GetPath().utf8string();
 
     EXPECT_EQ(1, Zolvex::Core::UnfinishedFiles::RemoveLeftovers());
     EXPECT_FALSE(fs::exists(leftover));
@@ -189,6 +222,72 @@ TEST_F(ReplacingFileTest, TheLeftoverOfAKilledWriterIsRemovedAndNothingElse)
     EXPECT_EQ(0, std::distance(fs::directory_iterator(records), fs::directory_iterator()));
     EXPECT_EQ("being written", Read(movie));
     EXPECT_EQ(0, Zolvex::Core::UnfinishedFiles::RemoveLeftovers());
+}
+
+// A home shared by machines, even of one host name, holds records of files
+// their writers are still writing: only a writer of this machine can be
+// known to be gone. Records written before they named their machine are
+// judged only within the boot that wrote them.
+TEST_F(ReplacingFileTest, OnlyLeftoversOfThisMachineAreRemoved)
+{
+    char hostName[256] = {};
+    ASSERT_EQ(0, ::gethostname(hostName, sizeof hostName - 1));
+    const std::string host = hostName;
+    const std::string machine = FirstLine("/etc/machine-id");
+    const std::string boot = FirstLine("/proc/sys/kernel/random/boot_id");
+    ASSERT_FALSE(boot.empty());
+    const std::string otherMachine = machine == "0123456789abcdef0123456789abcdef"
+        ? "fedcba9876543210fedcba9876543210" : "0123456789abcdef0123456789abcdef";
+    const std::string otherBoot = boot == "00000000-1111-2222-3333-444444444444"
+        ? "55555555-1111-2222-3333-444444444444" : "00000000-1111-2222-3333-444444444444";
+    char ns[256] = {};
+    ASSERT_GT(::readlink("/proc/self/ns/pid", ns, sizeof ns - 1), 0);
+    // A process of this machine that has ended.
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(ended, ::waitpid(ended, nullptr, 0));
+
+    const struct
+    {
+        const char* file;
+        std::string writer; // the record's lines before the pid namespace
+        bool removed;
+    } cases[] = {
+        // Another machine of the same name, started at another time.
+        {"other-machine.mp4", "machine " + otherMachine + "\n" + host + "\n" + otherBoot, false},
+        // This machine, started again since.
+        {"earlier-boot.mp4", "machine " + machine + "\n" + host + "\n" + otherBoot, true},
+        {"earlier-boot-renamed.mp4", "machine " + machine + "\nold-name\n" + otherBoot, true},
+        // Older records: host name and boot.
+        {"old-other-boot.mp4", host + "\n" + otherBoot, false},
+        {"old-this-boot.mp4", host + "\n" + boot, true},
+    };
+    // A writer of this machine, killed. Made first: the first file a
+    // process begins sweeps leftovers once, and this case's one is for the
+    // explicit sweep below.
+    const std::vector<std::string> killed = zv_test::LeftoversOfAKilledWriter({(folder / "killed.mp4").string()});
+    ASSERT_EQ(1u, killed.size());
+    const fs::path records(Zolvex::Core::UnfinishedFiles::Folder());
+    int n = 0;
+    for (const auto& c : cases) {
+        const fs::path file = folder / c.file;
+        Write(file, "half");
+        struct stat st;
+        ASSERT_EQ(0, ::stat(file.c_str(), &st));
+        const fs::path record = records / (std::to_string(ended) + "-0-" + std::to_string(n++));
+        std::ofstream(record.string())
+            << c.writer << "\n" << ns << "\n" << ended << " 0\n" << st.st_dev << " " << st.st_ino << "\n"
+            << file.string();
+    }
+
+    EXPECT_EQ(4, Zolvex::Core::UnfinishedFiles::RemoveLeftovers());
+    EXPECT_FALSE(fs::exists(killed[0]));
+    for (const auto& c : cases)
+        EXPECT_NE(c.removed, fs::exists(folder / c.file)) << c.file;
+    // The records of files left alone stay for their writers.
+    EXPECT_EQ(2, std::distance(fs::directory_iterator(records), fs::directory_iterator()));
 }
 
 TEST_F(ReplacingFileTest, FailuresCarryTheSystemsReason)

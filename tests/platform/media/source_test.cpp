@@ -11,8 +11,10 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <condition_variable>
 #include <cstdlib>
 #include <fstream>
@@ -20,10 +22,24 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+
 using namespace Zolvex;
 namespace fs = boost::filesystem;
 
 namespace {
+
+// What a thread has read with read(2) so far; -1 when unknown.
+long long BytesReadByThisThread()
+{
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
 
 class SourceTest : public ::testing::Test
 {
@@ -63,7 +79,9 @@ protected:
 
     // Opens the file on a thread of its own and waits at most `limit`: a
     // hang fails here instead of at the run's time limit (the thread is left).
-    static boost::intrusive_ptr<Proc::ISource> OpenWithin(const std::string& path, std::chrono::seconds limit)
+    // `read`: the bytes the opening thread read.
+    static boost::intrusive_ptr<Proc::ISource> OpenWithin(const std::string& path, std::chrono::seconds limit,
+                                                          long long* read)
     {
         struct Opening
         {
@@ -71,22 +89,27 @@ protected:
             std::condition_variable done;
             bool finished = false;
             boost::intrusive_ptr<Proc::ISource> source;
+            long long read = -1;
         };
         auto opening = std::make_shared<Opening>();
         std::thread([opening, path] {
             boost::intrusive_ptr<Proc::ISource> source;
+            const long long before = BytesReadByThisThread();
             try {
                 source = ClientAPI::OpenSource(path);
             } catch (...) {
             }
+            const long long after = BytesReadByThisThread();
             std::lock_guard<std::mutex> lock(opening->mutex);
             opening->source = source;
+            opening->read = before >= 0 && after >= 0 ? after - before : -1;
             opening->finished = true;
             opening->done.notify_all();
         }).detach();
         std::unique_lock<std::mutex> lock(opening->mutex);
         if (!opening->done.wait_for(lock, limit, [&] { return opening->finished; }))
             ADD_FAILURE() << "'" << path << "' is still being opened after " << limit.count() << " s";
+        *read = opening->read;
         return opening->source;
     }
     static std::string Path(const std::string& name) { return (s_dir / name).string(); }
@@ -452,43 +475,109 @@ TEST_F(SourceTest, AFileCutShortEndsItsStreamEarly)
     EXPECT_LT(frames, 100);
 }
 
-// A file that states no length (a recording whose writer never finished it)
-// is measured by reading it, through the same local opening as the file
-// itself; a live playlist, which never ends, is measured only so far.
-TEST_F(SourceTest, ALengthNotStatedIsReadWithinBounds)
+// Microseconds to the end of the last packet ffprobe reads of the file.
+long long LastPacketEnd(const std::string& path)
 {
-    MediaFixtures::Video v;
-    MediaFixtures::Audio a;
-    MediaFixtures::Write(Path("segment.ts"), &v, &a, false, "mpegts");
+    const std::string cmd =
+        "ffprobe -v quiet -show_entries packet=pts_time,duration_time -of csv=p=0 '" + path + "'";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe)
+        return -1;
+    double end = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, pipe)) {
+        double pts = 0, duration = 0;
+        if (std::sscanf(line, "%lf,%lf", &pts, &duration) >= 1)
+            end = std::max(end, pts + duration);
+    }
+    pclose(pipe);
+    return std::llround(end * 1e6);
+}
+
+// A file that states no length (a recording whose writer died before it
+// wrote its duration and index) is measured whole: a local Matroska file from
+// its last clusters, whatever its size, without reading it all. An input
+// that never ends (a live playlist, a pipe) is read only so far, and its
+// length is marked as a lower bound.
+TEST_F(SourceTest, ALengthNotStatedIsFoundWholeOrMarkedALowerBound)
+{
     // Written to a pipe, the muxer can't go back to state the length.
-    ASSERT_EQ(0, std::system(("ffmpeg -v error -y -i '" + Path("av.mp4") + "' -c copy -f matroska pipe:1 > '" +
-                              Path("unstated:length.mkv") + "'")
-                                 .c_str()));
-    ASSERT_EQ("N/A", MediaFixtures::Probe(Path("unstated:length.mkv"), -1, "duration"));
+    const auto toPipe = [](const std::string& input, const std::string& output, const std::string& file) {
+        return std::system(("ffmpeg -v error -y " + input + " " + output + " -f matroska pipe:1 > '" + Path(file) + "'")
+                               .c_str());
+    };
+    ASSERT_EQ(0, toPipe("-i '" + Path("av.mp4") + "'", "-c copy", "unstated:length.mkv"));
+    // Its sound has a bit rate: FFmpeg guesses a length of some 6 s from it.
+    ASSERT_EQ(0, toPipe("-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -f lavfi -i sine=duration=4",
+                        "-c:v mpeg4 -q:v 2 -c:a pcm_s16le", "av-pcm.mkv"));
+    // Picture only, its time stamps starting at 5 s.
+    ASSERT_EQ(0, toPipe("-f lavfi -i testsrc=size=320x240:rate=25:duration=4", "-c:v mpeg4 -output_ts_offset 5",
+                        "late.mkv"));
+    // Past 256 MB cheaply: a still picture, uncompressed, once a second.
+    ASSERT_EQ(0, toPipe("-f lavfi -i color=c=gray:size=1920x1080:rate=1:duration=100 -f lavfi "
+                        "-i sine=sample_rate=8000:duration=100",
+                        "-c:v rawvideo -pix_fmt yuv420p -c:a pcm_s16le", "big.mkv"));
+    ASSERT_GT(fs::file_size(Path("big.mkv")), 256u << 20);
+    // As a killed writer leaves it: cut in the middle of a cluster.
     {
+        std::ifstream in(Path("av-pcm.mkv"), std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(Path("cut.mkv"), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() * 3 / 5));
+    }
+    const long long cutLength = LastPacketEnd(Path("cut.mkv"));
+    ASSERT_GT(cutLength, 1000000);
+    ASSERT_LT(cutLength, 3500000);
+    for (const char* file : {"unstated:length.mkv", "late.mkv", "big.mkv"})
+        ASSERT_EQ("N/A", MediaFixtures::Probe(Path(file), -1, "duration")) << file;
+    {
+        MediaFixtures::Video v;
+        MediaFixtures::Audio a;
+        MediaFixtures::Write(Path("segment.ts"), &v, &a, false, "mpegts");
         std::ofstream live(Path("live.m3u8"));
         live << "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:2.0,\n"
              << "segment.ts\n";
     }
+    // A pipe is read once, by the opening; a small file fits in its buffer.
+    ASSERT_EQ(0, toPipe("-f lavfi -i testsrc=size=64x48:rate=25:duration=0.2", "-c:v mpeg4", "tiny-unstated.mkv"));
+    ASSERT_LT(fs::file_size(Path("tiny-unstated.mkv")), 32u << 10);
+    const std::string fifo = Path("fifo.mkv");
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    std::thread([fifo, tiny = Path("tiny-unstated.mkv")] {
+        std::ifstream in(tiny, std::ios::binary);
+        std::ofstream(fifo, std::ios::binary) << in.rdbuf();
+    }).detach();
     const fs::path before = fs::current_path();
     fs::current_path(s_dir);
     struct Case
     {
         std::string path;
         long long length;
+        bool whole;
     } cases[] = {
-        {Path("unstated:length.mkv"), 2000000},
+        {Path("unstated:length.mkv"), 2000000, true},
         // A relative name that reads like "scheme:..." is measured too.
-        {"unstated:length.mkv", 2000000},
-        {Path("live.m3u8"), 2000000},
+        {"unstated:length.mkv", 2000000, true},
+        {Path("av-pcm.mkv"), 4000000, true},
+        {Path("late.mkv"), 4000000, true},
+        {Path("big.mkv"), 100000000, true},
+        {Path("cut.mkv"), cutLength, true},
+        {Path("live.m3u8"), 2000000, false},
+        {fifo, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const auto start = std::chrono::steady_clock::now();
-        boost::intrusive_ptr<Proc::ISource> source = OpenWithin(c.path, std::chrono::seconds(30));
+        long long read = -1;
+        boost::intrusive_ptr<Proc::ISource> source = OpenWithin(c.path, std::chrono::seconds(30), &read);
         ASSERT_TRUE(source);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
         EXPECT_NEAR(c.length, source->GetDuration(), 100000);
+        EXPECT_EQ(c.whole, source->IsLengthWhole());
+        if (c.whole) {
+            // Found from the end, not by reading the whole file.
+            EXPECT_GE(read, 0);
+            EXPECT_LT(read, std::max<long long>(8 << 20, fs::file_size(c.path) / 8));
+        }
     }
     fs::current_path(before);
 }

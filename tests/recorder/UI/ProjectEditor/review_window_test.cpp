@@ -720,3 +720,44 @@ TEST_F(ReviewFixture, AnUnfinishedRecordingIsNotReadUntilItIsComplete)
     EXPECT_TRUE(Panel().isEnabled());
     EXPECT_NEAR(4000000, window->GetPlayerWidget()->GetTotalTime(), 100000);
 }
+
+// A recording a killed recorder left behind states no length. Opened as
+// complete (Capture > Open Captured File), it shows its whole length, found
+// without the GUI thread reading it all. One whose length could be read only
+// in part is refused with a reason: its handles, and Save's cut, would end
+// where the reading stopped.
+TEST_F(ReviewFixture, ALeftRecordingShowsItsWholeLengthAndOneReadInPartIsRefused)
+{
+    boost::shared_ptr<IProject> project = MakeProject("PindrelProject4.zpnproj", "short.mkv");
+    const QString folder = QString::fromStdString(project->GetProjectPath());
+    const QString file = folder + "video_1.mkv";
+    QFile::remove(file);
+    ASSERT_EQ(0, std::system(("ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25:duration=20 -c:v rawvideo "
+                              "-pix_fmt yuv420p -f matroska pipe:1 > '" + file.toStdString() + "'")
+                                 .c_str()));
+    ASSERT_LT(DurationOf(file), 0.0);
+    const long long size = QFileInfo(file).size();
+    ASSERT_GT(size, 50000000);
+
+    window->SetRecordingComplete(true);
+    const long long before = BytesReadByThisThread();
+    ASSERT_GE(before, 0);
+    Show(project);
+    EXPECT_LT(BytesReadByThisThread() - before, size / 4) << "the GUI thread read the whole recording";
+    EXPECT_NEAR(20000000, window->GetPlayerWidget()->GetTotalTime(), 100000);
+
+    // In place of the recording, an input that never ends: a live playlist.
+    MediaFixtures::Video v;
+    MediaFixtures::Write((folder + "segment.ts").toStdString(), &v, nullptr, false, "mpegts");
+    {
+        std::ofstream live(file.toStdString(), std::ios::trunc);
+        live << "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:2.0,\n"
+             << "segment.ts\n";
+    }
+    try {
+        window->SetMediaProject(project);
+        ADD_FAILURE() << "opened with " << window->GetPlayerWidget()->GetTotalTime() << " us";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("length")) << e.what();
+    }
+}

@@ -76,6 +76,12 @@ void FileOpenerImpl::open()
         failure_ = "the file is encrypted";
         return;
     }
+    // A story cuts its clips at their length: a length read in part (a pipe,
+    // a live playlist) would end the clip where the reading stopped.
+    if (!source->IsLengthWhole()) {
+        failure_ = "the length of '" + path.toStdString() + "' is not stated and was read only in part";
+        return;
+    }
     format = childString(description, FF::TAG_CONTAINER);
     size = childInt(description, FF::TAG_FORMAT_FILE_SIZE);
     length = source->GetDuration() / 1000;
