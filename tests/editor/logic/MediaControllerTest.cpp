@@ -341,6 +341,42 @@ TEST_F(MediaControllerTest, AStreamTakenBackIsNotServedToAnotherRequest)
     client.removeFile(file);
 }
 
+// A player that stops leaves its stream in the pool; a thumbnail at another
+// time lends it to a preview decoder. Playing again meanwhile, the player
+// waits for a stream of its own instead of reading the one being decoded,
+// and the lent stream, back in the pool, goes to one reader only.
+TEST_F(MediaControllerTest, AStreamLentToAPreviewDecoderIsNotTakenBack)
+{
+    const Media::File* file = open(Path("av.mp4"));
+    ASSERT_TRUE(file->isOpened);
+    const Media::Video* track = file->videoTracks[0];
+    Stream::VideoObject* player = client.request(track, true, 500);
+    ASSERT_TRUE(spinUntil([player] { return player->isAvailable && player->preview; }));
+    const boost::intrusive_ptr<Zolvex::Proc::IStreamVideo> lent = player->impl;
+    client.setUsing(player, false);
+    const auto taskCount = [this] { return std::count(journal.begin(), journal.end(), "Added<Task>"); };
+    const long tasksBefore = taskCount();
+    Stream::VideoObject* thumbnail = client.request(track, false, 1500);
+    ASSERT_EQ(tasksBefore + 1, taskCount()); // the preview decoder, on the spare stream
+    client.setUsing(player, true);
+    EXPECT_NE(lent, player->impl);
+    ASSERT_TRUE(spinUntil([player] { return player->isAvailable; }));
+    player->impl->RequestSeek(0, nullptr);
+    player->impl->DoSeek();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(player->impl->Read());
+    ASSERT_TRUE(spinUntil([thumbnail] { return thumbnail->isAvailable && thumbnail->preview; }));
+    Stream::VideoObject* next = client.request(track, true, 500);
+    ASSERT_TRUE(spinUntil([next] { return next->isAvailable; }));
+    EXPECT_NE(player->impl, next->impl);
+    EXPECT_TRUE(player->isAvailable);
+    for (Stream::VideoObject* r : {player, thumbnail, next}) {
+        client.Message::View<Stream::VideoObject>::doRemove(r);
+        delete r;
+    }
+    client.removeFile(file);
+}
+
 TEST_F(MediaControllerTest, AFailedDecodeIsNeverOfferedAndFailsTheFile)
 {
     const Media::File* file = open(Path("av.mp4"));

@@ -89,7 +89,9 @@ public:
                 Base::controller.decodingFailed(engine->record);
             return;
         }
-        engine->readyStreams.insert(decoded);
+        // A stream being read stays its reader's alone.
+        if (!engine->usedStreams.count(decoded))
+            engine->readyStreams.insert(decoded);
         updateEngine(engine);
     }
 
@@ -173,9 +175,14 @@ private:
 
     // A request's own stream (shown to it, or back in the pool since it
     // last stopped using it) is taken out of the pool; one taken meanwhile
-    // by another request is no longer its own.
+    // by another request or lent to a preview decoder is no longer its own,
+    // and it waits for another like a request without a stream.
     void provideStream(Engine* engine, Request* r, const Request* self)
     {
+        if (r->impl && !engine->readyStreams.count(r->impl) && !engine->spareStreams.count(r->impl)) {
+            r->impl = Ptr();
+            r->isAvailable = false;
+        }
         if (!r->impl && engine->readyStreams.empty()) {
             std::size_t waiting = 1;
             for (const Request* q : engine->requests)
