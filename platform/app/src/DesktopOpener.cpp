@@ -169,7 +169,9 @@ bool ExploreSingleFile(const QString& path, QWidget* parent)
     const auto openFolder = [folder, failed]() {
         if (Launch(QUrl::fromLocalFile(folder), failed))
             return true;
-        failed();
+        // Told from the event loop, so that a window that closes after
+        // revealing its file closes first.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), failed, Qt::QueuedConnection);
         return false;
     };
     // A file manager of the desktop's common interface opens the folder with
