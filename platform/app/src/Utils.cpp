@@ -1,20 +1,10 @@
-#include <Zolvex/App/AlertBox.h>
 #include <Zolvex/Util/Utils.h>
 
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QLabel>
-#include <QPointer>
-#include <QStandardPaths>
 #include <QTemporaryFile>
-#include <QUrl>
-#include <glog/logging.h>
 
 namespace Zolvex {
 namespace Util {
@@ -97,116 +87,6 @@ bool CanCreateFileIn(const QString& folder)
         return false;
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".zv_write_probe_XXXXXX")));
     return probe.open();
-}
-
-namespace {
-
-// Whether the desktop session has a message bus, asked without starting one.
-bool HasSessionBus()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
-}
-
-const QString kFileManagerService = QStringLiteral("org.freedesktop.FileManager1");
-// The bus itself answers at once; a desktop that takes longer is treated as
-// having no file manager rather than holding the window that asked.
-constexpr int kBusAnswerMs = 500;
-// A file manager started for the call may take a while; nobody waits for it.
-constexpr int kShowItemsMs = 15000;
-
-QDBusMessage AskTheBus(QDBusConnection& bus, const QString& method, const QVariantList& arguments)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                       QStringLiteral("/org/freedesktop/DBus"),
-                                                       QStringLiteral("org.freedesktop.DBus"), method);
-    call.setArguments(arguments);
-    return bus.call(call, QDBus::Block, kBusAnswerMs);
-}
-
-bool HasFileManagerService()
-{
-    if (!HasSessionBus())
-        return false;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    const QDBusMessage owned = AskTheBus(bus, QStringLiteral("NameHasOwner"), {kFileManagerService});
-    if (owned.type() == QDBusMessage::ReplyMessage && owned.arguments().value(0).toBool())
-        return true;
-    const QDBusMessage startable = AskTheBus(bus, QStringLiteral("ListActivatableNames"), {});
-    return startable.type() == QDBusMessage::ReplyMessage
-           && startable.arguments().value(0).toStringList().contains(kFileManagerService);
-}
-
-bool OpenFolder(const QString& folder)
-{
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        return true;
-    LOG(WARNING) << "Could not show " << QStringToUtf8(folder) << " in the file browser";
-    return false;
-}
-
-} // namespace
-
-bool CanExploreFiles()
-{
-    return HasFileManagerService() || !QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty();
-}
-
-bool ExploreSingleFile(const QString& path)
-{
-    const QFileInfo info(path);
-    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
-    // A file manager of the desktop's common interface opens the folder with
-    // the file selected; the path travels as one argument of the call, which
-    // is answered later: the folder opens instead if it fails.
-    if (!info.isDir() && HasFileManagerService()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kFileManagerService,
-                                                           QStringLiteral("/org/freedesktop/FileManager1"),
-                                                           kFileManagerService, QStringLiteral("ShowItems"));
-        call << QStringList(QUrl::fromLocalFile(info.absoluteFilePath()).toString()) << QString();
-        auto* answer = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kShowItemsMs),
-                                                   QCoreApplication::instance());
-        QObject::connect(answer, &QDBusPendingCallWatcher::finished, answer, [answer, folder]() {
-            answer->deleteLater();
-            if (answer->isError()) {
-                LOG(WARNING) << "The file manager did not show the file: "
-                             << QStringToUtf8(answer->error().message());
-                OpenFolder(folder);
-            }
-        });
-        return true;
-    }
-    return OpenFolder(folder);
-}
-
-bool OpenUrl(const QUrl& url, QWidget* parent)
-{
-    if (url.isValid() && QDesktopServices::openUrl(url))
-        return true;
-    const QString address = url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toDisplayString();
-    LOG(WARNING) << "Could not open " << QStringToUtf8(url.toString());
-    App::AlertBox::Exec(App::AlertBox::Warning, QCoreApplication::translate("Zolvex::Util", "Can't open the link"),
-                        QCoreApplication::translate("Zolvex::Util",
-                                                    "No program on this computer could open \"%1\".\nInstall a web "
-                                                    "browser, or open the address in one yourself.")
-                            .arg(address),
-                        QMessageBox::Ok, parent);
-    return false;
-}
-
-void OpenLinksThroughOpenUrl(QLabel* label)
-{
-    if (!label || label->property("zvLinksRouted").toBool())
-        return;
-    label->setProperty("zvLinksRouted", true);
-    label->setOpenExternalLinks(false);
-    QPointer<QLabel> guarded(label);
-    QObject::connect(label, &QLabel::linkActivated, label,
-                     [guarded](const QString& link) { OpenUrl(QUrl(link), guarded ? guarded->window() : nullptr); });
 }
 
 QIcon IconForFile(const QString& path)

@@ -38,7 +38,8 @@ void ConvertControlWidget::OnScreenshotsCountClicked()
                                         .GetMainController()
                                         .GetUserSettingsController()
                                         ->GetGeneralSettingsController()
-                                        ->GetScreenshotsFolderPath());
+                                        ->GetScreenshotsFolderPath(),
+                                    this);
 }
 
 void ConvertControlWidget::OnEditButtonClicked()

@@ -2,6 +2,7 @@
 // X server and driven through X input only.
 #include "EditorProcess.h"
 #include "../../support/listening_socket.h"
+#include "../../support/stand_in_opener.h"
 
 #include <App/EditorProcesses.h>
 #include <App/HandoffReceipt.h>
@@ -15,7 +16,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -904,25 +907,37 @@ TEST_F(EditorProgramTest, AnExportOntoAFullDiskSaysWhy)
     EXPECT_EQ(0, editor->exitCode());
 }
 
-// Help > Help Topics on a computer without a web browser says so.
-TEST_F(EditorProgramTest, HelpWithoutABrowserSaysItCannotOpen)
+// Help > Help Topics on a computer without a web browser says so, naming the
+// page: with no xdg-open at all, or with one that finds nothing to open it.
+class HelpWithoutABrowser : public EditorProgramTest, public ::testing::WithParamInterface<int>
 {
-    const QString emptyBin = home.path("empty-bin");
-    ASSERT_TRUE(QDir().mkpath(emptyBin));
+};
+
+TEST_P(HelpWithoutABrowser, SaysItCannotOpen)
+{
+    const StandInOpener opener(GetParam());
     const QString logs = home.path("logs-help");
     QProcess* editor = startEditor(logs, {}, [&](QProcessEnvironment& environment) {
-        environment.insert("PATH", emptyBin);
+        environment.insert("PATH", qEnvironmentVariable("PATH"));
         environment.remove("BROWSER");
     });
     const qint64 pid = editor->processId();
     ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
     const auto shown = [&](const char* title) { return screen.findWindow(pid, title, 0) != XCB_WINDOW_NONE; };
     ASSERT_TRUE(chooseFromMenu(pid, {{XK_Alt_L, XK_h}, {XK_t}}, [&]() { return shown("Can't open the link"); }));
+    // The box names the page the opener was given.
+    const QRegularExpression page("Could not open (file://\\S+/index.html)");
+    const QRegularExpressionMatch named = page.match(ReadEditorLog(logs));
+    ASSERT_TRUE(named.hasMatch()) << ReadEditorLog(logs).toStdString();
+    if (GetParam() != StandInOpener::kMissing)
+        EXPECT_EQ(QStringList(QUrl(named.captured(1)).toLocalFile()), opener.Opened());
     ASSERT_NO_FATAL_FAILURE(
         pressInWindow(pid, "Can't open the link", {XK_Return}, [&]() { return !shown("Can't open the link"); }));
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
     ASSERT_TRUE(editor->waitForFinished(30000));
     EXPECT_EQ(0, editor->exitCode());
 }
+
+INSTANTIATE_TEST_SUITE_P(NoXdgOpenOrOneThatFails, HelpWithoutABrowser, ::testing::Values(StandInOpener::kMissing, 3));
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <Zolvex/App/AlertBox.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "../../support/no_browser.h"
+#include "../../support/poll_until.h"
 
 using namespace Zolvex::App;
 
@@ -205,10 +207,15 @@ TEST(ActionParser, LinksAndUpdateReachTheirHandlers)
 }
 
 // With no browser on the computer, a link entry or a link in a text says it
-// can't open the page (and where it is), instead of doing nothing.
-TEST(LinksActionHandler, ALinkNothingOpensIsTold)
+// can't open the page (and where it is), instead of doing nothing: whether
+// there is no xdg-open at all or one that finds nothing to open the page with.
+class LinkNothingOpens : public ::testing::TestWithParam<int>
 {
-    std::unique_ptr<NoBrowser> noBrowser(new NoBrowser);
+};
+
+TEST_P(LinkNothingOpens, ALinkNothingOpensIsTold)
+{
+    std::unique_ptr<NoBrowser> noBrowser(new NoBrowser(GetParam()));
     QStringList told;
     AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
         told << box.windowTitle() + ": " + box.text();
@@ -226,13 +233,23 @@ TEST(LinksActionHandler, ALinkNothingOpensIsTold)
     Zolvex::Util::OpenLinksThroughOpenUrl(&label);
     emit label.linkActivated("file:///opt/app/help/index.html#more");
 
+    // The opener's answer comes from the event loop.
+    EXPECT_TRUE(ZvTest::PollUntil([&] {
+        QCoreApplication::processEvents();
+        return told.size() >= 2;
+    }));
     AlertBox::SetTestAnswerer(nullptr);
-    noBrowser.reset();
     ASSERT_EQ(2, told.size()) << told.join("\n").toStdString();
     for (const QString& line : told) {
         EXPECT_TRUE(line.startsWith("Can't open the link: ")) << line.toStdString();
         EXPECT_TRUE(line.contains("/opt/app/help/index.html")) << line.toStdString();
     }
     EXPECT_FALSE(label.openExternalLinks());
+    // Each address was handed over whole, as one argument.
+    if (GetParam() != StandInOpener::kMissing)
+        EXPECT_EQ((QStringList{"/opt/app/help/index.html", "file:///opt/app/help/index.html#more"}),
+                  noBrowser->Opened());
 }
 
+INSTANTIATE_TEST_SUITE_P(NoXdgOpenOrOneThatFails, LinkNothingOpens,
+                         ::testing::Values(StandInOpener::kMissing, 3));

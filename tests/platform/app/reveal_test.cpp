@@ -2,10 +2,10 @@
 // common session-bus interface when one answers, else by opening the folder.
 // Runs its own session bus.
 
+#include <Zolvex/App/AlertBox.h>
 #include <Zolvex/Util/Utils.h>
 
 #include <QDBusConnection>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,8 +14,11 @@
 #include <QThread>
 
 #include <atomic>
+#include <csignal>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include "../../support/stand_in_opener.h"
 
 namespace {
 
@@ -59,13 +62,18 @@ bool Eventually(F done, int ms)
     return true;
 }
 
-class UrlCatcher : public QObject
+// The session bus stops answering while it lives (its daemon is stopped,
+// its connections stay), and goes on again however the test ends.
+class SlowBus
 {
-    Q_OBJECT
 public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl& url) { opened << url; }
+    explicit SlowBus(qint64 daemon) : m_daemon(pid_t(daemon)) { ::kill(m_daemon, SIGSTOP); }
+    ~SlowBus() { ::kill(m_daemon, SIGCONT); }
+    SlowBus(const SlowBus&) = delete;
+    SlowBus& operator=(const SlowBus&) = delete;
+
+private:
+    pid_t m_daemon;
 };
 
 class RevealTest : public ::testing::Test
@@ -95,17 +103,28 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
-        QDesktopServices::setUrlHandler("file", &catcher, "open");
         QFile file(dir.filePath("clip one.mp4"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         path = file.fileName();
     }
-    void TearDown() override { QDesktopServices::unsetUrlHandler("file"); }
+    void TearDown() override { Zolvex::App::AlertBox::SetTestAnswerer(nullptr); }
+
+    // The boxes shown meanwhile, answered.
+    QStringList& Boxes()
+    {
+        Zolvex::App::AlertBox::SetTestAnswerer([this](QMessageBox& box) -> QAbstractButton* {
+            boxes << box.windowTitle() + ": " + box.text();
+            return box.button(QMessageBox::Ok);
+        });
+        return boxes;
+    }
 
     static QProcess* daemon;
+    // Opens what it is given.
+    StandInOpener opener{0};
     QTemporaryDir dir;
     QString path;
-    UrlCatcher catcher;
+    QStringList boxes;
 };
 
 QProcess* RevealTest::daemon = nullptr;
@@ -123,7 +142,7 @@ TEST_F(RevealTest, TheFileManagerSelectsTheFile)
     bus.unregisterService("org.freedesktop.FileManager1");
     bus.unregisterObject("/org/freedesktop/FileManager1");
     EXPECT_EQ(manager.shown, QStringList(QUrl::fromLocalFile(path).toString()));
-    EXPECT_TRUE(catcher.opened.isEmpty());
+    EXPECT_TRUE(opener.Opened().isEmpty());
 }
 
 // The file manager's answer is not waited for: a busy or hung one does not
@@ -149,8 +168,20 @@ TEST_F(RevealTest, ABusyFileManagerDoesNotHoldTheCaller)
 
     // It answers in the end, and the file is shown: no folder opens besides.
     EXPECT_TRUE(Eventually([&] { return manager->calls > 0; }, 10000));
+
+    // A bus that is slow to answer holds the caller half a second at most,
+    // for the one question whether a file browser is there.
+    {
+        StandInOpener onlyTheBus(StandInOpener::kMissing);
+        SlowBus slow(daemon->processId());
+        timer.restart();
+        EXPECT_FALSE(Zolvex::Util::CanExploreFiles());
+        EXPECT_TRUE(Zolvex::Util::ExploreSingleFile(path));
+        EXPECT_LT(timer.elapsed(), 800);
+    }
+    EXPECT_TRUE(Eventually([&] { return manager->calls > 1; }, 10000));
     Eventually([] { return false; }, 300);
-    EXPECT_TRUE(catcher.opened.isEmpty());
+    EXPECT_TRUE(opener.Opened().isEmpty());
     other.unregisterService("org.freedesktop.FileManager1");
     other.unregisterObject("/org/freedesktop/FileManager1");
     QObject::connect(&thread, &QThread::finished, manager, &QObject::deleteLater);
@@ -162,27 +193,43 @@ TEST_F(RevealTest, ABusyFileManagerDoesNotHoldTheCaller)
 TEST_F(RevealTest, WithoutAFileManagerTheFolderOpens)
 {
     Zolvex::Util::ExploreSingleFile(path);
-    ASSERT_EQ(catcher.opened.size(), 1);
-    EXPECT_EQ(catcher.opened[0], QUrl::fromLocalFile(dir.path()));
+    EXPECT_TRUE(Eventually([&] { return opener.Opened().size() == 1; }, 10000));
+    EXPECT_EQ(opener.Opened(), QStringList(dir.path()));
 
     // A folder opens as itself.
     Zolvex::Util::ExploreSingleFile(dir.path());
-    ASSERT_EQ(catcher.opened.size(), 2);
-    EXPECT_EQ(catcher.opened[1], QUrl::fromLocalFile(dir.path()));
+    EXPECT_TRUE(Eventually([&] { return opener.Opened().size() == 2; }, 10000));
+    EXPECT_EQ(opener.Opened(), QStringList({dir.path(), dir.path()}));
 }
 
-TEST_F(RevealTest, WithNothingToShowTheFileItSaysSo)
+// No file manager on the bus, and no xdg-open to start or one that finds
+// nothing to open the folder with: a box says where the file is.
+TEST_F(RevealTest, WithNothingToShowTheFileItSaysWhereItIs)
 {
-    // No file manager on the bus, no handler and no xdg-open to start.
-    QDesktopServices::unsetUrlHandler("file");
-    QTemporaryDir emptyBin;
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(emptyBin.path()));
-    const bool can = Zolvex::Util::CanExploreFiles();
-    const bool shown = Zolvex::Util::ExploreSingleFile(path);
-    qputenv("PATH", oldPath);
-    EXPECT_FALSE(can);
-    EXPECT_FALSE(shown);
+    QStringList& told = Boxes();
+    for (const int status : {StandInOpener::kMissing, 3}) {
+        SCOPED_TRACE(status);
+        told.clear();
+        StandInOpener failing(status);
+        const bool can = Zolvex::Util::CanExploreFiles();
+        Zolvex::Util::ExploreSingleFile(path);
+        EXPECT_TRUE(Eventually([&] { return !told.isEmpty(); }, 10000));
+        if (status == StandInOpener::kMissing)
+            EXPECT_FALSE(can);
+        ASSERT_EQ(told.size(), 1) << told.join("\n").toStdString();
+        EXPECT_TRUE(told[0].startsWith("Can't show the file: ")) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains('"' + path + '"')) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains('"' + dir.path() + '"')) << told[0].toStdString();
+        EXPECT_EQ(failing.Opened(), status == StandInOpener::kMissing ? QStringList() : QStringList(dir.path()));
+
+        // A folder that can't be shown is named as well.
+        told.clear();
+        Zolvex::Util::ExploreSingleFile(dir.path());
+        EXPECT_TRUE(Eventually([&] { return !told.isEmpty(); }, 10000));
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith("Can't show the folder: ")) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains('"' + dir.path() + '"')) << told[0].toStdString();
+    }
 }
 
 } // namespace

@@ -224,6 +224,15 @@ protected:
         env.insert("XDG_DATA_HOME", home.filePath("data"));
         env.insert("XDG_RUNTIME_DIR", runtime);
         env.remove("GLOG_log_dir");
+        // A desktop whose file browser shows a saved recording's folder.
+        const QString bin = home.filePath("bin");
+        ASSERT_TRUE(QDir().mkpath(bin));
+        QFile opener(bin + "/xdg-open");
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nexit 0\n");
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert("PATH", bin + ":" + env.value("PATH"));
         // libxkbcommon-x11 (the xcb platform's keymap) reads strings with
         // strndup beyond their end, which only the strict check reports.
         if (env.contains("ASAN_OPTIONS"))

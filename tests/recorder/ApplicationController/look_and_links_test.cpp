@@ -20,6 +20,7 @@
 #include <QFileInfo>
 
 #include "../../support/no_browser.h"
+#include "../../support/poll_until.h"
 #include <QUrl>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -154,12 +155,17 @@ TEST_F(LookTest, ShippedLinksOpenTheBundledHelpPageOrAreAbsent)
 }
 
 // With no browser on the computer a link says it can't open, instead of
-// doing nothing.
-TEST_F(LookTest, ALinkNothingOpensIsTold)
+// doing nothing: whether there is no xdg-open at all or one that finds
+// nothing to open the page with.
+class NoBrowserLinkTest : public LookTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(NoBrowserLinkTest, ALinkNothingOpensIsTold)
 {
     boost::shared_ptr<CustomizationManager> customization(new CustomizationManager("Pindrel"));
     app->SetCustomizationManager(customization);
-    std::unique_ptr<NoBrowser> noBrowser(new NoBrowser);
+    std::unique_ptr<NoBrowser> noBrowser(new NoBrowser(GetParam()));
     QStringList told;
     Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
         told << box.windowTitle() << box.text();
@@ -168,10 +174,16 @@ TEST_F(LookTest, ALinkNothingOpensIsTold)
     LinksManager links;
     const QString help = links.GetHelpURL(Zolvex::App::ILinksManager::URL_SRC_MENU);
     links.OpenUrl(help);
+    // The opener's answer comes from the event loop.
+    EXPECT_TRUE(ZvTest::PollUntil([&] {
+        QCoreApplication::processEvents();
+        return !told.isEmpty();
+    }));
     Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
-    noBrowser.reset();
     ASSERT_EQ(2, told.size());
     EXPECT_EQ(QString("Can't open the link"), told[0]);
     EXPECT_TRUE(told[1].contains(QUrl(help).toLocalFile())) << told[1].toStdString();
 }
 
+INSTANTIATE_TEST_SUITE_P(NoXdgOpenOrOneThatFails, NoBrowserLinkTest,
+                         ::testing::Values(StandInOpener::kMissing, 3));

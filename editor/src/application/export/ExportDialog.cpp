@@ -440,7 +440,7 @@ void ExportDialog::runExport(const QString& path)
     result.setOutputFileName(QFileInfo(path).fileName());
     result.setOutputFolder(QFileInfo(path).absolutePath());
     if (result.exec() == QDialog::Accepted && result.openDirectorySelected())
-        Filesystem::showFile(path);
+        Filesystem::showFile(path, parentWidget());
     if (succeeded)
         QDialog::accept();
 }

@@ -222,9 +222,9 @@ bool isPathValid(const QString& path, QString* reason)
     return valid;
 }
 
-void showFile(const QString& path)
+void showFile(const QString& path, QWidget* parent)
 {
-    Zolvex::Util::ExploreSingleFile(path);
+    Zolvex::Util::ExploreSingleFile(path, parent);
 }
 
 } // namespace Filesystem

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace Filesystem {
 
 // Media files and the recordings of chosen recorder projects; empty when cancelled.
@@ -42,8 +44,9 @@ QString chooserFolder(const QString& folder);
 // occurs nowhere else, such as a drive prefix, is allowed); `reason` then
 // receives "Unsupported symbols".
 bool isPathValid(const QString& path, QString* reason = nullptr);
-// Shows the file in the desktop's file browser.
-void showFile(const QString& path);
+// Shows the file in the desktop's file browser; a box over `parent` says
+// where it is when none can.
+void showFile(const QString& path, QWidget* parent = nullptr);
 
 // Asks where a moved file is now; empty when there is nothing to look for
 // (DVD or unknown type) or the user cancelled.

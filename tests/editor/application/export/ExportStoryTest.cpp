@@ -5,6 +5,7 @@
 
 #include "../../../support/decoded_sound.h"
 #include "../../../support/media_fixtures.h"
+#include "../../../support/stand_in_opener.h"
 #include "../../Story/StoryTestSupport.h"
 
 #include "Stream/View.h"
@@ -487,6 +488,39 @@ TEST_F(ExportStoryTest, ThroughTheDialogs)
     EXPECT_EQ(QStringList({"export", "progress"}), seen);
     EXPECT_TRUE(dialog.state()->isAborted);
     EXPECT_FALSE(QFileInfo::exists(QDir(path("Movies")).filePath("Cancelled.mp4")));
+}
+
+// "Open output folder" on a desktop whose xdg-open finds nothing to show the
+// folder with: a box says where the movie went.
+TEST_F(ExportStoryTest, AMovieNoFileBrowserCanShowIsNamed)
+{
+    const StandInOpener failing(3);
+    const std::unique_ptr<ExportDialog> shown = showStory("Shown");
+    ExportDialog& dialog = *shown;
+    Dialogs::setTestAnswerer([&](QDialog& d) {
+        if (&d == &dialog) {
+            dialog.form()->exportButtonBox->button(QDialogButtonBox::Ok)->click();
+        } else if (auto* progress = qobject_cast<TranscodingDialog*>(&d)) {
+            EXPECT_TRUE(ExportTest::waitFor([&] { return !progress->isVisible(); }, 120000));
+        } else if (auto* result = qobject_cast<ExportResultDialog*>(&d)) {
+            EXPECT_FALSE(result->form()->openOutputCheckBox->isHidden());
+            result->form()->openOutputCheckBox->setChecked(true);
+            result->accept();
+        }
+    });
+    QStringList told;
+    Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
+        told << box.windowTitle() + ": " + box.text();
+        return box.button(QMessageBox::Ok);
+    });
+    EXPECT_EQ(QDialog::Accepted, dialog.exec());
+    const QString movie = QDir(path("Movies")).filePath("Shown.mp4");
+    ASSERT_TRUE(QFileInfo::exists(movie));
+    EXPECT_TRUE(ExportTest::waitFor([&] { return !told.isEmpty(); }, 10000));
+    ASSERT_EQ(1, told.size()) << told.join("\n").toStdString();
+    EXPECT_TRUE(told[0].startsWith("Can't show the file: ")) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains('"' + movie + '"')) << told[0].toStdString();
+    EXPECT_EQ(QStringList(path("Movies")), failing.Opened());
 }
 
 // Start, Cancel, then Start again in the same open dialog: the second run

@@ -22,13 +22,13 @@
 #include "UI/ProjectEditor/PresetTreePopup.h"
 
 #include "App/Oromel/Linux/DorunCommunication.h"
+#include "stand_in_opener.h"
 
 #include <Zolvex/App/AlertBox.h>
 #include <Zolvex/MediaExporter/LibraryFolderExportModule.h>
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -73,17 +73,12 @@ public:
     int deletes = 0;
 };
 
-// Catches what the panel reveals in the file browser.
-class RevealCatcher : public QObject
+// Catches what the panel reveals in the file browser: the desktop's opener
+// is a stand-in that notes the folders it is given, once it has run.
+class RevealCatcher : public StandInOpener
 {
-    Q_OBJECT
 public:
-    RevealCatcher() { QDesktopServices::setUrlHandler("file", this, "Open"); }
-    ~RevealCatcher() override { QDesktopServices::unsetUrlHandler("file"); }
-    std::vector<QString> revealed;
-
-public slots:
-    void Open(const QUrl& url) { revealed.push_back(url.toLocalFile()); }
+    RevealCatcher() : StandInOpener(0) {}
 };
 
 class ReviewFixture : public SettingsTest::SettingsFixture

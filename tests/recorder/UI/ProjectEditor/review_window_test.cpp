@@ -129,7 +129,7 @@ TEST_P(OutputNameTest, SaveTakesTheFirstFreeName)
     QTRY_VERIFY(!QFileInfo::exists(results + c.expected));
     for (const QString& name : c.taken)
         EXPECT_TRUE(QFileInfo::exists(results + name));
-    EXPECT_TRUE(reveals->revealed.empty());
+    EXPECT_TRUE(reveals->Opened().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, OutputNameTest,
@@ -161,8 +161,8 @@ TEST_F(ReviewFixture, SaveConvertsRevealsClosesAndExportsToTheLibraryFolder)
     const QString out = results + "PindrelProject3.mp4";
     ASSERT_TRUE(QFileInfo::exists(out));
     EXPECT_NEAR(DurationOf(out), 2.0, 0.2);
-    ASSERT_EQ(reveals->revealed.size(), 1u);
-    EXPECT_EQ(reveals->revealed[0], results.chopped(1));
+    QTRY_COMPARE(reveals->Opened().size(), 1);
+    EXPECT_EQ(reveals->Opened()[0], results.chopped(1));
     EXPECT_TRUE(Form().convertationProgress->isHidden());
     EXPECT_TRUE(window->GetPlayerControlWidget()->isEnabled());
     EXPECT_GE(controller->mainShown, 1);
@@ -172,6 +172,29 @@ TEST_F(ReviewFixture, SaveConvertsRevealsClosesAndExportsToTheLibraryFolder)
     EXPECT_TRUE(exported[0][1].toBool());
     EXPECT_TRUE(QFileInfo::exists(QDir(library->GetFolder()).filePath("PindrelProject3.mp4")));
 }
+
+// A saved file that no file browser can show is named in a box, with its
+// folder: whether there is no xdg-open or one that finds nothing to show it with.
+class SavedButNotShownTest : public ReviewFixture, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(SavedButNotShownTest, TheBoxSaysWhereTheFileWent)
+{
+    const StandInOpener failing(GetParam());
+    Show(MakeProject("PindrelProject3.zpnproj", "short.mkv"));
+    ChoosePreset("mp4_h264_source");
+    Form().convertButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kConversionTimeoutMs);
+    const QString out = results + "PindrelProject3.mp4";
+    ASSERT_TRUE(QFileInfo::exists(out));
+    QTRY_COMPARE(boxes.size(), size_t(1));
+    EXPECT_TRUE(boxes[0].contains('"' + out + '"')) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains('"' + results.chopped(1) + '"')) << boxes[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(NoXdgOpenOrOneThatFails, SavedButNotShownTest,
+                         ::testing::Values(StandInOpener::kMissing, 3));
 
 TEST_F(ReviewFixture, QuitWhileSavingAsksAndKeepSavingLetsTheRunFinish)
 {
@@ -204,6 +227,7 @@ TEST_P(CloseWhileSavingTest, ClosingWhileSavingAsksAndStopsOnlyOnTheUsersWord)
     const bool stop = GetParam();
     Show(MakeProject("PindrelProject9.zpnproj", "short.mkv"));
     ChoosePreset("mp4_h264_source");
+    QSignalSpy statuses(&Panel().GetConversionController(), SIGNAL(ConversionStatusChanged(int)));
     Form().convertButton->click();
     ASSERT_TRUE(Panel().HasConvertionStarted());
     const QString out = results + "PindrelProject9.mp4";
@@ -212,21 +236,28 @@ TEST_P(CloseWhileSavingTest, ClosingWhileSavingAsksAndStopsOnlyOnTheUsersWord)
     window->close();
     ASSERT_EQ(1u, boxes.size()) << "closed without asking";
     EXPECT_TRUE(boxes[0].startsWith("The recording is still being saved (")) << boxes[0].toStdString();
-    const bool finished = !reveals->revealed.empty();
     if (stop) {
         EXPECT_FALSE(window->isVisible());
         EXPECT_FALSE(Panel().HasConvertionStarted());
         EXPECT_GE(controller->mainShown, 1);
-        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo::exists(out), finished, kConversionTimeoutMs);
+        // Once the panel has heard how the run ended: a file that stays is
+        // one that had finished, and was revealed; a stopped run's has gone.
+        QTRY_COMPARE_WITH_TIMEOUT(statuses.count(), 1, kConversionTimeoutMs);
+        QCoreApplication::processEvents();
+        if (QFileInfo::exists(out))
+            QTRY_COMPARE(reveals->Opened().size(), 1);
+        else
+            EXPECT_TRUE(reveals->Opened().isEmpty());
         return;
     }
     // Kept while the run goes on; the finished run closes it without asking again.
-    EXPECT_EQ(!finished, window->isVisible());
+    const bool finished = !window->isVisible();
     EXPECT_EQ(!finished, Panel().HasConvertionStarted());
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kConversionTimeoutMs);
     EXPECT_EQ(1u, boxes.size());
     ASSERT_TRUE(QFileInfo::exists(out));
     EXPECT_NEAR(DurationOf(out), 2.0, 0.2);
+    QTRY_COMPARE(reveals->Opened().size(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CloseWhileSavingTest, ::testing::Bool());
@@ -298,7 +329,7 @@ TEST_F(ReviewFixture, AFailedRunShowsTheFailureAndTakesNoSuccessPath)
     EXPECT_TRUE(boxes.back().startsWith("Conversion failed.\n")) << boxes.back().toStdString();
     EXPECT_TRUE(boxes.back().contains("Not a directory")) << boxes.back().toStdString();
     EXPECT_TRUE(QDir(library()->GetFolder()).entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(reveals->revealed.empty());
+    EXPECT_TRUE(reveals->Opened().isEmpty());
     EXPECT_EQ(controller->deletes, 0);
     EXPECT_TRUE(QFileInfo::exists(recording));
     EXPECT_TRUE(window->isVisible());
@@ -311,7 +342,7 @@ TEST_F(ReviewFixture, AudioPresetForARecordingWithoutSoundExplainsWhy)
     Form().convertButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(!Form().convertationOptions->isHidden() && !boxes.empty(), kConversionTimeoutMs);
     EXPECT_EQ(boxes.back(), "This recording cannot be saved as an audio file, as it was captured without sound");
-    EXPECT_TRUE(reveals->revealed.empty());
+    EXPECT_TRUE(reveals->Opened().isEmpty());
     EXPECT_FALSE(Panel().HasConvertionStarted());
     // The next run starts without the explanation.
     boxes.clear();
@@ -595,7 +626,7 @@ TEST_F(ReviewFixture, ScreenshotsLinkShowsTheCountAndRevealsTheFolder)
     EXPECT_FALSE(Form().screenshotsFrame->isHidden());
     EXPECT_EQ(Form().screenshotsCount->text(), "3");
     Form().screenshotsCount->click();
-    ASSERT_EQ(reveals->revealed.size(), 1u);
+    QTRY_COMPARE(reveals->Opened().size(), 1);
 }
 
 TEST_F(ReviewFixture, ClosingShowsTheCapturePanelAndHideNotifiesOnlyWhenVisible)

@@ -36,14 +36,17 @@ QString GetZolvexLibraryPath(const QString& folderName);
 bool IsThisPathValid(const QString& path, QString* reason);
 // Whether a new file can be created in the folder (tried, then removed).
 bool CanCreateFileIn(const QString& folder);
-// Opens the folder holding the file (or the folder itself) in the desktop's
-// file browser; false when none could be asked to.
-bool ExploreSingleFile(const QString& path);
-// Whether this desktop has a file browser ExploreSingleFile can start.
+// Shows the file (or the folder itself) in the desktop's file browser. When
+// none can, a box over `parent` says so and names the file and its folder,
+// at once (false then) or once the desktop has said so.
+bool ExploreSingleFile(const QString& path, QWidget* parent = nullptr);
+// Whether this desktop has a file browser ExploreSingleFile can start; holds
+// the caller half a second at most.
 bool CanExploreFiles();
 // Opens a web link or a shipped page with the desktop's program for it. When
 // nothing opens it (no browser installed), a box over `parent` says so and
-// names the address; false then.
+// names the address: at once (false then), or once the desktop's opener has
+// reported it.
 bool OpenUrl(const QUrl& url, QWidget* parent);
 // The label's links go through OpenUrl, so a link that can't open says so.
 void OpenLinksThroughOpenUrl(QLabel* label);
