@@ -25,6 +25,7 @@
 
 #include <Zolvex/App/AlertBox.h>
 #include <Zolvex/App/Paths.h>
+#include <Zolvex/App/UpdateManager.h>
 #include <Zolvex/Exception>
 #include <Zolvex/Util/MacWindowHelpers.h>
 
@@ -101,7 +102,9 @@ MainController::MainController(EngineFactory engineFactory, EditorWindowFactory 
     m_captureTrayMenu->pauseCallback = [this]() { PauseCapture(Tray); };
     m_captureTrayMenu->resumeCallback = [this]() { ResumeCapture(Tray); };
     m_actionController->SetStateIdle();
-    if (m_userSettingsController->GetGeneralSettingsController()->IsAutoUpdateCheckEnabled())
+    // Without an update feed nothing is checked.
+    if (m_userSettingsController->GetGeneralSettingsController()->IsAutoUpdateCheckEnabled()
+        && Zolvex::App::UpdateManager::HasFeed())
         CreateUpdateCheckHandler();
 }
 

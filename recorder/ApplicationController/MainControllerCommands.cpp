@@ -167,7 +167,8 @@ void MainController::CheckForUpdates(bool silent)
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": silent=" << (silent ? 1 : 0);
     if (silent) {
-        if (!m_userSettingsController->GetGeneralSettingsController()->IsAutoUpdateCheckEnabled())
+        if (!m_userSettingsController->GetGeneralSettingsController()->IsAutoUpdateCheckEnabled()
+            || !Zolvex::App::UpdateManager::HasFeed())
             return;
         Zolvex::App::UpdateManager::CheckForUpdates(PanelWidget(), true, {});
     } else {

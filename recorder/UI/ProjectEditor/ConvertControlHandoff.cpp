@@ -31,6 +31,16 @@
 namespace Zolvex {
 namespace Pindrel {
 
+namespace {
+
+std::chrono::milliseconds ReceiptWait(EditorWindow& window)
+{
+    boost::shared_ptr<DorunCommunication> link = window.GetMainController().GetDorunCommun();
+    return link ? link->GetTiming().receiptWait : DorunCommunication::Timing().receiptWait;
+}
+
+} // namespace
+
 void ConvertControlWidget::OnScreenshotsCountClicked()
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION;
@@ -61,6 +71,7 @@ void ConvertControlWidget::OnEditButtonClicked()
     }
     // Reaching an editor that is still starting takes a while: the window
     // goes on meanwhile, and Edit waits for the outcome.
+    StopWaitingForEditor();
     m_ui->editButton->setEnabled(false);
     Zolvex::App::Handoff::DropReceipt(Zolvex::Util::Utf8ToQString(path));
     QObject* relay = new QObject;
@@ -96,6 +107,7 @@ void ConvertControlWidget::FinishEditorHandoff(const std::string& path, bool han
         if (current) {
             m_awaitedFile = path;
             m_receiptPoll->start();
+            m_receiptDeadline->start(static_cast<int>(ReceiptWait(window).count()));
             CheckEditorReceipt();
         }
     }
@@ -117,6 +129,7 @@ void ConvertControlWidget::CheckEditorReceipt()
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": file added success";
     m_awaitedFile.clear();
     m_receiptPoll->stop();
+    m_receiptDeadline->stop();
     m_handedToEditor = true;
     m_ui->editButton->setEnabled(false);
     Zolvex::Util::ApplyWidgetStyle(m_ui->deleteProjectButton, "RetryButton", "SubStyle");
@@ -124,9 +137,30 @@ void ConvertControlWidget::CheckEditorReceipt()
     m_ui->deleteProjectButton->setToolTip(tr("Keep the temporary recording file and go back to the main window"));
 }
 
+void ConvertControlWidget::OnEditorReceiptOverdue()
+{
+    CheckEditorReceipt();
+    if (m_awaitedFile.empty())
+        return;
+    // The file stays awaited: an editor that takes it late (its user was
+    // answering a question) still turns Delete into Retry.
+    LOG(WARNING) << BOOST_CURRENT_FUNCTION << ": the editor did not take " << m_awaitedFile;
+    m_ui->editButton->setEnabled(true);
+    ShowNotTakenBox();
+}
+
+void ConvertControlWidget::ShowNotTakenBox()
+{
+    Zolvex::App::AlertBox::Exec(1, tr("Error!"),
+                                tr("Zolvex Dorun did not take the recording, so it is in no project. The recording "
+                                   "is still here: save it, or try Edit again."),
+                                QMessageBox::Ok, this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+}
+
 void ConvertControlWidget::StopWaitingForEditor()
 {
     m_receiptPoll->stop();
+    m_receiptDeadline->stop();
     if (m_awaitedFile.empty())
         return;
     // A confirmation that comes later belongs to no hand-off.
@@ -170,7 +204,13 @@ void ConvertControlWidget::OnCloseAllDorunApp()
 
 void ConvertControlWidget::OnCloseAllDorunAppplication()
 {
+    // An editor that quits without the receipt has not taken the file; one
+    // already overdue has been told.
+    CheckEditorReceipt();
+    const bool untold = !m_awaitedFile.empty() && m_receiptDeadline->isActive();
     RestoreStateToDeleteProject();
+    if (untold)
+        ShowNotTakenBox();
 }
 
 } // namespace Pindrel

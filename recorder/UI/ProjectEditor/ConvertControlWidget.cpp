@@ -93,6 +93,9 @@ ConvertControlWidget::ConvertControlWidget(QWidget* parent)
     m_receiptPoll = new QTimer(this);
     m_receiptPoll->setInterval(200);
     connect(m_receiptPoll, &QTimer::timeout, this, &ConvertControlWidget::CheckEditorReceipt);
+    m_receiptDeadline = new QTimer(this);
+    m_receiptDeadline->setSingleShot(true);
+    connect(m_receiptDeadline, &QTimer::timeout, this, &ConvertControlWidget::OnEditorReceiptOverdue);
 }
 
 ConvertControlWidget::~ConvertControlWidget()

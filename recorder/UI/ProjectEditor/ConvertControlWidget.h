@@ -102,6 +102,9 @@ private:
     void FinishEditorHandoff(const std::string& path, bool handed, std::string error);
     // The hand-off is done once the editor has the file in a project.
     void CheckEditorReceipt();
+    // No receipt within the link's bound: Edit again, and the user is told.
+    void OnEditorReceiptOverdue();
+    void ShowNotTakenBox();
     void StopWaitingForEditor();
     QString RowText(const boost::intrusive_ptr<const Zolvex::Conf::IPreset>& preset) const;
 
@@ -120,6 +123,7 @@ private:
     // project; empty when none is awaited.
     std::string m_awaitedFile;
     QTimer* m_receiptPoll = nullptr;
+    QTimer* m_receiptDeadline = nullptr;
     // The link this panel is registered with, to leave it before going.
     boost::shared_ptr<Zolvex::App::DorunCommunication> m_registeredLink;
 };

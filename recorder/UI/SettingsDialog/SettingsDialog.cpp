@@ -14,6 +14,7 @@
 #include <Zolvex/App/Application.h>
 #include <Zolvex/App/CodecPolicyController.h>
 #include <Zolvex/App/LookAndFeelManager.h>
+#include <Zolvex/App/UpdateManager.h>
 #include <Zolvex/Exception>
 #include <Zolvex/Util/MacWindowHelpers.h>
 #include <Zolvex/Util/Utils.h>
@@ -215,7 +216,10 @@ void SettingsDialog::AddItemPathIntoComboBox(QComboBox* box, const QString& path
 
 void SettingsDialog::RestoreSettings()
 {
-    m_ui->autoUpdateCheckCheckBox->setChecked(m_generalSettings->IsAutoUpdateCheckEnabled());
+    // Without an update feed no check is offered, as in the menu.
+    const bool updates = Zolvex::App::UpdateManager::HasFeed();
+    m_ui->autoUpdateWidget->setEnabled(updates);
+    m_ui->autoUpdateCheckCheckBox->setChecked(updates && m_generalSettings->IsAutoUpdateCheckEnabled());
     m_ui->sendStatisticsCheckBox->setChecked(m_generalSettings->IsAllowSendStatistics());
     m_ui->showCountdownCheckBox->setChecked(m_generalSettings->IsShowCountdownWindow());
 
@@ -569,7 +573,10 @@ void SettingsDialog::OnOkButtonClicked()
 
 void SettingsDialog::ApplySettings()
 {
-    m_generalSettings->SetAutoUpdateCheckEnabled(m_ui->autoUpdateCheckCheckBox->isChecked());
+    // The greyed box is no answer: the stored choice stays for a feed.
+    m_generalSettings->SetAutoUpdateCheckEnabled(Zolvex::App::UpdateManager::HasFeed()
+                                                     ? m_ui->autoUpdateCheckCheckBox->isChecked()
+                                                     : m_generalSettings->IsAutoUpdateCheckEnabled());
     m_generalSettings->SetAllowSendStatistics(m_ui->sendStatisticsCheckBox->isChecked());
     m_generalSettings->SetShowCountdownWindow(m_ui->showCountdownCheckBox->isChecked());
 

@@ -158,4 +158,42 @@ TEST_F(HandOverTest, TheHandedOverRecordingGoesIntoTheProjectTheUserOpens)
     }
 }
 
+// A recording handed over while the editor asks whether to save before
+// quitting has no project to go to: it is refused, and the recorder is not
+// told it was taken, whether the user then quits or stays.
+TEST_F(HandOverTest, ARecordingHandedOverDuringTheQuitQuestionIsRefused)
+{
+    const QString recording = dir.filePath("phone.mkv");
+    for (const QMessageBox::StandardButton answer : {QMessageBox::Discard, QMessageBox::Cancel}) {
+        SCOPED_TRACE(answer == QMessageBox::Discard ? "Don't save" : "Cancel");
+        // A question left from the row before is answered Don't save.
+        bool quitting = false;
+        int handedDuringQuestion = 0;
+        Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
+            if (!quitting)
+                return box.button(QMessageBox::Discard);
+            QSignalSpy received(parser.get(), &CommandParser::Controller::fileAddRequested);
+            EXPECT_TRUE(CommandParser::handToRunningEditor(recording));
+            EXPECT_TRUE(StoryTest::waitFor([&] { return received.count() == 1; }));
+            handedDuringQuestion += received.count();
+            return box.button(answer);
+        });
+        startWindow({"Zolvex Dorun"});
+        ASSERT_TRUE(StoryTest::waitFor([&] { return ready->count() > 0; }));
+        window->form()->storyBoard->addFiles({dir.filePath("beach.mkv")});
+        ASSERT_TRUE(StoryTest::waitFor([&] { return openedClips() == QStringList{"beach.mkv"}; }));
+        ASSERT_FALSE(window->state()->isSaved);
+        Zolvex::App::Handoff::DropReceipt(recording);
+
+        quitting = true;
+        window->close();
+        quitting = false;
+        EXPECT_EQ(handedDuringQuestion, 1);
+        EXPECT_EQ(window->isVisible(), answer == QMessageBox::Cancel);
+        EXPECT_EQ(taken->count(), 0);
+        EXPECT_FALSE(Zolvex::App::Handoff::TakeReceipt(recording)) << "the recorder is not told";
+        EXPECT_EQ(openedClips(), QStringList{"beach.mkv"});
+    }
+}
+
 } // namespace

@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QNetworkAccessManager>
+#include <QUrl>
 #include <QFileOpenEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -119,16 +121,27 @@ TEST_F(MainControllerTest, ReleaseDeletesAtZeroOnly)
     EXPECT_TRUE(feedback.expired()) << "the last release deletes the controller and what it owns";
 }
 
-TEST_F(MainControllerTest, AutomaticUpdateCheckOnlyWhenSwitchedOn)
+// Switched on, and only with an update feed to ask.
+TEST_F(MainControllerTest, AutomaticUpdateCheckOnlyWhenSwitchedOnAndThereIsAFeed)
 {
-    for (bool on : {false, true}) {
+    const struct { bool feed; bool on; } rows[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.feed ? "feed" : "no feed") + (row.on ? ", on" : ", off"));
         MakeStores(false);
-        user->SetBool("auto_update_check_enabled", on);
+        // A feed that is not there: a check ends at once, unanswered.
+        if (row.feed)
+            GiveUpdateFeed(QUrl::fromLocalFile(dir.filePath("no-feed")).toEncoded());
+        user->SetBool("auto_update_check_enabled", row.on);
         MainController controller;
-        ASSERT_EQ(on, controller.GetUserSettingsController()->GetGeneralSettingsController()->IsAutoUpdateCheckEnabled());
+        ASSERT_EQ(row.on, controller.GetUserSettingsController()->GetGeneralSettingsController()->IsAutoUpdateCheckEnabled());
         // The capture panel owns the handler.
-        EXPECT_EQ(on, controller.GetMainWindow()->findChild<QObject*>("CheckForUpdatesHandler") != nullptr) << on;
+        const bool handler = controller.GetMainWindow()->findChild<QObject*>("CheckForUpdatesHandler") != nullptr;
+        EXPECT_EQ(row.on && row.feed, handler);
+        // Going, it checks; the check's reader goes once it has its answer.
         delete controller.GetMainWindow()->findChild<QObject*>("CheckForUpdatesHandler");
+        for (int i = 0; i < 500 && app->findChild<QNetworkAccessManager*>(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(nullptr, app->findChild<QNetworkAccessManager*>());
     }
 }
 

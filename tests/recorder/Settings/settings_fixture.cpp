@@ -2,6 +2,10 @@
 
 #include "Settings/GeneralSettingsController.h"
 
+#include <Zolvex/App/CustomizationManager.h>
+#include <Zolvex/App/Paths.h>
+
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -45,6 +49,17 @@ void SettingsFixture::MakeStores(bool withProduct)
         product.reset();
         app->SetProductSettingsManager(boost::shared_ptr<Zolvex::App::ISettingsManager>());
     }
+}
+
+void SettingsFixture::GiveUpdateFeed(const QByteArray& url)
+{
+    QFile custom(dir.filePath("Custom.ini"));
+    ASSERT_TRUE(custom.open(QIODevice::WriteOnly));
+    custom.write("[General]\nUPDATE_FEED_URL=" + url + "\n");
+    custom.close();
+    auto customization = boost::make_shared<Zolvex::App::CustomizationManager>(Zolvex::App::QStringToPath(dir.path()));
+    customization->InitSettings();
+    app->SetCustomizationManager(customization);
 }
 
 } // namespace SettingsTest

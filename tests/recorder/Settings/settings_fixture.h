@@ -22,6 +22,8 @@ protected:
 
     // Replaces the stores (a product store too when asked).
     void MakeStores(bool withProduct);
+    // Customizes the application with an update feed at `url`.
+    void GiveUpdateFeed(const QByteArray& url = "https://updates.example.invalid/feed");
     boost::shared_ptr<Zolvex::App::SettingsManager> user;
     boost::shared_ptr<Zolvex::App::SettingsManager> product;
     QTemporaryDir dir;

@@ -260,6 +260,10 @@ void MainWindow::saveProjectAs()
 
 void MainWindow::addFile(QString path)
 {
+    if (closing) {
+        LOG(WARNING) << "File handed over while the editor closes, not taken: " << path.toStdString();
+        return;
+    }
     handedOver << path;
     takeHandedOver();
     if (!handedOver.isEmpty())
@@ -269,7 +273,8 @@ void MainWindow::addFile(QString path)
 void MainWindow::takeHandedOver()
 {
     // A project being made, asked for, or loaded would drop the files.
-    if (handedOver.isEmpty() || !projectOpen || projectChanges > 0 || storyProvider->loadStateObserver->isLoading())
+    if (handedOver.isEmpty() || closing || !projectOpen || projectChanges > 0
+        || storyProvider->loadStateObserver->isLoading())
         return;
     const QStringList files = handedOver;
     handedOver.clear();
@@ -547,8 +552,12 @@ void MainWindow::updateWindowTitle()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    if (!settleModifiedProject())
+    closing = true;
+    if (!settleModifiedProject()) {
+        closing = false;
+        takeHandedOver();
         return;
+    }
     saveSettings();
     QWidget::closeEvent(event);
 }

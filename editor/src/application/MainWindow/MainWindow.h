@@ -70,7 +70,8 @@ signals:
 public slots:
     void openProject(QString path);
     // A file handed over by the recorder: it goes into the project that is
-    // open once no project is being opened or replaced.
+    // open once no project is being opened or replaced; while the window
+    // closes it is refused, and the recorder gets no receipt.
     void addFile(QString path);
     void deferredInit();
     void openAddFilesDialog();
@@ -141,4 +142,6 @@ private:
     QStringList handedOver;
     int projectChanges = 0;
     bool projectOpen = false;
+    // From the quit question on: a project about to go takes no file.
+    bool closing = false;
 };

@@ -74,6 +74,11 @@ void DorunCommunication::SetTiming(const Timing& timing)
     m_timing = timing;
 }
 
+DorunCommunication::Timing DorunCommunication::GetTiming() const
+{
+    return m_timing;
+}
+
 bool DorunCommunication::AddFile(const std::string& file, std::string* error)
 {
     StopWatcher();

@@ -28,8 +28,10 @@ class OROMEL_EXPORT DorunCommunication
 {
 public:
     // How long after its start an editor may take to open its socket (AddFile
-    // waits no longer, and not at all for an older editor), and how often the
-    // watcher looks at the process list.
+    // waits no longer, and not at all for an older editor), how often the
+    // watcher looks at the process list, and how long the sender waits for
+    // the editor's receipt before it tells its user the file was not taken
+    // (an editor that is closing, or refuses the path, never writes one).
     struct Timing
     {
         std::chrono::milliseconds connectBudget{5000};
@@ -37,6 +39,7 @@ public:
         std::chrono::milliseconds waitForEditorPoll{100};
         std::chrono::milliseconds editorRunningPoll{250};
         std::chrono::milliseconds notifyDelay{100};
+        std::chrono::milliseconds receiptWait{60000};
     };
 
     // `path`: the editor executable, UTF-8.
@@ -63,6 +66,7 @@ public:
     bool IsDorunExist() const;
 
     void SetTiming(const Timing& timing);
+    Timing GetTiming() const;
 
 private:
     // Whether the editor's socket takes a connection now.

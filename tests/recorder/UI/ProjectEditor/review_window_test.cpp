@@ -471,6 +471,47 @@ TEST_F(ReviewFixture, TheHandOffShowsAsDoneOnlyOnceTheEditorHasTakenTheFile)
     qunsetenv("FAKE_DORUN_ARGV");
 }
 
+// An editor that refuses the file (it is closing, or does not take such a
+// path) never confirms: after the link's bound Edit comes back and the user
+// is told. An editor that takes the file late still shows as done.
+TEST_F(ReviewFixture, AnEditorThatDoesNotTakeTheFileGivesEditBackAndSaysSo)
+{
+    const QString argvFile = dir.filePath("argv.txt");
+    qputenv("FAKE_DORUN_ARGV", QFile::encodeName(argvFile));
+    const QString stayFile = dir.filePath("editor-stays");
+    ASSERT_TRUE(QFile(stayFile).open(QIODevice::WriteOnly));
+    qputenv("FAKE_DORUN_STAY", QFile::encodeName(stayFile));
+    controller->link.reset(new Zolvex::App::DorunCommunication(FAKE_EDITOR_BINARY));
+    Zolvex::App::DorunCommunication::Timing timing;
+    timing.receiptWait = std::chrono::milliseconds(3000);
+    controller->link->SetTiming(timing);
+    Show(MakeProject("PindrelProject2.zpnproj", "short.mkv"));
+    const QString recording = QString::fromStdString(window->GetVideoFilePath());
+
+    Form().editButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argvFile) && Panel().IsWaitingForEditor(), 20000);
+    EXPECT_FALSE(Form().editButton->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(boxes.size() == 1u, 20000);
+    EXPECT_EQ(boxes[0], "Zolvex Dorun did not take the recording, so it is in no project. The recording is still "
+                        "here: save it, or try Edit again.");
+    EXPECT_TRUE(Form().editButton->isEnabled());
+    EXPECT_FALSE(Panel().IsHandedToEditor());
+    EXPECT_EQ(Form().deleteProjectButton->text(), "Delete");
+
+    // Its user was answering a question: the editor takes the file after all.
+    ASSERT_TRUE(Zolvex::App::Handoff::WriteReceipt(recording));
+    QTRY_VERIFY_WITH_TIMEOUT(Panel().IsHandedToEditor(), 10000);
+    EXPECT_EQ(Form().deleteProjectButton->text(), "Retry");
+    EXPECT_FALSE(Form().editButton->isEnabled());
+    EXPECT_EQ(boxes.size(), 1u);
+    QFile::remove(stayFile);
+    QTRY_VERIFY_WITH_TIMEOUT(Form().editButton->isEnabled(), 60000);
+    EXPECT_EQ(boxes.size(), 1u) << "an editor that took the file quits without a word";
+    controller->link.reset();
+    qunsetenv("FAKE_DORUN_STAY");
+    qunsetenv("FAKE_DORUN_ARGV");
+}
+
 TEST_F(ReviewFixture, WhenTheEditorQuitsDeleteComesBack)
 {
     const QString argvFile = dir.filePath("argv.txt");
@@ -483,6 +524,8 @@ TEST_F(ReviewFixture, WhenTheEditorQuitsDeleteComesBack)
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(argvFile) && Form().editButton->isEnabled(), 60000);
     EXPECT_FALSE(Panel().IsWaitingForEditor());
     EXPECT_EQ(Form().deleteProjectButton->text(), "Delete");
+    ASSERT_EQ(boxes.size(), 1u) << "the user is told the file was not taken";
+    EXPECT_TRUE(boxes[0].startsWith("Zolvex Dorun did not take the recording")) << boxes[0].toStdString();
     EXPECT_TRUE(Zolvex::Util::GetWidgetStyle(Form().deleteProjectButton, "SubStyle").isEmpty());
     controller->link.reset();
     qunsetenv("FAKE_DORUN_ARGV");

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 
 using namespace Zolvex::Pindrel;
@@ -228,7 +229,7 @@ TEST_F(Dialog, ShowRestoresTheStoredValues)
 
     EXPECT_FALSE(W<QCheckBox>("showCountdownCheckBox")->isChecked());
     EXPECT_FALSE(W<QCheckBox>("sendStatisticsCheckBox")->isChecked());
-    EXPECT_TRUE(W<QCheckBox>("autoUpdateCheckCheckBox")->isChecked());
+    EXPECT_FALSE(W<QCheckBox>("autoUpdateCheckCheckBox")->isChecked()) << "no update feed, no check offered";
     EXPECT_EQ(QString("25"), W<QComboBox>("frameRateComboBox")->currentText());
     EXPECT_EQ(9, W<QComboBox>("frameSizeComboBox")->currentIndex());
     EXPECT_EQ(800, W<QSpinBox>("widthFrameSpinBox")->value());
@@ -252,6 +253,28 @@ TEST_F(Dialog, ShowRestoresTheStoredValues)
     EXPECT_TRUE(W<QCheckBox>("disableAeroCheckBox")->isHidden());
     EXPECT_TRUE(W<QCheckBox>("useDirectXCheckBox")->isHidden());
     EXPECT_EQ(QString("Ok"), W<QDialogButtonBox>("buttonBox")->button(QDialogButtonBox::Ok)->property("SubStyle"));
+}
+
+// Without an update feed the automatic check is shown greyed and unticked,
+// a click changes nothing and Ok keeps the stored choice; with a feed it is
+// offered as stored.
+TEST_F(Dialog, TheUpdateCheckIsOfferedOnlyWithAnUpdateFeed)
+{
+    for (const bool feed : {false, true}) {
+        SCOPED_TRACE(feed ? "with a feed" : "without a feed");
+        if (feed)
+            GiveUpdateFeed();
+        user->SetBool("auto_update_check_enabled", true);
+        Make().show();
+        QCheckBox* box = W<QCheckBox>("autoUpdateCheckCheckBox");
+        EXPECT_EQ(feed, box->isEnabled());
+        EXPECT_EQ(feed, W<QWidget>("autoUpdateLabel")->isEnabled());
+        EXPECT_EQ(feed, box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+        EXPECT_FALSE(box->isChecked());
+        Ok();
+        EXPECT_EQ(!feed, user->GetBool("auto_update_check_enabled", !feed));
+    }
 }
 
 TEST_F(Dialog, RestoringAFrameSizeShowsItsOwnSize)
