@@ -5,6 +5,8 @@
 
 #include <Platform/Audio/AudioSystem.h>
 
+#include "../../support/decoded_sound.h"
+
 #include <dirent.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -178,6 +181,26 @@ inline double ToneLevel(const std::vector<double>& samples, double frequency, do
     }
     const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
     return std::sqrt(power) / samples.size();
+}
+
+// The level of `frequency` in the first channel between two moments.
+inline double LevelBetween(const ZvTest::DecodedSound& sound, double from, double to, double frequency)
+{
+    const std::size_t begin = static_cast<std::size_t>(std::max(0.0, from) * sound.rate);
+    const std::size_t end = std::min(sound.Frames(), static_cast<std::size_t>(std::max(0.0, to) * sound.rate));
+    if (sound.channels.empty() || begin >= end)
+        return 0.0;
+    const std::vector<double> part(sound.channels[0].begin() + begin, sound.channels[0].begin() + end);
+    return ZvTest::ToneLevel(part, frequency, sound.rate);
+}
+
+// The strongest level of `frequency` in a quarter second between two moments.
+inline double Strongest(const ZvTest::DecodedSound& sound, double from, double to, double frequency)
+{
+    double strongest = 0.0;
+    for (double t = std::max(0.0, from); t + 0.25 <= to + 1e-9; t += 0.125)
+        strongest = std::max(strongest, LevelBetween(sound, t, t + 0.25, frequency));
+    return strongest;
 }
 
 // Plays a sine on a sink for its lifetime.

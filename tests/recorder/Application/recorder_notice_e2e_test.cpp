@@ -55,26 +55,6 @@ protected:
     }
 };
 
-// Where the last packet of the file's first stream of `kind` ("a" sound,
-// "v" picture) ends, in seconds; -1 when it has none.
-double StreamEnd(const QString& file, const QString& kind)
-{
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-select_streams", kind + ":0", "-show_entries",
-                            "packet=pts_time,duration_time", "-of", "csv=p=0", file});
-    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
-        return -1;
-    double end = -1;
-    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.trimmed().split(',');
-        bool ok = false;
-        const double pts = fields.value(0).toDouble(&ok);
-        if (ok)
-            end = std::max(end, pts + fields.value(1).toDouble());
-    }
-    return end;
-}
-
 } // namespace
 
 // The microphone is unplugged while the countdown shows: the recording

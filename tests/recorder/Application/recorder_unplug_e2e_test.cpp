@@ -19,46 +19,6 @@ namespace {
 
 const double kSystemTone = 440.0, kMicTone = 1000.0;
 
-// The level of `frequency` in the first channel between two moments.
-double LevelBetween(const ZvTest::DecodedSound& sound, double from, double to, double frequency)
-{
-    const std::size_t begin = static_cast<std::size_t>(std::max(0.0, from) * sound.rate);
-    const std::size_t end = std::min(sound.Frames(), static_cast<std::size_t>(std::max(0.0, to) * sound.rate));
-    if (sound.channels.empty() || begin >= end)
-        return 0.0;
-    const std::vector<double> part(sound.channels[0].begin() + begin, sound.channels[0].begin() + end);
-    return ZvTest::ToneLevel(part, frequency, sound.rate);
-}
-
-// The strongest level of `frequency` in a quarter second between two moments.
-double Strongest(const ZvTest::DecodedSound& sound, double from, double to, double frequency)
-{
-    double strongest = 0.0;
-    for (double t = std::max(0.0, from); t + 0.25 <= to + 1e-9; t += 0.125)
-        strongest = std::max(strongest, LevelBetween(sound, t, t + 0.25, frequency));
-    return strongest;
-}
-
-// Where the file's first stream of `kind` ("a" sound, "v" picture) ends, in
-// seconds, by its last packet; -1 when it has none.
-double StreamEnd(const QString& file, const QString& kind)
-{
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-select_streams", kind + ":0", "-show_entries",
-                            "packet=pts_time,duration_time", "-of", "csv=p=0", file});
-    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
-        return -1;
-    double end = -1;
-    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.trimmed().split(',');
-        bool ok = false;
-        const double pts = fields.value(0).toDouble(&ok);
-        if (ok)
-            end = std::max(end, pts + fields.value(1).toDouble());
-    }
-    return end;
-}
-
 // The moment of the log's first line holding `text`, in seconds of its day
 // (glog: "Lyyyymmdd hh:mm:ss.uuuuuu ..."); -1 without one.
 double LoggedAt(const QString& log, const QString& text)

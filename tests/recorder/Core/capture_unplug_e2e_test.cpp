@@ -110,26 +110,6 @@ struct Recording
     std::chrono::steady_clock::time_point firstWarning;
 };
 
-// The level of `frequency` in the first channel between two moments.
-double LevelBetween(const ZvTest::DecodedSound& sound, double from, double to, double frequency)
-{
-    const std::size_t begin = static_cast<std::size_t>(std::max(0.0, from) * sound.rate);
-    const std::size_t end = std::min(sound.Frames(), static_cast<std::size_t>(std::max(0.0, to) * sound.rate));
-    if (sound.channels.empty() || begin >= end)
-        return 0.0;
-    const std::vector<double> part(sound.channels[0].begin() + begin, sound.channels[0].begin() + end);
-    return ZvTest::ToneLevel(part, frequency, sound.rate);
-}
-
-// The strongest level of `frequency` in a quarter second between two moments.
-double Strongest(const ZvTest::DecodedSound& sound, double from, double to, double frequency)
-{
-    double strongest = 0.0;
-    for (double t = std::max(0.0, from); t + 0.25 <= to + 1e-9; t += 0.125)
-        strongest = std::max(strongest, LevelBetween(sound, t, t + 0.25, frequency));
-    return strongest;
-}
-
 class UnplugTest : public ::testing::Test
 {
 protected:
