@@ -464,6 +464,12 @@ TEST_F(RecordingControlTest, AnEmptyOrUnreadableRecordingIsOfferedForDeletion)
         std::vector<QString> texts;
         const QString answer = c.answer;
         Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
+            // Another test's recorder on the same display may hold the
+            // recording keys: that question is not the one looked at here.
+            if (box.text().contains("keyboard shortcut"))
+                for (QAbstractButton* b : box.buttons())
+                    if (b->text() == "Continue")
+                        return b;
             texts.push_back(box.text() + "\n" + box.informativeText());
             if (texts.size() == 1)
                 box.grab().save(QString("%1/pindrel-offer-%2.png")
