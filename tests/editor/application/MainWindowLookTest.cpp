@@ -7,7 +7,10 @@
 
 #include "application/MainWindow/MainWindowPanels.h"
 
+#include <ZLabel.h>
+
 #include <QDialog>
+#include <QImage>
 #include <QToolButton>
 
 #include "look_check.h"
@@ -79,6 +82,25 @@ TEST_F(MainWindowLookTest, WithClipsMusicAndATurnedClip)
     window->showProjectSettings();
     window->showPreferences();
     EXPECT_EQ(QStringList({"ExportDialog", "ProjectSettingsDialog", "PreferencesDialog"}), seen);
+}
+
+// Without an update feed the automatic check's caption in Preferences is
+// greyed out, and looks it over the window's theme.
+TEST_F(MainWindowLookTest, TheGreyedUpdateCheckCaptionLooksGreyed)
+{
+    bool answered = false;
+    Dialogs::setTestAnswerer([&](QDialog& d) {
+        answered = true;
+        ZLabel* caption = d.findChild<ZLabel*>("checkForUpdatesLabel");
+        ASSERT_TRUE(caption);
+        ASSERT_FALSE(caption->isEnabled());
+        const QImage greyed = caption->grab().toImage();
+        caption->setEnabled(true);
+        EXPECT_TRUE(greyed != caption->grab().toImage()) << "drawn the same as an offered caption";
+        d.reject();
+    });
+    window->showPreferences();
+    EXPECT_TRUE(answered);
 }
 
 } // namespace

@@ -9,10 +9,14 @@
 #include "application/dialogs/PreferencesDialog.h"
 #include "application/dialogs/PreferencesDialogForm.h"
 
+#include "application/Application/CustomizationManagerEditor.h"
+
+#include <Zolvex/App/UpdateManager.h>
 #include <Zolvex/Gui/StandardDialogs.h>
 
 #include <QActionGroup>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -51,6 +55,19 @@ protected:
         SettingsFixture::TearDown();
     }
 
+    // Customizes the application with an update feed.
+    void giveUpdateFeed()
+    {
+        QFile custom(dir.filePath("DorunCustom.ini"));
+        ASSERT_TRUE(custom.open(QIODevice::WriteOnly));
+        custom.write("[General]\nUPDATE_FEED_URL=https://updates.example.invalid/feed\n");
+        custom.close();
+        auto customization = boost::make_shared<CustomizationManagerEditor>(Zolvex::ioPath(dir.path().toStdString()));
+        customization->InitSettings();
+        app->SetCustomizationManager(customization);
+        ASSERT_TRUE(Zolvex::App::UpdateManager::HasFeed());
+    }
+
     std::unique_ptr<QActionGroup> group;
     QList<QAction*> actions;
 };
@@ -63,7 +80,7 @@ TEST_F(PreferencesTest, ShowsTheSettingsAndLanguagesInKeyOrder)
     PreferencesDialog dialog(actions, nullptr);
     Ui_PreferencesDialog* ui = dialog.form();
     EXPECT_EQ(dialog.windowTitle(), "Preferences");
-    EXPECT_TRUE(ui->checkForUpdatesCheckBox->isChecked());
+    EXPECT_FALSE(ui->checkForUpdatesCheckBox->isChecked()) << "no update feed, no check offered";
     EXPECT_FALSE(ui->statisticsCheckBox->isChecked());
     EXPECT_FALSE(ui->newProjectCheckBox->isChecked());
     EXPECT_EQ(ui->projectSavePath->text(), "/data/projects");
@@ -94,7 +111,7 @@ TEST_F(PreferencesTest, OkStoresCleanedValuesAndTriggersTheLanguage)
 
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(Settings::dontShowNewProjectDialog());
-    EXPECT_FALSE(Settings::checkForUpdates());
+    EXPECT_TRUE(Settings::checkForUpdates()) << "without an update feed the stored choice stays";
     EXPECT_TRUE(Settings::sendStatistics());
     EXPECT_EQ(Settings::projectPath(), "/data/projects/mine");
     EXPECT_EQ(Settings::exportPath(), "/data/films");
@@ -107,6 +124,44 @@ TEST_F(PreferencesTest, OkStoresCleanedValuesAndTriggersTheLanguage)
     again.accept();
     EXPECT_EQ(russian.count(), 1);
     EXPECT_TRUE(actions[0]->isChecked());
+}
+
+// Without an update feed the automatic check is shown greyed and unticked,
+// clicks on it or its caption change nothing and OK keeps the stored choice;
+// with a feed it is offered as stored and OK stores the answer.
+TEST_F(PreferencesTest, TheUpdateCheckIsOfferedOnlyWithAnUpdateFeed)
+{
+    const struct
+    {
+        bool feed;
+        bool stored;
+    } rows[] = {{false, true}, {false, false}, {true, true}, {true, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.feed ? "with a feed" : "without a feed") + (row.stored ? ", on" : ", off"));
+        if (row.feed)
+            giveUpdateFeed();
+        Settings::setCheckForUpdates(row.stored);
+        PreferencesDialog dialog(actions, nullptr);
+        Ui_PreferencesDialog* ui = dialog.form();
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QCheckBox* box = ui->checkForUpdatesCheckBox;
+        EXPECT_EQ(row.feed, box->isEnabled());
+        EXPECT_EQ(row.feed, ui->checkForUpdatesLabel->isEnabled());
+        EXPECT_EQ(row.feed && row.stored, box->isChecked());
+
+        // The caption toggles its box with a click animation, and only an offered one.
+        QTest::mouseClick(ui->checkForUpdatesLabel, Qt::LeftButton);
+        const bool expected = row.feed ? !row.stored : false;
+        if (row.feed)
+            ASSERT_TRUE(DialogsTest::waitFor([&] { return box->isChecked() == expected; }));
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+        EXPECT_EQ(expected, box->isChecked());
+        ui->buttonBox->button(QDialogButtonBox::Ok)->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(row.feed ? expected : row.stored, Settings::checkForUpdates());
+    }
 }
 
 TEST_F(PreferencesTest, AnUnsupportedFolderKeepsTheDialogOpen)

@@ -19,9 +19,11 @@
 #include <QDialog>
 #include <QFile>
 #include <QMainWindow>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <boost/make_shared.hpp>
@@ -138,20 +140,28 @@ TEST_F(ShellTest, OpenFilesLimitIsRaisedToTheHardLimit)
               lines[3]);
 }
 
+// Switched on and with an update feed to ask, once; never over a gone window.
 TEST_F(ShellTest, AutomaticUpdateCheckRunsOnceAndNeverOverAGoneWindow)
 {
     const struct
     {
         const char* name;
+        bool feed;
         bool setting;
         bool destroyFirst;
         int checks;
     } table[] = {
-        {"on", true, false, 1},
-        {"off", false, false, 0},
-        {"window gone", true, true, 0},
+        {"on", true, true, false, 1},
+        {"off", true, false, false, 0},
+        {"window gone", true, true, true, 0},
+        {"on without a feed", false, true, false, 0},
+        {"off without a feed", false, false, false, 0},
     };
     for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        // A feed that is not there: a check ends soon, unanswered and silent.
+        customize(row.feed ? "UPDATE_FEED_URL=" + QUrl::fromLocalFile(dir.filePath("no-feed")).toEncoded() + "\n"
+                           : QByteArray());
         LogLines log;
         Settings::setCheckForUpdates(row.setting);
         QPointer<QMainWindow> window = new QMainWindow;
@@ -161,7 +171,11 @@ TEST_F(ShellTest, AutomaticUpdateCheckRunsOnceAndNeverOverAGoneWindow)
         emit app->AutoUpdateCheckRequested();
         emit app->AutoUpdateCheckRequested();
         QCoreApplication::processEvents();
-        EXPECT_EQ(row.checks, log.count("Update check: ")) << row.name;
+        // A check started reads the feed until it has its answer.
+        for (int i = 0; i < 500 && app->findChild<QNetworkAccessManager*>(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(nullptr, app->findChild<QNetworkAccessManager*>());
+        EXPECT_EQ(row.checks, log.count("Update check: "));
         delete window;
     }
     // The update-check setting defaults to on.

@@ -4,6 +4,7 @@
 #include "application/dialogs/PreferencesDialogForm.h"
 #include "application/util/Filesystem.h"
 #include "application/dialogs/ModalRun.h"
+#include "application/util/Update.h"
 #include "application/util/Workaround.h"
 
 #include <QEvent>
@@ -17,7 +18,11 @@ PreferencesDialog::PreferencesDialog(QList<QAction*> actions, QWidget* parent)
     ui->setupUi(this);
     Workaround::Ui::apply(this);
 
-    ui->checkForUpdatesCheckBox->setChecked(Settings::checkForUpdates());
+    // Without an update feed no check is offered, as in the menu.
+    const bool updates = Update::available();
+    ui->checkForUpdatesCheckBox->setEnabled(updates);
+    ui->checkForUpdatesLabel->setEnabled(updates);
+    ui->checkForUpdatesCheckBox->setChecked(updates && Settings::checkForUpdates());
     ui->statisticsCheckBox->setChecked(Settings::sendStatistics());
     ui->newProjectCheckBox->setChecked(!Settings::dontShowNewProjectDialog());
     ui->projectSavePath->setText(Settings::projectPath());
@@ -73,7 +78,9 @@ void PreferencesDialog::accept()
 {
     if (!validate())
         return;
-    Settings::setCheckForUpdates(ui->checkForUpdatesCheckBox->isChecked());
+    // The greyed box is no answer: the stored choice stays for a feed.
+    if (Update::available())
+        Settings::setCheckForUpdates(ui->checkForUpdatesCheckBox->isChecked());
     Settings::setSendStatistics(ui->statisticsCheckBox->isChecked());
     Settings::setDontShowNewProjectDialog(!ui->newProjectCheckBox->isChecked());
     Settings::setProjectPath(Filesystem::cleanPath(ui->projectSavePath->text()));

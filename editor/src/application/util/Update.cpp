@@ -42,7 +42,8 @@ private:
 
 void autoCheck(QWidget* window)
 {
-    if (!window || !Settings::checkForUpdates())
+    // Without an update feed nothing is checked.
+    if (!window || !Settings::checkForUpdates() || !available())
         return;
     Zolvex::App::Application* app = Zolvex::App::Application::Instance();
     if (!app)

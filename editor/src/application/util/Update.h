@@ -7,8 +7,9 @@ class QWidget;
 
 namespace Update {
 
-// Arms the one automatic check for the window: it runs when the application
-// asks for it, and not at all once the window is gone.
+// Arms the one automatic check for the window when it is switched on and there
+// is an update feed: it runs when the application asks for it, and not at all
+// once the window is gone.
 void autoCheck(QWidget* window);
 // Whether there is an update feed to ask; without one the check is not offered.
 bool available();
