@@ -85,6 +85,7 @@ public:
     void TakeScreenshot(ActionSender sender) override;
     void SetCaptureVolume(int volume) override;
     void DeleteCurrentProject() override;
+    void DeleteProject(const boost::shared_ptr<IProject>& project) override;
 
     void RestartApplication() override;
     QString GetBundlePath() override;
@@ -147,6 +148,8 @@ private:
     // Undoes a start that failed half-way: the user is back where he began.
     void RollBackFailedStart(bool projectCreated);
     void DeleteCountdownWindow();
+    // From the start's countdown to the stop.
+    bool IsRecordingUnderWay() const;
     // Shows the project in the review window. A recording still being
     // completed may not be readable yet (its encoders have not written the
     // file's header): the window opens empty, and is filled and lets it be

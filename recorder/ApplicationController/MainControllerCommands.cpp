@@ -9,6 +9,7 @@
 #include "ApplicationController/IEditorWindow.h"
 #include "ApplicationController/LinksManager.h"
 #include "ApplicationController/MainMenuBar.h"
+#include "Core/ICaptureController.h"
 #include "Platforms/X11/Utils/PlatformUtils.h"
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
@@ -138,6 +139,7 @@ void MainController::RequestQuit()
 
 bool MainController::AskToEndRecording()
 {
+    const boost::shared_ptr<IProject> asked = m_captureController->GetCurrentProject();
     Zolvex::App::AlertBox box(Zolvex::App::AlertBox::Question, TrQ("Quit"),
                               TrQ("A recording is running. Stop it and keep the recording, or discard it?"),
                               QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -154,9 +156,12 @@ bool MainController::AskToEndRecording()
     }
     if (answer == discard) {
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": discard the recording";
-        // A recording that ended meanwhile (its time limit, an error) is not
-        // this one any more: the stop finds nothing to discard.
-        StopCapture(true, AppQuit);
+        // A recording that ended meanwhile (its time limit, an error, the
+        // hotkey) is not this one any more, nor is one started after it.
+        if (m_captureController->GetCurrentProject() == asked)
+            StopCapture(true, AppQuit);
+        else
+            LOG(INFO) << BOOST_CURRENT_FUNCTION << ": the recording asked about has ended";
         return true;
     }
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": go on recording";
@@ -211,6 +216,12 @@ void MainController::ShowSettingsDialog(int page)
 void MainController::ShowMainWindow()
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION;
+    // A window that closes while a recording starts or runs (the review
+    // window) leaves the panel and its controls to the recording.
+    if (IsRecordingUnderWay()) {
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": a recording is under way";
+        return;
+    }
     QWidget* panel = PanelWidget();
     if (panel)
         panel->setVisible(true);

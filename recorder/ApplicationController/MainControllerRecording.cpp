@@ -22,6 +22,7 @@
 #include "UI/MainWindow/TimerOptionsWidget.h"
 #include "UI/TrayMenu/AbstractCaptureTrayMenu.h"
 #include "Utils/GuardedCall.h"
+#include "Utils/OpenQuestions.h"
 #include "Utils/ScopedFunctionCall.h"
 
 #include <Zolvex/App/AlertBox.h>
@@ -101,6 +102,9 @@ void MainController::StartCapture(ActionSender sender)
     m_screenshotsCount = 0;
     if (m_editorWindow && !m_editorWindow->HideIfAllowed())
         return;
+    // A question still open would be filmed, and its answer would come when
+    // another recording is current: it goes unanswered.
+    CloseOpenQuestions();
 
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": start capture";
     m_mainWindow->setVisible(true);
@@ -254,6 +258,11 @@ void MainController::RollBackFailedStart(bool projectCreated)
         m_selectAreaManager->SetVisible(true);
     }
     m_notices->RecordingEnded();
+}
+
+bool MainController::IsRecordingUnderWay() const
+{
+    return m_countdownWindow || IsCapturing();
 }
 
 void MainController::DeleteCountdownWindow()

@@ -55,6 +55,12 @@ bool HoldsRecordedData(const IProject& project)
     return false;
 }
 
+bool SameFolder(const std::string& a, const std::string& b)
+{
+    const QString first = QFileInfo(QString::fromUtf8(a.c_str())).canonicalFilePath();
+    return !first.isEmpty() && first == QFileInfo(QString::fromUtf8(b.c_str())).canonicalFilePath();
+}
+
 } // namespace
 
 void MainController::NotifyBeforeCloseProject()
@@ -111,9 +117,11 @@ void MainController::OfferToDeleteUnreadable(const boost::shared_ptr<IProject>& 
     box.Exec();
     if (box.clickedButton() == remove) {
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": deleting '" << project->GetProjectPath() << "'";
-        m_currentProject = project;
-        DeleteCurrentProject();
+        DeleteProject(project);
     }
+    // A recording started meanwhile is the current project now.
+    if (IsRecordingUnderWay())
+        return;
     // The review window, if any, still holds what it showed before.
     const bool same = previous && previous->GetProjectPath() == project->GetProjectPath();
     m_currentProject = same ? boost::shared_ptr<IProject>() : previous;
@@ -179,16 +187,32 @@ bool MainController::IsLastCapturedProject() const
 void MainController::DeleteCurrentProject()
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION;
+    const boost::shared_ptr<IProject> project = m_currentProject;
+    DeleteProject(project);
+    m_currentProject.reset();
+}
+
+void MainController::DeleteProject(const boost::shared_ptr<IProject>& project)
+{
+    if (!project)
+        return;
+    const std::string path = project->GetProjectPath();
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": '" << path << "'";
+    const boost::shared_ptr<IProject> recording =
+        IsRecordingUnderWay() ? m_captureController->GetCurrentProject() : boost::shared_ptr<IProject>();
     const QString projects = m_userSettingsController->GetGeneralSettingsController()->GetProjectsFolderPath();
-    if (m_currentProject && !projects.isEmpty() &&
-        QFileInfo(QString::fromUtf8(m_currentProject->GetProjectPath().c_str())).canonicalFilePath() ==
-            QFileInfo(projects).canonicalFilePath()) {
+    if (recording && SameFolder(recording->GetProjectPath(), path)) {
+        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": refused to delete the recording under way";
+        return;
+    }
+    if (!projects.isEmpty() && SameFolder(projects.toStdString(), path)) {
         // Never the folder of every recording.
         LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": refused to delete the projects folder";
-    } else if (m_currentProject) {
-        m_currentProject->DeleteProject();
+    } else {
+        project->DeleteProject();
     }
-    m_currentProject.reset();
+    if (m_currentProject == project)
+        m_currentProject.reset();
 }
 
 QString MainController::GetProjectName() const

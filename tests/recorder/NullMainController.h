@@ -40,6 +40,7 @@ public:
     void TakeScreenshot(ActionSender) override {}
     void SetCaptureVolume(int) override {}
     void DeleteCurrentProject() override {}
+    void DeleteProject(const boost::shared_ptr<Zolvex::Pindrel::IProject>&) override {}
 
     void RestartApplication() override {}
     QString GetBundlePath() override { return QString(); }

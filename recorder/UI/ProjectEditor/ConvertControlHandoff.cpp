@@ -3,6 +3,7 @@
 #include "UI/ProjectEditor/ConvertControlWidget.h"
 
 #include "ApplicationController/IMainController.h"
+#include "CaptureProject/IProject.h"
 #include "Settings/GeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
 #include "Tracking/StatisticsHandler.h"
@@ -177,6 +178,8 @@ void ConvertControlWidget::OnDeleteButtonClicked()
         window.close();
         return;
     }
+    // The answer is about the recording shown now, whatever is current when it comes.
+    const boost::shared_ptr<IProject> asked = window.GetProject();
     Zolvex::App::ConfirmationAlertBox box(GeneralSettingsController::GetSettingsManager(), 2, QString(),
                                           tr("The recording will be permanently deleted."),
                                           QMessageBox::Ok | QMessageBox::Cancel, this,
@@ -184,8 +187,14 @@ void ConvertControlWidget::OnDeleteButtonClicked()
     box.SetConfirmationId("remove_current_project");
     box.SetConfirmationText(tr("Always delete"));
     box.button(QMessageBox::Ok)->setText(tr("Delete"));
-    if (box.Exec() == QMessageBox::Ok)
-        window.DeleteProject();
+    if (box.Exec() != QMessageBox::Ok)
+        return;
+    if (m_handedToEditor) {
+        // The editor took it into a project while the user was asked.
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": handed to the editor meanwhile, kept";
+        return;
+    }
+    window.DeleteProject(asked);
 }
 
 void ConvertControlWidget::showEvent(QShowEvent* event)

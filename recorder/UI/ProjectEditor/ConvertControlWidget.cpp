@@ -159,7 +159,11 @@ void ConvertControlWidget::ShowOptions()
     m_ui->convertationOptions->show();
     EditorWindow& window = GetEditorWindow();
     try {
-        window.GetMainController().GetActionController().SetStatePreview();
+        // Only the state a save took is given back: a recording that started
+        // meanwhile keeps its own.
+        ActionController& actions = window.GetMainController().GetActionController();
+        if (actions.GetState() == ActionController::Convert)
+            actions.SetStatePreview();
     } catch (const std::logic_error& e) {
         LOG(WARNING) << BOOST_CURRENT_FUNCTION << ": " << e.what();
     }
@@ -220,6 +224,7 @@ void ConvertControlWidget::OnConvertButtonClicked()
             OnCancelButtonClicked();
             return;
         }
+        m_savedProject = window.GetProject();
         window.GetPlayerControlWidget()->setEnabled(false);
         m_ui->convertationOptions->hide();
         m_ui->convertationProgress->show();
@@ -340,10 +345,12 @@ void ConvertControlWidget::OnConversionStatusChanged(int status)
     if (status == 3) {
         main.GetStatisticsHandler().TrackTranscoding(true, GetCurrentPreset(), info);
         ShowOptions();
-        if (GeneralSettings(main)->IsDeleteProjectAfterConversion()) {
-            window.GetPlayerWidget()->UnloadFile();
-            main.DeleteCurrentProject();
+        if (GeneralSettings(main)->IsDeleteProjectAfterConversion() && m_savedProject) {
+            if (window.GetProject() == m_savedProject)
+                window.GetPlayerWidget()->UnloadFile();
+            main.DeleteProject(m_savedProject);
         }
+        m_savedProject.reset();
         Zolvex::Util::ExploreSingleFile(m_outputPath);
         window.close();
         // The copies run on and report by themselves; waiting here would

@@ -33,6 +33,7 @@ namespace Pindrel {
 class AlertBoxMessage;
 class ExportManager;
 class IConvertationSettingsController;
+class IProject;
 class PresetTreePopup;
 struct Ui_ConvertControlWidget;
 
@@ -117,6 +118,8 @@ private:
     std::unique_ptr<AlertBoxMessage> m_failureBox;
     std::unique_ptr<AlertBoxMessage> m_detailBox;
     QString m_outputPath;
+    // The recording being saved, deleted afterwards when the settings say so.
+    boost::shared_ptr<IProject> m_savedProject;
     ExportManager* m_exportManager = nullptr;
     bool m_handedToEditor = false;
     // The file handed over that the editor has not yet taken into a

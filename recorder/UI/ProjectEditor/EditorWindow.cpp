@@ -13,6 +13,7 @@
 #include "UI/ProjectEditor/PlayerControlWidget.h"
 #include "UI/ProjectEditor/PlayerWidget.h"
 #include "UI/MainWindow/MainWindow.h"
+#include "Utils/OpenQuestions.h"
 #include "Utils/ScreenPlacement.h"
 
 #include <Zolvex/App/AlertBox.h>
@@ -170,15 +171,17 @@ std::string EditorWindow::GetAudioFilePath() const
     return m_recordingLink.GetExistFilePath();
 }
 
-void EditorWindow::DeleteProject()
+void EditorWindow::DeleteProject(const boost::shared_ptr<IProject>& project)
 {
-    if (!m_project)
+    if (!project)
         return;
-    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": poject path=" << m_project->GetProjectPath();
-    m_ui->player->UnloadFile();
-    close();
-    m_project.reset();
-    m_controller.DeleteCurrentProject();
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": poject path=" << project->GetProjectPath();
+    if (project == m_project) {
+        m_ui->player->UnloadFile();
+        close();
+        m_project.reset();
+    }
+    m_controller.DeleteProject(project);
 }
 
 void EditorWindow::Retranslate()
@@ -192,6 +195,8 @@ bool EditorWindow::HideIfAllowed()
 {
     if (m_ui->convertControl->HasConvertionStarted())
         return false;
+    // Asked about this window's recording, they go unanswered before it hides.
+    CloseOpenQuestions(this);
     if (!isVisible())
         return true;
     m_controller.NotifyBeforeCloseProject();

@@ -66,7 +66,9 @@ public:
     IMainController& GetMainController() { return m_controller; }
     boost::shared_ptr<IProject> GetProject() const { return m_project; }
 
-    void DeleteProject();
+    // Deletes that recording, the one a question of this window was about;
+    // the window closes when it still shows it.
+    void DeleteProject(const boost::shared_ptr<IProject>& project);
     void Retranslate();
     // False while a conversion runs: the window stays.
     bool HideIfAllowed() override;

@@ -85,6 +85,49 @@ QRect WidestRun(const QImage& shot, const QRect& area, QRgb colour, int toleranc
     return best;
 }
 
+// The box of the outermost light text inside `area`, from its right edge
+// or its left: letters closer than 8 pixels to each other count as one word.
+QRect EdgeText(const QImage& shot, const QRect& area, bool fromRight)
+{
+    auto lightColumn = [&](int x, int& top, int& bottom) {
+        bool found = false;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const QRgb p = shot.pixel(x, y);
+            if (std::min({qRed(p), qGreen(p), qBlue(p)}) >= 150) {
+                top = found ? std::min(top, y) : y;
+                bottom = found ? std::max(bottom, y) : y;
+                found = true;
+            }
+        }
+        return found;
+    };
+    const int first = fromRight ? std::min(area.right(), shot.width() - 1) : std::max(area.left(), 0);
+    const int last = fromRight ? area.left() : std::min(area.right(), shot.width() - 1);
+    const int step = fromRight ? -1 : 1;
+    QRect word;
+    int gap = 0;
+    for (int x = first; (x - last) * step <= 0 && gap < 8; x += step) {
+        int top = 0, bottom = 0;
+        if (lightColumn(x, top, bottom)) {
+            word |= QRect(x, top, 1, bottom - top + 1);
+            gap = 0;
+        } else if (!word.isNull()) {
+            ++gap;
+        }
+    }
+    return word;
+}
+
+QRect RightmostText(const QImage& shot, const QRect& area)
+{
+    return EdgeText(shot, area, true);
+}
+
+QRect LeftmostText(const QImage& shot, const QRect& area)
+{
+    return EdgeText(shot, area, false);
+}
+
 // The device watchers the recorder `pid` started (its children named so).
 std::vector<pid_t> WatchersOf(pid_t pid)
 {
@@ -399,6 +442,13 @@ protected:
         message.data.data32[1] = XCB_CURRENT_TIME;
         xcb_send_event(client->Connection(), 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
         client->Sync();
+    }
+
+    // The review window's convert panel: its bottom strip, 118 pixels high.
+    QRect ConvertStrip(xcb_window_t review)
+    {
+        const QRect box = Geometry(review);
+        return QRect(box.left(), box.bottom() - 117, box.width(), 118);
     }
 
     // A user's key press, with modifiers held, into the given window.

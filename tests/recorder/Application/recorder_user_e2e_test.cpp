@@ -73,36 +73,6 @@ int FirstChange(const QImage& image, QPoint from, const QPoint& step, QRgb to)
     return -1;
 }
 
-// The box of the right-most light text inside `area`: letters closer than 8
-// pixels to each other count as one word.
-QRect RightmostText(const QImage& shot, const QRect& area)
-{
-    auto lightColumn = [&](int x, int& top, int& bottom) {
-        bool found = false;
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            const QRgb p = shot.pixel(x, y);
-            if (std::min({qRed(p), qGreen(p), qBlue(p)}) >= 150) {
-                top = found ? std::min(top, y) : y;
-                bottom = found ? std::max(bottom, y) : y;
-                found = true;
-            }
-        }
-        return found;
-    };
-    QRect word;
-    int gap = 0;
-    for (int x = std::min(area.right(), shot.width() - 1); x >= area.left() && gap < 8; --x) {
-        int top = 0, bottom = 0;
-        if (lightColumn(x, top, bottom)) {
-            word |= QRect(x, top, 1, bottom - top + 1);
-            gap = 0;
-        } else if (!word.isNull()) {
-            ++gap;
-        }
-    }
-    return word;
-}
-
 } // namespace
 
 // On a screen with room for the panel beside an area in its middle.
@@ -147,13 +117,6 @@ protected:
         ASSERT_FALSE(save.isNull()) << "no Save in the review window";
         edit = RightmostText(shot, QRect(strip.topLeft(), QPoint(save.left() - 8, strip.bottom())));
         ASSERT_FALSE(edit.isNull()) << "no Edit in the review window";
-    }
-
-    // The convert panel: the review window's bottom strip, 118 pixels high.
-    QRect ConvertStrip(xcb_window_t review)
-    {
-        const QRect box = Geometry(review);
-        return QRect(box.left(), box.bottom() - 117, box.width(), 118);
     }
 
     // Waits until the review window has closed and the capture panel is the

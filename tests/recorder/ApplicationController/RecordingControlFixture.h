@@ -72,12 +72,15 @@ protected:
         QCoreApplication::exec();
     }
 
-    // A controller on the fake engine; with a review window when asked.
-    void Make(bool countdown, bool withEditor)
+    // A controller on the fake engine; with a review window when asked, the
+    // one `review` makes when given.
+    void Make(bool countdown, bool withEditor, MainController::EditorWindowFactory review = {})
     {
         // Without: a factory that yields none, as when the window cannot be made.
         MainController::EditorWindowFactory editorFactory = [](IMainController&) -> IEditorWindow* { return nullptr; };
-        if (withEditor)
+        if (review)
+            editorFactory = review;
+        else if (withEditor)
             editorFactory = [this](IMainController&) { return editor = new FakeEditorWindow(); };
         controller.reset(new MainController([this](IMainController*) { return engine = new FakeEngine(); },
                                             editorFactory));

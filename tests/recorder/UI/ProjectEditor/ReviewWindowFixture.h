@@ -62,6 +62,14 @@ public:
             project->DeleteProject();
         project.reset();
     }
+    void DeleteProject(const boost::shared_ptr<IProject>& which) override
+    {
+        ++deletes;
+        if (which)
+            which->DeleteProject();
+        if (which == project)
+            project.reset();
+    }
 
     boost::shared_ptr<UserSettingsController> user;
     StatisticsHandler statistics;
