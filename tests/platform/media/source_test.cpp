@@ -1,6 +1,7 @@
 // Opening files and decoding their tracks: descriptions against ffprobe,
 // frame order and time stamps, seeking, shared demuxing, pictures, and
 // broken files.
+#include "../../support/thread_reads.h"
 #include "../../support/listening_socket.h"
 #include "../../support/media_fixtures.h"
 
@@ -29,17 +30,6 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-// What a thread has read with read(2) so far; -1 when unknown.
-long long BytesReadByThisThread()
-{
-    std::ifstream io("/proc/thread-self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
-}
 
 class SourceTest : public ::testing::Test
 {
