@@ -26,16 +26,20 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QMetaObject>
 #include <QScreen>
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <glog/logging.h>
 
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace Zolvex {
 namespace Pindrel {
@@ -43,6 +47,23 @@ namespace Pindrel {
 namespace {
 
 const QString screenshotFileExt = QStringLiteral(".png");
+
+// Runs `work` on a thread of its own while this one goes on with its events
+// (user input waits); its result.
+template <class Work>
+auto RunAside(Work work) -> decltype(work())
+{
+    std::packaged_task<decltype(work())()> task(std::move(work));
+    auto result = task.get_future();
+    QEventLoop loop;
+    std::thread aside([&task, &loop]() {
+        task();
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    aside.join();
+    return result.get();
+}
 
 // Whether any file the project lists holds something.
 bool HoldsRecordedData(const IProject& project)
@@ -92,12 +113,36 @@ void MainController::LoadProject(const std::string& projectPath)
         OfferToDeleteUnreadable(project, previous, QString());
         return;
     }
+    // Reading what a recording holds, and the length of one a killed
+    // recorder left (which may mean reading all of it), is done aside: the
+    // window that then shows it measures only within a bound.
+    bool readable = false;
+    {
+        const boost::shared_ptr<ActionController::StateGuard> guard = m_actionController->CreateModalBlockGuard();
+        Zolvex::Util::ScopedFunctionCall cursor([]() { QApplication::setOverrideCursor(Qt::WaitCursor); },
+                                                []() { QApplication::restoreOverrideCursor(); }, true);
+        readable = RunAside([project]() { return HoldsReadableRecording(*project, Zolvex::Proc::LengthReading::ToItsEnd); });
+    }
+    // Only a recording of which nothing can be read is offered for deletion.
+    if (!readable) {
+        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": nothing in the recording can be read '" << projectPath << "'";
+        OfferToDeleteUnreadable(project, previous, QObject::tr("nothing in it can be played."));
+        return;
+    }
     try {
         LoadProject(project);
     } catch (...) {
-        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": the recording cannot be read '" << projectPath
+        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": the recording could not be shown '" << projectPath
                    << "': " << boost::current_exception_diagnostic_information();
-        OfferToDeleteUnreadable(project, previous, CurrentExceptionText());
+        const QString folder = QDir::toNativeSeparators(QString::fromUtf8(projectPath.c_str()));
+        AlertBoxMessage(1, QObject::tr("Open Captured File"),
+                        QObject::tr("The recording in \"%1\" could not be shown: %2").arg(folder, CurrentExceptionText()),
+                        nullptr)
+            .Exec();
+        // The review window, if any, still holds what it showed before.
+        const bool same = previous && previous->GetProjectPath() == project->GetProjectPath();
+        m_currentProject = same ? boost::shared_ptr<IProject>() : previous;
+        ShowMainWindow();
     }
 }
 

@@ -364,10 +364,10 @@ void Project::DeleteProject()
         LOG(ERROR) << "project '" << m_path << "' could not be deleted completely";
 }
 
-bool HoldsReadableMedia(const std::string& file)
+bool HoldsReadableMedia(const std::string& file, Zolvex::Proc::LengthReading reading)
 {
     try {
-        const boost::intrusive_ptr<Zolvex::Proc::ISource> source = Zolvex::ClientAPI::OpenSource(file);
+        const boost::intrusive_ptr<Zolvex::Proc::ISource> source = Zolvex::ClientAPI::OpenSource(file, reading);
         for (int i = 0; i < source->GetStreamCount(); ++i) {
             const boost::intrusive_ptr<Zolvex::Proc::IStreamRaw> stream = source->GetStream(i);
             const int type = stream->GetMediaType();
@@ -385,14 +385,18 @@ bool HoldsReadableMedia(const std::string& file)
     return false;
 }
 
-bool HoldsReadableRecording(const IProject& project)
+bool HoldsReadableRecording(const IProject& project, Zolvex::Proc::LengthReading reading)
 {
     const std::string folder = project.GetProjectPath();
+    bool readable = false;
     for (const Zolvex::Core::Property& files : {project.GetVideoSources(), project.GetAudioSources()})
         for (const Zolvex::Core::Property& file : files)
-            if (HoldsReadableMedia(folder + file.GetString()))
-                return true;
-    return false;
+            if (HoldsReadableMedia(folder + file.GetString(), reading)) {
+                readable = true;
+                if (reading == Zolvex::Proc::LengthReading::Bounded)
+                    return true;
+            }
+    return readable;
 }
 
 } // namespace Pindrel

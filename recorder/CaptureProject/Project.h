@@ -3,6 +3,8 @@
 
 #include "CaptureProject/IProject.h"
 
+#include <Zolvex/Proc/Source>
+
 #include <boost/shared_ptr.hpp>
 
 class QFileInfo;
@@ -90,9 +92,14 @@ private:
 // Whether a recording's files hold anything a player can read: after a
 // failed recording a folder with such a file is kept, one without is not.
 // The media file opens and one of its picture or sound tracks yields a packet.
-bool HoldsReadableMedia(const std::string& file);
-// Any of the video or audio files the project lists does.
-bool HoldsReadableRecording(const IProject& project);
+// `reading` bounds the measuring of a file that states no length; how far it
+// got is no part of the answer.
+bool HoldsReadableMedia(const std::string& file,
+                        Zolvex::Proc::LengthReading reading = Zolvex::Proc::LengthReading::Bounded);
+// Any of the video or audio files the project lists does. Read to its end,
+// every file is measured (and so is not measured again when shown).
+bool HoldsReadableRecording(const IProject& project,
+                            Zolvex::Proc::LengthReading reading = Zolvex::Proc::LengthReading::Bounded);
 
 } // namespace Pindrel
 } // namespace Zolvex

@@ -63,6 +63,8 @@ QString DescribeCaptureError(boost::exception_ptr error, const std::vector<std::
         detail = e.what();
     } catch (...) {
     }
+    // The call stack some errors carry is for the log.
+    detail = Zolvex::WithoutCallStack(detail);
     if (detail.empty())
         return Tr("Capture error.");
     return Tr("Capture error: %1").arg(QString::fromStdString(detail));

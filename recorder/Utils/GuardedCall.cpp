@@ -18,9 +18,9 @@ QString CurrentExceptionText()
         throw;
     } catch (const Zolvex::Exception& e) {
         const std::string description = Zolvex::GetDescription(e);
-        return QString::fromUtf8((description.empty() ? std::string(e.what()) : description).c_str());
+        return QString::fromUtf8(Zolvex::WithoutCallStack(description.empty() ? e.what() : description).c_str());
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return QString::fromUtf8(Zolvex::WithoutCallStack(e.what()).c_str());
     } catch (...) {
         return QCoreApplication::translate("Zolvex::Pindrel", "Unknown error");
     }

@@ -5,8 +5,13 @@
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,20 +26,68 @@ namespace Proc {
 
 namespace {
 
-// How long and how far a file is read from its start for its length: a live
-// playlist never ends, and an hour of recording is gigabytes.
-const std::chrono::milliseconds kReadTime(3000);
-const int64_t kReadBytes = 256LL << 20;
+using Clock = std::chrono::steady_clock;
+
+// How long and how far the length of a file is read for. The scan from the
+// end and the reading from the start have a bound each: the scan running
+// out of its own leaves the reading all of its.
+struct Budget
+{
+    std::chrono::milliseconds scanTime;
+    long long zeroBytes; // zeros read (not passed as holes) looking for the data's end
+    std::chrono::milliseconds readTime;
+    long long readBytes;
+    bool whileProgressing; // readTime counts only while the reading stands still
+};
+// A live playlist never ends, and an hour of recording is gigabytes.
+const Budget kBounded{std::chrono::milliseconds(2000), 64LL << 20, std::chrono::milliseconds(3000), 256LL << 20,
+                      false};
+const Budget kToItsEnd{std::chrono::milliseconds(2000), INT64_MAX, std::chrono::milliseconds(3000), INT64_MAX, true};
+
 // How far before its end the last clusters of a file are looked for at
 // first; each further try looks four times as far.
 const long long kFirstTail = 1LL << 20;
+// How far a demuxer may read into the zeros after a file's data: a packet
+// may end in zeros of its own (silence), the tail holds nothing.
+const long long kZeroSlack = 4LL << 20;
 
-struct ReadDeadline
+// What ends a reading before its input does: a time (pushed on while the
+// reading goes on, for a reading to the end), and the end of the data.
+struct Bound
 {
-    std::chrono::steady_clock::time_point at;
-    static int Passed(void* self)
+    Clock::time_point at;
+    std::chrono::milliseconds stall{0}; // when not 0, `at` moves on with the reading
+    const AVFormatContext* ctx = nullptr;
+    long long dataEnd = -1; // past here only zeros; -1: unknown
+    long long lastPos = -1;
+    bool ranOut = false;
+
+    static Bound Within(std::chrono::milliseconds time) { return Bound{Clock::now() + time}; }
+    static Bound WhileProgressing(std::chrono::milliseconds stall)
     {
-        return std::chrono::steady_clock::now() >= static_cast<ReadDeadline*>(self)->at ? 1 : 0;
+        Bound b{Clock::now() + stall};
+        b.stall = stall;
+        return b;
+    }
+    // The interrupt callback: the reading stops at the data's end as at the
+    // file's, and when the time has run out.
+    static int Stop(void* self)
+    {
+        Bound& b = *static_cast<Bound*>(self);
+        if (DataLimit::Past(b.ctx, b.dataEnd))
+            return 1;
+        return b.TimeUp(b.ctx && b.ctx->pb ? avio_tell(b.ctx->pb) : -1) ? 1 : 0;
+    }
+    bool TimeUp(long long pos = -1)
+    {
+        const Clock::time_point now = Clock::now();
+        if (stall.count() && pos > lastPos) {
+            lastPos = pos;
+            at = now + stall;
+        }
+        if (now >= at)
+            ranOut = true;
+        return ranOut;
     }
 };
 
@@ -43,16 +96,21 @@ bool IsMatroska(const AVFormatContext* ctx)
     return std::strncmp(ctx->iformat->name, "matroska", 8) == 0;
 }
 
-// The file once more, its reading bounded by `deadline`; null when it can't
-// be opened.
-AVFormatContext* OpenAgain(const std::string& path, ReadDeadline& deadline)
+// The file once more, its reading bounded by `bound`; null when it can't be
+// opened.
+AVFormatContext* OpenAgain(const std::string& path, Bound& bound)
 {
     AVFormatContext* ctx = avformat_alloc_context();
     if (!ctx)
         return nullptr;
-    ctx->interrupt_callback.callback = &ReadDeadline::Passed;
-    ctx->interrupt_callback.opaque = &deadline;
-    return OpenLocalInput(&ctx, path) < 0 ? nullptr : ctx;
+    ctx->interrupt_callback.callback = &Bound::Stop;
+    ctx->interrupt_callback.opaque = &bound;
+    bound.ctx = ctx;
+    if (OpenLocalInput(&ctx, path) < 0) {
+        bound.ctx = nullptr;
+        return nullptr;
+    }
+    return ctx;
 }
 
 struct Reading
@@ -61,10 +119,10 @@ struct Reading
     bool toTheEnd = false;            // stopped by the file's end, not a bound
 };
 
-// Reads packets on to the end of the file. Reading stops early when the
-// deadline passes, after `maxBytes`, or on a packet from before `notBefore`
-// (a demuxer that went back to a place it knew).
-Reading ReadOn(AVFormatContext* ctx, ReadDeadline& deadline, int64_t notBefore, int64_t maxBytes)
+// Reads packets on to the end of the file (or of its data). Reading stops
+// early when the bound runs out, after `maxBytes`, or on a packet from
+// before `notBefore` (a demuxer that went back to a place it knew).
+Reading ReadOn(AVFormatContext* ctx, Bound& bound, int64_t notBefore, int64_t maxBytes)
 {
     Reading r;
     AVPacket* packet = av_packet_alloc();
@@ -72,7 +130,7 @@ Reading ReadOn(AVFormatContext* ctx, ReadDeadline& deadline, int64_t notBefore, 
         return r;
     for (;;) {
         if (av_read_frame(ctx, packet) < 0) {
-            r.toTheEnd = !ReadDeadline::Passed(&deadline);
+            r.toTheEnd = !bound.ranOut && !bound.TimeUp();
             break;
         }
         const AVStream* st = ctx->streams[packet->stream_index];
@@ -82,7 +140,8 @@ Reading ReadOn(AVFormatContext* ctx, ReadDeadline& deadline, int64_t notBefore, 
             r.endUs = std::max<long long>(r.endUs, av_rescale_q(ts + std::max<long long>(0, packet->duration),
                                                                  st->time_base, AVRational{1, AV_TIME_BASE}));
         av_packet_unref(packet);
-        if (before || ReadDeadline::Passed(&deadline) || (ctx->pb && avio_tell(ctx->pb) > maxBytes))
+        const long long pos = ctx->pb ? avio_tell(ctx->pb) : -1;
+        if (before || bound.TimeUp(pos) || pos > maxBytes)
             break;
     }
     av_packet_free(&packet);
@@ -108,14 +167,15 @@ bool IsClusterAt(const unsigned char* p, std::size_t n)
     return k < n && p[k] == 0xE7;
 }
 
-// Where the first cluster at or after `from` starts; -1 when none does.
-long long ClusterAfter(int fd, long long from, long long size)
+// Where the first cluster in [from, end) starts; -1 when none does or the
+// bound ran out.
+long long ClusterAfter(int fd, long long from, long long end, Bound& bound)
 {
     const std::size_t chunk = 1 << 20;
     const std::size_t overlap = 16;
     std::vector<unsigned char> bytes(chunk + overlap);
-    for (long long at = from; at < size; at += chunk) {
-        const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), at);
+    for (long long at = from; at < end && !bound.TimeUp(); at += chunk) {
+        const ssize_t n = ::pread(fd, bytes.data(), std::size_t(std::min<long long>(bytes.size(), end - at)), at);
         if (n <= 0)
             return -1;
         const std::size_t read = std::size_t(n);
@@ -124,6 +184,64 @@ long long ClusterAfter(int fd, long long from, long long size)
                 return at + static_cast<long long>(i);
     }
     return -1;
+}
+
+// The parts of [start, end) that hold data as the file system tells it;
+// the rest are holes, zeros without reading. All of it when it can't tell.
+std::vector<std::pair<long long, long long>> DataIn(int fd, long long start, long long end)
+{
+    std::vector<std::pair<long long, long long>> parts;
+    for (long long pos = start; pos < end;) {
+        const off_t data = ::lseek(fd, pos, SEEK_DATA);
+        if (data < 0) {
+            if (errno != ENXIO)
+                parts.emplace_back(pos, end);
+            break;
+        }
+        if (data >= end)
+            break;
+        off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        if (hole < 0 || hole > end)
+            hole = end;
+        parts.emplace_back(data, hole);
+        pos = hole;
+    }
+    return parts;
+}
+
+// Where the bytes that are not zero end. A tail a writer never filled (a
+// power cut, a file system that allocates ahead) reads as zeros and holds no
+// cluster: it is stepped back over in large blocks, holes without reading.
+// -1 when the bound or `maxZeros` ran out first.
+long long DataEnd(int fd, long long size, Bound& bound, long long maxZeros)
+{
+    const long long block = 64LL << 20;
+    const long long chunk = 1LL << 20;
+    std::vector<unsigned char> bytes(chunk);
+    long long zeros = 0;
+    for (long long end = size; end > 0;) {
+        const long long start = std::max(0LL, end - block);
+        const std::vector<std::pair<long long, long long>> parts = DataIn(fd, start, end);
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+            for (long long hi = part->second; hi > part->first;) {
+                const long long lo = std::max(part->first, hi - chunk);
+                const ssize_t n = ::pread(fd, bytes.data(), std::size_t(hi - lo), lo);
+                if (n != ssize_t(hi - lo))
+                    return -1;
+                for (long long i = n - 1; i >= 0; --i)
+                    if (bytes[std::size_t(i)])
+                        return lo + i + 1;
+                zeros += n;
+                hi = lo;
+                if (zeros > maxZeros || bound.TimeUp())
+                    return -1;
+            }
+        }
+        end = start;
+        if (bound.TimeUp())
+            return -1;
+    }
+    return 0;
 }
 
 // Whether the bytes before `at` are a cluster's id: a Matroska demuxer that
@@ -135,45 +253,92 @@ bool AfterClusterId(int fd, long long at)
         std::memcmp(id, kClusterId, sizeof id) == 0;
 }
 
-// The end of a local Matroska file, read from its last clusters. A demuxer
-// moved by bytes into the middle of a cluster resyncs only now and then on
-// the next one (it may go back to the last cluster it knew). So before it
-// has read any, it is moved to where it would stand for another cluster:
-// just past that cluster's id.
-bool EndFromLastClusters(const std::string& path, ReadDeadline& deadline, long long* endUs)
+// The end of a local Matroska file whose data ends at `dataEnd`, read from
+// its last clusters. A demuxer moved by bytes into the middle of a cluster
+// resyncs only now and then on the next one (it may go back to the last
+// cluster it knew). So before it has read any, it is moved to where it would
+// stand for another cluster: just past that cluster's id.
+bool EndFromLastClusters(const std::string& path, int fd, long long dataEnd, Bound& bound, long long* endUs)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    const long long size = ::fstat(fd, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
     bool found = false;
-    for (long long tail = kFirstTail; !found && size > 0 && !ReadDeadline::Passed(&deadline); tail *= 4) {
-        const long long from = std::max(0LL, size - tail);
-        const long long cluster = ClusterAfter(fd, from, size);
-        AVFormatContext* ctx = cluster >= 0 ? OpenAgain(path, deadline) : nullptr;
+    for (long long tail = kFirstTail; !found && dataEnd > 0 && !bound.TimeUp(); tail *= 4) {
+        const long long from = std::max(0LL, dataEnd - tail);
+        const long long cluster = ClusterAfter(fd, from, dataEnd, bound);
+        AVFormatContext* ctx = cluster >= 0 ? OpenAgain(path, bound) : nullptr;
         if (ctx && ctx->pb && AfterClusterId(fd, avio_tell(ctx->pb)) &&
             av_seek_frame(ctx, -1, cluster + 4, AVSEEK_FLAG_BYTE) >= 0) {
-            const Reading r = ReadOn(ctx, deadline, cluster, INT64_MAX);
+            bound.dataEnd = dataEnd;
+            const Reading r = ReadOn(ctx, bound, cluster, INT64_MAX);
+            bound.dataEnd = -1;
             found = r.toTheEnd && r.endUs != AV_NOPTS_VALUE;
             if (found)
                 *endUs = r.endUs;
         }
         avformat_close_input(&ctx);
+        bound.ctx = nullptr;
         if (from == 0)
             break;
     }
-    ::close(fd);
     return found;
 }
 
-bool IsRegularFile(const std::string& path)
+// Lengths found whole, by the file they were found for: a file measured on
+// a worker is not measured again (and only so far) by the thread that
+// shows it.
+struct Measured
 {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    struct timespec modified;
+    long long endUs;
+    long long dataEnd;
+};
+std::mutex s_measuredMutex;
+std::deque<Measured> s_measured;
+const std::size_t kMeasuredKept = 32;
+
+bool SameFile(const Measured& m, const struct stat& st)
+{
+    return m.dev == st.st_dev && m.ino == st.st_ino && m.size == st.st_size &&
+        m.modified.tv_sec == st.st_mtim.tv_sec && m.modified.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+bool KnownEnd(const struct stat& st, long long* endUs, long long* dataEnd)
+{
+    std::lock_guard<std::mutex> lock(s_measuredMutex);
+    for (const Measured& m : s_measured)
+        if (SameFile(m, st)) {
+            *endUs = m.endUs;
+            *dataEnd = m.dataEnd;
+            return true;
+        }
+    return false;
+}
+
+void KeepEnd(const struct stat& st, long long endUs, long long dataEnd)
+{
+    std::lock_guard<std::mutex> lock(s_measuredMutex);
+    s_measured.erase(std::remove_if(s_measured.begin(), s_measured.end(),
+                                    [&](const Measured& m) { return m.dev == st.st_dev && m.ino == st.st_ino; }),
+                     s_measured.end());
+    s_measured.push_front(Measured{st.st_dev, st.st_ino, st.st_size, st.st_mtim, endUs, dataEnd});
+    if (s_measured.size() > kMeasuredKept)
+        s_measured.pop_back();
 }
 
 } // namespace
+
+bool DataLimit::Past(const AVFormatContext* ctx, long long dataEnd)
+{
+    return dataEnd >= 0 && ctx && ctx->pb && avio_tell(ctx->pb) > dataEnd + kZeroSlack;
+}
+
+int DataLimit::Stop(void* self)
+{
+    const DataLimit& limit = *static_cast<const DataLimit*>(self);
+    return Past(limit.ctx, limit.dataEnd) ? 1 : 0;
+}
 
 bool StatesLength(const AVFormatContext* opened)
 {
@@ -184,7 +349,8 @@ bool StatesLength(const AVFormatContext* opened)
     return !(IsMatroska(opened) && opened->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE);
 }
 
-FileLength MeasureLength(const std::string& path, const AVFormatContext* opened, long long startUs)
+FileLength MeasureLength(const std::string& path, const AVFormatContext* opened, long long startUs,
+                         LengthReading reading)
 {
     FileLength length;
     // A pipe is read once, by the opening itself.
@@ -192,30 +358,61 @@ FileLength MeasureLength(const std::string& path, const AVFormatContext* opened,
         LOG(INFO) << "'" << path << "' states no length and can't be read ahead";
         return length;
     }
-    ReadDeadline deadline{std::chrono::steady_clock::now() + kReadTime};
+    const Budget& budget = reading == LengthReading::ToItsEnd ? kToItsEnd : kBounded;
     long long endUs = AV_NOPTS_VALUE;
     const char* how = "read to its end";
-    if (IsMatroska(opened) && IsRegularFile(path) && EndFromLastClusters(path, deadline, &endUs)) {
+    long long dataEnd = -1;
+    struct stat st;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && KnownEnd(st, &endUs, &dataEnd)) {
         length.whole = true;
-        how = "measured from its last clusters";
-    } else if (AVFormatContext* ctx = OpenAgain(path, deadline)) {
-        if (avformat_find_stream_info(ctx, nullptr) >= 0) {
-            const Reading r = ReadOn(ctx, deadline, -1, kReadBytes);
-            endUs = r.endUs;
-            length.whole = r.toTheEnd;
-        }
-        avformat_close_input(&ctx);
-        if (!length.whole)
-            how = "read in part";
+        how = "measured before";
     } else {
-        how = "not opened again";
+        if (regular) {
+            Bound scan = Bound::Within(budget.scanTime);
+            dataEnd = DataEnd(fd, st.st_size, scan, budget.zeroBytes);
+            if (dataEnd >= 0 && IsMatroska(opened) && EndFromLastClusters(path, fd, dataEnd, scan, &endUs)) {
+                length.whole = true;
+                how = "measured from its last clusters";
+            } else if (dataEnd < 0) {
+                LOG(INFO) << "'" << path << "': the end of its data was not found within the scan's bound; "
+                          << "it is read from its start";
+            }
+        }
+        if (!length.whole) {
+            Bound read = budget.whileProgressing ? Bound::WhileProgressing(budget.readTime)
+                                                 : Bound::Within(budget.readTime);
+            if (AVFormatContext* ctx = OpenAgain(path, read)) {
+                read.dataEnd = dataEnd;
+                if (avformat_find_stream_info(ctx, nullptr) >= 0) {
+                    const Reading r = ReadOn(ctx, read, -1, budget.readBytes);
+                    endUs = r.endUs;
+                    length.whole = r.toTheEnd;
+                }
+                avformat_close_input(&ctx);
+                if (!length.whole)
+                    how = read.ranOut ? "read in part (its time ran out)" : "read in part";
+            } else {
+                how = "not opened again";
+            }
+        }
+        if (regular && length.whole && endUs != AV_NOPTS_VALUE)
+            KeepEnd(st, endUs, dataEnd);
     }
+    if (fd >= 0)
+        ::close(fd);
     if (endUs != AV_NOPTS_VALUE)
         length.us = std::max(0LL, endUs - startUs);
+    const bool zeroTail = dataEnd >= 0 && regular && dataEnd < st.st_size;
+    if (zeroTail)
+        length.dataEnd = dataEnd;
+    const char* zeros = zeroTail ? " (a tail of zeros passed over)" : "";
     if (length.whole)
-        LOG(INFO) << "'" << path << "' states no length; " << how << ": " << length.us << " us";
+        LOG(INFO) << "'" << path << "' states no length; " << how << zeros << ": " << length.us << " us";
     else
-        LOG(WARNING) << "'" << path << "' states no length; " << how << ": at least " << length.us << " us";
+        LOG(WARNING) << "'" << path << "' states no length; " << how << zeros << ": at least " << length.us
+                     << " us";
     return length;
 }
 

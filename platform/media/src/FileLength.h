@@ -3,6 +3,8 @@
 // never ends.
 #pragma once
 
+#include <Zolvex/Proc/Source>
+
 #include <string>
 
 struct AVFormatContext;
@@ -17,6 +19,20 @@ struct FileLength
     long long us = 0;
     // False when the file was read only in part: `us` is then a lower bound.
     bool whole = false;
+    // Where the zeros that end the file (space its writer never filled)
+    // begin; -1 when unknown or none.
+    long long dataEnd = -1;
+};
+
+// Ends the reading of a file at the end of its data as at the file's end:
+// set as the interrupt callback of a context before it is opened.
+struct DataLimit
+{
+    const AVFormatContext* ctx = nullptr;
+    long long dataEnd = -1; // -1: none
+    static int Stop(void* self);
+    // Whether the reading of `ctx` has gone past `dataEnd` into the zeros.
+    static bool Past(const AVFormatContext* ctx, long long dataEnd);
 };
 
 // Whether the opened file states its length; an estimate from the bit rate
@@ -25,9 +41,12 @@ bool StatesLength(const AVFormatContext* opened);
 
 // Measures `path`, opened as `opened` (whose streams are probed), from
 // `startUs` on: a local Matroska file from its last clusters, anything else
-// by reading it through a second opening, for a few seconds at most. The
-// opening itself is not read.
-FileLength MeasureLength(const std::string& path, const AVFormatContext* opened, long long startUs);
+// by reading it through a second opening, as `reading` bounds it. A tail of
+// zeros (space a writer never filled) is passed over, not read. The opening
+// itself is not read. A file once measured whole is not measured again
+// while it stays as it was.
+FileLength MeasureLength(const std::string& path, const AVFormatContext* opened, long long startUs,
+                         LengthReading reading);
 
 } // namespace Proc
 } // namespace Zolvex

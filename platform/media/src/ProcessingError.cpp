@@ -1,4 +1,5 @@
 #include <Zolvex/Core/Exceptions>
+#include <Zolvex/Exception>
 #include <Zolvex/Proc/ProcessingError>
 
 #include <new>
@@ -25,7 +26,7 @@ ProcessingError ProcessingError::MakeProcessingErrorFromException(boost::excepti
             return ProcessingError(ERROR_CANNOT_CREATE_OUTPUT, std::string(), description);
         return ProcessingError(ERROR_UNKNOWN, codec ? *codec : std::string(), description);
     } catch (const std::exception& e) {
-        return ProcessingError(ERROR_UNKNOWN, std::string(), e.what());
+        return ProcessingError(ERROR_UNKNOWN, std::string(), Zolvex::WithoutCallStack(e.what()));
     } catch (...) {
         return ProcessingError(ERROR_UNKNOWN, std::string(), std::string());
     }

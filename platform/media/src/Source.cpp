@@ -53,8 +53,15 @@ Zolvex::Conf::SampleFormats DecodedSampleFormat(int format)
 class Demuxer
 {
 public:
-    explicit Demuxer(const std::string& path)
+    Demuxer(const std::string& path, LengthReading reading)
     {
+        // Set before the opening, which hands it to the file's reading.
+        m_ctx = avformat_alloc_context();
+        if (!m_ctx)
+            throw std::bad_alloc();
+        m_limit.ctx = m_ctx;
+        m_ctx->interrupt_callback.callback = &DataLimit::Stop;
+        m_ctx->interrupt_callback.opaque = &m_limit;
         const int opened = OpenLocalInput(&m_ctx, path);
         if (opened < 0)
             FailFF("Can't open '" + path + "'", opened, ProcessingError::ERROR_INPUT_CORRUPTED);
@@ -71,10 +78,13 @@ public:
         // start; the decoders drop what lies before it.
         m_startUs = m_ctx->start_time != AV_NOPTS_VALUE ? std::max<long long>(0, m_ctx->start_time) : 0;
         if (!IsImageDemuxer(m_ctx) && !StatesLength(m_ctx)) {
-            const FileLength length = MeasureLength(path, m_ctx, m_startUs);
+            const FileLength length = MeasureLength(path, m_ctx, m_startUs, reading);
             if (length.us > 0)
                 m_ctx->duration = length.us;
             m_lengthWhole = length.whole;
+            // A tail of zeros ends the file: the demuxer would otherwise
+            // search all of it for its next cluster, at the end of playing.
+            m_limit.dataEnd = length.dataEnd;
         }
     }
     ~Demuxer() { avformat_close_input(&m_ctx); }
@@ -137,7 +147,8 @@ private:
             const int rc = av_read_frame(m_ctx, p.get());
             if (rc == AVERROR(EAGAIN))
                 continue;
-            if (rc == AVERROR_EOF || (rc < 0 && m_ctx->pb && avio_feof(m_ctx->pb))) {
+            if (rc == AVERROR_EOF || (rc < 0 && m_ctx->pb && avio_feof(m_ctx->pb)) ||
+                (rc < 0 && DataLimit::Past(m_ctx, m_limit.dataEnd))) {
                 m_eof = true;
                 break;
             }
@@ -204,6 +215,7 @@ private:
     bool m_atStart = true; // nothing read or sought since the file was opened
     long long m_startUs = 0;
     bool m_lengthWhole = true; // false: the duration is a lower bound
+    DataLimit m_limit;
 };
 
 class StreamRaw : public IStreamRaw, private Zolvex::RefCountImpl
@@ -312,7 +324,8 @@ class Source : public ISource, private Zolvex::RefCountImpl
 public:
     ZOLVEX_IMPLEMENT_REFCOUNT
 
-    explicit Source(const Zolvex::ioPath& path) : m_demuxer(std::make_shared<Demuxer>(path.utf8string()))
+    Source(const Zolvex::ioPath& path, LengthReading reading)
+        : m_demuxer(std::make_shared<Demuxer>(path.utf8string(), reading))
     {
         typedef Zolvex::Conf::IFormatFile FF;
         AVFormatContext* ctx = m_demuxer->Context();
@@ -358,9 +371,9 @@ private:
 
 namespace ClientAPI {
 
-boost::intrusive_ptr<Zolvex::Proc::ISource> OpenSource(const Zolvex::ioPath& path)
+boost::intrusive_ptr<Zolvex::Proc::ISource> OpenSource(const Zolvex::ioPath& path, Zolvex::Proc::LengthReading reading)
 {
-    return new Zolvex::Proc::Source(path);
+    return new Zolvex::Proc::Source(path, reading);
 }
 
 } // namespace ClientAPI

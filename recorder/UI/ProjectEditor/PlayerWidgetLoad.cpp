@@ -9,6 +9,8 @@
 
 #include <glog/logging.h>
 
+#include <stdexcept>
+
 namespace Zolvex {
 namespace Pindrel {
 
@@ -42,10 +44,12 @@ void PlayerWidget::LoadFile(const std::string& path)
     // demuxer and its seeks.
     boost::intrusive_ptr<Zolvex::Proc::ISource> videoSource = Zolvex::ClientAPI::OpenSource(Zolvex::ioPath(path));
     // The cut handles are set from the length, and Save cuts there: a length
-    // read only in part is not the recording's.
+    // read only in part is not the recording's. A recording opened from disk
+    // has been measured to its end before (Open Captured File); what is still
+    // read in part here is an input that does not end.
     if (!videoSource->IsLengthWhole())
-        BOOST_THROW_EXCEPTION(Zolvex::AddStack("The length of \"" + path +
-                                               "\" is unknown: the file states none and could not be read to its end."));
+        BOOST_THROW_EXCEPTION(std::runtime_error("the length of \"" + path +
+                                                 "\" is unknown: the file states none and does not end."));
     boost::intrusive_ptr<Zolvex::Proc::IStreamRaw> videoCandidate =
         LastTrack(videoSource, Zolvex::Proc::IStreamRaw::MEDIA_TYPE_VIDEO, "found video stream");
 

@@ -16,6 +16,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <vector>
+
+#include <unistd.h>
 
 namespace fs = boost::filesystem;
 using Zolvex::Proc::IStreamRaw;
@@ -228,6 +231,43 @@ TEST_F(MediaExecutorsTest, OnlyAWholeLengthIsTheClipsLength)
     EXPECT_FALSE(live->streamRaw());
     EXPECT_TRUE(live->videoTracks().isEmpty());
     EXPECT_NE(std::string::npos, live->failure().find("in part")) << live->failure();
+}
+
+// A recording a killed recorder left, with a zero-filled tail (a power cut, a
+// file system that allocates ahead), imports with its whole length: the
+// opener runs on a worker and reads to the end what can't be measured
+// within the bound of a thread that must not wait.
+TEST_F(MediaExecutorsTest, ARecordingWithAZeroFilledTailImportsWhole)
+{
+    ASSERT_EQ(0, std::system(("ffmpeg -v error -y -i '" + Path("av.mp4") + "' -c copy -f matroska pipe:1 > '" +
+                              Path("left.mkv") + "'")
+                                 .c_str()));
+    const long long size = static_cast<long long>(boost::filesystem::file_size(Path("left.mkv")));
+    struct Case
+    {
+        const char* name;
+        long long sparse;  // bytes of holes after the data
+        int zeros;         // MB of zeros written after the data
+    } cases[] = {{"tail-1G.mkv", 1LL << 30, 0}, {"tail-16G.mkv", 16LL << 30, 0}, {"zeros.mkv", 0, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boost::filesystem::copy_file(Path("left.mkv"), Path(c.name),
+                                     boost::filesystem::copy_option::overwrite_if_exists);
+        {
+            std::ofstream out(Path(c.name), std::ios::binary | std::ios::app);
+            const std::vector<char> zeros(1 << 20, 0);
+            for (int i = 0; i < c.zeros; ++i)
+                out.write(zeros.data(), std::streamsize(zeros.size()));
+        }
+        if (c.sparse)
+            ASSERT_EQ(0, ::truncate(Path(c.name).c_str(), size + c.sparse));
+        std::unique_ptr<Core::FileOpenerImpl> opened = Open(c.name);
+        ASSERT_TRUE(opened->streamRaw()) << opened->failure();
+        EXPECT_NEAR(2000, opened->fileLength(), 100);
+        ASSERT_EQ(1, opened->videoTracks().size());
+        EXPECT_NEAR(2000, opened->videoTracks()[0].length, 100);
+        boost::filesystem::remove(Path(c.name));
+    }
 }
 
 // A clip at an address (a hidden clip of a shared project is opened too)

@@ -1,6 +1,7 @@
 // Opening files and decoding their tracks: descriptions against ffprobe,
 // frame order and time stamps, seeking, shared demuxing, pictures, and
 // broken files.
+#include "../../support/thread_reads.h"
 #include "../../support/listening_socket.h"
 #include "../../support/media_fixtures.h"
 
@@ -29,17 +30,6 @@ namespace fs = boost::filesystem;
 
 namespace {
 
-// What a thread has read with read(2) so far; -1 when unknown.
-long long BytesReadByThisThread()
-{
-    std::ifstream io("/proc/thread-self/io");
-    std::string key;
-    long long value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
-}
 
 class SourceTest : public ::testing::Test
 {
@@ -80,8 +70,9 @@ protected:
     // Opens the file on a thread of its own and waits at most `limit`: a
     // hang fails here instead of at the run's time limit (the thread is left).
     // `read`: the bytes the opening thread read.
-    static boost::intrusive_ptr<Proc::ISource> OpenWithin(const std::string& path, std::chrono::seconds limit,
-                                                          long long* read)
+    static boost::intrusive_ptr<Proc::ISource>
+    OpenWithin(const std::string& path, std::chrono::seconds limit, long long* read,
+               Proc::LengthReading reading = Proc::LengthReading::Bounded)
     {
         struct Opening
         {
@@ -92,11 +83,11 @@ protected:
             long long read = -1;
         };
         auto opening = std::make_shared<Opening>();
-        std::thread([opening, path] {
+        std::thread([opening, path, reading] {
             boost::intrusive_ptr<Proc::ISource> source;
             const long long before = BytesReadByThisThread();
             try {
-                source = ClientAPI::OpenSource(path);
+                source = ClientAPI::OpenSource(path, reading);
             } catch (...) {
             }
             const long long after = BytesReadByThisThread();
@@ -583,3 +574,88 @@ TEST_F(SourceTest, ALengthNotStatedIsFoundWholeOrMarkedALowerBound)
 }
 
 } // namespace
+
+// A recording a killed writer left, with a tail of zeros after it (a power
+// cut, a file system that allocates ahead): the tail holds nothing and is
+// passed over, holes without reading them, so the file measures whole
+// however long the tail. Zeros that must be read, past the scan's bound, are
+// no verdict on the file: it opens, read from its start, and read to its end
+// where that is asked for. An input that does not end stays a lower bound.
+TEST_F(SourceTest, AZeroFilledTailIsPassedOverAndABoundRunningOutIsNoVerdict)
+{
+    ASSERT_EQ(0, std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=6 -f lavfi -i "
+                              "sine=duration=6 -c:v mpeg4 -c:a pcm_s16le -f matroska pipe:1 > '" +
+                              Path("left.mkv") + "'")
+                                 .c_str()));
+    const long long length = LastPacketEnd(Path("left.mkv"));
+    ASSERT_NEAR(6000000, length, 100000);
+    const long long size = static_cast<long long>(fs::file_size(Path("left.mkv")));
+    // Sparse: the tails cost no disk.
+    const auto withTail = [&](const std::string& name, long long tail) {
+        fs::copy_file(Path("left.mkv"), Path(name), fs::copy_option::overwrite_if_exists);
+        return ::truncate(Path(name).c_str(), size + tail) == 0;
+    };
+    ASSERT_TRUE(withTail("tail-128M.mkv", 128LL << 20));
+    ASSERT_TRUE(withTail("tail-1G.mkv", 1LL << 30));
+    ASSERT_TRUE(withTail("tail-16G.mkv", 16LL << 30));
+    // A length found whole is not measured again: each reading a file of its own.
+    ASSERT_TRUE(withTail("tail-16G-to-end.mkv", 16LL << 30));
+    // Zeros written out, past what the scan reads of them.
+    for (const char* name : {"zeros.mkv", "zeros-to-end.mkv"}) {
+        fs::copy_file(Path("left.mkv"), Path(name), fs::copy_option::overwrite_if_exists);
+        std::ofstream out(Path(name), std::ios::binary | std::ios::app);
+        const std::vector<char> zeros(1 << 20, 0);
+        for (int i = 0; i < 80; ++i)
+            out.write(zeros.data(), std::streamsize(zeros.size()));
+    }
+    {
+        MediaFixtures::Video v;
+        MediaFixtures::Write(Path("live-segment.ts"), &v, nullptr, false, "mpegts");
+        std::ofstream live(Path("live-tail.m3u8"));
+        live << "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n#EXTINF:2.0,\n"
+             << "live-segment.ts\n";
+    }
+    using R = Proc::LengthReading;
+    struct Case
+    {
+        std::string file;
+        R reading;
+        int whole;            // 1, 0, or -1: either (a bound on time decides)
+        long long maxRead;    // bytes the opening thread may read
+    } cases[] = {
+        {"tail-128M.mkv", R::Bounded, 1, size + (8 << 20)},
+        {"tail-1G.mkv", R::Bounded, 1, size + (8 << 20)},
+        {"tail-16G.mkv", R::Bounded, 1, size + (8 << 20)},
+        {"tail-16G-to-end.mkv", R::ToItsEnd, 1, size + (8 << 20)},
+        {"zeros.mkv", R::Bounded, -1, size + (200LL << 20)},
+        {"zeros-to-end.mkv", R::ToItsEnd, 1, size + (100LL << 20)},
+        {"live-tail.m3u8", R::ToItsEnd, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + (c.reading == R::ToItsEnd ? " to its end" : " bounded"));
+        long long read = -1;
+        boost::intrusive_ptr<Proc::ISource> source = OpenWithin(Path(c.file), std::chrono::seconds(60), &read, c.reading);
+        ASSERT_TRUE(source);
+        if (c.whole >= 0)
+            EXPECT_EQ(c.whole == 1, source->IsLengthWhole());
+        if (c.whole == 0) {
+            EXPECT_GT(source->GetDuration(), 0);
+            continue;
+        }
+        if (source->IsLengthWhole())
+            EXPECT_NEAR(length, source->GetDuration(), 100000);
+        else
+            EXPECT_GT(source->GetDuration(), 0) << "what was read is a lower bound, not nothing";
+        EXPECT_GE(read, 0);
+        EXPECT_LT(read, c.maxRead);
+        // Every packet reads, as the player reads them.
+        int packets = 0;
+        const boost::intrusive_ptr<Proc::IStreamRaw> video = source->GetStream(0);
+        while (video->ReadPacket())
+            ++packets;
+        EXPECT_EQ(150, packets);
+    }
+    for (const char* file :
+         {"tail-128M.mkv", "tail-1G.mkv", "tail-16G.mkv", "tail-16G-to-end.mkv", "zeros.mkv", "zeros-to-end.mkv"})
+        fs::remove(Path(file));
+}

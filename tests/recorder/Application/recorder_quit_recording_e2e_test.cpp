@@ -8,8 +8,11 @@
 #include "CaptureProject/Project.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -249,4 +252,83 @@ TEST_F(RecorderQuitRecording, ADiskThatFillsUpKeepsWhatWasRecordedBeforeIt)
     ASSERT_TRUE(recorder.WaitForExit(90000));
     EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
     ExpectKept(project, 500);
+}
+
+// A recording left by a killed recorder, its file then grown by a tail of
+// zeros (as a power cut or a file system that allocates ahead leaves it):
+// started again, Capture > Open Captured File shows it in the review window
+// with the length FFmpeg reads, and no box calls it unreadable.
+TEST_F(RecorderQuitRecording, ARecordingLeftWithAZeroFilledTailOpensInTheReviewWindow)
+{
+    QString project;
+    {
+        Recorder recorder(env);
+        ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+        ASSERT_FALSE(IdleWindows(recorder).empty());
+        client->MovePointer(QPoint(1275, 795));
+        project = StartRecording(recorder);
+        ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
+        RecordFor(recorder, 2500);
+        recorder.Signal(SIGKILL);
+        ASSERT_TRUE(recorder.WaitForExit(30000));
+    }
+    const QString file = project + "video_1.zrec";
+    const ReadBack read = ReadVideoBack(file);
+    ASSERT_GT(read.packets, 0);
+    ASSERT_GT(read.endMs, 1000);
+    const qint64 size = QFileInfo(file).size();
+    ASSERT_EQ(0, ::truncate(file.toUtf8().constData(), size + (1LL << 30)));
+
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> panel = IdleWindows(recorder);
+    ASSERT_FALSE(panel.empty());
+    // Capture > Open Captured File from the keyboard: Alt to the menu bar,
+    // over to Capture, up from its top to the last item and the one above.
+    const uint32_t kAltL = 0xffe9, kRight = 0xff53, kUp = 0xff52;
+    for (int tries = 0; tries < 3; ++tries) {
+        PressInto(panel.front(), {}, kAltL);
+        for (uint32_t key : {kRight, kReturn, kUp, kUp, kReturn})
+            PressInto(panel.front(), {}, key);
+        recorder.WaitForLog("\x01never", 500);
+        const std::vector<xcb_window_t> now = WindowsOf(recorder.Pid(), 0);
+        if (now.size() > panel.size())
+            break;
+        PressInto(panel.front(), {}, kEscape);
+        PressInto(panel.front(), {}, kEscape);
+    }
+    std::vector<xcb_window_t> windows = WindowsOf(recorder.Pid(), 0);
+    QElapsedTimer t;
+    for (t.start(); windows.size() <= panel.size() && t.elapsed() < 20000; windows = WindowsOf(recorder.Pid(), 0))
+        recorder.WaitForLog("\x01never", 50);
+    ASSERT_GT(windows.size(), panel.size()) << "no dialog to choose the recording";
+    const xcb_window_t dialog = windows.back();
+    ASSERT_TRUE(WaitUntilDrawn(dialog, 20000));
+    Screenshot("pindrel-open-captured-file");
+    // The dialog opens in the projects folder: the recording's name, typed.
+    for (const QChar ch : QDir(project).dirName()) {
+        const bool shift = ch.isUpper();
+        PressInto(dialog, shift ? std::vector<uint32_t>{0xffe1} : std::vector<uint32_t>{}, ch.toLower().unicode());
+    }
+    for (int i = 0; i < 3 && !recorder.Log().contains("LoadProject("); ++i) {
+        PressInto(dialog, {}, kReturn);
+        recorder.WaitForLog("LoadProject(", 3000);
+    }
+    ASSERT_TRUE(recorder.WaitForLog("review window opens '" + project + "'", 120000)) << recorder.Log().toStdString();
+    ASSERT_TRUE(recorder.WaitForLog("length=", 20000));
+    EXPECT_FALSE(recorder.Log().contains("cannot be read")) << recorder.Log().toStdString();
+    EXPECT_FALSE(recorder.Log().contains("could not be shown")) << recorder.Log().toStdString();
+    const QRegularExpressionMatch shownLength = QRegularExpression("length=(\\d+) ms").match(recorder.Log());
+    ASSERT_TRUE(shownLength.hasMatch());
+    EXPECT_NEAR(read.endMs, shownLength.captured(1).toLongLong(), 100);
+
+    // The review window is on the screen, and no box beside it.
+    const std::vector<xcb_window_t> shown = IdleWindows(recorder);
+    Screenshot("pindrel-left-recording-review");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(1u, shown.size()) << "a box beside the review window";
+    Quit(recorder);
+    AnswerUntilExit(recorder, shown, "pindrel-left-recording-feedback");
+    ASSERT_TRUE(recorder.WaitForExit(1000));
+    EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
 }

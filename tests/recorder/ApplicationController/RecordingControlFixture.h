@@ -8,6 +8,7 @@
 
 #include "ApplicationController/ActionController.h"
 #include "ApplicationController/MainController.h"
+#include "CaptureProject/Project.h"
 #include "Settings/IGeneralSettingsController.h"
 #include "Settings/IUserSettingsController.h"
 #include "UI/CountdownWindow/CountdownWindow.h"
@@ -22,6 +23,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -89,6 +91,24 @@ protected:
         projects = dir.filePath("Projects") + "/";
         general->SetProjectsFolderPath(projects);
         controller->GetMainWindow()->show();
+    }
+
+    // Two seconds of picture and sound as a killed recorder leaves them:
+    // Matroska that states no length.
+    static void WriteRecording(const QString& file)
+    {
+        ASSERT_EQ(0, std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi "
+                                  "-i sine=duration=2 -c:v mpeg4 -c:a pcm_s16le -f matroska pipe:1 > '" +
+                                  file.toStdString() + "'")
+                                     .c_str()));
+    }
+
+    // The fake engine's recording in `folder` made one that can be read.
+    static void MakeReadable(const QString& folder)
+    {
+        const boost::shared_ptr<IProject> project = Project::OpenProject((folder + "/").toStdString());
+        for (const Zolvex::Core::Property& file : project->GetVideoSources())
+            WriteRecording(folder + "/" + QString::fromStdString(file.GetString()));
     }
 
     ActionController::State State() const { return controller->GetActionController().GetState(); }

@@ -336,6 +336,7 @@ TEST_F(RecordingControlTest, ReviewHandOffCountsShotsAndNotifiesOnlyForTheLatest
 
     // An older project by path: another object, so no notice.
     const QString older = projects + "PindrelProject1.zpnproj";
+    MakeReadable(older);
     FakeEditorWindow* first = editor;
     controller->LoadProject(older.toStdString());
     EXPECT_EQ(first, editor) << "the window is reused";
@@ -387,10 +388,7 @@ TEST_F(RecordingControlTest, OpenCapturedFileTakesOnlyARecordingsFolderAndDelete
     // Two recordings in the projects folder.
     for (const char* name : {"PindrelProject1.zpnproj/", "PindrelProject2.zpnproj/"}) {
         boost::shared_ptr<IProject> project = Project::CreateProject((projects + name).toStdString());
-        QFile file(projects + name + "video_1.zrec");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("recording");
-        file.close();
+        WriteRecording(projects + name + "video_1.zrec");
         project->AddVideoSourcePath("video_1.zrec");
     }
     ASSERT_TRUE(QDir().mkpath(projects + "PindrelProject3.zpnproj"));
@@ -433,86 +431,6 @@ TEST_F(RecordingControlTest, OpenCapturedFileTakesOnlyARecordingsFolderAndDelete
     MainMenuBar::SetProjectChooser(nullptr);
 }
 
-// A recording opened from disk that holds nothing, or that cannot be read,
-// says so and offers to delete it; kept or deleted, the panel comes back.
-TEST_F(RecordingControlTest, AnEmptyOrUnreadableRecordingIsOfferedForDeletion)
-{
-    struct Case
-    {
-        const char* name;
-        QByteArray content;        // of the recording's file
-        const char* readError;     // what opening it throws, or null
-        const char* answer;        // the button pressed
-        const char* text;          // the message starts so
-    } cases[] = {
-        {"EmptyDeleted", QByteArray(), nullptr, "Delete", "The recording in"},
-        {"EmptyKept", QByteArray(), nullptr, "Keep", "The recording in"},
-        {"UnreadableDeleted", "garbage", "Invalid data found when processing input", "Delete", "The recording in"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Make(false, true);
-        const QString folder = projects + "PindrelProject1.zpnproj/";
-        {
-            boost::shared_ptr<IProject> project = Project::CreateProject(folder.toStdString());
-            QFile file(folder + "video_1.zrec");
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(c.content);
-            file.close();
-            project->AddVideoSourcePath("video_1.zrec");
-        }
-        std::vector<QString> texts;
-        const QString answer = c.answer;
-        Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
-            // Another test's recorder on the same display may hold the
-            // recording keys: that question is not the one looked at here.
-            if (box.text().contains("keyboard shortcut"))
-                for (QAbstractButton* b : box.buttons())
-                    if (b->text() == "Continue")
-                        return b;
-            texts.push_back(box.text() + "\n" + box.informativeText());
-            if (texts.size() == 1)
-                box.grab().save(QString("%1/pindrel-offer-%2.png")
-                                    .arg(qEnvironmentVariable("ZV_SCREENSHOT_DIR", QDir::tempPath()), c.name));
-            for (QAbstractButton* b : box.buttons())
-                if (b->text() == answer)
-                    return b;
-            return nullptr;
-        });
-        const char* readError = c.readError;
-        controller->StartCapture(IMainController::Bar);
-        controller->StopCapture(false, IMainController::Bar);
-        ASSERT_NE(nullptr, editor);
-        const int loads = editor->loads;
-        editor->onLoad = [readError]() {
-            if (readError)
-                throw std::runtime_error(readError);
-        };
-        QAction* open = controller->GetMainWindow()->findChild<QAction*>("actionOpen_Captured_File");
-        ASSERT_NE(nullptr, open);
-        MainMenuBar::SetProjectChooser(&ChosenProject);
-        g_chosenProject = folder;
-        open->trigger();
-        MainMenuBar::SetProjectChooser(nullptr);
-
-        ASSERT_EQ(1u, texts.size());
-        EXPECT_TRUE(texts[0].startsWith(c.text)) << texts[0].toStdString();
-        EXPECT_TRUE(texts[0].contains("PindrelProject1.zpnproj")) << texts[0].toStdString();
-        EXPECT_TRUE(texts[0].contains(readError ? readError : "empty")) << texts[0].toStdString();
-        EXPECT_TRUE(texts[0].contains("delete")) << texts[0].toStdString();
-        EXPECT_EQ(QString(c.answer) == "Keep", QFileInfo::exists(folder));
-        EXPECT_TRUE(QFileInfo::exists(projects + "PindrelProject2.zpnproj")) << "the last recording stays";
-        EXPECT_LE(editor->loads, loads + 1);
-        EXPECT_TRUE(controller->GetMainWindow()->isVisible());
-        EXPECT_EQ(ActionController::Idle, State());
-        EXPECT_TRUE(bool(controller->GetCurrentProject())) << "the last recording stays the current one";
-        Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
-        controller.reset();
-        editor = nullptr;
-        QDir(projects).removeRecursively();
-    }
-}
-
 TEST_F(RecordingControlTest, DeleteNeverTakesTheProjectsFolder)
 {
     Make(false, true);
@@ -543,6 +461,7 @@ TEST_F(RecordingControlTest, ARecordingCompletedAfterItsStopIsOpenedAgainInTheRe
     controller->StopCapture(false, IMainController::Bar);
     EXPECT_EQ(3, editor->loads);
     EXPECT_FALSE(editor->complete);
+    MakeReadable(projects + "PindrelProject1.zpnproj");
     controller->LoadProject((projects + "PindrelProject1.zpnproj").toStdString());
     EXPECT_EQ(4, editor->loads);
     EXPECT_TRUE(editor->complete) << "a finished recording opened meanwhile can be saved";

@@ -4,6 +4,7 @@
 #include "ReviewWindowFixture.h"
 
 #include "media_fixtures.h"
+#include "thread_reads.h"
 
 #include "HeldCopy.h"
 
@@ -743,21 +744,6 @@ TEST_F(ReviewFixture, OpensCentredAndWhollyOnTheScreen)
     QTRY_VERIFY(free.contains(window->frameGeometry()));
 }
 
-namespace {
-
-// Bytes the calling thread has read so far.
-long long BytesReadByThisThread()
-{
-    std::ifstream io("/proc/thread-self/io");
-    std::string key;
-    long long value = -1;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
-}
-
-} // namespace
 
 // Right after a stop the recording states no length yet; finding it would
 // mean reading the whole file on the GUI thread. The window waits for the

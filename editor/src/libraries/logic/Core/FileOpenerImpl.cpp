@@ -69,17 +69,20 @@ void FileOpenerImpl::execute()
 void FileOpenerImpl::open()
 {
     const QByteArray utf8 = path.toUtf8();
-    boost::intrusive_ptr<Zolvex::Proc::ISource> source =
-        Zolvex::ClientAPI::OpenSource(Zolvex::ioPath(std::string(utf8.constData(), utf8.size())));
+    // On a worker: a file that states no length (left by a recorder that was
+    // killed) is read to its end for it, however long that takes.
+    boost::intrusive_ptr<Zolvex::Proc::ISource> source = Zolvex::ClientAPI::OpenSource(
+        Zolvex::ioPath(std::string(utf8.constData(), utf8.size())), Zolvex::Proc::LengthReading::ToItsEnd);
     const Property& description = source->GetFormatFile()->GetProperty();
     if (!childString(description, FF::TAG_ENCRYPTION).empty()) {
         failure_ = "the file is encrypted";
         return;
     }
     // A story cuts its clips at their length: a length read in part (a pipe,
-    // a live playlist) would end the clip where the reading stopped.
+    // a live playlist, which do not end) would end the clip where the reading
+    // stopped.
     if (!source->IsLengthWhole()) {
-        failure_ = "the length of '" + path.toStdString() + "' is not stated and was read only in part";
+        failure_ = "the length of '" + path.toStdString() + "' is not stated and was read only in part: it does not end";
         return;
     }
     format = childString(description, FF::TAG_CONTAINER);

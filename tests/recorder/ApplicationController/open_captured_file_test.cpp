@@ -1,0 +1,167 @@
+// Capture > Open Captured File on recordings left on disk: what can be read
+// is shown, measured aside; only a recording of which nothing can be read is
+// offered for deletion; no box carries what belongs in the log.
+#include "settings_fixture.h"
+
+#include "RecordingControlFixture.h"
+
+#include "ApplicationController/MainMenuBar.h"
+#include "CaptureProject/Project.h"
+#include "../../support/thread_reads.h"
+
+#include <Zolvex/App/AlertBox.h>
+#include <Zolvex/Exception>
+#include <Zolvex/Proc/Source>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <boost/throw_exception.hpp>
+
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+QString g_chosen;
+
+QString Chosen(QWidget*, const QString&, const QString&, const QString&)
+{
+    return g_chosen;
+}
+
+} // namespace
+
+TEST_F(RecordingControlTest, OpenCapturedFileShowsWhatCanBeReadAndOffersToDeleteOnlyWhatCannot)
+{
+    struct Case
+    {
+        const char* name;
+        const char* content;   // of the recording's file: "media", or these bytes
+        long long sparseTail;  // bytes of holes after it
+        int zeroMegabytes;     // zeros written after it
+        bool showFails;        // the review window fails to show it
+        const char* answer;    // the button pressed, when a box comes
+        const char* text;      // what the box says; null: no box, the recording is shown
+    } cases[] = {
+        {"Empty", "", 0, 0, false, "Keep", "is empty"},
+        {"EmptyDeleted", "", 0, 0, false, "Delete", "is empty"},
+        {"Unreadable", "garbage", 0, 0, false, "Keep", "cannot be read"},
+        {"UnreadableDeleted", "garbage", 0, 0, false, "Delete", "cannot be read"},
+        {"Whole", "media", 0, 0, false, nullptr, nullptr},
+        // As a power cut or a file system that allocates ahead leaves it.
+        {"HolesAfter128M", "media", 128LL << 20, 0, false, nullptr, nullptr},
+        {"HolesAfter1G", "media", 1LL << 30, 0, false, nullptr, nullptr},
+        {"HolesAfter16G", "media", 16LL << 30, 0, false, nullptr, nullptr},
+        // Zeros that must be read: more than a thread that must not wait reads.
+        {"ZerosAfter", "media", 0, 80, false, nullptr, nullptr},
+        {"ShowFails", "media", 0, 0, true, "OK", "could not be shown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(false, true);
+        const QString folder = projects + "PindrelProject1.zpnproj/";
+        const QString file = folder + "video_1.zrec";
+        {
+            boost::shared_ptr<IProject> project = Project::CreateProject(folder.toStdString());
+            if (QString(c.content) == "media") {
+                WriteRecording(file);
+            } else {
+                QFile out(file);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                out.write(c.content);
+            }
+            project->AddVideoSourcePath("video_1.zrec");
+        }
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::Append));
+            const QByteArray zeros(1 << 20, '\0');
+            for (int i = 0; i < c.zeroMegabytes; ++i)
+                out.write(zeros);
+        }
+        if (c.sparseTail)
+            ASSERT_EQ(0, ::truncate(file.toUtf8().constData(), QFileInfo(file).size() + c.sparseTail));
+
+        std::vector<QMessageBox*> boxes;
+        std::vector<QString> texts;
+        const QString answer = c.answer;
+        Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
+            // Another test's recorder on the same display may hold the
+            // recording keys: that question is not the one looked at here.
+            if (box.text().contains("keyboard shortcut"))
+                for (QAbstractButton* b : box.buttons())
+                    if (b->text() == "Continue")
+                        return b;
+            texts.push_back(box.text() + "\n" + box.informativeText());
+            QStringList buttons;
+            for (QAbstractButton* b : box.buttons())
+                buttons << b->text().remove('&');
+            texts.back() += "\n[" + buttons.join("] [") + "]";
+            for (QAbstractButton* b : box.buttons())
+                if (b->text().remove('&') == answer)
+                    return b;
+            return nullptr;
+        });
+        // A review window first, with a recording of its own.
+        controller->StartCapture(IMainController::Bar);
+        controller->StopCapture(false, IMainController::Bar);
+        ASSERT_NE(nullptr, editor);
+        const int loads = editor->loads;
+        // As the review window opens a recording: on the GUI thread, within
+        // a bound, and never with a length read only in part (Save cuts there).
+        long long shownLength = -1;
+        const bool showFails = c.showFails;
+        editor->onLoad = [&shownLength, file, showFails]() {
+            if (showFails)
+                BOOST_THROW_EXCEPTION(Zolvex::AddStack("the player failed"));
+            const boost::intrusive_ptr<Zolvex::Proc::ISource> source =
+                Zolvex::ClientAPI::OpenSource(Zolvex::ioPath(file.toStdString()));
+            if (!source->IsLengthWhole())
+                throw std::runtime_error("the length is unknown");
+            shownLength = source->GetDuration();
+        };
+        QAction* open = controller->GetMainWindow()->findChild<QAction*>("actionOpen_Captured_File");
+        ASSERT_NE(nullptr, open);
+        MainMenuBar::SetProjectChooser(&Chosen);
+        g_chosen = folder;
+        const long long before = BytesReadByThisThread();
+        open->trigger();
+        const long long read = BytesReadByThisThread() - before;
+        MainMenuBar::SetProjectChooser(nullptr);
+
+        if (!c.text) {
+            EXPECT_TRUE(texts.empty()) << texts[0].toStdString();
+            EXPECT_EQ(loads + 1, editor->loads);
+            EXPECT_NEAR(2000000, shownLength, 100000);
+            EXPECT_EQ(ActionController::Preview, State());
+            EXPECT_TRUE(editor->visible);
+            // Whatever the zeros, the GUI thread did not read them.
+            EXPECT_LT(read, 16 << 20);
+        } else {
+            ASSERT_EQ(1u, texts.size());
+            const QString& text = texts[0];
+            EXPECT_TRUE(text.contains(c.text)) << text.toStdString();
+            EXPECT_TRUE(text.contains("PindrelProject1.zpnproj")) << text.toStdString();
+            // Deletion is offered only for what holds nothing readable.
+            EXPECT_EQ(!c.showFails, text.contains("[Delete]")) << text.toStdString();
+            // Internal detail is for the log: no call stack, no source place.
+            EXPECT_FALSE(text.contains(QRegularExpression("(^|\\n) *\\d+# "))) << text.toStdString();
+            EXPECT_FALSE(text.contains(".cpp")) << text.toStdString();
+            EXPECT_FALSE(text.contains("Throw location")) << text.toStdString();
+            EXPECT_EQ(QString(c.answer) != "Delete", QFileInfo::exists(folder));
+            EXPECT_TRUE(QFileInfo::exists(projects + "PindrelProject2.zpnproj")) << "the last recording stays";
+            EXPECT_TRUE(controller->GetMainWindow()->isVisible());
+            EXPECT_EQ(ActionController::Idle, State());
+            EXPECT_TRUE(bool(controller->GetCurrentProject())) << "the last recording stays the current one";
+        }
+        Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
+        controller.reset();
+        editor = nullptr;
+        QDir(projects).removeRecursively();
+    }
+}
