@@ -147,6 +147,9 @@ private:
     bool DoStopCapture(bool deleteProject, ActionSender sender, const std::string& errorMessage);
     // Undoes a start that failed half-way: the user is back where he began.
     void RollBackFailedStart(bool projectCreated);
+    // What a start did before the recording began, undone; the windows are
+    // left as they are.
+    void UndoStart(bool projectCreated);
     void DeleteCountdownWindow();
     // From the start's countdown to the stop.
     bool IsRecordingUnderWay() const;

@@ -100,6 +100,12 @@ void MainController::QuitWithoutAsking()
 void MainController::QuitApplication(bool mayAskFeedback)
 {
     static bool firstCall = false;
+    if (m_countdownWindow) {
+        // Nothing has been recorded yet: the start is undone, folder and
+        // all, as a start that fails is.
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": quitting in the countdown, the recording does not begin";
+        UndoStart(true);
+    }
     DeleteCountdownWindow();
     if (IsCapturing()) {
         // Quitting ends a recording the way its stop does: the file is

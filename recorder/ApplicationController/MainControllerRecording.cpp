@@ -239,6 +239,18 @@ void MainController::ChooseScreenWhenNoTarget()
 void MainController::RollBackFailedStart(bool projectCreated)
 {
     LOG(WARNING) << BOOST_CURRENT_FUNCTION << ": back to idle";
+    UndoStart(projectCreated);
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->showNormal();
+    m_mainWindow->setVisible(true);
+    if (m_selectAreaManager) {
+        m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Modify);
+        m_selectAreaManager->SetVisible(true);
+    }
+}
+
+void MainController::UndoStart(bool projectCreated)
+{
     DeleteCountdownWindow();
     if (m_captureController && m_captureController->IsCapturing())
         m_captureController->StopCapture();
@@ -250,13 +262,6 @@ void MainController::RollBackFailedStart(bool projectCreated)
     m_captureTrayMenu->Hide();
     m_actionController->SetStateIdle();
     m_mainWindow->SetMainWindowMode(Idle);
-    if (m_mainWindow->isMinimized())
-        m_mainWindow->showNormal();
-    m_mainWindow->setVisible(true);
-    if (m_selectAreaManager) {
-        m_selectAreaManager->SetCurrentAreaMode(SelectAreaManager::AreaMode::Modify);
-        m_selectAreaManager->SetVisible(true);
-    }
     m_notices->RecordingEnded();
 }
 

@@ -487,3 +487,34 @@ TEST_F(HandoffLinkTest, EditorThatQuitsBeforeAnsweringIsReportedAsFailure)
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
     EXPECT_FALSE(QFile::exists(argvFile)) << "nothing is started in its place";
 }
+
+// An editor may take the file and quit before the watcher has its first look
+// (a busy machine): its handlers are told all the same, at once. Reached
+// through its socket, the editor here has no process at all by then, however
+// the threads run; started for the file, it quits at once.
+TEST_F(HandoffLinkTest, AnEditorGoneBeforeTheWatchBeginsIsNoticed)
+{
+    for (const bool throughSocket : {true, false})
+    {
+        SCOPED_TRACE(throughSocket ? "reached through its socket" : "started for the file");
+        auto link = Link();
+        std::unique_ptr<QLocalServer> server;
+        if (throughSocket)
+        {
+            server.reset(new QLocalServer);
+            ASSERT_TRUE(Handoff::Listen(*server));
+        }
+        CountingHandler handler;
+        link->RegisterSubscribers(&handler);
+        ASSERT_FALSE(link->IsDorunExist());
+
+        std::string error;
+        ASSERT_TRUE(link->AddFile("/tmp/a.zrec", &error)) << error;
+        if (server)
+            EXPECT_EQ(ReadConnection(*server).toHex().toStdString(),
+                      ExpectedMessage("/tmp/a.zrec").toHex().toStdString());
+        EXPECT_TRUE(handler.WaitFor(1, std::chrono::seconds(10)));
+        link.reset();
+        EXPECT_EQ(handler.Count(), 1);
+    }
+}

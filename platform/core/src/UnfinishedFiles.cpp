@@ -115,14 +115,14 @@ bool Parse(const std::string& text, Record& r)
     return r.pid > 0 && !r.path.empty();
 }
 
-// Whether the record was written on this machine: by its machine id, or by
-// its host name where neither machine has one.
+// Whether the record was written on this machine. Machines cloned from one
+// image share the machine id, and may share a home: the host name must
+// match as well. Older records name only the host.
 bool ThisMachine(const Record& r)
 {
-    const std::string machine = MachineId();
-    if (!r.machine.empty() || !machine.empty())
-        return r.machine == machine;
-    return r.host == Host();
+    if (r.host != Host())
+        return false;
+    return !r.hasMachine || r.machine == MachineId();
 }
 
 // Only when sure: a process on another machine sharing the home, or in
@@ -134,8 +134,7 @@ bool OwnerGone(const Record& r)
     // machine, still running since the record was written.
     const bool thisBoot = !r.boot.empty() && r.boot == boot;
     if (!thisBoot) {
-        // Older records name no machine; only their own boot tells it.
-        if (!r.hasMachine || !ThisMachine(r))
+        if (!ThisMachine(r))
             return false;
         // This machine started again since.
         if (!r.boot.empty() && !boot.empty())

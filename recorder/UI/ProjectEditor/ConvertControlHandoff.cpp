@@ -113,8 +113,14 @@ void ConvertControlWidget::FinishEditorHandoff(const std::string& path, bool han
         }
     }
     window.GetMainController().GetStatisticsHandler().TrackExportMacDorun(handed, &error);
-    if (handed)
+    if (handed) {
+        // The watcher's word that the editor has gone may have come before
+        // this outcome, when nothing was awaited yet.
+        const boost::shared_ptr<DorunCommunication> link = window.GetMainController().GetDorunCommun();
+        if (current && !m_awaitedFile.empty() && link && !link->IsDorunExist())
+            OnCloseAllDorunAppplication();
         return;
+    }
     LOG(WARNING) << BOOST_CURRENT_FUNCTION << ": the editor did not get the file: " << error;
     const QString text = error == "Cannot start dorun"
         ? tr("Zolvex Dorun could not be started.")

@@ -253,16 +253,20 @@ TEST_F(ReplacingFileTest, OnlyLeftoversOfThisMachineAreRemoved)
     {
         const char* file;
         std::string writer; // the record's lines before the pid namespace
+        bool live;          // its writer is this test, still running
         bool removed;
     } cases[] = {
         // Another machine of the same name, started at another time.
-        {"other-machine.mp4", "machine " + otherMachine + "\n" + host + "\n" + otherBoot, false},
+        {"other-machine.mp4", "machine " + otherMachine + "\n" + host + "\n" + otherBoot, false, false},
         // This machine, started again since.
-        {"earlier-boot.mp4", "machine " + machine + "\n" + host + "\n" + otherBoot, true},
-        {"earlier-boot-renamed.mp4", "machine " + machine + "\nold-name\n" + otherBoot, true},
+        {"earlier-boot.mp4", "machine " + machine + "\n" + host + "\n" + otherBoot, false, true},
+        // A machine cloned from this one's image: the same id under another
+        // name, and a writer that may well be at work.
+        {"clone.mp4", "machine " + machine + "\nclone-of-" + host + "\n" + otherBoot, true, false},
         // Older records: host name and boot.
-        {"old-other-boot.mp4", host + "\n" + otherBoot, false},
-        {"old-this-boot.mp4", host + "\n" + boot, true},
+        {"old-other-boot.mp4", host + "\n" + otherBoot, false, true},
+        {"old-other-host.mp4", "other-" + host + "\n" + otherBoot, false, false},
+        {"old-this-boot.mp4", host + "\n" + boot, false, true},
     };
     // A writer of this machine, killed. Made first: the first file a
     // process begins sweeps leftovers once, and this case's one is for the
@@ -276,9 +280,10 @@ TEST_F(ReplacingFileTest, OnlyLeftoversOfThisMachineAreRemoved)
         Write(file, "half");
         struct stat st;
         ASSERT_EQ(0, ::stat(file.c_str(), &st));
-        const fs::path record = records / (std::to_string(ended) + "-0-" + std::to_string(n++));
+        const pid_t writer = c.live ? ::getpid() : ended;
+        const fs::path record = records / (std::to_string(writer) + "-0-" + std::to_string(n++));
         std::ofstream(record.string())
-            << c.writer << "\n" << ns << "\n" << ended << " 0\n" << st.st_dev << " " << st.st_ino << "\n"
+            << c.writer << "\n" << ns << "\n" << writer << " 0\n" << st.st_dev << " " << st.st_ino << "\n"
             << file.string();
     }
 
@@ -287,7 +292,7 @@ TEST_F(ReplacingFileTest, OnlyLeftoversOfThisMachineAreRemoved)
     for (const auto& c : cases)
         EXPECT_NE(c.removed, fs::exists(folder / c.file)) << c.file;
     // The records of files left alone stay for their writers.
-    EXPECT_EQ(2, std::distance(fs::directory_iterator(records), fs::directory_iterator()));
+    EXPECT_EQ(3, std::distance(fs::directory_iterator(records), fs::directory_iterator()));
 }
 
 TEST_F(ReplacingFileTest, FailuresCarryTheSystemsReason)

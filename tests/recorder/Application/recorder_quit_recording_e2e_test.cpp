@@ -332,3 +332,51 @@ TEST_F(RecorderQuitRecording, ARecordingLeftWithAZeroFilledTailOpensInTheReviewW
     ASSERT_TRUE(recorder.WaitForExit(1000));
     EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
 }
+
+// Quitting in the countdown, before anything is recorded, leaves nothing
+// behind: no folder that the next Open Captured File finds empty.
+TEST_F(RecorderQuitRecording, QuittingInTheCountdownLeavesNoFolderBehind)
+{
+    struct Case
+    {
+        const char* name;
+        int signal; // 0: the user's Quit command
+    };
+    std::vector<Case> cases = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+#ifdef ZV_RECORDER_HAS_PANEL
+    cases.push_back({"Quit command", 0});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder(env);
+        ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+        const std::vector<xcb_window_t> shown = IdleWindows(recorder);
+        ASSERT_FALSE(shown.empty());
+        client->MovePointer(QPoint(1275, 795));
+        for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
+            Hotkey('2');
+            recorder.WaitForLog("show coundown window", 4000);
+        }
+        ASSERT_TRUE(recorder.Log().contains("show coundown window")) << recorder.Log().toStdString();
+        // The start has made the recording's folder, and its file, by now.
+        const QString project = QuotedAfter(recorder.Log(), "project='");
+        ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
+        ASSERT_TRUE(QFileInfo(project).isDir()) << project.toStdString();
+        const QDir projects = QFileInfo(QDir::cleanPath(project)).dir();
+
+        if (c.signal) {
+            recorder.Signal(c.signal);
+        } else {
+            PressInto(shown.front(), {kControlL}, kLetterQ);
+            AnswerUntilExit(recorder, shown, "pindrel-quit-in-countdown-feedback");
+        }
+        ASSERT_TRUE(recorder.WaitForExit(90000)) << recorder.Log().toStdString();
+        EXPECT_EQ(QProcess::NormalExit, recorder.ExitStatus());
+        EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
+        EXPECT_TRUE(recorder.InOrder({"quitting in the countdown", "delete project '" + project, "Exit code 0"}));
+        EXPECT_FALSE(recorder.Log().contains("SetStateCapture")) << "the recording never began";
+        EXPECT_FALSE(QFileInfo::exists(project)) << project.toStdString();
+        EXPECT_TRUE(projects.entryList({"*.zpnproj"}, QDir::AllEntries | QDir::Hidden).isEmpty())
+            << projects.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+    }
+}

@@ -516,18 +516,24 @@ TEST_F(RecordingControlTest, QuitRemovesTheCountdownAndTheReviewWindow)
     controller->StopCapture(false, IMainController::Bar);
     ASSERT_NE(nullptr, editor);
     ASSERT_TRUE(editor->visible);
+    const QStringList recorded = ProjectFolders();
+    ASSERT_EQ(1, recorded.size());
     general->SetShowCountdownWindow(true);
     editor->visible = true;
     controller->GetMainWindow()->show();
     controller->StartCapture(IMainController::Hotkey);
     QPointer<CountdownWindow> countdown(controller->GetCountdownWindow());
     ASSERT_FALSE(countdown.isNull());
+    ASSERT_EQ(2, ProjectFolders().size());
     editor->visible = true;
     controller->QuitWithoutAsking();
     EXPECT_EQ(nullptr, controller->GetCountdownWindow());
     EXPECT_FALSE(editor->visible);
     QTRY_VERIFY_WITH_TIMEOUT(countdown.isNull(), 3000);
     EXPECT_FALSE(controller->IsCapturing());
+    // The start is undone: its folder goes, the recording before it stays.
+    EXPECT_EQ(recorded, ProjectFolders());
+    EXPECT_EQ(ActionController::Idle, State());
 }
 
 TEST_F(RecordingControlTest, StatisticsNameTheKindOfAreaChosenInThePanel)

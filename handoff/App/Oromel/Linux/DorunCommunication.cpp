@@ -102,14 +102,14 @@ bool DorunCommunication::AddFile(const std::string& file, std::string* error)
                     *error = kCannotStart;
                 return false;
             }
-            StartWatcher();
+            StartWatcher(true);
             return true;
         }
         problem = WaitForEditorSocket(socket);
     }
     if (!problem)
         problem = Send(socket, path);
-    StartWatcher();
+    StartWatcher(!problem);
     if (!problem)
         return true;
     // The caller shows why a hand-off failed; the text is the log line's.
@@ -206,12 +206,12 @@ void DorunCommunication::StopWatcherLocked()
     m_watcher = nullptr;
 }
 
-void DorunCommunication::StartWatcher()
+void DorunCommunication::StartWatcher(bool editorReached)
 {
     // A hand-off running beside this one may have started one meanwhile.
     std::lock_guard<std::mutex> lock(m_watcherMutex);
     StopWatcherLocked();
-    m_watcher = new boost::thread([this] { Watch(); });
+    m_watcher = new boost::thread([this, editorReached] { Watch(editorReached); });
 }
 
 bool DorunCommunication::IsDorunExist() const
@@ -219,11 +219,13 @@ bool DorunCommunication::IsDorunExist() const
     return !OtherEditors(m_editorPath).isEmpty();
 }
 
-void DorunCommunication::Watch()
+void DorunCommunication::Watch(bool editorReached)
 {
     try
     {
-        while (!IsDorunExist())
+        // An editor that was reached may have quit again before the first
+        // look: waiting for it to show up would never tell anyone.
+        while (!editorReached && !IsDorunExist())
             InterruptibleSleep(m_timing.waitForEditorPoll);
         while (IsDorunExist())
             InterruptibleSleep(m_timing.editorRunningPoll);

@@ -75,9 +75,11 @@ private:
     const char* WaitForEditorSocket(QLocalSocket& socket) const;
     // Null when sent, else the reason.
     const char* Send(QLocalSocket& socket, const QString& file) const;
-    void StartWatcher();
+    // `editorReached`: the hand-off started an editor or sent it the file,
+    // so the watch need not wait for one to appear.
+    void StartWatcher(bool editorReached);
     void StopWatcherLocked();
-    void Watch();
+    void Watch(bool editorReached);
 
     const QString m_editorPath;
     const QString m_serverName;
