@@ -139,7 +139,7 @@ protected:
     // The autosaves the record on disk lists.
     QStringList recorded() const
     {
-        QFile file(data() + "/autosaves.json");
+        QFile file(State::AutoSaveRecord::fileIn(data()));
         QStringList places;
         if (!file.open(QIODevice::ReadOnly))
             return places;
@@ -307,7 +307,7 @@ TEST_F(AutosaveRuns, TheRecordDropsWhatWentOrChanged)
     const QString c = projects() + "/C.autosave.zdp2";
     {
         State::AutoSaveRecord record;
-        record.open(data() + "/autosaves.json");
+        record.open(State::AutoSaveRecord::fileIn(data()));
         for (const QString& path : {a, b, c}) {
             ASSERT_TRUE(put(path, path.toUtf8()));
             record.note(path, QString(path).replace(".autosave", ""), path.toUtf8());
@@ -320,15 +320,28 @@ TEST_F(AutosaveRuns, TheRecordDropsWhatWentOrChanged)
     ASSERT_TRUE(QFile::remove(a));
     ASSERT_TRUE(put(b, "other bytes"));
     State::AutoSaveRecord record;
-    record.open(data() + "/autosaves.json");
+    record.open(State::AutoSaveRecord::fileIn(data()));
     EXPECT_FALSE(record.vouches(a));
     EXPECT_FALSE(record.vouches(b));
     EXPECT_EQ(record.autoSaveOf(projects() + "/B.zdp2"), QString());
     EXPECT_TRUE(record.vouches(c));
     EXPECT_EQ(recorded(), QStringList{State::Controller::placeOf(c)});
+    // While a new autosave is written, the old content and the new one are
+    // the editor's; once it is written, only the new one.
+    const QByteArray old = contents(c);
+    record.expect(c, projects() + "/C.zdp2", "new bytes");
+    EXPECT_TRUE(record.vouches(c));
+    ASSERT_TRUE(put(c, "new bytes"));
+    EXPECT_TRUE(record.vouches(c));
+    ASSERT_TRUE(put(c, old));
+    EXPECT_TRUE(record.vouches(c));
+    record.note(c, projects() + "/C.zdp2", "new bytes");
+    EXPECT_FALSE(record.vouches(c));
+    ASSERT_TRUE(put(c, "new bytes"));
+    record.note(c, projects() + "/C.zdp2", "new bytes");
     record.forget(c);
     EXPECT_EQ(recorded(), QStringList());
-    EXPECT_FALSE(QFile::exists(data() + "/autosaves.json.tmp"));
+    EXPECT_FALSE(QFile::exists(State::AutoSaveRecord::fileIn(data()) + ".tmp"));
 }
 
 } // namespace

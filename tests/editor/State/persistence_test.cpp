@@ -183,7 +183,7 @@ protected:
         const QByteArray bytes = "x" + project.toUtf8();
         ASSERT_TRUE(put(autosave, bytes));
         State::AutoSaveRecord record;
-        record.open(dataFolder() + "/autosaves.json");
+        record.open(State::AutoSaveRecord::fileIn(dataFolder()));
         record.note(autosave, project, bytes);
         controller->setDataFolder(dataFolder());
     }

@@ -138,7 +138,7 @@ TEST_F(HandOverTest, TheHandedOverRecordingGoesIntoTheProjectTheUserOpens)
              parser.reset();
              window.reset();
              State::AutoSaveRecord record;
-             record.open(dir.filePath("data/autosaves.json"));
+             record.open(State::AutoSaveRecord::fileIn(dir.filePath("data")));
              QFile written(autosave);
              ASSERT_TRUE(written.open(QIODevice::ReadOnly));
              record.note(autosave, QString(), written.readAll());

@@ -29,6 +29,12 @@ bool sameProject(const QString& a, const QString& b)
 
 } // namespace
 
+QString AutoSaveRecord::fileIn(const QString& dataFolder)
+{
+    // Not named like an autosave: it is none.
+    return dataFolder.isEmpty() ? QString() : dataFolder + QStringLiteral("/recovery-record.json");
+}
+
 QByteArray AutoSaveRecord::digest(const QByteArray& bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
@@ -48,8 +54,10 @@ void AutoSaveRecord::open(const QString& file)
         Entry e;
         e.place = o.value("autosave").toString();
         e.project = o.value("project").toString();
-        e.size = static_cast<qint64>(o.value("size").toDouble(-1));
-        e.sha256 = o.value("sha256").toString().toLatin1();
+        for (const QJsonValue& content : o.value("contents").toArray()) {
+            const QJsonObject c = content.toObject();
+            e.contents.push_back({static_cast<qint64>(c.value("size").toDouble(-1)), c.value("sha256").toString().toLatin1()});
+        }
         if (!e.place.isEmpty() && find(e.place) == entries.end())
             entries.push_back(e);
     }
@@ -70,13 +78,15 @@ std::vector<AutoSaveRecord::Entry>::iterator AutoSaveRecord::find(const QString&
 bool AutoSaveRecord::holds(const Entry& entry)
 {
     const QFileInfo info(entry.place);
-    if (!info.isFile() || info.size() != entry.size)
+    const auto sized = [&info](const Content& c) { return c.size == info.size(); };
+    if (!info.isFile() || std::none_of(entry.contents.begin(), entry.contents.end(), sized))
         return false;
     QFile file(entry.place);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = file.readAll();
-    return bytes.size() == entry.size && digest(bytes) == entry.sha256;
+    const Content found{bytes.size(), digest(bytes)};
+    return std::find(entry.contents.begin(), entry.contents.end(), found) != entry.contents.end();
 }
 
 bool AutoSaveRecord::vouches(const QString& autosave)
@@ -113,7 +123,17 @@ QString AutoSaveRecord::autoSaveOf(const QString& project)
     return newest;
 }
 
+void AutoSaveRecord::expect(const QString& autosave, const QString& project, const QByteArray& bytes)
+{
+    record(autosave, project, bytes, true);
+}
+
 void AutoSaveRecord::note(const QString& autosave, const QString& project, const QByteArray& bytes)
+{
+    record(autosave, project, bytes, false);
+}
+
+void AutoSaveRecord::record(const QString& autosave, const QString& project, const QByteArray& bytes, bool keepOld)
 {
     const QString place = Controller::placeOf(autosave);
     auto it = find(place);
@@ -121,10 +141,17 @@ void AutoSaveRecord::note(const QString& autosave, const QString& project, const
         entries.push_back(Entry());
         it = entries.end() - 1;
     }
+    const Content written{bytes.size(), digest(bytes)};
+    // What was there before stays the editor's only when it was so already.
+    std::vector<Content> before;
+    if (keepOld && holds(*it))
+        before = it->contents;
     it->place = place;
     it->project = project;
-    it->size = bytes.size();
-    it->sha256 = digest(bytes);
+    it->contents = {written};
+    for (const Content& c : before)
+        if (!(c == written) && it->contents.size() < 2)
+            it->contents.push_back(c);
     write();
 }
 
@@ -145,10 +172,12 @@ void AutoSaveRecord::write()
         return;
     QJsonArray list;
     for (const Entry& e : entries)
-        list.append(QJsonObject{{"autosave", e.place},
-            {"project", e.project},
-            {"size", double(e.size)},
-            {"sha256", QString::fromLatin1(e.sha256)}});
+    {
+        QJsonArray contents;
+        for (const Content& c : e.contents)
+            contents.append(QJsonObject{{"size", double(c.size)}, {"sha256", QString::fromLatin1(c.sha256)}});
+        list.append(QJsonObject{{"autosave", e.place}, {"project", e.project}, {"contents", contents}});
+    }
     const QByteArray bytes = QJsonDocument(QJsonObject{{"autosaves", list}}).toJson();
     QDir().mkpath(QFileInfo(path).absolutePath());
     // A record cut short by a crash would disown every autosave in it.

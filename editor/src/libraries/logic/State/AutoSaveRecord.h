@@ -30,7 +30,12 @@ public:
     // The newest autosave still as written for `project` ("" for the
     // never-saved one); empty when there is none.
     QString autoSaveOf(const QString& project);
-    // `bytes` were just written to `autosave`, the autosave of `project`.
+    // `bytes` are about to replace `autosave`, the autosave of `project`:
+    // from now on either content is the editor's, so that a crash during the
+    // write leaves a file the next run knows.
+    void expect(const QString& autosave, const QString& project, const QByteArray& bytes);
+    // `bytes` were written to `autosave`, the autosave of `project`: only
+    // they are the editor's there now.
     void note(const QString& autosave, const QString& project, const QByteArray& bytes);
     // The file at `autosave` is no longer the editor's (removed, or opened
     // or saved as a project).
@@ -38,20 +43,28 @@ public:
     // Why the record could not be written last time; empty after a success.
     const QString& error() const { return writeError; }
 
+    // Where the record lies in the editor's data folder.
+    static QString fileIn(const QString& dataFolder);
     // The content identity the record keeps.
     static QByteArray digest(const QByteArray& bytes);
 
 private:
+    struct Content
+    {
+        qint64 size = 0;
+        QByteArray sha256; // hex
+        bool operator==(const Content& other) const { return size == other.size && sha256 == other.sha256; }
+    };
     struct Entry
     {
         QString place;   // the autosave, its folder's links resolved
         QString project; // the project's path as the editor knows it
-        qint64 size = 0;
-        QByteArray sha256; // hex
+        std::vector<Content> contents; // two only while a write is under way
     };
 
     std::vector<Entry>::iterator find(const QString& place);
     static bool holds(const Entry& entry);
+    void record(const QString& autosave, const QString& project, const QByteArray& bytes, bool keepOld);
     void write();
 
     QString path;

@@ -104,7 +104,7 @@ void Controller::retireAutoSave(Engine* e, const QString& kept)
 void Controller::setDataFolder(const QString& folder)
 {
     dataPath = folder;
-    autoSaveRecord.open(folder.isEmpty() ? QString() : folder + QStringLiteral("/autosaves.json"));
+    autoSaveRecord.open(AutoSaveRecord::fileIn(folder));
 }
 
 QString Controller::autoSavePlace(Engine* e)
@@ -210,6 +210,7 @@ void Controller::periodic()
         // new user does not have yet; the data folder may be new as well.
         QDir().mkpath(QFileInfo(expected).absolutePath());
         const QByteArray bytes = ProjectFile::projectBytes(entry.first);
+        autoSaves().expect(expected, e->savePath, bytes);
         if (!ProjectFile::writeAtomically(expected, expected + QStringLiteral(".tmp"), bytes, &error)) {
             LOG(ERROR) << "Autosaving the project failed: " << error.toStdString();
             if (e->autoSaveError != error) {
