@@ -28,6 +28,7 @@
 #include <Zolvex/App/SingleInstance.h>
 
 #include <QDir>
+#include <QStandardPaths>
 
 #include <glog/logging.h>
 
@@ -86,6 +87,7 @@ int main(int argc, char** argv)
     Story::Controller storyController;
     State::Controller stateController;
     stateController.projectsFolder = [] { return Settings::projectPath(); };
+    stateController.setDataFolder(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     const QStringList recentProjects = Filesystem::recentProjects();
     stateController.recentProjectPath = recentProjects.isEmpty() ? QString() : recentProjects.first();
     Statistics::Controller statisticsController;

@@ -265,6 +265,7 @@ protected:
         controller.reset(new State::Controller);
         const QString projects = folder.path() + "/projects";
         controller->projectsFolder = [projects] { return projects; };
+        controller->setDataFolder(dataFolder());
         owner.own(&story);
         panel.follow(&story);
     }
@@ -309,6 +310,9 @@ protected:
                 s.partAdd(p);
         });
     }
+
+    // The editor's own data folder: its record of autosaves.
+    QString dataFolder() const { return folder.path() + "/data"; }
 
     // The story as a fresh, saved project, with an empty history.
     void ready() { controller->ready(&story); }

@@ -176,6 +176,18 @@ protected:
         return path;
     }
 
+    // An autosave of `project` an earlier run wrote and recorded; the
+    // controller, as at a new start, reads the record again.
+    void written(const QString& autosave, const QString& project)
+    {
+        const QByteArray bytes = "x" + project.toUtf8();
+        ASSERT_TRUE(put(autosave, bytes));
+        State::AutoSaveRecord record;
+        record.open(State::AutoSaveRecord::fileIn(dataFolder()));
+        record.note(autosave, project, bytes);
+        controller->setDataFolder(dataFolder());
+    }
+
     bool loading() const
     {
         for (QObject* child : controller->children())
@@ -545,16 +557,22 @@ TEST_F(Persistence, AProjectNamedLikeAnAutosaveIsNeverRemoved)
         controller->periodic();
         EXPECT_TRUE(QFile::exists(autosave));
     }
-    // New project, edited: its autosave would go where a project now is.
+    // New project, edited: its usual autosave place holds a project now,
+    // so the autosave goes to the editor's own folder.
     controller->prepare(&story);
     ready();
     owner.edit(&story, [](Story::Object& s) { s.loopAudio = !s.loopAudio; });
     commit();
     now = now.addSecs(10);
     controller->periodic();
-    EXPECT_FALSE(state().isAutoSaved);
+    EXPECT_TRUE(state().isAutoSaved);
+    ASSERT_NE(state().autoSavePath, nullptr);
+    const QString elsewhereAutosave = *state().autoSavePath;
+    EXPECT_TRUE(elsewhereAutosave.startsWith(dataFolder() + "/")) << elsewhereAutosave.toStdString();
+    EXPECT_EQ(contents(elsewhereAutosave), State::ProjectFile::projectBytes(&story));
     // The story goes as it does when the editor quits.
     owner.drop(&story);
+    EXPECT_FALSE(QFile::exists(elsewhereAutosave));
     for (const QString& path : opened) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(contents(path), kept[path]);
@@ -745,9 +763,9 @@ TEST_F(Persistence, AutosaveFoundWhenAStoryIsAdded)
         QFile::remove(recentAutosave);
         QFile::remove(unsaved);
         if (c.recentExists)
-            put(recentAutosave, "x");
+            written(recentAutosave, recent);
         if (c.unsavedExists)
-            put(unsaved, "x");
+            written(unsaved, QString());
         Story::Object next;
         Panel nextPanel;
         owner.own(&next);
@@ -826,10 +844,10 @@ TEST_F(Persistence, AnAutosaveIsOfferedOnlyWhenItHoldsWhatItsProjectDoesNot)
             ASSERT_TRUE(put(recent, "x"));
             ASSERT_TRUE(setModified(recent, then));
         }
-        ASSERT_TRUE(put(recentAutosave, "x"));
+        written(recentAutosave, recent);
         ASSERT_TRUE(setModified(recentAutosave, then.addSecs(c.autosaveAge)));
         if (c.unsavedExists)
-            ASSERT_TRUE(put(unsaved, "x"));
+            written(unsaved, QString());
         EXPECT_EQ(offeredAtNextStart(), c.offered);
     }
 }

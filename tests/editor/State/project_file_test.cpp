@@ -67,10 +67,14 @@ TEST_F(ProjectFileTest, SavingKeepsThePermissionsOfTheFile)
         panel.save(&story, path);
         EXPECT_EQ(contents(path), State::ProjectFile::projectBytes(&story));
         EXPECT_EQ(modeOf(path), mode);
-        // And the autosave beside it, written the same way (perhaps by the
-        // controller's own timer already).
+        // And the autosave beside it, written the same way: the editor's
+        // own, written before and made private since.
         const QString autosave = at("projects/Private.autosave.zdp2");
-        ASSERT_TRUE(put(autosave, "old"));
+        now = now.addSecs(10);
+        owner.edit(&story, [](Story::Object& s) { s.loopAudio = !s.loopAudio; });
+        commit();
+        controller->periodic();
+        ASSERT_EQ(contents(autosave), State::ProjectFile::projectBytes(&story));
         ASSERT_EQ(0, ::chmod(QFile::encodeName(autosave).constData(), mode));
         now = now.addSecs(10);
         owner.edit(&story, [](Story::Object& s) { s.loopAudio = !s.loopAudio; });

@@ -65,9 +65,7 @@ protected:
         playbacks.reset(new Playback::Controller(factory.get(), factory.get(), factory.get()));
         compositions.reset(new Composition::Controller());
         stories.reset(new Story::Controller());
-        states.reset(new State::Controller());
-        const QString projects = dir.filePath("Projects");
-        states->projectsFolder = [projects] { return projects; };
+        newStateController();
         previews.reset(new TransitionPreview::Controller());
         window.reset(new MainWindow);
         window->resize(1280, 800);
@@ -94,6 +92,15 @@ protected:
         synchronizer.reset();
         Export::PresetProvider::setDefaultFiles(std::string(), std::string());
         EditorAppFixture::TearDown();
+    }
+
+    // The document controller as a start of the editor makes it.
+    void newStateController()
+    {
+        states.reset(new State::Controller());
+        const QString projects = dir.filePath("Projects");
+        states->projectsFolder = [projects] { return projects; };
+        states->setDataFolder(dir.filePath("data"));
     }
 
     // Turns the clip at `index` a quarter as a user does: a click on its

@@ -131,7 +131,18 @@ TEST_F(HandOverTest, TheHandedOverRecordingGoesIntoTheProjectTheUserOpens)
         {"command line, then the recovered session",
          [&](const QString& saved) {
              QDir().mkpath(dir.filePath("Projects"));
-             ASSERT_TRUE(QFile::copy(saved, dir.filePath("Projects/autosave.zdp2")));
+             const QString autosave = dir.filePath("Projects/autosave.zdp2");
+             ASSERT_TRUE(QFile::copy(saved, autosave));
+             // An editor killed after writing it: its record says so, and the
+             // next start reads the record.
+             parser.reset();
+             window.reset();
+             State::AutoSaveRecord record;
+             record.open(State::AutoSaveRecord::fileIn(dir.filePath("data")));
+             QFile written(autosave);
+             ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+             record.note(autosave, QString(), written.readAll());
+             newStateController();
              Zolvex::App::AlertBox::SetTestAnswerer(
                  [](QMessageBox& box) -> QAbstractButton* { return box.button(QMessageBox::Yes); });
              startWindow({"Zolvex Dorun", "input_file", recording});

@@ -108,18 +108,21 @@ void Controller::storyAdded(const Story::Object* story)
     videoObserve(story);
     audioObserve(story);
 
-    // An autosave left by an earlier run, where the editor puts the autosave
-    // of the most recent project or of a never-saved one: the views decide
-    // whether to restore it. One older than its project file holds nothing
-    // the file does not, and restoring it would bring back older work.
+    // An autosave an earlier run wrote for the most recent project or for a
+    // never-saved one, as its record says: the views decide whether to
+    // restore it. A file merely lying where autosaves go is the user's. One
+    // older than its project file holds nothing the file does not, and
+    // restoring it would bring back older work.
     for (const QString& project : {recentProjectPath, QString()}) {
-        const QString candidate = savePath2autoSavePath(project);
+        const QString candidate = autoSaves().autoSaveOf(project);
+        if (candidate.isEmpty())
+            continue;
         const QFileInfo autosave(candidate);
         const QFileInfo file(project);
         const bool stale = !project.isEmpty() && file.isFile() && autosave.lastModified() < file.lastModified();
         // The recent project itself is never its own or another's autosave.
         const bool isProject = !recentProjectPath.isEmpty() && placeOf(candidate) == placeOf(recentProjectPath);
-        if (autosave.isFile() && !stale && !isProject) {
+        if (!stale && !isProject) {
             e->autoSavePath = candidate;
             e->autoSaveProject = project;
             updateState(story);

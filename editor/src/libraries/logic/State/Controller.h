@@ -10,6 +10,7 @@
 #include "State/Object.h"
 #include "Story/View.h"
 #include "libraries/logic/Scheduler.h"
+#include "libraries/logic/State/AutoSaveRecord.h"
 #include "libraries/logic/State/Parser.h"
 
 #include <QByteArray>
@@ -75,6 +76,13 @@ public:
 
     // Where the current time comes from (autosave throttling); tests set it.
     std::function<QDateTime()> clock;
+
+    // The editor's own data folder: the record of its autosaves, read from
+    // there now, and the autosaves that cannot go beside their projects.
+    // None: the record lasts for this run only, and an autosave whose place
+    // holds a file of the user's is not written.
+    void setDataFolder(const QString& folder);
+    QString dataFolder() const { return dataPath; }
 
     // Path rules of project files and their autosaves.
     QString savePath2autoSavePath(const Types::String& path) const;
@@ -170,8 +178,13 @@ private:
     bool writeStory(const Story::Object* story, const QString& path);
     QString projectsFolderNow() const;
     // Deletes the autosave the engine wrote or found, unless it is the file
-    // at `kept`, and forgets it.
+    // at `kept` or no longer as the editor wrote it, and forgets it.
     void retireAutoSave(Engine* e, const QString& kept);
+    AutoSaveRecord& autoSaves() { return autoSaveRecord; }
+    // Where the engine's next autosave goes: a file the editor wrote for the
+    // same project, else the usual place when nothing of the user's is there,
+    // else the data folder; empty when there is no such place.
+    QString autoSavePlace(Engine* e);
     // What the project showed when it was last saved, loaded or started.
     void rememberSaved(const Story::Object* story, bool known);
     QList<long long> visibleParts(const Story::Object* story) const;
@@ -220,9 +233,9 @@ private:
     std::map<const Media::File*, FileInfo*> filesByPointer;
     QTimer* timer;
     QString error;
-    // The places of the files loaded or saved as projects: no autosave is
-    // ever written over one of them.
-    std::set<QString> projectFiles;
+    QString dataPath;
+    // What the editor knows of the autosaves it wrote, in this run and before.
+    AutoSaveRecord autoSaveRecord;
     Message::Details::Serializer::Allocations pool;
 };
 
@@ -238,9 +251,9 @@ public:
     QUndoCommand* scheduled = nullptr;
     QList<long long> clipboard;
     Types::String savePath;
-    // Only ever a file the controller wrote, or found at start-up where it
-    // puts the autosave of a project it knows; `autoSaveProject` is that
-    // project's path ("" for the never-saved one).
+    // Only ever a file the controller wrote, in this run or, as its record
+    // says, in an earlier one; `autoSaveProject` is that project's path (""
+    // for the never-saved one).
     Types::String autoSavePath;
     Types::String autoSaveProject;
     // Why the last save or autosave failed; empty after a success.

@@ -90,10 +90,56 @@ bool Controller::isAutoSaveName(const Types::String& path) const
 void Controller::retireAutoSave(Engine* e, const QString& kept)
 {
     const QString place = e->autoSavePath.isEmpty() ? QString() : placeOf(e->autoSavePath);
-    if (!place.isEmpty() && (kept.isEmpty() || place != placeOf(kept)) && !projectFiles.count(place))
-        QFile::remove(e->autoSavePath);
+    if (!place.isEmpty() && (kept.isEmpty() || place != placeOf(kept))) {
+        // Only the file as the editor wrote it: one changed since, or saved
+        // there as a project, is the user's.
+        if (autoSaves().vouches(place))
+            QFile::remove(e->autoSavePath);
+        autoSaves().forget(place);
+    }
     e->autoSavePath.clear();
     e->autoSaveProject.clear();
+}
+
+void Controller::setDataFolder(const QString& folder)
+{
+    dataPath = folder;
+    autoSaveRecord.open(AutoSaveRecord::fileIn(folder));
+}
+
+QString Controller::autoSavePlace(Engine* e)
+{
+    const QString project = e->savePath;
+    const auto sameProject = [&project](const QString& other) {
+        return project.isEmpty() || other.isEmpty() ? project.isEmpty() && other.isEmpty()
+                                                    : placeOf(project) == placeOf(other);
+    };
+    if (!e->autoSavePath.isEmpty() && sameProject(e->autoSaveProject) && autoSaves().vouches(e->autoSavePath))
+        return e->autoSavePath;
+    const QString earlier = autoSaves().autoSaveOf(project);
+    if (!earlier.isEmpty())
+        return earlier;
+    const auto free = [this](const QString& path) {
+        const QFileInfo info(path);
+        return (!info.exists() && !info.isSymLink()) || autoSaves().vouches(path);
+    };
+    const QString usual = savePath2autoSavePath(project);
+    if (free(usual))
+        return usual;
+    if (dataPath.isEmpty())
+        return QString();
+    // The user's file keeps its place; the autosave goes to the editor's
+    // own folder, under a name telling the project and where it lies.
+    const QString key = project.isEmpty() ? placeOf(projectsFolderNow()) : placeOf(project);
+    const QString tag = QString::fromLatin1(AutoSaveRecord::digest(key.toUtf8()).left(8));
+    const QString name = project.isEmpty() ? QStringLiteral("New Project") : QFileInfo(project).completeBaseName();
+    const QString folder = dataPath + QStringLiteral("/autosaves/");
+    for (int n = 1;; ++n) {
+        const QString candidate = folder + name + QLatin1Char('-') + tag
+            + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + autoSaveMark + extension;
+        if (free(candidate))
+            return candidate;
+    }
 }
 
 bool Controller::isAutoSaveName(const Types::String& path, const QString& projectsFolder)
@@ -125,8 +171,8 @@ bool Controller::save(const Story::Object* story, const Types::String& path)
     } else if (writeStory(story, path)) {
         // The project file now holds all the autosave did: an autosave left
         // behind would be offered after a crash and bring back older work.
-        // Saved over its own autosave, the file is the project's now.
-        projectFiles.insert(placeOf(path));
+        // Saved over an autosave, the file is the user's project now.
+        autoSaves().forget(path);
         retireAutoSave(e, path);
         e->saveError.clear();
         changeSaveState(story, path, true, true);
@@ -147,14 +193,12 @@ void Controller::periodic()
         Engine* e = entry.second;
         if (e->state.isAutoSaved || e->lastAutoSave.secsTo(now) < 10)
             continue;
-        const QString expected = savePath2autoSavePath(e->savePath);
         // Tried again in 10 seconds when it fails; the previous autosave
         // stays as it was.
         e->lastAutoSave = now;
-        // A file opened or saved as a project is the user's, whatever its
-        // name: never replaced by an autosave.
-        if (projectFiles.count(placeOf(expected))) {
-            error = QStringLiteral("\"%1\" is a project file").arg(expected);
+        const QString expected = autoSavePlace(e);
+        if (expected.isEmpty()) {
+            error = QStringLiteral("\"%1\" is a file of the user's").arg(savePath2autoSavePath(e->savePath));
             LOG(ERROR) << "Autosaving the project failed: " << error.toStdString();
             if (e->autoSaveError != error) {
                 e->autoSaveError = error;
@@ -163,11 +207,11 @@ void Controller::periodic()
             continue;
         }
         // A project never saved autosaves into the projects folder, which a
-        // new user does not have yet.
-        if (e->savePath.isEmpty())
-            QDir().mkpath(QFileInfo(expected).absolutePath());
-        if (!ProjectFile::writeAtomically(
-                expected, expected + QStringLiteral(".tmp"), ProjectFile::projectBytes(entry.first), &error)) {
+        // new user does not have yet; the data folder may be new as well.
+        QDir().mkpath(QFileInfo(expected).absolutePath());
+        const QByteArray bytes = ProjectFile::projectBytes(entry.first);
+        autoSaves().expect(expected, e->savePath, bytes);
+        if (!ProjectFile::writeAtomically(expected, expected + QStringLiteral(".tmp"), bytes, &error)) {
             LOG(ERROR) << "Autosaving the project failed: " << error.toStdString();
             if (e->autoSaveError != error) {
                 e->autoSaveError = error;
@@ -175,13 +219,15 @@ void Controller::periodic()
             }
             continue;
         }
-        e->autoSaveError.clear();
         // The autosave under another name goes once the new one is written.
         if (e->autoSavePath != expected)
             retireAutoSave(e, expected);
+        autoSaves().note(expected, e->savePath, bytes);
         e->autoSavePath = expected;
         e->autoSaveProject = e->savePath;
         e->state.isAutoSaved = true;
+        // Written, but a later run would not know it as the editor's.
+        e->autoSaveError = autoSaves().error();
         updateState(entry.first);
     }
 }
@@ -241,7 +287,7 @@ void Controller::load(
             e->autoSavePath.clear();
             e->autoSaveProject.clear();
         }
-        projectFiles.insert(place);
+        autoSaves().forget(place);
         changeSaveState(story, loadedPath, !relinked, !relinked);
         rememberSaved(story, !relinked);
         return;

@@ -1,0 +1,75 @@
+#pragma once
+
+// What the editor knows of the autosaves it wrote, kept in a file of its own
+// across runs: each autosave's place, the project it belongs to and what its
+// content was. A file at an autosave's place is the editor's only while its
+// content is still the one written there; any other file is the user's.
+//
+// Content is told by its size and a SHA-256 of its bytes rather than by its
+// modification time: copies made by file managers, archives and `cp -p`
+// keep the time, and coarse file-system clocks let two writes share one.
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace State {
+
+class AutoSaveRecord
+{
+public:
+    // Reads the record at `file` (none yet: empty) and drops what no longer
+    // holds. An empty `file` keeps the record for this run only.
+    void open(const QString& file);
+    const QString& file() const { return path; }
+
+    // Whether the file at `autosave` is one the editor wrote, as it wrote
+    // it. An entry whose file went or changed is dropped.
+    bool vouches(const QString& autosave);
+    // The newest autosave still as written for `project` ("" for the
+    // never-saved one); empty when there is none.
+    QString autoSaveOf(const QString& project);
+    // `bytes` are about to replace `autosave`, the autosave of `project`:
+    // from now on either content is the editor's, so that a crash during the
+    // write leaves a file the next run knows.
+    void expect(const QString& autosave, const QString& project, const QByteArray& bytes);
+    // `bytes` were written to `autosave`, the autosave of `project`: only
+    // they are the editor's there now.
+    void note(const QString& autosave, const QString& project, const QByteArray& bytes);
+    // The file at `autosave` is no longer the editor's (removed, or opened
+    // or saved as a project).
+    void forget(const QString& autosave);
+    // Why the record could not be written last time; empty after a success.
+    const QString& error() const { return writeError; }
+
+    // Where the record lies in the editor's data folder.
+    static QString fileIn(const QString& dataFolder);
+    // The content identity the record keeps.
+    static QByteArray digest(const QByteArray& bytes);
+
+private:
+    struct Content
+    {
+        qint64 size = 0;
+        QByteArray sha256; // hex
+        bool operator==(const Content& other) const { return size == other.size && sha256 == other.sha256; }
+    };
+    struct Entry
+    {
+        QString place;   // the autosave, its folder's links resolved
+        QString project; // the project's path as the editor knows it
+        std::vector<Content> contents; // two only while a write is under way
+    };
+
+    std::vector<Entry>::iterator find(const QString& place);
+    static bool holds(const Entry& entry);
+    void record(const QString& autosave, const QString& project, const QByteArray& bytes, bool keepOld);
+    void write();
+
+    QString path;
+    std::vector<Entry> entries;
+    QString writeError;
+};
+
+} // namespace State

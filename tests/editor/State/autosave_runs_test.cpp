@@ -1,0 +1,348 @@
+// What the editor knows of its autosaves across runs: each run is a new
+// document controller over the same projects and data folders, ended by a
+// quit (the story goes first) or by a kill (nothing is cleaned up).
+
+#include "DocumentSupport.h"
+
+#include "libraries/logic/State/AutoSaveRecord.h"
+#include "libraries/logic/State/LoadEngine.h"
+#include "libraries/logic/State/ProjectFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <deque>
+#include <functional>
+
+namespace DocumentTest {
+namespace {
+
+class AutosaveRuns : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        savedLogLevel = FLAGS_minloglevel;
+        FLAGS_minloglevel = google::GLOG_WARNING;
+        QDir(folder.path()).mkpath("projects");
+        QDir(folder.path()).mkpath("media");
+        ASSERT_TRUE(put(media(), "x"));
+        clipFile.path = &clipPath;
+        clipFile.isOpened = true;
+        owner.known.insert(&clipFile);
+    }
+
+    void TearDown() override
+    {
+        if (controller)
+            kill();
+        FLAGS_minloglevel = savedLogLevel;
+    }
+
+    QString media() const { return folder.path() + "/media/clip.mp4"; }
+    QString projects() const { return folder.path() + "/projects"; }
+    QString data() const { return folder.path() + "/data"; }
+
+    // A start of the editor: a new controller over the same folders, with
+    // the most recent project, and the window's story.
+    void start(const QString& recent)
+    {
+        controller.reset(new State::Controller);
+        const QString folderNow = projects();
+        controller->projectsFolder = [folderNow] { return folderNow; };
+        controller->setDataFolder(data());
+        controller->recentProjectPath = recent;
+        controller->clock = [this] { return now; };
+        stories.emplace_back();
+        story = &stories.back();
+        owner.own(story);
+        panel.reset(new Panel);
+        panel->follow(story);
+    }
+
+    // Quitting without saving: the story goes, then the controller.
+    void quit()
+    {
+        owner.drop(story);
+        panel.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        controller.reset();
+    }
+
+    // SIGKILL: the controller goes without a word; what it wrote stays.
+    void kill()
+    {
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        panel.reset();
+        owner.drop(story);
+    }
+
+    const State::Object<Story::Object>& state() const { return *panel->record; }
+    QString autoSavePath() const { return state().autoSavePath ? *state().autoSavePath : QString(); }
+
+    // A clip more on the storyboard.
+    void addClip()
+    {
+        Story::Part* p = new Story::Part;
+        p->type = Story::Part::storyboardPart;
+        p->file = &clipFile;
+        p->duration = 1000;
+        p->to = 1000;
+        auto* range = new Composition::Range;
+        range->to = 1000;
+        p->fileRange = range;
+        owner.edit(story, [p](Story::Object& s) { s.partAdd(p); });
+        commit();
+    }
+
+    // Ten seconds later, the autosave tick: the autosave's path.
+    QString autosave()
+    {
+        now = now.addSecs(10);
+        controller->periodic();
+        EXPECT_TRUE(state().isAutoSaved);
+        return autoSavePath();
+    }
+
+    void save(const QString& path) { panel->save(story, path); }
+
+    void newProject()
+    {
+        controller->prepare(story);
+        controller->ready(story);
+        commit();
+    }
+
+    // File > Open, or (kind 4) Yes to the recovery question.
+    void load(const QString& path, int kind = 1)
+    {
+        panel->saveLoad(story, &path, kind);
+        ASSERT_TRUE(waitFor([this] {
+            for (QObject* child : controller->children())
+                if (dynamic_cast<State::Controller::LoadEngine*>(child))
+                    return false;
+            return true;
+        }));
+        commit();
+    }
+
+    void commit() { ASSERT_TRUE(waitFor([this] { return !controller->isCommitPending(); })); }
+
+    int clips() const { return int(story->parts.size()); }
+
+    // The autosaves the record on disk lists.
+    QStringList recorded() const
+    {
+        QFile file(State::AutoSaveRecord::fileIn(data()));
+        QStringList places;
+        if (!file.open(QIODevice::ReadOnly))
+            return places;
+        for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).object().value("autosaves").toArray())
+            places << v.toObject().value("autosave").toString();
+        return places;
+    }
+
+    QTemporaryDir folder;
+    int savedLogLevel = 0;
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+    QString clipPath = folder.path() + "/media/clip.mp4";
+    Media::File clipFile;
+    std::deque<Story::Object> stories;
+    Story::Object* story = nullptr;
+    StoryOwner owner;
+    LoadAnswerer answerer;
+    std::unique_ptr<Panel> panel;
+    std::unique_ptr<State::Controller> controller;
+};
+
+// A file at the place of a project's autosave that the editor did not write
+// there, or that changed since, is the user's in every later run: never
+// offered, written over or deleted. The editor's autosave goes elsewhere,
+// and a later run still finds it through the record.
+TEST_F(AutosaveRuns, AFileOfTheUsersAtAnAutosavesPlaceStaysTheirsInEveryLaterRun)
+{
+    struct Name
+    {
+        const char* what;
+        QString project; // "" for the never-saved one
+        QString place;
+    };
+    const Name names[] = {
+        {"NAME.autosave.zdp2", folder.path() + "/Talk.zdp2", folder.path() + "/Talk.autosave.zdp2"},
+        {"the projects folder's autosave.zdp2", QString(), projects() + "/autosave.zdp2"},
+    };
+    // The project the story of a name belongs to, with one clip more.
+    const auto openProject = [this](const Name& n) {
+        if (n.project.isEmpty())
+            newProject();
+        else
+            load(n.project);
+        addClip();
+    };
+    struct Situation
+    {
+        const char* what;
+        // The runs before, leaving the user's file at the place.
+        std::function<void(const Name&)> before;
+    };
+    const Situation situations[] = {
+        {"the user's copy was there before",
+            [&](const Name& n) {
+                start(QString());
+                addClip();
+                save(folder.path() + "/Talk.zdp2");
+                quit();
+                ASSERT_TRUE(QFile::copy(folder.path() + "/Talk.zdp2", n.place));
+            }},
+        {"the user opened and saved the editor's autosave there in an earlier run",
+            [&](const Name& n) {
+                start(QString());
+                addClip();
+                save(folder.path() + "/Talk.zdp2");
+                openProject(n);
+                ASSERT_EQ(autosave(), n.place);
+                // File > Open the autosave, a clip, Ctrl+S; then Talk again.
+                load(n.place);
+                addClip();
+                save(n.place);
+                load(folder.path() + "/Talk.zdp2");
+                quit();
+            }},
+        {"the editor's autosave was changed since, keeping its size and time",
+            [&](const Name& n) {
+                start(QString());
+                addClip();
+                save(folder.path() + "/Talk.zdp2");
+                openProject(n);
+                ASSERT_EQ(autosave(), n.place);
+                kill();
+                QByteArray changed = contents(n.place);
+                const QDateTime written = QFileInfo(n.place).lastModified();
+                changed[changed.size() - 1] = char(changed[changed.size() - 1] ^ 1);
+                ASSERT_TRUE(put(n.place, changed));
+                QFile file(n.place);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+            }},
+        {"an older editor's autosave, written without a record",
+            [&](const Name& n) {
+                start(QString());
+                addClip();
+                save(folder.path() + "/Talk.zdp2");
+                controller->setDataFolder(QString());
+                openProject(n);
+                ASSERT_EQ(autosave(), n.place);
+                kill();
+            }},
+    };
+
+    for (const Name& n : names) {
+        for (const Situation& s : situations) {
+            SCOPED_TRACE(std::string(n.what) + ", " + s.what);
+            // Every case from an empty home.
+            ASSERT_TRUE(QDir(folder.path()).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(projects()) && QDir().mkpath(folder.path() + "/media"));
+            ASSERT_TRUE(put(media(), "x"));
+            ASSERT_NO_FATAL_FAILURE(s.before(n));
+            const QByteArray users = contents(n.place);
+            ASSERT_FALSE(users.isEmpty());
+
+            // Not offered; new work is autosaved elsewhere; then a kill.
+            const QString talk = folder.path() + "/Talk.zdp2";
+            start(talk);
+            EXPECT_EQ(autoSavePath().toStdString(), "");
+            openProject(n);
+            const QString elsewhere = autosave();
+            EXPECT_NE(State::Controller::placeOf(elsewhere).toStdString(), State::Controller::placeOf(n.place).toStdString());
+            EXPECT_FALSE(elsewhere.isEmpty());
+            EXPECT_TRUE(contents(elsewhere) == State::ProjectFile::projectBytes(story));
+            const int work = clips();
+            EXPECT_TRUE(contents(n.place) == users) << "the user's file changed";
+            kill();
+            EXPECT_TRUE(contents(n.place) == users) << "the user's file changed";
+
+            // The next start offers the editor's autosave and restores it.
+            start(talk);
+            EXPECT_EQ(autoSavePath().toStdString(), elsewhere.toStdString());
+            load(QString(), 4);
+            EXPECT_EQ(clips(), work);
+            EXPECT_FALSE(state().isSaved);
+            EXPECT_EQ(state().savePath ? *state().savePath : QString(), n.project);
+            // Autosaved again in the same file; a save removes it.
+            addClip();
+            EXPECT_EQ(autosave().toStdString(), elsewhere.toStdString());
+            save(n.project.isEmpty() ? projects() + "/Recovered.zdp2" : n.project);
+            EXPECT_FALSE(QFile::exists(elsewhere));
+            // Another edit, and a quit without saving: the editor's autosave
+            // goes, the user's file stays.
+            addClip();
+            const QString again = autosave();
+            EXPECT_NE(State::Controller::placeOf(again).toStdString(), State::Controller::placeOf(n.place).toStdString());
+            quit();
+            EXPECT_FALSE(QFile::exists(again));
+            EXPECT_TRUE(contents(n.place) == users) << "the user's file changed";
+
+            // Nothing left to offer, nothing recorded.
+            start(talk);
+            EXPECT_EQ(autoSavePath().toStdString(), "");
+            quit();
+            EXPECT_TRUE(contents(n.place) == users) << "the user's file changed";
+            EXPECT_EQ(recorded(), QStringList());
+        }
+    }
+}
+
+// The record keeps an autosave only while its file is as the editor wrote
+// it, and says so to the next run as well.
+TEST_F(AutosaveRuns, TheRecordDropsWhatWentOrChanged)
+{
+    const QString a = projects() + "/A.autosave.zdp2";
+    const QString b = projects() + "/B.autosave.zdp2";
+    const QString c = projects() + "/C.autosave.zdp2";
+    {
+        State::AutoSaveRecord record;
+        record.open(State::AutoSaveRecord::fileIn(data()));
+        for (const QString& path : {a, b, c}) {
+            ASSERT_TRUE(put(path, path.toUtf8()));
+            record.note(path, QString(path).replace(".autosave", ""), path.toUtf8());
+        }
+        EXPECT_TRUE(record.error().isEmpty()) << record.error().toStdString();
+        EXPECT_TRUE(record.vouches(a));
+        EXPECT_EQ(record.autoSaveOf(projects() + "/B.zdp2"), State::Controller::placeOf(b));
+    }
+    EXPECT_EQ(recorded().size(), 3);
+    ASSERT_TRUE(QFile::remove(a));
+    ASSERT_TRUE(put(b, "other bytes"));
+    State::AutoSaveRecord record;
+    record.open(State::AutoSaveRecord::fileIn(data()));
+    EXPECT_FALSE(record.vouches(a));
+    EXPECT_FALSE(record.vouches(b));
+    EXPECT_EQ(record.autoSaveOf(projects() + "/B.zdp2"), QString());
+    EXPECT_TRUE(record.vouches(c));
+    EXPECT_EQ(recorded(), QStringList{State::Controller::placeOf(c)});
+    // While a new autosave is written, the old content and the new one are
+    // the editor's; once it is written, only the new one.
+    const QByteArray old = contents(c);
+    record.expect(c, projects() + "/C.zdp2", "new bytes");
+    EXPECT_TRUE(record.vouches(c));
+    ASSERT_TRUE(put(c, "new bytes"));
+    EXPECT_TRUE(record.vouches(c));
+    ASSERT_TRUE(put(c, old));
+    EXPECT_TRUE(record.vouches(c));
+    record.note(c, projects() + "/C.zdp2", "new bytes");
+    EXPECT_FALSE(record.vouches(c));
+    ASSERT_TRUE(put(c, "new bytes"));
+    record.note(c, projects() + "/C.zdp2", "new bytes");
+    record.forget(c);
+    EXPECT_EQ(recorded(), QStringList());
+    EXPECT_FALSE(QFile::exists(State::AutoSaveRecord::fileIn(data()) + ".tmp"));
+}
+
+} // namespace
+} // namespace DocumentTest

@@ -1,0 +1,185 @@
+// The editor's autosaves across runs of the real program: a file of the
+// user's where an autosave would go stays the user's in every later run,
+// and the editor's own autosave, put elsewhere, is still recovered after a
+// kill.
+#include "EditorProgramFixture.h"
+
+#include <App/Oromel/Linux/DorunCommunication.h>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+// The bytes a project file stores a text as.
+QByteArray StoredText(const QString& text)
+{
+    QByteArray bytes;
+    for (const QChar c : text)
+        bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
+    return bytes;
+}
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Which file the user keeps where the editor puts an autosave: beside the
+// project, or the projects folder's own.
+enum UsersFile
+{
+    besideTheProject,
+    inTheProjectsFolder
+};
+
+class AutosavesAcrossRuns : public EditorProgramTest, public ::testing::WithParamInterface<UsersFile>
+{
+protected:
+    // Hands a new clip to the running editor, as the recorder does; true
+    // once it is on the storyboard.
+    bool addClip(const QString& name, const QString& logs)
+    {
+        const QString clip = makeClip(name);
+        home.apply(logs);
+        Zolvex::App::DorunCommunication link(home.editor().toStdString());
+        std::string error;
+        const bool sent = link.AddFile(clip.toStdString(), &error);
+        home.restore();
+        EXPECT_TRUE(sent) << error;
+        return WaitUntil([&]() { return clipLines(ReadEditorLog(logs), name) > 0; }, 30000);
+    }
+
+    // File > Open, the file typed by its name in the projects folder.
+    void open(qint64 pid, const QString& name, const QString& title)
+    {
+        pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_f},
+                      [&]() { return screen.findWindow(pid, "Open Project", 0) != XCB_WINDOW_NONE; });
+        typeInWindow(pid, "Open Project", name,
+                     [&]() { return screen.findWindow(pid, "Zolvex Dorun - " + title, 0) != XCB_WINDOW_NONE; });
+    }
+
+    // Ctrl+Q, and Don't save (the button after the default one).
+    void quitWithoutSaving(qint64 pid)
+    {
+        pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_q}, [&]() {
+            const xcb_window_t box = screen.findWindow(pid, "Save project", 0);
+            if (box != XCB_WINDOW_NONE) {
+                XInputLock lock;
+                if (screen.focus(box, 2000)) {
+                    screen.keys({XK_Tab});
+                    screen.keys({XK_space});
+                }
+            }
+            return screen.findWindow(pid, "Zolvex Dorun", 0) == XCB_WINDOW_NONE;
+        });
+    }
+
+    // The project files under the home that hold the clip.
+    QStringList holding(const QString& clip)
+    {
+        QStringList found;
+        for (const QString& path : filesNamed("*.zdp2"))
+            if (Bytes(path).contains(StoredText(clip)))
+                found << path;
+        return found;
+    }
+
+    // A start that asks nothing but the new project's format.
+    void expectNoRecovery(qint64 pid)
+    {
+        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 30000))
+            << "no new project: the user's file is offered as a recovery";
+        EXPECT_EQ(XCB_WINDOW_NONE, screen.findWindow(pid, "Recover editing session", 0));
+        ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+    }
+};
+
+// The three runs, then a kill and the recovery, for each file name
+// the editor gives autosaves.
+TEST_P(AutosavesAcrossRuns, TheUsersFileStaysTheirsAndTheEditorsAutosaveIsRecoveredFromElsewhere)
+{
+    const bool beside = GetParam() == besideTheProject;
+    // 1. Talk.zdp2 with one clip; the user's copy at the autosave's place.
+    QProcess* editor = startWithClip("one clip.mp4", home.path("logs-1"));
+    qint64 pid = editor->processId();
+    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
+                  [&]() { return screen.findWindow(pid, "Save Project", 0) != XCB_WINDOW_NONE; });
+    typeInWindow(pid, "Save Project", "Talk", [&]() { return !filesNamed("Talk.zdp2").isEmpty(); });
+    const QString talk = filesNamed("Talk.zdp2").value(0);
+    ASSERT_FALSE(talk.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
+    ASSERT_TRUE(editor->waitForFinished(30000));
+    const QString projects = QFileInfo(talk).absolutePath();
+    const QString name = beside ? "Talk.autosave.zdp2" : "autosave.zdp2";
+    const QString users = projects + "/" + name;
+    ASSERT_TRUE(QFile::copy(talk, users));
+    const QByteArray talkBytes = Bytes(talk);
+    QByteArray usersBytes = Bytes(users);
+
+    // 2. Not offered as a recovery; opened, a clip added, saved.
+    const QString logs2 = home.path("logs-2");
+    editor = startEditor(logs2);
+    pid = editor->processId();
+    ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pid));
+    ASSERT_NO_FATAL_FAILURE(open(pid, name, QFileInfo(name).completeBaseName()));
+    ASSERT_TRUE(addClip("two clip.mp4", logs2));
+    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
+                  [&]() { return Bytes(users).contains(StoredText("two clip.mp4")); });
+    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
+    ASSERT_TRUE(editor->waitForFinished(30000));
+    usersBytes = Bytes(users);
+    EXPECT_TRUE(usersBytes.contains(StoredText("one clip.mp4")));
+    EXPECT_EQ(talkBytes, Bytes(talk));
+
+    // 3. New work whose autosave would go there: Talk, or a new project.
+    const QString logs3 = home.path("logs-3");
+    editor = startEditor(logs3);
+    pid = editor->processId();
+    ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pid));
+    if (beside)
+        ASSERT_NO_FATAL_FAILURE(open(pid, "Talk.zdp2", "Talk"));
+    ASSERT_TRUE(addClip("three clip.mp4", logs3));
+    ASSERT_TRUE(WaitUntil([&]() { return !holding("three clip.mp4").isEmpty(); }, 30000));
+    const QStringList autosaves = holding("three clip.mp4");
+    ASSERT_EQ(1, autosaves.size());
+    const QString autosave = autosaves.first();
+    EXPECT_NE(users, autosave);
+    EXPECT_EQ(usersBytes, Bytes(users));
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(editor->waitForFinished(10000));
+    EXPECT_EQ(usersBytes, Bytes(users));
+    EXPECT_EQ(talkBytes, Bytes(talk));
+
+    // 4. The editor's autosave is offered and restored; quitting without
+    // saving removes it, and only it.
+    const QString logs4 = home.path("logs-4");
+    editor = startEditor(logs4);
+    pid = editor->processId();
+    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Recover editing session", 30000));
+    const QString title = beside ? "Zolvex Dorun - Talk *" : "Zolvex Dorun - New Project *";
+    pressInWindow(pid, "Recover editing session", {XK_Return},
+                  [&]() { return screen.findWindow(pid, title, 0) != XCB_WINDOW_NONE; });
+    EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs4), "three clip.mp4") > 0; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(quitWithoutSaving(pid));
+    ASSERT_TRUE(editor->waitForFinished(30000));
+    EXPECT_FALSE(QFile::exists(autosave));
+    EXPECT_EQ(usersBytes, Bytes(users));
+    EXPECT_EQ(talkBytes, Bytes(talk));
+
+    // 5. Nothing is left to offer.
+    editor = startEditor(home.path("logs-5"));
+    pid = editor->processId();
+    ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pid));
+    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
+    ASSERT_TRUE(editor->waitForFinished(30000));
+    EXPECT_EQ(usersBytes, Bytes(users));
+    EXPECT_EQ(talkBytes, Bytes(talk));
+    // No autosave left anywhere.
+    EXPECT_EQ(2, filesNamed("*.zdp2").size()) << filesNamed("*.zdp2").join(", ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothNames, AutosavesAcrossRuns, ::testing::Values(besideTheProject, inTheProjectsFolder));
+
+} // namespace

@@ -1,0 +1,250 @@
+// The fixture of the editor's program tests: the real editor program,
+// started from the build tree under the test run's X server and driven
+// through X input only.
+#pragma once
+
+#include "EditorProcess.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+const QString editorBinary = QStringLiteral(DORUN_BINARY);
+
+// Log lines that show the file as a clip of the story with its length known
+// (its file has opened).
+inline int clipLines(const QString& log, const QString& name)
+{
+    int n = 0;
+    for (const QString& line : log.split('\n'))
+        if (line.contains("<StoryPart>") && line.contains("name: :" + name + " duration: ")
+            && !line.contains("duration: 0 ") && line.contains("type: 2 "))
+            ++n;
+    return n;
+}
+
+class EditorProgramTest : public ::testing::Test
+{
+protected:
+    EditorProgramTest()
+        : home(editorBinary)
+    {
+    }
+
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs the X server of the test run";
+        ASSERT_TRUE(home.ok());
+        ASSERT_TRUE(screen.ok());
+    }
+    void TearDown() override
+    {
+        for (auto& p : processes)
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        home.restore();
+    }
+
+    QProcess* startEditor(const QString& logDir, const QStringList& arguments = QStringList(),
+                          const std::function<void(QProcessEnvironment&)>& adjust = {})
+    {
+        QDir().mkpath(logDir);
+        processes.emplace_back(new QProcess);
+        QProcess* p = processes.back().get();
+        QProcessEnvironment environment = home.environment(logDir);
+        if (adjust)
+            adjust(environment);
+        p->setProcessEnvironment(environment);
+        p->setProcessChannelMode(QProcess::ForwardedChannels);
+        p->start(home.editor(), arguments);
+        EXPECT_TRUE(p->waitForStarted(10000));
+        return p;
+    }
+
+    // Focuses the process's window titled `title` and presses `keysyms` in
+    // it, again until `done` holds: a window of another test that opens
+    // meanwhile takes the focus, and the keys with it.
+    void pressInWindow(qint64 pid, const QString& title, const QList<uint32_t>& keysyms,
+                       const std::function<bool()>& done)
+    {
+        const bool effect = WaitUntil(
+            [&]() {
+                const xcb_window_t window = screen.findWindow(pid, title, 2000);
+                if (window != XCB_WINDOW_NONE) {
+                    XInputLock lock;
+                    if (screen.focus(window, 2000))
+                        screen.keys(keysyms);
+                }
+                return WaitUntil(done, 3000);
+            },
+            60000);
+        ASSERT_TRUE(effect) << "no effect of the keys in \"" << title.toStdString() << "\"";
+    }
+
+    // Walks the main window's menus, one group of keys after another, again
+    // until `done` holds (a menu does not survive the focusing click).
+    bool chooseFromMenu(qint64 pid, const QList<QList<uint32_t>>& steps, const std::function<bool()>& done)
+    {
+        return WaitUntil(
+            [&]() {
+                const xcb_window_t window = screen.findWindow(pid, "Zolvex Dorun", 2000);
+                if (window != XCB_WINDOW_NONE) {
+                    XInputLock lock;
+                    if (screen.focus(window, 2000))
+                        for (int i = 0; i < steps.size(); ++i) {
+                            if (i)
+                                WaitUntil([]() { return false; }, 300);
+                            screen.keys(steps[i]);
+                        }
+                }
+                return WaitUntil(done, 5000);
+            },
+            60000);
+    }
+
+    // Ctrl+Q in the editor's window, the way a user quits; done once the
+    // window has gone.
+    void quitThroughTheKeyboard(qint64 pid)
+    {
+        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Zolvex Dorun"));
+        pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_q},
+                      [&]() { return screen.findWindow(pid, "Zolvex Dorun", 0) == XCB_WINDOW_NONE; });
+    }
+
+    // The new-project dialog of a start without an autosave: closed with
+    // Escape, which still makes a new project.
+    void closeNewProjectDialog(qint64 pid)
+    {
+        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 30000));
+        pressInWindow(pid, "New project", {XK_Escape},
+                      [&]() { return screen.findWindow(pid, "New project", 0) == XCB_WINDOW_NONE; });
+    }
+
+    // A clip with picture and sound (2 s unless told), made with ffmpeg.
+    QString makeClip(const QString& name, int seconds = 2)
+    {
+        const QString path = home.path(name);
+        const QString duration = QString::number(seconds);
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                "testsrc=size=320x240:rate=25:duration=" + duration, "-f", "lavfi", "-i",
+                                "sine=frequency=440:duration=" + duration, "-c:v", "libx264", "-pix_fmt",
+                                "yuv420p", "-c:a", "aac", "-shortest", path});
+        EXPECT_TRUE(ffmpeg.waitForFinished(60000));
+        EXPECT_EQ(0, ffmpeg.exitCode());
+        return path;
+    }
+
+    // Files under the home whose names match the pattern.
+    QStringList filesNamed(const QString& pattern)
+    {
+        QStringList found;
+        QDirIterator it(home.path(""), {pattern}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+
+    // Types `text` into the field that has the focus in the process's window
+    // titled `title`, replacing what it holds, and presses Return; again
+    // until `done` holds.
+    void typeInWindow(qint64 pid, const QString& title, const QString& text, const std::function<bool()>& done)
+    {
+        const bool effect = WaitUntil(
+            [&]() {
+                const xcb_window_t window = screen.findWindow(pid, title, 2000);
+                if (window != XCB_WINDOW_NONE) {
+                    XInputLock lock;
+                    if (screen.focus(window, 2000)) {
+                        screen.keys({XK_Control_L, XK_a});
+                        for (const QChar c : text)
+                            screen.keys(keysFor(c));
+                        screen.keys({XK_Return});
+                    }
+                }
+                return WaitUntil(done, 3000);
+            },
+            60000);
+        ASSERT_TRUE(effect) << "no effect of typing \"" << text.toStdString() << "\" in \"" << title.toStdString()
+                            << "\"";
+    }
+
+    // The keys that type one character of a file name.
+    static QList<uint32_t> keysFor(QChar c)
+    {
+        if (c >= 'a' && c <= 'z')
+            return {uint32_t(XK_a + (c.unicode() - 'a'))};
+        if (c >= 'A' && c <= 'Z')
+            return {XK_Shift_L, uint32_t(XK_a + (c.unicode() - 'A'))};
+        if (c >= '0' && c <= '9')
+            return {uint32_t(XK_0 + (c.unicode() - '0'))};
+        switch (c.unicode()) {
+        case '.':
+            return {XK_period};
+        case '/':
+            return {XK_slash};
+        case '-':
+            return {XK_minus};
+        case ' ':
+            return {XK_space};
+        default:
+            ADD_FAILURE() << "no key for " << QString(c).toStdString();
+            return {};
+        }
+    }
+
+    // An editor started with a new clip on its command line, once the new
+    // project's dialog is closed and the clip is on the storyboard.
+    QProcess* startWithClip(const QString& name, const QString& logs)
+    {
+        const QString clip = makeClip(name);
+        QProcess* editor = startEditor(logs, {"input_file", clip});
+        const qint64 pid = editor->processId();
+        closeNewProjectDialog(pid);
+        EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), name) > 0; }, 30000));
+        return editor;
+    }
+
+    // Ctrl+S on a project never saved asks where; the proposed name is
+    // taken. The project file's path.
+    QString saveUnderTheProposedName(qint64 pid)
+    {
+        pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
+                      [&]() { return screen.findWindow(pid, "Save Project", 0) != XCB_WINDOW_NONE; });
+        pressInWindow(pid, "Save Project", {XK_Return}, [&]() { return !filesNamed("New Project.zdp2").isEmpty(); });
+        const QStringList saved = filesNamed("New Project.zdp2");
+        EXPECT_EQ(1, saved.size());
+        return saved.value(0);
+    }
+
+    // A project with changes is saved first (Ctrl+S, the proposed name),
+    // so that quitting asks nothing.
+    void saveAndQuit(qint64 pid)
+    {
+        const int before = filesNamed("*.zdp2").size() - filesNamed("*autosave*").size();
+        pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
+                      [&]() { return screen.findWindow(pid, "Save Project", 0) != XCB_WINDOW_NONE; });
+        pressInWindow(pid, "Save Project", {XK_Return}, [&]() {
+            return filesNamed("*.zdp2").size() - filesNamed("*autosave*").size() > before
+                   && screen.findWindow(pid, "Save Project", 0) == XCB_WINDOW_NONE;
+        });
+        quitThroughTheKeyboard(pid);
+    }
+
+    EditorHome home;
+    Screen screen;
+    std::vector<std::unique_ptr<QProcess>> processes;
+};
