@@ -171,52 +171,12 @@ protected:
         return found;
     }
 
-    // Types `text` into the field that has the focus in the process's window
-    // titled `title`, replacing what it holds, and presses Return; again
-    // until `done` holds.
+    // Types `text` into the file name field of the process's dialog titled
+    // `title`, replacing what it holds, and presses Return once the field
+    // shows it; again until `done` holds.
     void typeInWindow(qint64 pid, const QString& title, const QString& text, const std::function<bool()>& done)
     {
-        const bool effect = WaitUntil(
-            [&]() {
-                const xcb_window_t window = screen.findWindow(pid, title, 2000);
-                if (window != XCB_WINDOW_NONE) {
-                    XInputLock lock;
-                    if (screen.focus(window, 2000)) {
-                        screen.keys({XK_Control_L, XK_a});
-                        for (const QChar c : text)
-                            screen.keys(keysFor(c));
-                        screen.keys({XK_Return});
-                    }
-                }
-                return WaitUntil(done, 3000);
-            },
-            60000);
-        ASSERT_TRUE(effect) << "no effect of typing \"" << text.toStdString() << "\" in \"" << title.toStdString()
-                            << "\"";
-    }
-
-    // The keys that type one character of a file name.
-    static QList<uint32_t> keysFor(QChar c)
-    {
-        if (c >= 'a' && c <= 'z')
-            return {uint32_t(XK_a + (c.unicode() - 'a'))};
-        if (c >= 'A' && c <= 'Z')
-            return {XK_Shift_L, uint32_t(XK_a + (c.unicode() - 'A'))};
-        if (c >= '0' && c <= '9')
-            return {uint32_t(XK_0 + (c.unicode() - '0'))};
-        switch (c.unicode()) {
-        case '.':
-            return {XK_period};
-        case '/':
-            return {XK_slash};
-        case '-':
-            return {XK_minus};
-        case ' ':
-            return {XK_space};
-        default:
-            ADD_FAILURE() << "no key for " << QString(c).toStdString();
-            return {};
-        }
+        ASSERT_TRUE(screen.typeAndEnter(pid, title, text, done));
     }
 
     // An editor started with a new clip on its command line, once the new
@@ -730,6 +690,41 @@ TEST_F(EditorProgramTest, ProjectsNamedLikeAutosavesOpenAsProjectsAndStay)
     }
     for (const auto& folder : folders)
         EXPECT_EQ(folder.second, listing(folder.first)) << folder.first.toStdString();
+}
+
+// A busy machine may lose the first keys of a name: the file dialog then
+// answers a name nobody meant with a question under its own title. Typed
+// again, the name still opens the project.
+TEST_F(EditorProgramTest, ANameTypedAgainAfterLostKeysOpensTheProject)
+{
+    const qint64 pid = startEditor(home.path("logs-lost"))->processId();
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+    const QString saved = saveUnderTheProposedName(pid);
+    ASSERT_FALSE(saved.isEmpty());
+    const QString talk = QDir::cleanPath(QFileInfo(saved).absolutePath() + "/../Lectures/talk.zdp2");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(talk).absolutePath()));
+    ASSERT_TRUE(QFile::copy(saved, talk));
+
+    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_f},
+                  [&]() { return screen.findWindow(pid, "Open Project", 0) != XCB_WINDOW_NONE; });
+    // "../" lost: no such file, says a box titled like the dialog.
+    ASSERT_TRUE(WaitUntil(
+        [&]() {
+            const xcb_window_t dialog = screen.findWindow(pid, "Open Project", 2000);
+            if (dialog != XCB_WINDOW_NONE) {
+                XInputLock lock;
+                if (screen.focus(dialog, 2000)) {
+                    screen.keys({XK_Control_L, XK_a});
+                    screen.type("Lectures/talk.zdp2");
+                    screen.keys({XK_Return});
+                }
+            }
+            return WaitUntil([&]() { return screen.windows(pid, "Open Project").size() == 2; }, 3000);
+        },
+        60000));
+    typeInWindow(pid, "Open Project", "../Lectures/talk.zdp2",
+                 [&]() { return screen.findWindow(pid, "Open Project", 0) == XCB_WINDOW_NONE; });
+    EXPECT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Zolvex Dorun - talk", 30000));
 }
 
 TEST_F(EditorProgramTest, ASaveThatFailsSaysWhyAndAnAutosaveNameIsRefused)
