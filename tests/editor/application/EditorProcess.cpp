@@ -350,6 +350,58 @@ QString Screen::fieldText(int ms)
     return converted ? QString::fromUtf8(Property(c, own, into, utf8)) : QString();
 }
 
+bool Screen::handled(xcb_window_t window, int ms)
+{
+    // The answers go to the root window, to those who listen there for its
+    // structure changes.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, x->Root(), XCB_CW_EVENT_MASK, &mask);
+    const xcb_atom_t protocols = x->Atom("WM_PROTOCOLS");
+    const xcb_atom_t ping = x->Atom("_NET_WM_PING");
+    const auto shown = [&]() {
+        xcb_connection_t* own = x->Connection();
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(own, xcb_get_window_attributes(own, window), nullptr);
+        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(a);
+        return viewable;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    int answered = 0;
+    for (uint32_t serial = 1; answered < 2 && !xcb_connection_has_error(c) && clock.elapsed() < ms; ++serial) {
+        xcb_client_message_event_t message = {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols;
+        message.data.data32[0] = ping;
+        message.data.data32[1] = serial;
+        message.data.data32[2] = window;
+        xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(c);
+        const bool answer = WaitUntil(
+            [&]() {
+                bool pong = false;
+                while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+                    const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+                    pong = pong
+                           || ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE && m->type == protocols
+                               && m->data.data32[0] == ping && m->data.data32[1] == serial);
+                    free(e);
+                }
+                return pong || !shown();
+            },
+            int(ms - clock.elapsed()));
+        if (!answer)
+            break;
+        answered = shown() ? answered + 1 : 2;
+    }
+    xcb_disconnect(c);
+    return answered >= 2;
+}
+
 ::testing::AssertionResult Screen::typeAndEnter(qint64 pid, const QString& title, const QString& text,
                                                 const std::function<bool()>& done, int ms)
 {
@@ -387,6 +439,9 @@ QString Screen::fieldText(int ms)
                     return false;
                 keys({XK_Return});
             }
+            // Typed again only into a dialog that has taken the Return and
+            // stays: never into the window under one slow to close.
+            handled(dialog);
             return WaitUntil(done, 3000);
         },
         ms);

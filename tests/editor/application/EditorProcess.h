@@ -90,6 +90,10 @@ public:
     // What the field with the keyboard focus holds, as it copies it to the
     // clipboard on Ctrl+A, Ctrl+C; a null string when nothing was copied.
     QString fieldText(int ms = 3000);
+    // Waits until the program has handled the input sent to the window so
+    // far: it has answered two pings from its event loop, or the window has
+    // gone. False when it does not within `ms`.
+    bool handled(xcb_window_t window, int ms = 20000);
     // Types `text` into the file name field of the process's dialog titled
     // `title`, replacing what it holds, and presses Return once the field
     // shows it; again until `done` holds. A busy machine loses keys: the

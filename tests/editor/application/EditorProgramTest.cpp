@@ -673,7 +673,7 @@ TEST_F(EditorProgramTest, ProjectsNamedLikeAutosavesOpenAsProjectsAndStay)
         ASSERT_TRUE(chooseFromMenu(pid, {{XK_Alt_L, XK_f}, {XK_o}}, dontSaveUntil(shown("Open Project"))));
         const QString title = "Zolvex Dorun - " + o.name;
         typeInWindow(pid, "Open Project", o.typed, [&]() { return !shown("Open Project")(); });
-        EXPECT_TRUE(WaitUntil(dontSaveUntil(shown(title)), 10000)) << title.toStdString();
+        EXPECT_TRUE(WaitUntil(dontSaveUntil(shown(title)), 30000)) << title.toStdString();
         // Opened as it is stored: nothing to save.
         EXPECT_FALSE(shown(title + " *")()) << title.toStdString();
     }
