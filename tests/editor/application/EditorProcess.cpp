@@ -14,6 +14,8 @@
 
 #include <xcb/xproto.h>
 
+#include <X11/keysym.h>
+
 EditorHome::EditorHome(const QString& editor)
     : dir(QStringLiteral(ZV_TEST_TMP_DIR "/editor-home-XXXXXX"))
 {
@@ -154,6 +156,13 @@ XInputLock::~XInputLock()
 Screen::Screen()
     : x(new XClient)
 {
+    if (!x->Ok())
+        return;
+    xcb_connection_t* c = x->Connection();
+    own = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, own, x->Root(), 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    x->Sync();
 }
 
 Screen::~Screen() = default;
@@ -179,32 +188,39 @@ QByteArray Property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xc
 
 } // namespace
 
-xcb_window_t Screen::findWindow(qint64 pid, const QString& title, int ms)
+QList<xcb_window_t> Screen::windows(qint64 pid, const QString& title)
 {
     xcb_connection_t* c = x->Connection();
     const xcb_atom_t pidAtom = x->Atom("_NET_WM_PID");
     const xcb_atom_t nameAtom = x->Atom("_NET_WM_NAME");
     const xcb_atom_t utf8 = x->Atom("UTF8_STRING");
+    QList<xcb_window_t> found;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, x->Root()), nullptr);
+    if (!tree)
+        return found;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        const xcb_window_t w = children[i];
+        const QByteArray p = Property(c, w, pidAtom, XCB_ATOM_CARDINAL);
+        if (p.size() != 4 || *reinterpret_cast<const uint32_t*>(p.constData()) != uint32_t(pid))
+            continue;
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(a);
+        if (viewable && QString::fromUtf8(Property(c, w, nameAtom, utf8)).contains(title))
+            found << w;
+    }
+    free(tree);
+    return found;
+}
+
+xcb_window_t Screen::findWindow(qint64 pid, const QString& title, int ms)
+{
     xcb_window_t found = XCB_WINDOW_NONE;
     WaitUntil(
         [&]() {
-            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, x->Root()), nullptr);
-            if (!tree)
-                return false;
-            const xcb_window_t* children = xcb_query_tree_children(tree);
-            for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-                const xcb_window_t w = children[i];
-                const QByteArray p = Property(c, w, pidAtom, XCB_ATOM_CARDINAL);
-                if (p.size() != 4 || *reinterpret_cast<const uint32_t*>(p.constData()) != uint32_t(pid))
-                    continue;
-                xcb_get_window_attributes_reply_t* a =
-                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
-                const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-                free(a);
-                if (viewable && QString::fromUtf8(Property(c, w, nameAtom, utf8)).contains(title))
-                    found = w;
-            }
-            free(tree);
+            found = windows(pid, title).value(0, XCB_WINDOW_NONE);
             return found != XCB_WINDOW_NONE;
         },
         ms);
@@ -225,6 +241,18 @@ QRect Screen::geometry(xcb_window_t window)
     return rect;
 }
 
+namespace {
+
+bool Focused(xcb_connection_t* c, xcb_window_t window)
+{
+    xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const bool focused = f && f->focus == window;
+    free(f);
+    return focused;
+}
+
+} // namespace
+
 bool Screen::focus(xcb_window_t window, int ms)
 {
     xcb_connection_t* c = x->Connection();
@@ -238,14 +266,7 @@ bool Screen::focus(xcb_window_t window, int ms)
     x->Button(1, true);
     x->Button(1, false);
     x->Sync();
-    return WaitUntil(
-        [&]() {
-            xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-            const bool focused = f && f->focus == window;
-            free(f);
-            return focused;
-        },
-        ms);
+    return WaitUntil([&]() { return Focused(c, window); }, ms);
 }
 
 void Screen::keys(const QList<uint32_t>& keysyms)
@@ -258,4 +279,175 @@ void Screen::keys(const QList<uint32_t>& keysyms)
     for (int i = codes.size() - 1; i >= 0; --i)
         x->Key(codes[i], false);
     x->Sync();
+}
+
+void Screen::type(const QString& text)
+{
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u >= 'a' && u <= 'z')
+            keys({uint32_t(XK_a + (u - 'a'))});
+        else if (u >= 'A' && u <= 'Z')
+            keys({XK_Shift_L, uint32_t(XK_a + (u - 'A'))});
+        else if (u >= '0' && u <= '9')
+            keys({uint32_t(XK_0 + (u - '0'))});
+        else if (u == '.')
+            keys({XK_period});
+        else if (u == '/')
+            keys({XK_slash});
+        else if (u == '-')
+            keys({XK_minus});
+        else if (u == ' ')
+            keys({XK_space});
+        else if (u == '_')
+            keys({XK_Shift_L, XK_minus});
+        else
+            ADD_FAILURE() << "no key for " << QString(c).toStdString();
+    }
+}
+
+QString Screen::fieldText(int ms)
+{
+    xcb_connection_t* c = x->Connection();
+    const xcb_atom_t clipboard = x->Atom("CLIPBOARD");
+    const xcb_atom_t utf8 = x->Atom("UTF8_STRING");
+    const xcb_atom_t into = x->Atom("ZV_TEST_FIELD");
+    // This client's own first, so that an earlier copy is not taken for this one.
+    xcb_set_selection_owner(c, own, clipboard, XCB_CURRENT_TIME);
+    x->Sync();
+    keys({XK_Control_L, XK_a});
+    keys({XK_Control_L, XK_c});
+    const bool copied = WaitUntil(
+        [&]() {
+            xcb_get_selection_owner_reply_t* o =
+                xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+            const bool taken = o && o->owner != own && o->owner != XCB_WINDOW_NONE;
+            free(o);
+            return taken;
+        },
+        ms);
+    if (!copied)
+        return QString();
+    xcb_delete_property(c, own, into);
+    xcb_convert_selection(c, own, clipboard, utf8, into, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    bool answered = false;
+    bool converted = false;
+    WaitUntil(
+        [&]() {
+            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+                const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
+                if ((e->response_type & 0x7f) == XCB_SELECTION_NOTIFY && n->requestor == own
+                    && n->selection == clipboard) {
+                    answered = true;
+                    converted = n->property != XCB_NONE;
+                }
+                free(e);
+            }
+            return answered;
+        },
+        ms);
+    return converted ? QString::fromUtf8(Property(c, own, into, utf8)) : QString();
+}
+
+bool Screen::handled(xcb_window_t window, int ms)
+{
+    // The answers go to the root window, to those who listen there for its
+    // structure changes.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, x->Root(), XCB_CW_EVENT_MASK, &mask);
+    const xcb_atom_t protocols = x->Atom("WM_PROTOCOLS");
+    const xcb_atom_t ping = x->Atom("_NET_WM_PING");
+    const auto shown = [&]() {
+        xcb_connection_t* own = x->Connection();
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(own, xcb_get_window_attributes(own, window), nullptr);
+        const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(a);
+        return viewable;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    int answered = 0;
+    for (uint32_t serial = 1; answered < 2 && !xcb_connection_has_error(c) && clock.elapsed() < ms; ++serial) {
+        xcb_client_message_event_t message = {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = protocols;
+        message.data.data32[0] = ping;
+        message.data.data32[1] = serial;
+        message.data.data32[2] = window;
+        xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+        xcb_flush(c);
+        const bool answer = WaitUntil(
+            [&]() {
+                bool pong = false;
+                while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+                    const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+                    pong = pong
+                           || ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE && m->type == protocols
+                               && m->data.data32[0] == ping && m->data.data32[1] == serial);
+                    free(e);
+                }
+                return pong || !shown();
+            },
+            int(ms - clock.elapsed()));
+        if (!answer)
+            break;
+        answered = shown() ? answered + 1 : 2;
+    }
+    xcb_disconnect(c);
+    return answered >= 2;
+}
+
+::testing::AssertionResult Screen::typeAndEnter(qint64 pid, const QString& title, const QString& text,
+                                                const std::function<bool()>& done, int ms)
+{
+    QString shown;
+    const auto area = [&](xcb_window_t w) {
+        const QRect r = geometry(w);
+        return r.width() * r.height();
+    };
+    const bool effect = WaitUntil(
+        [&]() {
+            if (done())
+                return true;
+            QList<xcb_window_t> found = windows(pid, title);
+            if (found.isEmpty())
+                return WaitUntil(done, 2000);
+            xcb_window_t dialog = found.first();
+            for (xcb_window_t w : found)
+                if (area(w) > area(dialog))
+                    dialog = w;
+            {
+                XInputLock lock;
+                // The smaller ones are the dialog's questions about a name
+                // that lost keys ("file not found", "replace it?").
+                for (xcb_window_t w : found)
+                    if (w != dialog && focus(w, 2000))
+                        keys({XK_Escape});
+                if (found.size() > 1 && !WaitUntil([&]() { return windows(pid, title).size() == 1; }, 2000))
+                    return false;
+                if (!focus(dialog, 2000))
+                    return WaitUntil(done, 1000);
+                keys({XK_Control_L, XK_a});
+                type(text);
+                shown = fieldText();
+                if (shown != text || !Focused(x->Connection(), dialog))
+                    return false;
+                keys({XK_Return});
+            }
+            // Typed again only into a dialog that has taken the Return and
+            // stays: never into the window under one slow to close.
+            handled(dialog);
+            return WaitUntil(done, 3000);
+        },
+        ms);
+    if (effect)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no effect of typing \"" << text.toStdString() << "\" in \""
+                                         << title.toStdString() << "\"; its field showed \"" << shown.toStdString()
+                                         << "\"";
 }

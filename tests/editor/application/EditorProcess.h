@@ -77,13 +77,34 @@ public:
     bool ok() const;
     // A mapped top-level window of the process whose title contains `title`.
     xcb_window_t findWindow(qint64 pid, const QString& title, int ms = 20000);
+    // All of them now, the bottom of the stack first.
+    QList<xcb_window_t> windows(qint64 pid, const QString& title);
     QRect geometry(xcb_window_t window);
     // Raises the window, clicks its left margin and waits
     // until it has the keyboard focus.
     bool focus(xcb_window_t window, int ms = 10000);
     // Presses and releases the keys (X keysyms), first pressed first.
     void keys(const QList<uint32_t>& keysyms);
+    // Types the characters of a file name (letters, digits, space and . / - _).
+    void type(const QString& text);
+    // What the field with the keyboard focus holds, as it copies it to the
+    // clipboard on Ctrl+A, Ctrl+C; a null string when nothing was copied.
+    QString fieldText(int ms = 3000);
+    // Waits until the program has handled the input sent to the window so
+    // far: it has answered two pings from its event loop, or the window has
+    // gone. False when it does not within `ms`.
+    bool handled(xcb_window_t window, int ms = 20000);
+    // Types `text` into the file name field of the process's dialog titled
+    // `title`, replacing what it holds, and presses Return once the field
+    // shows it; again until `done` holds. A busy machine loses keys: the
+    // focus not yet in the field, or a name cut short that the dialog
+    // answers with a question of its own under the same title (answered
+    // with Escape before the name is typed again).
+    ::testing::AssertionResult typeAndEnter(qint64 pid, const QString& title, const QString& text,
+                                            const std::function<bool()>& done, int ms = 60000);
 
 private:
     std::unique_ptr<XClient> x;
+    // An unmapped window of this client: owner and receiver of clipboard text.
+    xcb_window_t own = XCB_WINDOW_NONE;
 };

@@ -158,52 +158,12 @@ protected:
         return found;
     }
 
-    // Types `text` into the field that has the focus in the process's window
-    // titled `title`, replacing what it holds, and presses Return; again
-    // until `done` holds.
+    // Types `text` into the file name field of the process's dialog titled
+    // `title`, replacing what it holds, and presses Return once the field
+    // shows it; again until `done` holds.
     void typeInWindow(qint64 pid, const QString& title, const QString& text, const std::function<bool()>& done)
     {
-        const bool effect = WaitUntil(
-            [&]() {
-                const xcb_window_t window = screen.findWindow(pid, title, 2000);
-                if (window != XCB_WINDOW_NONE) {
-                    XInputLock lock;
-                    if (screen.focus(window, 2000)) {
-                        screen.keys({XK_Control_L, XK_a});
-                        for (const QChar c : text)
-                            screen.keys(keysFor(c));
-                        screen.keys({XK_Return});
-                    }
-                }
-                return WaitUntil(done, 3000);
-            },
-            60000);
-        ASSERT_TRUE(effect) << "no effect of typing \"" << text.toStdString() << "\" in \"" << title.toStdString()
-                            << "\"";
-    }
-
-    // The keys that type one character of a file name.
-    static QList<uint32_t> keysFor(QChar c)
-    {
-        if (c >= 'a' && c <= 'z')
-            return {uint32_t(XK_a + (c.unicode() - 'a'))};
-        if (c >= 'A' && c <= 'Z')
-            return {XK_Shift_L, uint32_t(XK_a + (c.unicode() - 'A'))};
-        if (c >= '0' && c <= '9')
-            return {uint32_t(XK_0 + (c.unicode() - '0'))};
-        switch (c.unicode()) {
-        case '.':
-            return {XK_period};
-        case '/':
-            return {XK_slash};
-        case '-':
-            return {XK_minus};
-        case ' ':
-            return {XK_space};
-        default:
-            ADD_FAILURE() << "no key for " << QString(c).toStdString();
-            return {};
-        }
+        ASSERT_TRUE(screen.typeAndEnter(pid, title, text, done));
     }
 
     // An editor started with a new clip on its command line, once the new

@@ -483,7 +483,7 @@ TEST_F(EditorProgramTest, ProjectsNamedLikeAutosavesOpenAsProjectsAndStay)
         ASSERT_TRUE(chooseFromMenu(pid, {{XK_Alt_L, XK_f}, {XK_o}}, dontSaveUntil(shown("Open Project"))));
         const QString title = "Zolvex Dorun - " + o.name;
         typeInWindow(pid, "Open Project", o.typed, [&]() { return !shown("Open Project")(); });
-        EXPECT_TRUE(WaitUntil(dontSaveUntil(shown(title)), 10000)) << title.toStdString();
+        EXPECT_TRUE(WaitUntil(dontSaveUntil(shown(title)), 30000)) << title.toStdString();
         // Opened as it is stored: nothing to save.
         EXPECT_FALSE(shown(title + " *")()) << title.toStdString();
     }
@@ -500,6 +500,41 @@ TEST_F(EditorProgramTest, ProjectsNamedLikeAutosavesOpenAsProjectsAndStay)
     }
     for (const auto& folder : folders)
         EXPECT_EQ(folder.second, listing(folder.first)) << folder.first.toStdString();
+}
+
+// A busy machine may lose the first keys of a name: the file dialog then
+// answers a name nobody meant with a question under its own title. Typed
+// again, the name still opens the project.
+TEST_F(EditorProgramTest, ANameTypedAgainAfterLostKeysOpensTheProject)
+{
+    const qint64 pid = startEditor(home.path("logs-lost"))->processId();
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+    const QString saved = saveUnderTheProposedName(pid);
+    ASSERT_FALSE(saved.isEmpty());
+    const QString talk = QDir::cleanPath(QFileInfo(saved).absolutePath() + "/../Lectures/talk.zdp2");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(talk).absolutePath()));
+    ASSERT_TRUE(QFile::copy(saved, talk));
+
+    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_f},
+                  [&]() { return screen.findWindow(pid, "Open Project", 0) != XCB_WINDOW_NONE; });
+    // "../" lost: no such file, says a box titled like the dialog.
+    ASSERT_TRUE(WaitUntil(
+        [&]() {
+            const xcb_window_t dialog = screen.findWindow(pid, "Open Project", 2000);
+            if (dialog != XCB_WINDOW_NONE) {
+                XInputLock lock;
+                if (screen.focus(dialog, 2000)) {
+                    screen.keys({XK_Control_L, XK_a});
+                    screen.type("Lectures/talk.zdp2");
+                    screen.keys({XK_Return});
+                }
+            }
+            return WaitUntil([&]() { return screen.windows(pid, "Open Project").size() == 2; }, 3000);
+        },
+        60000));
+    typeInWindow(pid, "Open Project", "../Lectures/talk.zdp2",
+                 [&]() { return screen.findWindow(pid, "Open Project", 0) == XCB_WINDOW_NONE; });
+    EXPECT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Zolvex Dorun - talk", 30000));
 }
 
 TEST_F(EditorProgramTest, ASaveThatFailsSaysWhyAndAnAutosaveNameIsRefused)
