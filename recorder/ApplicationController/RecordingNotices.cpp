@@ -66,14 +66,20 @@ bool RecordingNotices::MoveClear(QWidget* box, const QRect& screen, const QVecto
 {
     // The box takes its size when it is shown: measured off the screen
     // first, so that it never appears where it would be filmed.
+    const QPoint was = box->pos();
+    const bool moved = box->testAttribute(Qt::WA_Moved);
     box->setAttribute(Qt::WA_DontShowOnScreen, true);
     box->show();
     const QSize size = box->size() + QSize(kFrame, kFrame);
     box->hide();
     box->setAttribute(Qt::WA_DontShowOnScreen, false);
     QPoint at;
-    if (!Place(screen, avoid, size, &at))
+    if (!Place(screen, avoid, size, &at)) {
+        // Where it would have gone: a dialog centres itself again.
+        box->move(was);
+        box->setAttribute(Qt::WA_Moved, moved);
         return false;
+    }
     box->move(at);
     return true;
 }

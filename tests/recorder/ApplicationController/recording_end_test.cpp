@@ -200,6 +200,8 @@ TEST_F(RecordingEndTest, TheQuitQuestionIsNeverFilmed)
             EXPECT_FALSE(pausedWhileAsked) << "nothing to keep it from";
         } else {
             EXPECT_TRUE(pausedWhileAsked) << "nowhere beside the recording: nothing is filmed while it is up";
+            EXPECT_LT((asked.center() - screen.center()).manhattanLength(), 60)
+                << "where a question goes, not in a corner: " << asked.x() << "," << asked.y();
         }
         EXPECT_TRUE(controller->IsCapturing());
         EXPECT_EQ(c.paused, controller->IsPaused()) << "going on records again, unless the user had paused";
