@@ -9,6 +9,7 @@
 #include "ApplicationController/IEditorWindow.h"
 #include "ApplicationController/LinksManager.h"
 #include "ApplicationController/MainMenuBar.h"
+#include "ApplicationController/RecordingNotices.h"
 #include "Core/ICaptureController.h"
 #include "Platforms/X11/Utils/PlatformUtils.h"
 #include "Settings/IGeneralSettingsController.h"
@@ -154,6 +155,14 @@ bool MainController::AskToEndRecording()
     QPushButton* goOn = box.addButton(TrQ("Continue Recording"), QMessageBox::RejectRole);
     box.setDefaultButton(keep);
     box.setEscapeButton(goOn);
+    // Asked where the notices go, never over what is recorded. A recording
+    // of the whole screen leaves no such room: it pauses while the question
+    // is up, so that the question is not filmed either way.
+    const bool pausedToAsk = !m_notices->PlaceAside(&box) && !IsPaused();
+    if (pausedToAsk) {
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": paused while asking";
+        m_captureController->PauseCapture();
+    }
     box.Exec();
     const QAbstractButton* answer = box.clickedButton();
     if (answer == keep) {
@@ -171,6 +180,8 @@ bool MainController::AskToEndRecording()
         return true;
     }
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": go on recording";
+    if (pausedToAsk && IsCapturing() && m_captureController->GetCurrentProject() == asked)
+        m_captureController->ResumeCapture();
     return false;
 }
 

@@ -43,67 +43,90 @@ bool RecordingNotices::IsShown(const QString& text) const
     return m_waiting.contains(text);
 }
 
+bool RecordingNotices::Surroundings(QRect* screen, QVector<QRect>* avoid) const
+{
+    QRect recorded, panel;
+    if (!m_recording || !m_recording(&recorded, &panel))
+        return false;
+    const QScreen* on = QGuiApplication::screenAt(recorded.center());
+    if (!on)
+        on = QGuiApplication::primaryScreen();
+    *screen = on ? on->geometry() : QRect();
+    // Beside the panel first, where the user looks while recording.
+    avoid->clear();
+    if (!panel.isEmpty())
+        avoid->append(panel);
+    avoid->append(recorded.isEmpty() ? *screen : recorded);
+    for (QMessageBox* box : Shown())
+        avoid->append(box->frameGeometry());
+    return true;
+}
+
+bool RecordingNotices::MoveClear(QWidget* box, const QRect& screen, const QVector<QRect>& avoid)
+{
+    // The box takes its size when it is shown: measured off the screen
+    // first, so that it never appears where it would be filmed.
+    const QPoint was = box->pos();
+    const bool moved = box->testAttribute(Qt::WA_Moved);
+    box->setAttribute(Qt::WA_DontShowOnScreen, true);
+    box->show();
+    const QSize size = box->size() + QSize(kFrame, kFrame);
+    box->hide();
+    box->setAttribute(Qt::WA_DontShowOnScreen, false);
+    QPoint at;
+    if (!Place(screen, avoid, size, &at)) {
+        // Where it would have gone: a dialog centres itself again.
+        box->move(was);
+        box->setAttribute(Qt::WA_Moved, moved);
+        return false;
+    }
+    box->move(at);
+    return true;
+}
+
 void RecordingNotices::Show(const QString& text)
 {
     m_shown.removeAll(QPointer<QMessageBox>());
     if (IsShown(text))
         return;
-    QRect recorded, panel;
-    if (!m_recording || !m_recording(&recorded, &panel)) {
-        Open(text, QRect(), QVector<QRect>());
+    QPointer<QMessageBox> box(new Zolvex::App::AlertBox(Zolvex::App::AlertBox::Warning, QObject::tr("Recording"), text));
+    box->setObjectName("recordingNotice");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    QRect screen;
+    QVector<QRect> avoid;
+    if (Surroundings(&screen, &avoid) && !MoveClear(box, screen, avoid)) {
+        LOG(INFO) << "No room for a notice beside the recording; it waits for the end: " << text.toStdString();
+        delete box.data();
+        m_waiting.append(text);
         return;
     }
-    const QScreen* on = QGuiApplication::screenAt(recorded.center());
-    if (!on)
-        on = QGuiApplication::primaryScreen();
-    const QRect screen = on ? on->geometry() : QRect();
-    // Beside the panel first, where the user looks while recording.
-    QVector<QRect> avoid;
-    if (!panel.isEmpty())
-        avoid.append(panel);
-    avoid.append(recorded.isEmpty() ? screen : recorded);
-    for (QMessageBox* box : Shown())
-        avoid.append(box->frameGeometry());
-    Open(text, screen, avoid);
+    LOG(INFO) << "Notice at " << box->x() << "," << box->y() << " " << box->width() << "x" << box->height() << ": "
+              << text.toStdString();
+    m_shown.append(box);
+    box->show();
 }
 
 void RecordingNotices::RecordingEnded()
 {
+    // What they tell of holds no more once the recording is over.
+    for (QMessageBox* box : Shown())
+        box->close();
+    m_shown.removeAll(QPointer<QMessageBox>());
     const QStringList waiting = m_waiting;
     m_waiting.clear();
     for (const QString& text : waiting)
         Show(text);
 }
 
-void RecordingNotices::Open(const QString& text, const QRect& screen, const QVector<QRect>& avoid)
+bool RecordingNotices::PlaceAside(QWidget* box) const
 {
-    QPointer<QMessageBox> box(new Zolvex::App::AlertBox(Zolvex::App::AlertBox::Warning, QObject::tr("Recording"), text));
-    box->setObjectName("recordingNotice");
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
-    box->setWindowFlags(box->windowFlags() | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
-    if (!avoid.isEmpty()) {
-        // The box takes its size when it is shown: measured off the screen
-        // first, so that it never appears where it would be filmed.
-        box->setAttribute(Qt::WA_DontShowOnScreen, true);
-        box->show();
-        const QSize size = box->size() + QSize(kFrame, kFrame);
-        box->hide();
-        box->setAttribute(Qt::WA_DontShowOnScreen, false);
-        QPoint at;
-        if (!Place(screen, avoid, size, &at)) {
-            LOG(INFO) << "No room for a notice of " << size.width() << "x" << size.height()
-                      << " beside the recording; it waits for the end: " << text.toStdString();
-            delete box.data();
-            m_waiting.append(text);
-            return;
-        }
-        box->move(at);
-    }
-    LOG(INFO) << "Notice at " << box->x() << "," << box->y() << " " << box->width() << "x" << box->height() << ": "
-              << text.toStdString();
-    m_shown.append(box);
-    box->show();
+    QRect screen;
+    QVector<QRect> avoid;
+    if (!Surroundings(&screen, &avoid))
+        return true;
+    return MoveClear(box, screen, avoid);
 }
 
 bool RecordingNotices::Place(const QRect& screen, const QVector<QRect>& avoid, const QSize& size, QPoint* at)

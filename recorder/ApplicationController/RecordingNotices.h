@@ -14,6 +14,7 @@
 #include <functional>
 
 class QMessageBox;
+class QWidget;
 
 namespace Zolvex {
 namespace Pindrel {
@@ -33,8 +34,13 @@ public:
     // GUI thread. Without room beside the recording (it takes the whole
     // screen) the notice waits for the recording's end.
     void Show(const QString& text);
-    // The recording has ended: the notices that waited are shown.
+    // The recording has ended: the notices about it close, and those that
+    // waited for the end are shown.
     void RecordingEnded();
+    // Moves a box that asks about the running recording where the notices
+    // go, clear of what is recorded and of the panel, before it is shown.
+    // False when there is no such room: there it would be filmed.
+    bool PlaceAside(QWidget* box) const;
 
     // Where a notice of `size` goes on `screen`, clear of every rectangle of
     // `avoid`: beside the first one it fits by, else in a corner; false
@@ -45,7 +51,12 @@ private:
     // The notices on the screen.
     QList<QMessageBox*> Shown() const;
     bool IsShown(const QString& text) const;
-    void Open(const QString& text, const QRect& screen, const QVector<QRect>& avoid);
+    // What a box about the running recording keeps clear of, on the screen
+    // of the recording; false while none runs.
+    bool Surroundings(QRect* screen, QVector<QRect>* avoid) const;
+    // Moves the box, measured off the screen, clear of `avoid`; false
+    // without room, the box left where it was.
+    static bool MoveClear(QWidget* box, const QRect& screen, const QVector<QRect>& avoid);
 
     RecordingLookup m_recording;
     QList<QPointer<QMessageBox>> m_shown;

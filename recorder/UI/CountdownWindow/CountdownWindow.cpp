@@ -1,6 +1,7 @@
 #include "UI/CountdownWindow/CountdownWindow.h"
 
 #include "ApplicationController/ICountdownNotificationHandler.h"
+#include "Platforms/X11/Utils/WindowShape.h"
 #include "Settings/IGeneralSettingsController.h"
 
 #include <Zolvex/Util/MacWindowHelpers.h>
@@ -111,7 +112,15 @@ CountdownWindow::CountdownWindow(int seconds, ICountdownNotificationHandler* han
     m_ui->timeoutLabel->setText(QString::number(m_count));
     setGeometry(QGuiApplication::primaryScreen()->geometry());
     setWindowFlags(Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    if (SeeThroughWindowsBlend()) {
+        setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+        // A see-through window would black out the whole screen: the count
+        // takes a small opaque window in the middle instead, sized when
+        // it is shown, with its texts in.
+        m_opaque = true;
+        setProperty("Opaque", true);
+    }
     connect(&m_timer, SIGNAL(timeout()), this, SLOT(onCountdownTimeout()));
 }
 
@@ -172,6 +181,12 @@ QString CountdownWindow::HotkeyText(int row) const
 
 void CountdownWindow::showEvent(QShowEvent* event)
 {
+    if (m_opaque) {
+        ensurePolished();
+        QRect around(QPoint(), sizeHint());
+        around.moveCenter(QGuiApplication::primaryScreen()->geometry().center());
+        setGeometry(around);
+    }
     QWidget::showEvent(event);
     Zolvex::Util::setHasShadow(static_cast<long>(winId()), false);
 }

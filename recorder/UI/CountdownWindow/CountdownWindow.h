@@ -1,5 +1,6 @@
 // The full-screen, see-through count before a recording starts, with the
-// hotkeys written around the number. Tells its handler when it reaches zero.
+// hotkeys written around the number; where see-through windows do not blend,
+// a small opaque one in the middle. Tells its handler when it reaches zero.
 #pragma once
 
 #include <QTimer>
@@ -64,6 +65,7 @@ private:
     ICountdownNotificationHandler* m_handler;
     int m_initialCount;
     int m_count;
+    bool m_opaque = false;
 };
 
 } // namespace Pindrel

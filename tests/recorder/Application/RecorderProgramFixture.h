@@ -128,6 +128,18 @@ QRect LeftmostText(const QImage& shot, const QRect& area)
     return EdgeText(shot, area, false);
 }
 
+// A window of the user's of one colour over `rect`, painted by the server.
+void SolidWindow(XClient& x, const QRect& rect, uint32_t pixel)
+{
+    xcb_connection_t* c = x.Connection();
+    const xcb_window_t top = x.CreateWindow(rect, true);
+    const xcb_window_t fill = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, fill, top, 0, 0, rect.width(), rect.height(), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &pixel);
+    xcb_map_window(c, fill);
+    x.Sync();
+}
+
 // The device watchers the recorder `pid` started (its children named so).
 std::vector<pid_t> WatchersOf(pid_t pid)
 {

@@ -14,18 +14,6 @@
 #ifdef ZV_RECORDER_HAS_PANEL
 namespace {
 
-// A window of the user's of one colour over `rect`, painted by the server.
-void SolidWindow(XClient& x, const QRect& rect, uint32_t pixel)
-{
-    xcb_connection_t* c = x.Connection();
-    const xcb_window_t top = x.CreateWindow(rect, true);
-    const xcb_window_t fill = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, fill, top, 0, 0, rect.width(), rect.height(), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, &pixel);
-    xcb_map_window(c, fill);
-    x.Sync();
-}
-
 class RecorderNotices : public RecorderProgram
 {
 protected:
@@ -186,6 +174,19 @@ TEST_F(RecorderNotices, AnUnpluggedMicrophoneIsToldOnceAndTheNoticeIsNotFilmed)
     const QRect notice = Geometry(notices.front());
     EXPECT_FALSE(notice.intersects(area)) << "the notice lies over the recorded area at " << notice.x() << ","
                                           << notice.y();
+
+    // What it told of is over with the recording: the review window is not
+    // left under a notice of a recording that "goes on".
+    const auto stillShown = [&] {
+        const std::vector<xcb_window_t> now = WindowsOf(recorder.Pid(), 0);
+        return std::find(now.begin(), now.end(), notices.front()) != now.end();
+    };
+    QElapsedTimer closing;
+    closing.start();
+    while (stillShown() && closing.elapsed() < 10000)
+        recorder.WaitForLog("\x01never", 50);
+    Screenshot("pindrel-notice-after-the-stop");
+    EXPECT_FALSE(stillShown()) << "the notice stays open after the recording has stopped";
 
     // The frames after the unplug show what the screen shows there: the
     // user's window alone.

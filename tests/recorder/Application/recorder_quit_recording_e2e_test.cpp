@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 
 #include <functional>
 
@@ -195,6 +196,12 @@ TEST_F(RecorderQuitRecording, TheQuitCommandWhileRecordingAsksGoesOnOrKeepsTheRe
     ASSERT_NE(XCB_WINDOW_NONE, question) << "no question on screen";
     ASSERT_TRUE(WaitUntilDrawn(question, 20000));
     Screenshot("pindrel-quit-while-recording");
+    // Beside the standard area in the middle of the screen, where the
+    // notices go, and not in the film.
+    const QRect area(320, 160, 640, 480);
+    const QRect asked = Geometry(question);
+    EXPECT_FALSE(asked.intersects(area)) << "the question is filmed at " << asked.x() << "," << asked.y() << " "
+                                         << asked.width() << "x" << asked.height();
     PressInto(question, {}, kEscape);
     ASSERT_TRUE(recorder.WaitForLog("go on recording", 20000)) << recorder.Log().toStdString();
     RecordFor(recorder, 1500);
@@ -216,6 +223,57 @@ TEST_F(RecorderQuitRecording, TheQuitCommandWhileRecordingAsksGoesOnOrKeepsTheRe
     EXPECT_TRUE(recorder.InOrder({"deleteProject=0", "the recording stays in '" + project + "'", "Exit code 0"}));
     EXPECT_FALSE(recorder.Log().contains("deleteProject=1"));
     ExpectKept(project, 2000);
+}
+#endif
+
+#ifdef ZV_RECORDER_HAS_PANEL
+// A recording of the whole screen leaves no room beside it: the question is
+// not filmed all the same, since the recording waits while it is up.
+TEST_F(RecorderQuitRecording, TheQuitQuestionOverAWholeScreenRecordingIsNotFilmed)
+{
+    {
+        QSettings settings(home.filePath("config/Zolvex/Pindrelpindrel1.conf"), QSettings::IniFormat);
+        settings.setValue("user_capture_selected_area", "0;0;1280;800");
+        settings.setValue("last_desktop_screens", "0,0,1280,800;");
+    }
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
+    ASSERT_EQ(1u, panel.size());
+    client->MovePointer(QPoint(1275, 795));
+    const QString project = StartRecording(recorder);
+    ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
+    QElapsedTimer recording;
+    recording.start();
+    RecordFor(recorder, 1500);
+
+    const std::vector<xcb_window_t> before = WindowsOf(recorder.Pid(), 0);
+    PressInto(panel.front(), {kControlL}, kLetterQ);
+    const xcb_window_t question = NewWindow(recorder, before);
+    ASSERT_NE(XCB_WINDOW_NONE, question) << "no question on screen";
+    QElapsedTimer asked;
+    asked.start();
+    ASSERT_TRUE(WaitUntilDrawn(question, 20000));
+    Screenshot("pindrel-quit-over-the-whole-screen");
+    RecordFor(recorder, 3000 - int(asked.elapsed()));
+    PressInto(question, {}, kEscape);
+    ASSERT_TRUE(recorder.WaitForLog("go on recording", 20000)) << recorder.Log().toStdString();
+    const qint64 askedMs = asked.elapsed();
+    EXPECT_TRUE(recorder.InOrder({"paused while asking", "go on recording"}));
+    RecordFor(recorder, 1500);
+    for (int i = 0; i < 5 && !recorder.Log().contains("deleteProject=0"); ++i) {
+        Hotkey('2');
+        recorder.WaitForLog("deleteProject=0", 4000);
+    }
+    const qint64 recordedMs = recording.elapsed();
+    ASSERT_TRUE(recorder.WaitForLog("review window opens '", 60000)) << recorder.Log().toStdString();
+    ASSERT_TRUE(WaitForCompleteReview(recorder)) << recorder.Log().toStdString();
+
+    // The film holds the time before and after the question, not the
+    // question's own.
+    const ReadBack read = ExpectKept(project, 2000);
+    EXPECT_NEAR(double(read.endMs), double(recordedMs - askedMs), 1200.0)
+        << "recorded for " << recordedMs << " ms, of which the question was up " << askedMs << " ms";
 }
 #endif
 

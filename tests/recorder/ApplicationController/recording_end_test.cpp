@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <functional>
@@ -155,6 +157,58 @@ TEST_F(RecordingEndTest, TheQuitCommandWhileRecordingAsksAndDoesWhatTheAnswerSay
             QDir(folder).removeRecursively();
             editor = nullptr;
         }
+    }
+}
+
+TEST_F(RecordingEndTest, TheQuitQuestionIsNeverFilmed)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct Case
+    {
+        const char* name;
+        QRect area;
+        bool paused;     // by the user before the question
+        bool besideIt;   // else the recording pauses while it is asked
+    };
+    const Case cases[] = {
+        {"an area with room around it", QRect(screen.center() - QPoint(150, 100), QSize(300, 200)), false, true},
+        {"the whole screen", screen, false, false},
+        {"the whole screen, paused by the user", screen, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(false, true);
+        controller->GetMainWindow()->SetSelectedArea(c.area);
+        const QString folder = Record(c.paused);
+        const QRect recorded = controller->GetMainWindow()->GetSelectedArea();
+        ASSERT_EQ(c.area, recorded);
+        QRect asked;
+        bool pausedWhileAsked = false;
+        Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
+            asked = box.frameGeometry();
+            pausedWhileAsked = engine->paused;
+            for (QAbstractButton* b : box.buttons())
+                if (b->text() == "Continue Recording")
+                    return b;
+            return nullptr;
+        });
+        controller->RequestQuit();
+        ASSERT_FALSE(asked.isEmpty()) << "the quit command asks first";
+        if (c.besideIt) {
+            EXPECT_FALSE(asked.intersects(recorded))
+                << "the question is filmed at " << asked.x() << "," << asked.y();
+            EXPECT_FALSE(pausedWhileAsked) << "nothing to keep it from";
+        } else {
+            EXPECT_TRUE(pausedWhileAsked) << "nowhere beside the recording: nothing is filmed while it is up";
+            EXPECT_LT((asked.center() - screen.center()).manhattanLength(), 60)
+                << "where a question goes, not in a corner: " << asked.x() << "," << asked.y();
+        }
+        EXPECT_TRUE(controller->IsCapturing());
+        EXPECT_EQ(c.paused, controller->IsPaused()) << "going on records again, unless the user had paused";
+        controller.reset();
+        ForgetQuit();
+        QDir(folder).removeRecursively();
+        editor = nullptr;
     }
 }
 

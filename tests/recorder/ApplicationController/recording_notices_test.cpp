@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 #include "../../support/file_size_limit.h"
 #include "../../support/qt_checks.h"
 
@@ -146,9 +148,50 @@ TEST_F(RecordingNoticesTest, EngineWarningsAreToldOnceAndNeverOverTheRecording)
             EXPECT_TRUE(Notices().isEmpty()) << "no room beside the recording: the notice waits";
         }
         controller->StopCapture(false, IMainController::Bar);
+        if (c.besideTheRecording) {
+            // Over the review window it would tell of a recording that is over.
+            QTRY_VERIFY_WITH_TIMEOUT(Notices().isEmpty(), 1000);
+            continue;
+        }
         ASSERT_EQ(1, Notices().size()) << "told by the end of the recording";
         Notices().front()->close();
         QTRY_VERIFY_WITH_TIMEOUT(Notices().isEmpty(), 1000);
+    }
+}
+
+TEST_F(RecordingNoticesTest, NoticesCloseWhenTheRecordingEndsHoweverItEnds)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(MainController&)> end;
+    };
+    const Case cases[] = {
+        {"stopped", [](MainController& c) { c.StopCapture(false, IMainController::Hotkey); }},
+        {"discarded", [](MainController& c) { c.StopCapture(true, IMainController::Bar); }},
+        {"an engine error", [](MainController& c) { c.ForceStopCaptureWithError("The device failed."); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(false, true);
+        controller->GetMainWindow()->SetSelectedArea(RoomyArea());
+        controller->StartCapture(IMainController::Bar);
+        ASSERT_TRUE(controller->IsCapturing());
+        engine->warn("\"Test Microphone\" was disconnected. The recording goes on with silence in its place.");
+        QTRY_COMPARE_WITH_TIMEOUT(Notices().size(), 1, 2000);
+        c.end(*controller);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->IsCapturing(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Notices().isEmpty(), 2000);
+
+        // The next recording tells of its own unplug again.
+        controller->StartCapture(IMainController::Bar);
+        ASSERT_TRUE(controller->IsCapturing());
+        engine->warn("\"Test Microphone\" was disconnected. The recording goes on with silence in its place.");
+        QTRY_COMPARE_WITH_TIMEOUT(Notices().size(), 1, 2000);
+        controller->StopCapture(false, IMainController::Bar);
+        QTRY_VERIFY_WITH_TIMEOUT(Notices().isEmpty(), 2000);
+        controller.reset();
+        editor = nullptr;
     }
 }
 

@@ -19,20 +19,23 @@ namespace {
 
 // A connection of our own: window ids are the server's, so shapes set here
 // apply to the toolkit's windows as well.
-xcb_connection_t* Connection()
+xcb_connection_t* Connection(int* screen = nullptr)
 {
     static xcb_connection_t* connection = nullptr;
+    static int defaultScreen = 0;
     static std::once_flag once;
     std::call_once(once, [] {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             return;
-        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        xcb_connection_t* c = xcb_connect(nullptr, &defaultScreen);
         if (xcb_connection_has_error(c)) {
             xcb_disconnect(c);
             return;
         }
         connection = c;
     });
+    if (screen)
+        *screen = defaultScreen;
     return connection;
 }
 
@@ -69,10 +72,12 @@ void SetDrawnRegion(QWidget* window, const QRegion& region)
 
 bool CompositorRunning()
 {
-    xcb_connection_t* c = Connection();
+    int screen = 0;
+    xcb_connection_t* c = Connection(&screen);
     if (!c)
         return false;
-    const std::string name = "_NET_WM_CM_S0";
+    // The manager of the display's screen owns the selection named after it.
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
     xcb_intern_atom_reply_t* atom =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
     if (!atom)
@@ -86,6 +91,11 @@ bool CompositorRunning()
     const bool running = owner && owner->owner != XCB_NONE;
     std::free(owner);
     return running;
+}
+
+bool SeeThroughWindowsBlend()
+{
+    return QGuiApplication::platformName() != QLatin1String("xcb") || CompositorRunning();
 }
 
 } // namespace Pindrel

@@ -18,6 +18,9 @@ void SetInputRegion(QWidget* window, const QRegion& region);
 void SetDrawnRegion(QWidget* window, const QRegion& region);
 // True while a compositing manager runs, so translucent windows blend.
 bool CompositorRunning();
+// Whether a see-through window shows what lies below it: everywhere but on
+// an X display without a compositing manager, where it shows black.
+bool SeeThroughWindowsBlend();
 
 } // namespace Pindrel
 } // namespace Zolvex
