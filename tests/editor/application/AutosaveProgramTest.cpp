@@ -11,21 +11,6 @@
 
 namespace {
 
-// The bytes a project file stores a text as.
-QByteArray StoredText(const QString& text)
-{
-    QByteArray bytes;
-    for (const QChar c : text)
-        bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
-    return bytes;
-}
-
-QByteArray Bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Which file the user keeps where the editor puts an autosave: beside the
 // project, or the projects folder's own.
 enum UsersFile
@@ -81,7 +66,7 @@ protected:
     {
         QStringList found;
         for (const QString& path : filesNamed("*.zdp2"))
-            if (Bytes(path).contains(StoredText(clip)))
+            if (Contents(path).contains(Stored(clip)))
                 found << path;
         return found;
     }
@@ -115,8 +100,8 @@ TEST_P(AutosavesAcrossRuns, TheUsersFileStaysTheirsAndTheEditorsAutosaveIsRecove
     const QString name = beside ? "Talk.autosave.zdp2" : "autosave.zdp2";
     const QString users = projects + "/" + name;
     ASSERT_TRUE(QFile::copy(talk, users));
-    const QByteArray talkBytes = Bytes(talk);
-    QByteArray usersBytes = Bytes(users);
+    const QByteArray talkBytes = Contents(talk);
+    QByteArray usersBytes = Contents(users);
 
     // 2. Not offered as a recovery; opened, a clip added, saved.
     const QString logs2 = home.path("logs-2");
@@ -126,12 +111,12 @@ TEST_P(AutosavesAcrossRuns, TheUsersFileStaysTheirsAndTheEditorsAutosaveIsRecove
     ASSERT_NO_FATAL_FAILURE(open(pid, name, QFileInfo(name).completeBaseName()));
     ASSERT_TRUE(addClip("two clip.mp4", logs2));
     pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
-                  [&]() { return Bytes(users).contains(StoredText("two clip.mp4")); });
+                  [&]() { return Contents(users).contains(Stored("two clip.mp4")); });
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
     ASSERT_TRUE(editor->waitForFinished(30000));
-    usersBytes = Bytes(users);
-    EXPECT_TRUE(usersBytes.contains(StoredText("one clip.mp4")));
-    EXPECT_EQ(talkBytes, Bytes(talk));
+    usersBytes = Contents(users);
+    EXPECT_TRUE(usersBytes.contains(Stored("one clip.mp4")));
+    EXPECT_EQ(talkBytes, Contents(talk));
 
     // 3. New work whose autosave would go there: Talk, or a new project.
     const QString logs3 = home.path("logs-3");
@@ -146,11 +131,11 @@ TEST_P(AutosavesAcrossRuns, TheUsersFileStaysTheirsAndTheEditorsAutosaveIsRecove
     ASSERT_EQ(1, autosaves.size());
     const QString autosave = autosaves.first();
     EXPECT_NE(users, autosave);
-    EXPECT_EQ(usersBytes, Bytes(users));
+    EXPECT_EQ(usersBytes, Contents(users));
     ::kill(static_cast<pid_t>(pid), SIGKILL);
     ASSERT_TRUE(editor->waitForFinished(10000));
-    EXPECT_EQ(usersBytes, Bytes(users));
-    EXPECT_EQ(talkBytes, Bytes(talk));
+    EXPECT_EQ(usersBytes, Contents(users));
+    EXPECT_EQ(talkBytes, Contents(talk));
 
     // 4. The editor's autosave is offered and restored; quitting without
     // saving removes it, and only it.
@@ -165,8 +150,8 @@ TEST_P(AutosavesAcrossRuns, TheUsersFileStaysTheirsAndTheEditorsAutosaveIsRecove
     ASSERT_NO_FATAL_FAILURE(quitWithoutSaving(pid));
     ASSERT_TRUE(editor->waitForFinished(30000));
     EXPECT_FALSE(QFile::exists(autosave));
-    EXPECT_EQ(usersBytes, Bytes(users));
-    EXPECT_EQ(talkBytes, Bytes(talk));
+    EXPECT_EQ(usersBytes, Contents(users));
+    EXPECT_EQ(talkBytes, Contents(talk));
 
     // 5. Nothing is left to offer.
     editor = startEditor(home.path("logs-5"));
@@ -174,8 +159,8 @@ TEST_P(AutosavesAcrossRuns, TheUsersFileStaysTheirsAndTheEditorsAutosaveIsRecove
     ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pid));
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
     ASSERT_TRUE(editor->waitForFinished(30000));
-    EXPECT_EQ(usersBytes, Bytes(users));
-    EXPECT_EQ(talkBytes, Bytes(talk));
+    EXPECT_EQ(usersBytes, Contents(users));
+    EXPECT_EQ(talkBytes, Contents(talk));
     // No autosave left anywhere.
     EXPECT_EQ(2, filesNamed("*.zdp2").size()) << filesNamed("*.zdp2").join(", ").toStdString();
 }

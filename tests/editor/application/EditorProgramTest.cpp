@@ -199,9 +199,6 @@ TEST_F(EditorProgramTest, ASavedProjectReopensFromTheRecentProjectsMenu)
     EXPECT_EQ(0, editor->exitCode());
 }
 
-QByteArray Stored(const QString& text);
-QByteArray Contents(const QString& path);
-
 // After a kill, the autosave of a never-saved project and that of a saved
 // one are offered at the next start and restored; a save removes them.
 TEST_F(EditorProgramTest, AnEditorKilledAfterAnEditOffersItsAutosaveOnTheNextStart)
@@ -256,21 +253,6 @@ TEST_F(EditorProgramTest, AnEditorKilledAfterAnEditOffersItsAutosaveOnTheNextSta
         // Out of the way of the next case's proposed name.
         ASSERT_TRUE(QFile::rename(project, QFileInfo(project).absolutePath() + "/" + tag + ".zdp2"));
     }
-}
-
-// The bytes a project file stores a text as.
-QByteArray Stored(const QString& text)
-{
-    QByteArray bytes;
-    for (const QChar c : text)
-        bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
-    return bytes;
-}
-
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Files that cannot be opened, handed over one after another in one
