@@ -33,21 +33,6 @@ inline int clipLines(const QString& log, const QString& name)
     return n;
 }
 
-// The bytes a project file stores a text as.
-inline QByteArray Stored(const QString& text)
-{
-    QByteArray bytes;
-    for (const QChar c : text)
-        bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xff));
-    return bytes;
-}
-
-inline QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class EditorProgramTest : public ::testing::Test
 {
 protected:

@@ -22,12 +22,6 @@ namespace {
 
 const QString editorBinary = QStringLiteral(DORUN_BINARY);
 
-QByteArray Contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class HandOffProgramTest : public ::testing::Test
 {
 protected:

@@ -72,7 +72,7 @@ TEST_F(RecorderProgram, CapturePanelIsShownAndItsRecordButtonAnswersAClick)
     ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
     const std::vector<xcb_window_t> windows = WindowsOf(recorder.Pid(), 20000);
     ASSERT_EQ(windows.size(), 1u) << "one top-level window: the capture panel";
-    const QRect panel = Geometry(windows.front());
+    QRect panel = Geometry(windows.front());
     // On a first start the panel stands beside the default area (640 x 480
     // in the middle of the screen), clear of the area's frame.
     const QRect screen = Geometry(client->Root());
@@ -81,11 +81,17 @@ TEST_F(RecorderProgram, CapturePanelIsShownAndItsRecordButtonAnswersAClick)
         << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height();
 
     // The record button is the theme's red one; a user clicks it.
+    // A busy machine may be caught half-way through painting the panel:
+    // the panel and its button are measured once two screenshots in a row
+    // agree.
     QImage shot;
-    QRect record;
+    QRect record, before, panelBefore;
     QElapsedTimer painted;
     painted.start();
-    while (record.width() < 20 && painted.elapsed() < 20000) {
+    while ((record.width() < 20 || record != before || panel != panelBefore) && painted.elapsed() < 20000) {
+        before = record;
+        panelBefore = panel;
+        panel = Geometry(windows.front());
         shot = Screenshot("pindrel-capture-panel");
         ASSERT_FALSE(shot.isNull());
         record = FindColour(shot, panel, qRgb(0xc8, 0x3a, 0x33), 6);

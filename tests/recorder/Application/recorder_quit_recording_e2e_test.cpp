@@ -341,36 +341,43 @@ TEST_F(RecorderQuitRecording, ARecordingLeftWithAZeroFilledTailOpensInTheReviewW
     ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
     const std::vector<xcb_window_t> panel = IdleWindows(recorder);
     ASSERT_FALSE(panel.empty());
-    // Capture > Open Captured File from the keyboard: Alt to the menu bar,
-    // over to Capture, up from its top to the last item and the one above.
-    const uint32_t kAltL = 0xffe9, kRight = 0xff53, kUp = 0xff52;
-    for (int tries = 0; tries < 3; ++tries) {
-        PressInto(panel.front(), {}, kAltL);
-        for (uint32_t key : {kRight, kReturn, kUp, kUp, kReturn})
-            PressInto(panel.front(), {}, key);
-        recorder.WaitForLog("\x01never", 500);
-        const std::vector<xcb_window_t> now = WindowsOf(recorder.Pid(), 0);
-        if (now.size() > panel.size())
-            break;
-        PressInto(panel.front(), {}, kEscape);
-        PressInto(panel.front(), {}, kEscape);
-    }
+    // Capture > Open Captured File from the keyboard, by its shortcut or
+    // through the menu bar (Alt, over to Capture, up from its top to the
+    // last item and the one above); again while no dialog has come, as a
+    // busy machine may lose keys.
+    const uint32_t kAltL = 0xffe9, kRight = 0xff53, kUp = 0xff52, kLetterO = 0x006f;
     std::vector<xcb_window_t> windows = WindowsOf(recorder.Pid(), 0);
     QElapsedTimer t;
-    for (t.start(); windows.size() <= panel.size() && t.elapsed() < 20000; windows = WindowsOf(recorder.Pid(), 0))
-        recorder.WaitForLog("\x01never", 50);
+    for (int tries = 0; tries < 8 && windows.size() <= panel.size(); ++tries) {
+        if (tries % 2 == 0) {
+            PressInto(panel.front(), {kControlL}, kLetterO);
+        } else {
+            PressInto(panel.front(), {}, kEscape);
+            PressInto(panel.front(), {}, kEscape);
+            PressInto(panel.front(), {}, kAltL);
+            for (uint32_t key : {kRight, kReturn, kUp, kUp, kReturn})
+                PressInto(panel.front(), {}, key);
+        }
+        for (t.start(); windows.size() <= panel.size() && t.elapsed() < 8000; windows = WindowsOf(recorder.Pid(), 0))
+            recorder.WaitForLog("\x01never", 50);
+        if (windows.size() > panel.size())
+            break;
+    }
     ASSERT_GT(windows.size(), panel.size()) << "no dialog to choose the recording";
     const xcb_window_t dialog = windows.back();
     ASSERT_TRUE(WaitUntilDrawn(dialog, 20000));
     Screenshot("pindrel-open-captured-file");
-    // The dialog opens in the projects folder: the recording's name, typed.
-    for (const QChar ch : QDir(project).dirName()) {
-        const bool shift = ch.isUpper();
-        PressInto(dialog, shift ? std::vector<uint32_t>{0xffe1} : std::vector<uint32_t>{}, ch.toLower().unicode());
-    }
-    for (int i = 0; i < 3 && !recorder.Log().contains("LoadProject("); ++i) {
+    // The dialog opens in the projects folder: the recording's name, typed
+    // over what the field holds, again while it has not been taken.
+    const uint32_t kLetterA = 0x0061;
+    for (int i = 0; i < 5 && !recorder.Log().contains("LoadProject("); ++i) {
+        PressInto(dialog, {kControlL}, kLetterA);
+        for (const QChar ch : QDir(project).dirName()) {
+            const bool shift = ch.isUpper();
+            PressInto(dialog, shift ? std::vector<uint32_t>{0xffe1} : std::vector<uint32_t>{}, ch.toLower().unicode());
+        }
         PressInto(dialog, {}, kReturn);
-        recorder.WaitForLog("LoadProject(", 3000);
+        recorder.WaitForLog("LoadProject(", 5000);
     }
     ASSERT_TRUE(recorder.WaitForLog("review window opens '" + project + "'", 120000)) << recorder.Log().toStdString();
     ASSERT_TRUE(recorder.WaitForLog("length=", 20000));
