@@ -76,7 +76,10 @@ protected:
 
     // Focuses the process's window titled `title` and presses `keysyms` in
     // it, again until `done` holds: a window of another test that opens
-    // meanwhile takes the focus, and the keys with it.
+    // meanwhile takes the focus, and the keys with it. The keys go only to a
+    // window that has handled its activation (a dialog gives its first
+    // control the focus only then, and a Tab before that lands elsewhere),
+    // and `done` is judged once the window has handled them.
     void pressInWindow(qint64 pid, const QString& title, const QList<uint32_t>& keysyms,
                        const std::function<bool()>& done)
     {
@@ -85,9 +88,11 @@ protected:
                 const xcb_window_t window = screen.findWindow(pid, title, 2000);
                 if (window != XCB_WINDOW_NONE) {
                     XInputLock lock;
-                    if (screen.focus(window, 2000))
+                    if (screen.focus(window, 2000) && screen.handled(window))
                         screen.keys(keysyms);
                 }
+                if (window != XCB_WINDOW_NONE)
+                    screen.handled(window);
                 return WaitUntil(done, 3000);
             },
             60000);

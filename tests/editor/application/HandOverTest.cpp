@@ -207,4 +207,24 @@ TEST_F(HandOverTest, ARecordingHandedOverDuringTheQuitQuestionIsRefused)
     }
 }
 
+// The recorder is told a recording was taken only once the project holds
+// it: a quit while the clip is still on its way asks nothing and would
+// leave a recording the recorder believes the editor keeps.
+TEST_F(HandOverTest, TheRecorderIsToldOnlyOnceTheProjectHoldsTheRecording)
+{
+    const QString recording = dir.filePath("phone.mkv");
+    Zolvex::App::Handoff::DropReceipt(recording);
+    startWindow({"Zolvex Dorun", "input_file", recording});
+    // What the story holds at the moment each receipt is given.
+    QStringList heldWhenTold;
+    QObject::connect(window.get(), &MainWindow::handedOverFileTaken, [&](const QString& path) {
+        for (const Story::Part* part : window->story()->parts)
+            if (part && part->file && part->file->path && QFileInfo(*part->file->path) == QFileInfo(path))
+                heldWhenTold << path;
+    });
+    ASSERT_TRUE(StoryTest::waitFor([&] { return taken->count() == 1; }));
+    EXPECT_EQ(heldWhenTold, QStringList{recording});
+    EXPECT_TRUE(Zolvex::App::Handoff::TakeReceipt(recording));
+}
+
 } // namespace

@@ -280,12 +280,30 @@ void MainWindow::takeHandedOver()
     handedOver.clear();
     for (const QString& path : files)
         LOG(INFO) << "File handed over: " << path.toStdString();
+    // The parts come later: a project that goes before then never took
+    // them, and whoever handed them over keeps them.
+    awaitingReceipt << files;
     ui->storyBoard->addFiles(files);
-    for (const QString& path : files)
-        emit handedOverFileTaken(path);
+    confirmHandedOver();
     // Whoever handed it over expects to see the editor.
     raise();
     activateWindow();
+}
+
+void MainWindow::confirmHandedOver()
+{
+    if (awaitingReceipt.isEmpty() || !storyProvider)
+        return;
+    QStringList held;
+    for (const Story::Part* part : story()->parts)
+        if (part && part->file && part->file->path)
+            for (const QString& path : qAsConst(awaitingReceipt))
+                if (!held.contains(path) && QFileInfo(path) == QFileInfo(*part->file->path))
+                    held << path;
+    for (const QString& path : held) {
+        awaitingReceipt.removeAll(path);
+        emit handedOverFileTaken(path);
+    }
 }
 
 void MainWindow::openAddFilesDialog()

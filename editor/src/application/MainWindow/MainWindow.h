@@ -117,6 +117,8 @@ private:
 
     // Adds the waiting handed-over files when a project is open and settled.
     void takeHandedOver();
+    // Tells whoever handed them over of the files the story now holds.
+    void confirmHandedOver();
     // The modified-project question; false when the command is to stop:
     // the user cancelled, or the save the user asked for did not happen.
     bool settleModifiedProject();
@@ -140,6 +142,8 @@ private:
     bool previewShown = false;
     // Handed-over files not yet in a project, and what holds them back.
     QStringList handedOver;
+    // Added to the storyboard, not yet parts of the story.
+    QStringList awaitingReceipt;
     int projectChanges = 0;
     bool projectOpen = false;
     // From the quit question on: a project about to go takes no file.

@@ -196,6 +196,8 @@ void MainWindow::StoryProvider::storyChanged(const Story::Object* changedStory, 
         refresh();
     }
     Story::View::storyChanged(changedStory, old, current);
+    if (window)
+        window->confirmHandedOver();
 }
 
 void MainWindow::StoryProvider::stateChanged(const StateRecord* changed, const StateRecord* old)

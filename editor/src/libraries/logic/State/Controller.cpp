@@ -214,9 +214,14 @@ void Controller::syncSlaveStates(const Story::Object* story)
     if (!e)
         return;
     const StateRecord& s = e->state;
+    // The records point at the engine's own texts: a path or an error that
+    // changes from one text to another leaves every pointer as it was.
+    const QStringList texts{e->savePath, e->autoSavePath, e->saveError, e->autoSaveError};
+    const bool textsChanged = texts != e->toldTexts;
+    e->toldTexts = texts;
     const std::set<const StateRecord*> slaves = e->slaves;
     for (const StateRecord* r : slaves) {
-        if (r->target == s.target && r->savePath == s.savePath && r->autoSavePath == s.autoSavePath
+        if (!textsChanged && r->target == s.target && r->savePath == s.savePath && r->autoSavePath == s.autoSavePath
             && r->canUndo == s.canUndo && r->canRedo == s.canRedo && r->canPaste == s.canPaste
             && r->isSaved == s.isSaved && r->isAutoSaved == s.isAutoSaved && r->saveError == s.saveError
             && r->autoSaveError == s.autoSaveError)

@@ -18,6 +18,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -262,6 +263,8 @@ public:
     QDateTime lastAutoSave;
     StateRecord state;
     std::set<const StateRecord*> slaves;
+    // The paths and errors as the views were last told them.
+    QStringList toldTexts;
     bool inTransaction = false;
     bool dirtyInTransaction = false;
     // The visible parts by id as last saved, loaded or started; unknown
