@@ -5,6 +5,7 @@
 // fixture with a document controller over one story.
 
 #include "libraries/logic/State/Controller.h"
+#include "libraries/logic/State/LoadEngine.h"
 
 #include "Story/View.h"
 
@@ -251,6 +252,17 @@ inline bool waitFor(const std::function<bool()>& done, int ms = 5000)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
+}
+
+// Runs the event loop until no load of `controller`'s is under way.
+inline bool waitForLoads(const State::Controller& controller)
+{
+    return waitFor([&controller] {
+        for (QObject* child : controller.children())
+            if (dynamic_cast<State::Controller::LoadEngine*>(child))
+                return false;
+        return true;
+    });
 }
 
 class DocumentFixture : public ::testing::Test

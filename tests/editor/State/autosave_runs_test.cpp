@@ -123,12 +123,7 @@ protected:
     void load(const QString& path, int kind = 1)
     {
         panel->saveLoad(story, &path, kind);
-        ASSERT_TRUE(waitFor([this] {
-            for (QObject* child : controller->children())
-                if (dynamic_cast<State::Controller::LoadEngine*>(child))
-                    return false;
-            return true;
-        }));
+        ASSERT_TRUE(waitForLoads(*controller));
         commit();
     }
 

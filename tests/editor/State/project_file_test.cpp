@@ -42,12 +42,7 @@ protected:
     void loadAndWait(const QString& path)
     {
         panel.load(&story, path);
-        ASSERT_TRUE(waitFor([this] {
-            for (QObject* child : controller->children())
-                if (dynamic_cast<State::Controller::LoadEngine*>(child))
-                    return false;
-            return true;
-        }));
+        ASSERT_TRUE(waitForLoads(*controller));
         commit();
     }
 
