@@ -258,6 +258,8 @@ TEST_F(MediaExecutorsTest, ARecordingWithAZeroFilledTailImportsWhole)
             const std::vector<char> zeros(1 << 20, 0);
             for (int i = 0; i < c.zeros; ++i)
                 out.write(zeros.data(), std::streamsize(zeros.size()));
+            out.close();
+            ASSERT_TRUE(out) << "the zeros were not written";
         }
         if (c.sparse)
             ASSERT_EQ(0, ::truncate(Path(c.name).c_str(), size + c.sparse));

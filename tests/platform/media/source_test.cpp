@@ -607,6 +607,8 @@ TEST_F(SourceTest, AZeroFilledTailIsPassedOverAndABoundRunningOutIsNoVerdict)
         const std::vector<char> zeros(1 << 20, 0);
         for (int i = 0; i < 80; ++i)
             out.write(zeros.data(), std::streamsize(zeros.size()));
+        out.close();
+        ASSERT_TRUE(out) << "the zeros were not written to " << name;
     }
     {
         MediaFixtures::Video v;

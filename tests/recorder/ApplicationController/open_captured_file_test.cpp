@@ -82,7 +82,7 @@ TEST_F(RecordingControlTest, OpenCapturedFileShowsWhatCanBeReadAndOffersToDelete
             ASSERT_TRUE(out.open(QIODevice::Append));
             const QByteArray zeros(1 << 20, '\0');
             for (int i = 0; i < c.zeroMegabytes; ++i)
-                out.write(zeros);
+                ASSERT_EQ(zeros.size(), out.write(zeros));
         }
         if (c.sparseTail)
             ASSERT_EQ(0, ::truncate(file.toUtf8().constData(), QFileInfo(file).size() + c.sparseTail));
