@@ -69,14 +69,16 @@ auto RunAside(Work work) -> decltype(work())
 }
 
 // Whether any file the project lists may hold something: only a file that
-// is not there or is empty holds nothing; what can't be looked at is read.
+// is not there or is empty holds nothing (a pipe, which the reading would
+// wait on, neither); what can't be looked at is read.
 bool HoldsRecordedData(const IProject& project)
 {
     for (const Zolvex::Core::Property& files : {project.GetVideoSources(), project.GetAudioSources()})
         for (const Zolvex::Core::Property& file : files) {
             struct stat st;
             const std::string path = project.GetProjectPath() + file.GetString();
-            if (::stat(path.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) || st.st_size > 0 : errno != ENOENT)
+            if (::stat(path.c_str(), &st) != 0 ? errno != ENOENT
+                                               : S_ISREG(st.st_mode) ? st.st_size > 0 : !S_ISFIFO(st.st_mode))
                 return true;
         }
     return false;
