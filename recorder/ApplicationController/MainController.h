@@ -159,9 +159,11 @@ private:
     // saved once it is.
     void ShowInReviewWindow(const boost::shared_ptr<IProject>& project, bool recordingComplete);
     // A recording opened from disk that is empty or cannot be read: says so
-    // and deletes it when the user agrees; the panel is shown again.
+    // and, when `deletable` (nothing in it plays), deletes it if the user
+    // agrees; the panel is shown again.
     void OfferToDeleteUnreadable(const boost::shared_ptr<IProject>& project,
-                                 const boost::shared_ptr<IProject>& previous, const QString& reason);
+                                 const boost::shared_ptr<IProject>& previous, const QString& reason,
+                                 bool deletable = true);
     // Opens the last recording again in the review window once its file has
     // been completed in the background.
     void ReloadWhenRecordingComplete(const boost::shared_ptr<IProject>& project);

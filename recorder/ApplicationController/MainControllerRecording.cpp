@@ -426,7 +426,8 @@ bool MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
         // with nothing readable in it goes. Unless that can be told, it stays.
         completed = completed || m_captureController->WaitForStopComplete(kErrorStopWaitMs);
         const boost::shared_ptr<IProject> project = m_captureController->GetCurrentProject();
-        deleteProject = completed && project && !HoldsReadableRecording(*project);
+        deleteProject =
+            completed && project && HoldsReadableRecording(*project).verdict == Readability::NothingPlayable;
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": " << (deleteProject ? "nothing readable was recorded"
                                                                         : "the recording up to the error stays");
     }

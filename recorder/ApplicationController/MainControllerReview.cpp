@@ -37,9 +37,12 @@
 #include <boost/exception/diagnostic_information.hpp>
 #include <glog/logging.h>
 
+#include <cerrno>
 #include <future>
 #include <stdexcept>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace Zolvex {
 namespace Pindrel {
@@ -65,14 +68,19 @@ auto RunAside(Work work) -> decltype(work())
     return result.get();
 }
 
-// Whether any file the project lists holds something.
+// Whether any file the project lists may hold something: only a file that
+// is not there or is empty holds nothing (a pipe, which the reading would
+// wait on, neither); what can't be looked at is read.
 bool HoldsRecordedData(const IProject& project)
 {
-    const QDir dir(QString::fromUtf8(project.GetProjectPath().c_str()));
     for (const Zolvex::Core::Property& files : {project.GetVideoSources(), project.GetAudioSources()})
-        for (const Zolvex::Core::Property& file : files)
-            if (QFileInfo(dir.filePath(QString::fromUtf8(file.GetString().c_str()))).size() > 0)
+        for (const Zolvex::Core::Property& file : files) {
+            struct stat st;
+            const std::string path = project.GetProjectPath() + file.GetString();
+            if (::stat(path.c_str(), &st) != 0 ? errno != ENOENT
+                                               : S_ISREG(st.st_mode) ? st.st_size > 0 : !S_ISFIFO(st.st_mode))
                 return true;
+        }
     return false;
 }
 
@@ -116,15 +124,22 @@ void MainController::LoadProject(const std::string& projectPath)
     // Reading what a recording holds, and the length of one a killed
     // recorder left (which may mean reading all of it), is done aside: the
     // window that then shows it measures only within a bound.
-    bool readable = false;
+    Readability readable;
     {
         const boost::shared_ptr<ActionController::StateGuard> guard = m_actionController->CreateModalBlockGuard();
         Zolvex::Util::ScopedFunctionCall cursor([]() { QApplication::setOverrideCursor(Qt::WaitCursor); },
                                                 []() { QApplication::restoreOverrideCursor(); }, true);
         readable = RunAside([project]() { return HoldsReadableRecording(*project, Zolvex::Proc::LengthReading::ToItsEnd); });
     }
-    // Only a recording of which nothing can be read is offered for deletion.
-    if (!readable) {
+    // Only a recording that was read and held nothing playable is offered
+    // for deletion; one the system would not let be read stays.
+    if (readable.verdict == Readability::NotRead) {
+        LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": the recording could not be read '" << projectPath
+                   << "': " << readable.reason;
+        OfferToDeleteUnreadable(project, previous, QString::fromUtf8(readable.reason.c_str()), false);
+        return;
+    }
+    if (readable.verdict == Readability::NothingPlayable) {
         LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": nothing in the recording can be read '" << projectPath << "'";
         OfferToDeleteUnreadable(project, previous, QObject::tr("nothing in it can be played."));
         return;
@@ -147,20 +162,30 @@ void MainController::LoadProject(const std::string& projectPath)
 }
 
 void MainController::OfferToDeleteUnreadable(const boost::shared_ptr<IProject>& project,
-                                             const boost::shared_ptr<IProject>& previous, const QString& reason)
+                                             const boost::shared_ptr<IProject>& previous, const QString& reason,
+                                             bool deletable)
 {
     const QString folder = QDir::toNativeSeparators(QString::fromUtf8(project->GetProjectPath().c_str()));
-    const QString text = reason.isEmpty()
-        ? QObject::tr("The recording in \"%1\" is empty: nothing was recorded.").arg(folder)
-        : QObject::tr("The recording in \"%1\" cannot be read: %2").arg(folder, reason);
+    QString text;
+    if (!deletable)
+        text = QObject::tr("The recording in \"%1\" could not be read: %2.").arg(folder, reason);
+    else if (reason.isEmpty())
+        text = QObject::tr("The recording in \"%1\" is empty: nothing was recorded.").arg(folder);
+    else
+        text = QObject::tr("The recording in \"%1\" cannot be read: %2").arg(folder, reason);
     Zolvex::App::AlertBox box(1, QObject::tr("Open Captured File"), text, QMessageBox::NoButton, nullptr,
                               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-    box.setInformativeText(QObject::tr("Do you want to delete it?"));
-    QAbstractButton* remove = box.addButton(QObject::tr("Delete"), QMessageBox::DestructiveRole);
-    QPushButton* keep = box.addButton(QObject::tr("Keep"), QMessageBox::RejectRole);
-    box.setDefaultButton(keep);
+    QAbstractButton* remove = nullptr;
+    if (deletable) {
+        box.setInformativeText(QObject::tr("Do you want to delete it?"));
+        remove = box.addButton(QObject::tr("Delete"), QMessageBox::DestructiveRole);
+        box.setDefaultButton(box.addButton(QObject::tr("Keep"), QMessageBox::RejectRole));
+    } else {
+        box.setInformativeText(QObject::tr("It is kept. Open it again once that is put right."));
+        box.setDefaultButton(box.addButton(QMessageBox::Ok));
+    }
     box.Exec();
-    if (box.clickedButton() == remove) {
+    if (remove && box.clickedButton() == remove) {
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": deleting '" << project->GetProjectPath() << "'";
         DeleteProject(project);
     }

@@ -5,6 +5,7 @@
 #include <Zolvex/Core/DataIO>
 #include <Zolvex/Core/PropertySerializer>
 #include <Zolvex/Exception>
+#include <Zolvex/Proc/ProcessingError>
 #include <Zolvex/Proc/Source>
 #include <Zolvex/ioPath>
 
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QTime>
 #include <boost/exception/diagnostic_information.hpp>
+#include <boost/exception/get_error_info.hpp>
 #include <boost/throw_exception.hpp>
 #include <glog/logging.h>
 
@@ -22,7 +24,9 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <new>
 #include <stdexcept>
+#include <system_error>
 
 namespace Zolvex {
 namespace Pindrel {
@@ -364,8 +368,46 @@ void Project::DeleteProject()
         LOG(ERROR) << "project '" << m_path << "' could not be deleted completely";
 }
 
-bool HoldsReadableMedia(const std::string& file, Zolvex::Proc::LengthReading reading)
+namespace {
+
+// Why the reading of `file` failed, from the error in flight: whether the
+// failure tells what the file holds (no media a demuxer knows, no tracks, no
+// file at all), or that the system would not let it be read (no access, an
+// I/O error, no descriptors or memory left); anything that can't be told
+// apart counts as the latter, so nothing is deleted on a guess.
+Readability FailureOfCurrentException(const std::string& file)
 {
+    typedef Zolvex::Proc::ProcessingError PE;
+    Readability r;
+    r.verdict = Readability::NotRead;
+    const std::string name = U(QFileInfo(Q(file)).fileName());
+    try {
+        throw;
+    } catch (const Zolvex::Proc::ProcessingException& e) {
+        const int* code = boost::get_error_info<PE::TagErrorCode>(e);
+        const int* system = boost::get_error_info<PE::TagSystemError>(e);
+        const int error = system ? *system : 0;
+        if (code && *code == PE::ERROR_INPUT_CORRUPTED && (error == 0 || error == ENOENT)) {
+            r.verdict = Readability::NothingPlayable;
+            return r;
+        }
+        r.reason = error ? std::error_code(error, std::generic_category()).message()
+                         : Zolvex::WithoutCallStack(Zolvex::GetDescription(e));
+    } catch (const std::bad_alloc&) {
+        r.reason = std::error_code(ENOMEM, std::generic_category()).message();
+    } catch (const std::exception& e) {
+        r.reason = Zolvex::WithoutCallStack(e.what());
+    } catch (...) {
+    }
+    r.reason = (r.reason.empty() ? std::string("unknown error") : r.reason) + " (" + name + ")";
+    return r;
+}
+
+} // namespace
+
+Readability HoldsReadableMedia(const std::string& file, Zolvex::Proc::LengthReading reading)
+{
+    Readability r;
     try {
         const boost::intrusive_ptr<Zolvex::Proc::ISource> source = Zolvex::ClientAPI::OpenSource(file, reading);
         for (int i = 0; i < source->GetStreamCount(); ++i) {
@@ -374,29 +416,36 @@ bool HoldsReadableMedia(const std::string& file, Zolvex::Proc::LengthReading rea
             if (type != Zolvex::Proc::IStreamRaw::MEDIA_TYPE_VIDEO &&
                 type != Zolvex::Proc::IStreamRaw::MEDIA_TYPE_AUDIO)
                 continue;
-            if (stream->ReadPacket())
-                return true;
+            if (stream->ReadPacket()) {
+                r.verdict = Readability::Playable;
+                return r;
+            }
         }
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": nothing to read in '" << file << "'";
     } catch (...) {
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": '" << file
                   << "' cannot be read: " << boost::current_exception_diagnostic_information();
+        r = FailureOfCurrentException(file);
     }
-    return false;
+    return r;
 }
 
-bool HoldsReadableRecording(const IProject& project, Zolvex::Proc::LengthReading reading)
+Readability HoldsReadableRecording(const IProject& project, Zolvex::Proc::LengthReading reading)
 {
     const std::string folder = project.GetProjectPath();
-    bool readable = false;
+    Readability found;
     for (const Zolvex::Core::Property& files : {project.GetVideoSources(), project.GetAudioSources()})
-        for (const Zolvex::Core::Property& file : files)
-            if (HoldsReadableMedia(folder + file.GetString(), reading)) {
-                readable = true;
+        for (const Zolvex::Core::Property& file : files) {
+            const Readability r = HoldsReadableMedia(folder + file.GetString(), reading);
+            if (r.verdict == Readability::Playable) {
+                found = r;
                 if (reading == Zolvex::Proc::LengthReading::Bounded)
-                    return true;
+                    return found;
+            } else if (r.verdict == Readability::NotRead && found.verdict == Readability::NothingPlayable) {
+                found = r;
             }
-    return readable;
+        }
+    return found;
 }
 
 } // namespace Pindrel

@@ -89,17 +89,32 @@ private:
     Zolvex::Core::Property m_root;
 };
 
-// Whether a recording's files hold anything a player can read: after a
-// failed recording a folder with such a file is kept, one without is not.
-// The media file opens and one of its picture or sound tracks yields a packet.
-// `reading` bounds the measuring of a file that states no length; how far it
-// got is no part of the answer.
-bool HoldsReadableMedia(const std::string& file,
-                        Zolvex::Proc::LengthReading reading = Zolvex::Proc::LengthReading::Bounded);
-// Any of the video or audio files the project lists does. Read to its end,
-// every file is measured (and so is not measured again when shown).
-bool HoldsReadableRecording(const IProject& project,
-                            Zolvex::Proc::LengthReading reading = Zolvex::Proc::LengthReading::Bounded);
+// What the reading of a recording's files found: after a failed recording
+// a folder with nothing playable goes, and only such a one is offered for
+// deletion when opened.
+struct Readability
+{
+    enum Verdict
+    {
+        Playable,        // a picture or sound track yields a packet
+        NothingPlayable, // read (or not there), and nothing in it plays
+        NotRead,         // the system would not let it be read (`reason`)
+    };
+    Verdict verdict = NothingPlayable;
+    // For NotRead: the system's reason and the file's name, for the user.
+    std::string reason;
+};
+
+// Whether the media file opens and one of its picture or sound tracks
+// yields a packet. `reading` bounds the measuring of a file that states no
+// length; how far it got is no part of the answer.
+Readability HoldsReadableMedia(const std::string& file,
+                               Zolvex::Proc::LengthReading reading = Zolvex::Proc::LengthReading::Bounded);
+// Any of the video or audio files the project lists is playable; otherwise
+// NotRead when one of them could not be read. Read to its end, every file is
+// measured (and so is not measured again when shown).
+Readability HoldsReadableRecording(const IProject& project,
+                                   Zolvex::Proc::LengthReading reading = Zolvex::Proc::LengthReading::Bounded);
 
 } // namespace Pindrel
 } // namespace Zolvex

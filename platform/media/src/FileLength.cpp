@@ -291,6 +291,9 @@ struct Measured
     ino_t ino;
     off_t size;
     struct timespec modified;
+    // A rewrite in place can set the size and the modification time back;
+    // the change time only the system sets.
+    struct timespec changed;
     long long endUs;
     long long dataEnd;
 };
@@ -298,10 +301,15 @@ std::mutex s_measuredMutex;
 std::deque<Measured> s_measured;
 const std::size_t kMeasuredKept = 32;
 
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 bool SameFile(const Measured& m, const struct stat& st)
 {
-    return m.dev == st.st_dev && m.ino == st.st_ino && m.size == st.st_size &&
-        m.modified.tv_sec == st.st_mtim.tv_sec && m.modified.tv_nsec == st.st_mtim.tv_nsec;
+    return m.dev == st.st_dev && m.ino == st.st_ino && m.size == st.st_size && SameTime(m.modified, st.st_mtim) &&
+        SameTime(m.changed, st.st_ctim);
 }
 
 bool KnownEnd(const struct stat& st, long long* endUs, long long* dataEnd)
@@ -322,7 +330,7 @@ void KeepEnd(const struct stat& st, long long endUs, long long dataEnd)
     s_measured.erase(std::remove_if(s_measured.begin(), s_measured.end(),
                                     [&](const Measured& m) { return m.dev == st.st_dev && m.ino == st.st_ino; }),
                      s_measured.end());
-    s_measured.push_front(Measured{st.st_dev, st.st_ino, st.st_size, st.st_mtim, endUs, dataEnd});
+    s_measured.push_front(Measured{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, endUs, dataEnd});
     if (s_measured.size() > kMeasuredKept)
         s_measured.pop_back();
 }

@@ -147,6 +147,11 @@ private:
             const int rc = av_read_frame(m_ctx, p.get());
             if (rc == AVERROR(EAGAIN))
                 continue;
+            // A read the system failed marks the file's buffer at its end
+            // too: it is an error, not the end of what the file holds.
+            const int ioError = m_ctx->pb ? m_ctx->pb->error : 0;
+            if (rc < 0 && ioError < 0 && ioError > -4096)
+                FailFF("Can't read the file", ioError, ProcessingError::ERROR_INPUT_CORRUPTED);
             if (rc == AVERROR_EOF || (rc < 0 && m_ctx->pb && avio_feof(m_ctx->pb)) ||
                 (rc < 0 && DataLimit::Past(m_ctx, m_limit.dataEnd))) {
                 m_eof = true;

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace Zolvex;
@@ -574,6 +575,53 @@ TEST_F(SourceTest, ALengthNotStatedIsFoundWholeOrMarkedALowerBound)
 }
 
 } // namespace
+
+// A length found for a file is remembered for that file as it is: one
+// rewritten in place with the same size and its modification time set back
+// (an archive tool, `touch -r`) is measured again, not shown as it was.
+TEST_F(SourceTest, ALengthRememberedIsNotGivenToAFileRewrittenInPlace)
+{
+    const auto toPipe = [](int seconds, const std::string& file) {
+        return std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=" +
+                            std::to_string(seconds) + " -c:v mpeg4 -f matroska pipe:1 > '" + Path(file) + "'")
+                               .c_str());
+    };
+    ASSERT_EQ(0, toPipe(6, "rewritten.mkv"));
+    ASSERT_EQ(0, toPipe(3, "shorter.mkv"));
+    const std::string path = Path("rewritten.mkv");
+    ASSERT_EQ("N/A", MediaFixtures::Probe(path, -1, "duration"));
+    const boost::intrusive_ptr<Proc::ISource> before = ClientAPI::OpenSource(path);
+    ASSERT_TRUE(before->IsLengthWhole());
+    ASSERT_NEAR(6000000, before->GetDuration(), 100000);
+    struct stat was;
+    ASSERT_EQ(0, ::stat(path.c_str(), &was));
+
+    // The shorter recording over it, padded to its size, its time set back.
+    std::vector<char> bytes;
+    {
+        std::ifstream in(Path("shorter.mkv"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_LT(static_cast<off_t>(bytes.size()), was.st_size);
+    bytes.resize(static_cast<std::size_t>(was.st_size), 0);
+    {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out.good());
+    }
+    const struct timespec times[2] = {{0, UTIME_OMIT}, was.st_mtim};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0));
+    struct stat is;
+    ASSERT_EQ(0, ::stat(path.c_str(), &is));
+    ASSERT_EQ(was.st_ino, is.st_ino);
+    ASSERT_EQ(was.st_size, is.st_size);
+    ASSERT_EQ(was.st_mtim.tv_sec, is.st_mtim.tv_sec);
+    ASSERT_EQ(was.st_mtim.tv_nsec, is.st_mtim.tv_nsec);
+
+    const boost::intrusive_ptr<Proc::ISource> after = ClientAPI::OpenSource(path);
+    EXPECT_TRUE(after->IsLengthWhole());
+    EXPECT_NEAR(3000000, after->GetDuration(), 100000);
+}
 
 // A recording a killed writer left, with a tail of zeros after it (a power
 // cut, a file system that allocates ahead): the tail holds nothing and is

@@ -1,6 +1,7 @@
 // Capture > Open Captured File on recordings left on disk: what can be read
-// is shown, measured aside; only a recording of which nothing can be read is
-// offered for deletion; no box carries what belongs in the log.
+// is shown, measured aside; only a recording that was read and held nothing
+// playable is offered for deletion, one the system would not let be read is
+// kept with its reason; no box carries what belongs in the log.
 #include "settings_fixture.h"
 
 #include "RecordingControlFixture.h"
@@ -41,25 +42,33 @@ TEST_F(RecordingControlTest, OpenCapturedFileShowsWhatCanBeReadAndOffersToDelete
     struct Case
     {
         const char* name;
-        const char* content;   // of the recording's file: "media", or these bytes
+        const char* content;   // of the recording's file: "media", "header" (media cut before its first
+                               // packet), or these bytes; "directory" or "loop" (a link to itself): the
+                               // picture is "garbage", and that is in place of its sound file
         long long sparseTail;  // bytes of holes after it
         int zeroMegabytes;     // zeros written after it
         bool showFails;        // the review window fails to show it
         const char* answer;    // the button pressed, when a box comes
         const char* text;      // what the box says; null: no box, the recording is shown
+        bool offersDelete;     // the box asks whether to delete it
     } cases[] = {
-        {"Empty", "", 0, 0, false, "Keep", "is empty"},
-        {"EmptyDeleted", "", 0, 0, false, "Delete", "is empty"},
-        {"Unreadable", "garbage", 0, 0, false, "Keep", "cannot be read"},
-        {"UnreadableDeleted", "garbage", 0, 0, false, "Delete", "cannot be read"},
-        {"Whole", "media", 0, 0, false, nullptr, nullptr},
+        {"Empty", "", 0, 0, false, "Keep", "is empty", true},
+        {"EmptyDeleted", "", 0, 0, false, "Delete", "is empty", true},
+        {"Unreadable", "garbage", 0, 0, false, "Keep", "cannot be read", true},
+        {"UnreadableDeleted", "garbage", 0, 0, false, "Delete", "cannot be read", true},
+        {"NothingPlayedDeleted", "header", 0, 0, false, "Delete", "nothing in it can be played", true},
+        // The system would not let it be read: its reason, and the recording stays.
+        {"SoundIsADirectory", "directory", 0, 0, false, "OK", "could not be read: Is a directory (audio_1.aac)",
+         false},
+        {"SoundIsALinkLoop", "loop", 0, 0, false, "OK", "could not be read: Too many levels of symbolic links", false},
+        {"Whole", "media", 0, 0, false, nullptr, nullptr, false},
         // As a power cut or a file system that allocates ahead leaves it.
-        {"HolesAfter128M", "media", 128LL << 20, 0, false, nullptr, nullptr},
-        {"HolesAfter1G", "media", 1LL << 30, 0, false, nullptr, nullptr},
-        {"HolesAfter16G", "media", 16LL << 30, 0, false, nullptr, nullptr},
+        {"HolesAfter128M", "media", 128LL << 20, 0, false, nullptr, nullptr, false},
+        {"HolesAfter1G", "media", 1LL << 30, 0, false, nullptr, nullptr, false},
+        {"HolesAfter16G", "media", 16LL << 30, 0, false, nullptr, nullptr, false},
         // Zeros that must be read: more than a thread that must not wait reads.
-        {"ZerosAfter", "media", 0, 80, false, nullptr, nullptr},
-        {"ShowFails", "media", 0, 0, true, "OK", "could not be shown"},
+        {"ZerosAfter", "media", 0, 80, false, nullptr, nullptr, false},
+        {"ShowFails", "media", 0, 0, true, "OK", "could not be shown", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,8 +77,23 @@ TEST_F(RecordingControlTest, OpenCapturedFileShowsWhatCanBeReadAndOffersToDelete
         const QString file = folder + "video_1.zrec";
         {
             boost::shared_ptr<IProject> project = Project::CreateProject(folder.toStdString());
-            if (QString(c.content) == "media") {
+            const QString content = c.content;
+            if (content == "media" || content == "header") {
                 WriteRecording(file);
+                QFile media(file);
+                ASSERT_TRUE(media.open(QIODevice::ReadWrite));
+                if (content == "header")
+                    ASSERT_TRUE(media.resize(media.readAll().indexOf(QByteArray::fromHex("1f43b675"))));
+            } else if (content == "directory" || content == "loop") {
+                QFile out(file);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                out.write("garbage");
+                const QString sound = folder + "audio_1.aac";
+                if (content == "directory")
+                    ASSERT_TRUE(QDir().mkdir(sound));
+                else
+                    ASSERT_EQ(0, ::symlink("audio_1.aac", sound.toUtf8().constData()));
+                project->AddAudioSourcePath("audio_1.aac");
             } else {
                 QFile out(file);
                 ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -77,7 +101,7 @@ TEST_F(RecordingControlTest, OpenCapturedFileShowsWhatCanBeReadAndOffersToDelete
             }
             project->AddVideoSourcePath("video_1.zrec");
         }
-        {
+        if (c.zeroMegabytes) {
             QFile out(file);
             ASSERT_TRUE(out.open(QIODevice::Append));
             const QByteArray zeros(1 << 20, '\0');
@@ -148,7 +172,7 @@ TEST_F(RecordingControlTest, OpenCapturedFileShowsWhatCanBeReadAndOffersToDelete
             EXPECT_TRUE(text.contains(c.text)) << text.toStdString();
             EXPECT_TRUE(text.contains("PindrelProject1.zpnproj")) << text.toStdString();
             // Deletion is offered only for what holds nothing readable.
-            EXPECT_EQ(!c.showFails, text.contains("[Delete]")) << text.toStdString();
+            EXPECT_EQ(c.offersDelete, text.contains("[Delete]")) << text.toStdString();
             // Internal detail is for the log: no call stack, no source place.
             EXPECT_FALSE(text.contains(QRegularExpression("(^|\\n) *\\d+# "))) << text.toStdString();
             EXPECT_FALSE(text.contains(".cpp")) << text.toStdString();

@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "../../support/media_fixtures.h"
 #include "../../support/qt_checks.h"
@@ -221,6 +222,9 @@ TEST_F(RecordingEndTest, AnEngineErrorKeepsWhatTheFileHoldsUpToItAndSaysSo)
         HeaderOnly, // nothing recorded yet
         Junk,
         Empty,
+        // What the system would not let be read: no verdict on the recording.
+        Directory, // in place of the file
+        LinkLoop,  // the file a link to itself
     };
     struct Case
     {
@@ -233,6 +237,7 @@ TEST_F(RecordingEndTest, AnEngineErrorKeepsWhatTheFileHoldsUpToItAndSaysSo)
         {Empty, true, false},
         // Not completed in time to look: it stays rather than being lost.
         {Junk, false, true},
+        {Directory, true, true}, {LinkLoop, true, true},
     };
     const std::string whole = dir.filePath("whole.mkv").toStdString();
     MediaFixtures::Video video;
@@ -253,9 +258,16 @@ TEST_F(RecordingEndTest, AnEngineErrorKeepsWhatTheFileHoldsUpToItAndSaysSo)
         case CutOff: file.write(bytes.left(bytes.size() * 2 / 3)); break;
         case HeaderOnly: file.write(bytes.left(bytes.indexOf(QByteArray::fromHex("1f43b675")))); break;
         case Junk: file.write("recording"); break;
-        case Empty: break;
+        case Empty:
+        case Directory:
+        case LinkLoop: break;
         }
         file.close();
+        if (c.contents == Directory)
+            ASSERT_TRUE(file.remove() && QDir().mkdir(VideoFile()));
+        if (c.contents == LinkLoop)
+            ASSERT_TRUE(file.remove() && ::symlink(QFileInfo(VideoFile()).fileName().toUtf8().constData(),
+                                                   VideoFile().toUtf8().constData()) == 0);
         engine->stopComplete = c.completed;
         alerts.clear();
         std::thread engineThread([this] { controller->ForceStopCaptureWithError("Capture error: disk full"); });

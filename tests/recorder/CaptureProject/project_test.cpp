@@ -12,11 +12,22 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 #include <thread>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using Zolvex::Core::Property;
 using Zolvex::Pindrel::IProject;
@@ -399,6 +410,121 @@ TEST_F(ProjectTest, ARecordingProjectHoldsItsSettingsAndARecording)
     EXPECT_FALSE(Project::IsRecordingProject(Folder())) << "the folder of the projects";
     WriteFile(path + "project.zpnproj", "not a property tree");
     EXPECT_FALSE(Project::IsRecordingProject(path)) << "unreadable";
+}
+
+// Runs `read` with no file descriptor left to the process, as when a
+// program has too many files open; the descriptors it held are kept.
+template <class Read>
+auto WithNoDescriptorLeft(Read read) -> decltype(read())
+{
+    const int spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(spare, 0);
+    int highest = spare;
+    for (const QString& fd : QDir("/proc/self/fd").entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+        highest = std::max(highest, fd.toInt());
+    struct rlimit before;
+    EXPECT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &before));
+    struct rlimit lowered = before;
+    lowered.rlim_cur = rlim_t(highest) + 1;
+    EXPECT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &lowered));
+    std::vector<int> taken;
+    for (int fd; (fd = ::fcntl(spare, F_DUPFD_CLOEXEC, 0)) >= 0;)
+        taken.push_back(fd);
+    const int error = errno;
+    auto result = read();
+    for (int fd : taken)
+        ::close(fd);
+    ::close(spare);
+    EXPECT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &before));
+    EXPECT_EQ(EMFILE, error);
+    return result;
+}
+
+// Whether a recording's files hold anything playable decides whether a
+// failed recording's folder goes and whether deleting it is offered. Only
+// files that were read (or are not there) and held nothing count as nothing;
+// one the system would not let be read is no verdict: it says why, naming
+// the file. Root reads every file, so the system's refusals are ones no
+// permission lifts.
+TEST_F(ProjectTest, ARecordingPlaysHoldsNothingOrIsNotReadForTheSystemsReason)
+{
+    using Zolvex::Pindrel::Readability;
+    const std::string mediaFile = Folder() + "media.mkv";
+    ASSERT_EQ(0, std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=64x48:rate=25:duration=1 -c:v mpeg4 "
+                              "-f matroska '" + mediaFile + "'").c_str()));
+    const QByteArray media = ReadBytes(mediaFile);
+    const int firstCluster = media.indexOf(QByteArray::fromHex("1f43b675"));
+    ASSERT_GT(firstCluster, 0);
+    enum Kind
+    {
+        Media,
+        HeaderOnly, // cut before its first packet
+        Garbage,
+        Empty,
+        Missing,
+        Directory, // in place of the file
+        LinkLoop,  // a link to itself
+        Socket,
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Kind> files; // the picture's, then the sound's
+        bool noDescriptorLeft;
+        Readability::Verdict verdict;
+        const char* reason;
+    } cases[] = {
+        {"Media", {Media}, false, Readability::Playable, ""},
+        {"HeaderOnly", {HeaderOnly}, false, Readability::NothingPlayable, ""},
+        {"Garbage", {Garbage}, false, Readability::NothingPlayable, ""},
+        {"Empty", {Empty}, false, Readability::NothingPlayable, ""},
+        {"Missing", {Missing}, false, Readability::NothingPlayable, ""},
+        {"NothingInEither", {Garbage, Missing}, false, Readability::NothingPlayable, ""},
+        {"Directory", {Directory}, false, Readability::NotRead, "Is a directory (video_1.zrec)"},
+        {"LinkLoop", {LinkLoop}, false, Readability::NotRead, "Too many levels of symbolic links (video_1.zrec)"},
+        {"Socket", {Socket}, false, Readability::NotRead, "No such device or address (video_1.zrec)"},
+        {"NoDescriptorLeft", {Media}, true, Readability::NotRead, "Too many open files (video_1.zrec)"},
+        {"NothingBesideASoundNotRead", {Garbage, Directory}, false, Readability::NotRead,
+         "Is a directory (audio_1.aac)"},
+        {"MediaBesideASoundNotRead", {Media, Directory}, false, Readability::Playable, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = NewPath();
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        const boost::shared_ptr<IProject> project = Project::OpenProject(folder);
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            const std::string name = i == 0 ? "video_1.zrec" : "audio_1.aac";
+            if (i == 0)
+                project->AddVideoSourcePath(name);
+            else
+                project->AddAudioSourcePath(name);
+            const std::string path = folder + name;
+            switch (c.files[i]) {
+            case Media: WriteFile(path, media); break;
+            case HeaderOnly: WriteFile(path, media.left(firstCluster)); break;
+            case Garbage: WriteFile(path, "garbage"); break;
+            case Empty: WriteFile(path, ""); break;
+            case Missing: break;
+            case Directory: ASSERT_EQ(0, ::mkdir(path.c_str(), 0755)); break;
+            case LinkLoop: ASSERT_EQ(0, ::symlink(name.c_str(), path.c_str())); break;
+            case Socket: {
+                const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                struct sockaddr_un address = {};
+                address.sun_family = AF_UNIX;
+                ASSERT_LT(path.size(), sizeof address.sun_path);
+                std::strcpy(address.sun_path, path.c_str());
+                ASSERT_EQ(0, ::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address));
+                ::close(s);
+                break;
+            }
+            }
+        }
+        const auto read = [&project]() { return Zolvex::Pindrel::HoldsReadableRecording(*project); };
+        const Readability r = c.noDescriptorLeft ? WithNoDescriptorLeft(read) : read();
+        EXPECT_EQ(c.verdict, r.verdict);
+        EXPECT_EQ(c.reason, r.reason);
+    }
 }
 
 } // namespace
