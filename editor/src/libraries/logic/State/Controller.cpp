@@ -113,16 +113,19 @@ void Controller::storyAdded(const Story::Object* story)
     // restore it. A file merely lying where autosaves go is the user's. One
     // older than its project file holds nothing the file does not, and
     // restoring it would bring back older work.
+    // Another running editor's autosave is its own: never offered here. The
+    // one offered is this editor's from now on, so that an editor started
+    // meanwhile does not offer it as well.
     for (const QString& project : {recentProjectPath, QString()}) {
-        const QString candidate = autoSaves().autoSaveOf(project);
-        if (candidate.isEmpty())
-            continue;
-        const QFileInfo autosave(candidate);
-        const QFileInfo file(project);
-        const bool stale = !project.isEmpty() && file.isFile() && autosave.lastModified() < file.lastModified();
-        // The recent project itself is never its own or another's autosave.
-        const bool isProject = !recentProjectPath.isEmpty() && placeOf(candidate) == placeOf(recentProjectPath);
-        if (!stale && !isProject) {
+        const QString candidate = autoSaves().autoSaveOf(project, [&](const QString& place) {
+            const QFileInfo autosave(place);
+            const QFileInfo file(project);
+            const bool stale = !project.isEmpty() && file.isFile() && autosave.lastModified() < file.lastModified();
+            // The recent project itself is never its own or another's autosave.
+            const bool isProject = !recentProjectPath.isEmpty() && placeOf(place) == placeOf(recentProjectPath);
+            return !stale && !isProject && autoSaveLocks.claim(place);
+        });
+        if (!candidate.isEmpty()) {
             e->autoSavePath = candidate;
             e->autoSaveProject = project;
             updateState(story);

@@ -10,6 +10,7 @@
 #include "State/Object.h"
 #include "Story/View.h"
 #include "libraries/logic/Scheduler.h"
+#include "libraries/logic/State/AutoSaveLocks.h"
 #include "libraries/logic/State/AutoSaveRecord.h"
 #include "libraries/logic/State/Parser.h"
 
@@ -184,7 +185,8 @@ private:
     AutoSaveRecord& autoSaves() { return autoSaveRecord; }
     // Where the engine's next autosave goes: a file the editor wrote for the
     // same project, else the usual place when nothing of the user's is there,
-    // else the data folder; empty when there is no such place.
+    // else the data folder; empty when there is no such place. Never a
+    // place another running editor holds; the place is this editor's then.
     QString autoSavePlace(Engine* e);
     // What the project showed when it was last saved, loaded or started.
     void rememberSaved(const Story::Object* story, bool known);
@@ -237,6 +239,8 @@ private:
     QString dataPath;
     // What the editor knows of the autosaves it wrote, in this run and before.
     AutoSaveRecord autoSaveRecord;
+    // The autosaves that are this running editor's, not another's.
+    AutoSaveLocks autoSaveLocks;
     Message::Details::Serializer::Allocations pool;
 };
 
