@@ -75,7 +75,7 @@ protected:
     void expectNoRecovery(qint64 pid)
     {
         ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 30000))
-            << "no new project: the user's file is offered as a recovery";
+            << "no new project: an autosave is offered as a recovery";
         EXPECT_EQ(XCB_WINDOW_NONE, screen.findWindow(pid, "Recover editing session", 0));
         ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
     }
