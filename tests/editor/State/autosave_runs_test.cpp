@@ -51,12 +51,14 @@ protected:
     QString data() const { return folder.path() + "/data"; }
 
     // A start of the editor: a new controller over the same folders, with
-    // the most recent project, and the window's story.
-    void start(const QString& recent)
+    // the most recent project, and the window's story. `editor` tells one
+    // editor of the user from another (machine and runtime folder).
+    void start(const QString& recent, const QString& editor = QString())
     {
         controller.reset(new State::Controller);
         const QString folderNow = projects();
         controller->projectsFolder = [folderNow] { return folderNow; };
+        controller->setIdentity(editor);
         controller->setDataFolder(data());
         controller->recentProjectPath = recent;
         controller->clock = [this] { return now; };
@@ -402,7 +404,7 @@ TEST_F(AutosaveRuns, AnotherRunningEditorsAutosaveIsItsOwn)
 
         // The other editor's autosave, with one clip (and the project saved
         // before with none); it keeps running.
-        start(QString());
+        start(QString(), "B");
         if (!c.project.isEmpty())
             save(c.project);
         addClip();
@@ -420,7 +422,7 @@ TEST_F(AutosaveRuns, AnotherRunningEditorsAutosaveIsItsOwn)
         const QByteArray othersBytes = contents(others);
 
         // This editor offers nothing, and autosaves elsewhere.
-        start(c.project);
+        start(c.project, "A");
         EXPECT_EQ(autoSavePath().toStdString(), "");
         if (!c.project.isEmpty())
             load(c.project);
@@ -435,7 +437,7 @@ TEST_F(AutosaveRuns, AnotherRunningEditorsAutosaveIsItsOwn)
         // Killed and started again: its own autosave is offered and
         // restored, the other's left as it is.
         kill();
-        start(c.project);
+        start(c.project, "A");
         EXPECT_EQ(autoSavePath().toStdString(), mine.toStdString());
         load(QString(), 4);
         EXPECT_EQ(clips(), work);
@@ -446,13 +448,61 @@ TEST_F(AutosaveRuns, AnotherRunningEditorsAutosaveIsItsOwn)
 
         // The other editor is killed: the next start offers its autosave.
         other.reset();
-        start(c.project);
+        start(c.project, "A");
         EXPECT_EQ(autoSavePath().toStdString(), others.toStdString());
         load(QString(), 4);
         EXPECT_EQ(clips(), 1);
         quit();
         EXPECT_EQ(recorded(), QStringList());
     }
+}
+
+// A killed editor's autosave waits for that editor's next start: another
+// editor of the user, running on, never writes over it, and its own next
+// start offers it before any newer one of another editor.
+TEST_F(AutosaveRuns, AKilledEditorsAutosaveWaitsForItsNextStart)
+{
+    // B autosaves a never-saved project with one clip, while A runs.
+    start(QString(), "B");
+    addClip();
+    const QString bs = autosave();
+    kill();
+    std::unique_ptr<State::AutoSaveLocks> b(new State::AutoSaveLocks);
+    b->setFolder(State::AutoSaveLocks::folderIn(data()));
+    ASSERT_TRUE(b->claim(bs));
+    const QByteArray bsBytes = contents(bs);
+    start(QString(), "A");
+    ASSERT_EQ(autoSavePath().toStdString(), "");
+
+    // B is killed; A saves its work, starts a new project and autosaves it
+    // with two clips.
+    addClip();
+    save(folder.path() + "/Talk.zdp2");
+    b.reset();
+    newProject();
+    addClip();
+    addClip();
+    const QString as = autosave();
+    EXPECT_NE(State::Controller::placeOf(as).toStdString(), State::Controller::placeOf(bs).toStdString());
+    EXPECT_TRUE(contents(bs) == bsBytes) << "the killed editor's autosave changed";
+    kill();
+
+    // Each one's next start offers its own.
+    struct Start
+    {
+        const char* editor;
+        QString offered;
+        int clips;
+    };
+    for (const Start& s : {Start{"B", bs, 1}, Start{"A", as, 2}}) {
+        SCOPED_TRACE(s.editor);
+        start(QString(), s.editor);
+        EXPECT_EQ(autoSavePath().toStdString(), s.offered.toStdString());
+        load(QString(), 4);
+        EXPECT_EQ(clips(), s.clips);
+        quit();
+    }
+    EXPECT_EQ(recorded(), QStringList());
 }
 
 } // namespace

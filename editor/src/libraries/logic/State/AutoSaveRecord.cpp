@@ -128,6 +128,7 @@ void AutoSaveRecord::refresh()
         Entry e;
         e.place = o.value("autosave").toString();
         e.project = o.value("project").toString();
+        e.writer = o.value("editor").toString();
         for (const QJsonValue& content : o.value("contents").toArray()) {
             const QJsonObject c = content.toObject();
             e.contents.push_back({static_cast<qint64>(c.value("size").toDouble(-1)), c.value("sha256").toString().toLatin1()});
@@ -203,22 +204,36 @@ bool AutoSaveRecord::vouches(const QString& autosave)
     return held;
 }
 
-QString AutoSaveRecord::autoSaveOf(const QString& project, const std::function<bool(const QString&)>& take)
+QString AutoSaveRecord::autoSaveOf(
+    const QString& project, const std::function<bool(const QString& place, const QString& writer)>& take)
 {
     refresh();
-    std::vector<std::pair<QDateTime, QString>> found;
-    std::vector<QString> places;
+    struct Found
+    {
+        QDateTime written;
+        QString place;
+        QString writer;
+    };
+    std::vector<Found> found;
+    std::vector<Entry> candidates;
     for (const Entry& e : entries)
         if (sameProject(e.project, project))
-            places.push_back(e.place);
-    for (const QString& place : places)
-        if (vouches(place))
-            found.emplace_back(QFileInfo(place).lastModified(), place);
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& candidate : found)
-        if (!take || take(candidate.second))
-            return candidate.second;
+            candidates.push_back(e);
+    for (const Entry& e : candidates)
+        if (vouches(e.place))
+            found.push_back({QFileInfo(e.place).lastModified(), e.place, e.writer});
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.written > b.written; });
+    for (const Found& candidate : found)
+        if (!take || take(candidate.place, candidate.writer))
+            return candidate.place;
     return QString();
+}
+
+QString AutoSaveRecord::writerOf(const QString& autosave)
+{
+    refresh();
+    const auto it = find(entries, Controller::placeOf(autosave));
+    return it == entries.end() ? QString() : it->writer;
 }
 
 void AutoSaveRecord::expect(const QString& autosave, const QString& project, const QByteArray& bytes)
@@ -248,6 +263,7 @@ void AutoSaveRecord::record(const QString& autosave, const QString& project, con
             before = it->contents;
         it->place = place;
         it->project = project;
+        it->writer = writer;
         it->contents = {written};
         for (const Content& c : before)
             if (!(c == written) && it->contents.size() < 2)
@@ -280,7 +296,10 @@ void AutoSaveRecord::write()
         QJsonArray contents;
         for (const Content& c : e.contents)
             contents.append(QJsonObject{{"size", double(c.size)}, {"sha256", QString::fromLatin1(c.sha256)}});
-        list.append(QJsonObject{{"autosave", e.place}, {"project", e.project}, {"contents", contents}});
+        QJsonObject o{{"autosave", e.place}, {"project", e.project}, {"contents", contents}};
+        if (!e.writer.isEmpty())
+            o.insert("editor", e.writer);
+        list.append(o);
     }
     const QByteArray bytes = QJsonDocument(QJsonObject{{"autosaves", list}}).toJson();
     // A record cut short by a crash would disown every autosave in it.

@@ -30,15 +30,21 @@ public:
     // Whether another running editor holds an autosave: its entry is kept,
     // even while its file is not there yet or being replaced.
     std::function<bool(const QString&)> heldElsewhere;
+    // Which editor this is (its machine and runtime folder): the entries it
+    // writes carry it, so that a killed editor's next start knows its own.
+    QString writer;
     const QString& file() const { return path; }
 
     // Whether the file at `autosave` is one the editor wrote, as it wrote
     // it. An entry whose file went or changed is dropped.
     bool vouches(const QString& autosave);
     // The newest autosave still as written for `project` ("" for the
-    // never-saved one) that `take` accepts (any, without one); empty when
-    // there is none.
-    QString autoSaveOf(const QString& project, const std::function<bool(const QString&)>& take = {});
+    // never-saved one) that `take` accepts (any, without one), given its
+    // place and the editor that wrote it; empty when there is none.
+    QString autoSaveOf(const QString& project,
+        const std::function<bool(const QString& place, const QString& writer)>& take = {});
+    // The editor that wrote the autosave; empty when the record does not say.
+    QString writerOf(const QString& autosave);
     // `bytes` are about to replace `autosave`, the autosave of `project`:
     // from now on either content is the editor's, so that a crash during the
     // write leaves a file the next run knows.
@@ -69,6 +75,7 @@ private:
         QString place;   // the autosave, its folder's links resolved
         QString project; // the project's path as the editor knows it
         std::vector<Content> contents; // two only while a write is under way
+        QString writer; // none in records of older editors
     };
 
     static std::vector<Entry>::iterator find(std::vector<Entry>& list, const QString& place);

@@ -110,6 +110,19 @@ void Controller::setDataFolder(const QString& folder)
     autoSaveRecord.open(AutoSaveRecord::fileIn(folder));
 }
 
+void Controller::setIdentity(const QString& identity)
+{
+    autoSaveRecord.writer = identity;
+}
+
+bool Controller::isOwnAutoSave(const QString& autosave)
+{
+    if (autoSaveLocks.holds(autosave))
+        return true;
+    const QString writer = autoSaves().writerOf(autosave);
+    return writer.isEmpty() || writer == autoSaveRecord.writer;
+}
+
 QString Controller::autoSavePlace(Engine* e)
 {
     const QString project = e->savePath;
@@ -118,17 +131,21 @@ QString Controller::autoSavePlace(Engine* e)
                                                     : placeOf(project) == placeOf(other);
     };
     // Another running editor's autosave, even of the same project, is never
-    // written over: each editor has a place of its own.
+    // written over: each editor has a place of its own. Nor is a killed
+    // one's: its next start offers it.
     const auto claim = [this](const QString& path) { return autoSaveLocks.claim(path); };
     if (!e->autoSavePath.isEmpty() && sameProject(e->autoSaveProject) && autoSaves().vouches(e->autoSavePath)
         && claim(e->autoSavePath))
         return e->autoSavePath;
-    const QString earlier = autoSaves().autoSaveOf(project, claim);
+    const QString earlier = autoSaves().autoSaveOf(project, [&](const QString& place, const QString&) {
+        return isOwnAutoSave(place) && claim(place);
+    });
     if (!earlier.isEmpty())
         return earlier;
     const auto free = [this, &claim](const QString& path) {
         const QFileInfo info(path);
-        return ((!info.exists() && !info.isSymLink()) || autoSaves().vouches(path)) && claim(path);
+        return ((!info.exists() && !info.isSymLink()) || (autoSaves().vouches(path) && isOwnAutoSave(path)))
+            && claim(path);
     };
     const QString usual = savePath2autoSavePath(project);
     if (free(usual))
