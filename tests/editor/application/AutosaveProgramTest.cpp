@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(BothNames, AutosavesAcrossRuns, ::testing::Values(besid
 // runtime folders (one editor runs per runtime folder). Each autosaves its
 // own new project; the second offers nothing at start; the first, killed
 // and started again, offers and restores its own work, and the second's
-// autosave stays as it was.
+// autosave stays the second's.
 TEST_F(AutosaveProgramTest, TwoEditorsOfOneUserKeepEachItsOwnAutosave)
 {
     const QString runtimeB = home.path("runtime-b");
@@ -200,13 +200,18 @@ TEST_F(AutosaveProgramTest, TwoEditorsOfOneUserKeepEachItsOwnAutosave)
     const QString autosaveB = autosavesB.first();
     EXPECT_NE(autosaveA, autosaveB);
     EXPECT_EQ(QStringList{autosaveA}, holding("clip A.mp4"));
-    const QByteArray bytesB = Contents(autosaveB);
-    EXPECT_FALSE(bytesB.contains(Stored("clip A.mp4")));
+    // B may write its autosave again as its clip settles: it goes on naming
+    // B's clip alone.
+    const auto onlyB = [&]() {
+        const QByteArray bytes = Contents(autosaveB);
+        return bytes.contains(Stored("clip B.mp4")) && !bytes.contains(Stored("clip A.mp4"));
+    };
+    EXPECT_TRUE(onlyB());
 
     // A is killed and started again: it offers its own work back.
     ::kill(static_cast<pid_t>(pidA), SIGKILL);
     ASSERT_TRUE(editorA->waitForFinished(10000));
-    EXPECT_EQ(bytesB, Contents(autosaveB));
+    EXPECT_TRUE(onlyB());
     const QString logsA2 = home.path("logs-a2");
     editorA = startEditor(logsA2);
     const qint64 pidA2 = editorA->processId();
@@ -216,9 +221,10 @@ TEST_F(AutosaveProgramTest, TwoEditorsOfOneUserKeepEachItsOwnAutosave)
     EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logsA2), "clip A.mp4") > 0; }, 30000));
     EXPECT_EQ(0, clipLines(ReadEditorLog(logsA2), "clip B.mp4"));
 
-    // B, still running, has its autosave as it wrote it; A's names only A's clip.
+    // B, still running, keeps its autosave; A's names only A's clip.
     EXPECT_EQ(QProcess::Running, editorB->state());
-    EXPECT_EQ(bytesB, Contents(autosaveB));
+    EXPECT_TRUE(onlyB());
+    EXPECT_EQ(QStringList{autosaveB}, holding("clip B.mp4"));
     EXPECT_TRUE(Contents(autosaveA).contains(Stored("clip A.mp4")));
     EXPECT_FALSE(Contents(autosaveA).contains(Stored("clip B.mp4")));
 }
