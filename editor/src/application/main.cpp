@@ -29,6 +29,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <glog/logging.h>
 
@@ -87,6 +88,9 @@ int main(int argc, char** argv)
     Story::Controller storyController;
     State::Controller stateController;
     stateController.projectsFolder = [] { return Settings::projectPath(); };
+    // Editors of one user on other machines or with other runtime folders
+    // share the data folder; each knows its own autosaves by this.
+    stateController.setIdentity(QSysInfo::machineHostName() + QLatin1Char(':') + singleInstance.lockFilePath());
     stateController.setDataFolder(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     const QStringList recentProjects = Filesystem::recentProjects();
     stateController.recentProjectPath = recentProjects.isEmpty() ? QString() : recentProjects.first();

@@ -4,6 +4,7 @@
 
 #include "DocumentSupport.h"
 
+#include "libraries/logic/State/AutoSaveLocks.h"
 #include "libraries/logic/State/AutoSaveRecord.h"
 #include "libraries/logic/State/LoadEngine.h"
 #include "libraries/logic/State/ProjectFile.h"
@@ -17,6 +18,7 @@
 
 #include <deque>
 #include <functional>
+#include <thread>
 
 namespace DocumentTest {
 namespace {
@@ -49,12 +51,14 @@ protected:
     QString data() const { return folder.path() + "/data"; }
 
     // A start of the editor: a new controller over the same folders, with
-    // the most recent project, and the window's story.
-    void start(const QString& recent)
+    // the most recent project, and the window's story. `editor` tells one
+    // editor of the user from another (machine and runtime folder).
+    void start(const QString& recent, const QString& editor = QString())
     {
         controller.reset(new State::Controller);
         const QString folderNow = projects();
         controller->projectsFolder = [folderNow] { return folderNow; };
+        controller->setIdentity(editor);
         controller->setDataFolder(data());
         controller->recentProjectPath = recent;
         controller->clock = [this] { return now; };
@@ -336,7 +340,169 @@ TEST_F(AutosaveRuns, TheRecordDropsWhatWentOrChanged)
     record.note(c, projects() + "/C.zdp2", "new bytes");
     record.forget(c);
     EXPECT_EQ(recorded(), QStringList());
-    EXPECT_FALSE(QFile::exists(State::AutoSaveRecord::fileIn(data()) + ".tmp"));
+    EXPECT_EQ(QDir(data()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Two editors of one user running at once change the one record in their
+// data folder: each change is kept, whatever the other wrote meanwhile.
+TEST_F(AutosaveRuns, TwoEditorsChangesToTheRecordAreMerged)
+{
+    const int each = 15;
+    const auto placeOf = [this](int editor, int n) { return projects() + QString("/%1-%2.autosave.zdp2").arg(editor).arg(n); };
+    for (int editor : {0, 1})
+        for (int n = 0; n < each; ++n)
+            ASSERT_TRUE(put(placeOf(editor, n), placeOf(editor, n).toUtf8()));
+    // Both started before either wrote; each then notes its autosaves and
+    // forgets every third of them, while the other does the same.
+    const auto run = [&](int editor) {
+        State::AutoSaveRecord record;
+        record.open(State::AutoSaveRecord::fileIn(data()));
+        for (int n = 0; n < each; ++n) {
+            const QString place = placeOf(editor, n);
+            record.expect(place, QString(), place.toUtf8());
+            record.note(place, QString(), place.toUtf8());
+            if (n % 3 == 0)
+                record.forget(place);
+        }
+    };
+    std::thread other(run, 1);
+    run(0);
+    other.join();
+
+    QStringList expected;
+    for (int editor : {0, 1})
+        for (int n = 0; n < each; ++n)
+            if (n % 3 != 0)
+                expected << State::Controller::placeOf(placeOf(editor, n));
+    QStringList found = recorded();
+    expected.sort();
+    found.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(QDir(data()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// An autosave that another running editor of the same user holds (same
+// home, projects and data folders; another runtime folder) is its own:
+// never offered, written over or deleted here, even for the same project.
+// Once that editor is gone, the next start offers it.
+TEST_F(AutosaveRuns, AnotherRunningEditorsAutosaveIsItsOwn)
+{
+    struct Case
+    {
+        const char* what;
+        QString project; // "" for the never-saved one
+    };
+    const Case cases[] = {
+        {"both with a never-saved project", QString()},
+        {"both with the same saved project", folder.path() + "/Talk.zdp2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(folder.path()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(projects()) && QDir().mkpath(folder.path() + "/media"));
+        ASSERT_TRUE(put(media(), "x"));
+
+        // The other editor's autosave, with one clip (and the project saved
+        // before with none); it keeps running.
+        start(QString(), "B");
+        if (!c.project.isEmpty())
+            save(c.project);
+        addClip();
+        const QString others = autosave();
+        ASSERT_FALSE(others.isEmpty());
+        kill();
+        std::unique_ptr<State::AutoSaveLocks> other(new State::AutoSaveLocks);
+        other->setFolder(State::AutoSaveLocks::folderIn(data()));
+        ASSERT_TRUE(other->claim(others));
+        // Newer than anything written here: the one to offer, were it free.
+        QFile touched(others);
+        ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+        touched.close();
+        const QByteArray othersBytes = contents(others);
+
+        // This editor offers nothing, and autosaves elsewhere.
+        start(c.project, "A");
+        EXPECT_EQ(autoSavePath().toStdString(), "");
+        if (!c.project.isEmpty())
+            load(c.project);
+        addClip();
+        addClip();
+        const QString mine = autosave();
+        EXPECT_FALSE(mine.isEmpty());
+        EXPECT_NE(State::Controller::placeOf(mine).toStdString(), State::Controller::placeOf(others).toStdString());
+        EXPECT_TRUE(contents(others) == othersBytes) << "the other editor's autosave changed";
+        const int work = clips();
+
+        // Killed and started again: its own autosave is offered and
+        // restored, the other's left as it is.
+        kill();
+        start(c.project, "A");
+        EXPECT_EQ(autoSavePath().toStdString(), mine.toStdString());
+        load(QString(), 4);
+        EXPECT_EQ(clips(), work);
+        quit();
+        EXPECT_FALSE(QFile::exists(mine));
+        EXPECT_TRUE(contents(others) == othersBytes) << "the other editor's autosave changed";
+        EXPECT_EQ(recorded(), QStringList{State::Controller::placeOf(others)});
+
+        // The other editor is killed: the next start offers its autosave.
+        other.reset();
+        start(c.project, "A");
+        EXPECT_EQ(autoSavePath().toStdString(), others.toStdString());
+        load(QString(), 4);
+        EXPECT_EQ(clips(), 1);
+        quit();
+        EXPECT_EQ(recorded(), QStringList());
+    }
+}
+
+// A killed editor's autosave waits for that editor's next start: another
+// editor of the user, running on, never writes over it, and its own next
+// start offers it before any newer one of another editor.
+TEST_F(AutosaveRuns, AKilledEditorsAutosaveWaitsForItsNextStart)
+{
+    // B autosaves a never-saved project with one clip, while A runs.
+    start(QString(), "B");
+    addClip();
+    const QString bs = autosave();
+    kill();
+    std::unique_ptr<State::AutoSaveLocks> b(new State::AutoSaveLocks);
+    b->setFolder(State::AutoSaveLocks::folderIn(data()));
+    ASSERT_TRUE(b->claim(bs));
+    const QByteArray bsBytes = contents(bs);
+    start(QString(), "A");
+    ASSERT_EQ(autoSavePath().toStdString(), "");
+
+    // B is killed; A saves its work, starts a new project and autosaves it
+    // with two clips.
+    addClip();
+    save(folder.path() + "/Talk.zdp2");
+    b.reset();
+    newProject();
+    addClip();
+    addClip();
+    const QString as = autosave();
+    EXPECT_NE(State::Controller::placeOf(as).toStdString(), State::Controller::placeOf(bs).toStdString());
+    EXPECT_TRUE(contents(bs) == bsBytes) << "the killed editor's autosave changed";
+    kill();
+
+    // Each one's next start offers its own.
+    struct Start
+    {
+        const char* editor;
+        QString offered;
+        int clips;
+    };
+    for (const Start& s : {Start{"B", bs, 1}, Start{"A", as, 2}}) {
+        SCOPED_TRACE(s.editor);
+        start(QString(), s.editor);
+        EXPECT_EQ(autoSavePath().toStdString(), s.offered.toStdString());
+        load(QString(), 4);
+        EXPECT_EQ(clips(), s.clips);
+        quit();
+    }
+    EXPECT_EQ(recorded(), QStringList());
 }
 
 } // namespace

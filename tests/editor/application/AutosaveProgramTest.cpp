@@ -1,7 +1,7 @@
 // The editor's autosaves across runs of the real program: a file of the
 // user's where an autosave would go stays the user's in every later run,
 // and the editor's own autosave, put elsewhere, is still recovered after a
-// kill.
+// kill; two editors of one user running at once keep each its own.
 #include "EditorProgramFixture.h"
 
 #include <App/Oromel/Linux/DorunCommunication.h>
@@ -19,7 +19,7 @@ enum UsersFile
     inTheProjectsFolder
 };
 
-class AutosavesAcrossRuns : public EditorProgramTest, public ::testing::WithParamInterface<UsersFile>
+class AutosaveProgramTest : public EditorProgramTest
 {
 protected:
     // Hands a new clip to the running editor, as the recorder does; true
@@ -75,10 +75,14 @@ protected:
     void expectNoRecovery(qint64 pid)
     {
         ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 30000))
-            << "no new project: the user's file is offered as a recovery";
+            << "no new project: an autosave is offered as a recovery";
         EXPECT_EQ(XCB_WINDOW_NONE, screen.findWindow(pid, "Recover editing session", 0));
         ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
     }
+};
+
+class AutosavesAcrossRuns : public AutosaveProgramTest, public ::testing::WithParamInterface<UsersFile>
+{
 };
 
 // The three runs, then a kill and the recovery, for each file name
@@ -166,5 +170,63 @@ TEST_P(AutosavesAcrossRuns, TheUsersFileStaysTheirsAndTheEditorsAutosaveIsRecove
 }
 
 INSTANTIATE_TEST_SUITE_P(BothNames, AutosavesAcrossRuns, ::testing::Values(besideTheProject, inTheProjectsFolder));
+
+// Two editors of one user at once: one home, projects and data folder, two
+// runtime folders (one editor runs per runtime folder). Each autosaves its
+// own new project; the second offers nothing at start; the first, killed
+// and started again, offers and restores its own work, and the second's
+// autosave stays the second's.
+TEST_F(AutosaveProgramTest, TwoEditorsOfOneUserKeepEachItsOwnAutosave)
+{
+    const QString runtimeB = home.path("runtime-b");
+    ASSERT_TRUE(QDir().mkpath(runtimeB));
+    QFile::setPermissions(runtimeB, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const auto asB = [&](QProcessEnvironment& environment) { environment.insert("XDG_RUNTIME_DIR", runtimeB); };
+
+    QProcess* editorA = startWithClip("clip A.mp4", home.path("logs-a"));
+    const qint64 pidA = editorA->processId();
+    ASSERT_TRUE(WaitUntil([&]() { return !holding("clip A.mp4").isEmpty(); }, 30000));
+    const QString autosaveA = holding("clip A.mp4").value(0);
+
+    // B starts a new project (no recovery offered) with its clip.
+    const QString logsB = home.path("logs-b");
+    QProcess* editorB = startEditor(logsB, {"input_file", makeClip("clip B.mp4")}, asB);
+    const qint64 pidB = editorB->processId();
+    ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pidB));
+    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logsB), "clip B.mp4") > 0; }, 30000));
+    ASSERT_TRUE(WaitUntil([&]() { return !holding("clip B.mp4").isEmpty(); }, 30000));
+    const QStringList autosavesB = holding("clip B.mp4");
+    ASSERT_EQ(1, autosavesB.size());
+    const QString autosaveB = autosavesB.first();
+    EXPECT_NE(autosaveA, autosaveB);
+    EXPECT_EQ(QStringList{autosaveA}, holding("clip A.mp4"));
+    // B may write its autosave again as its clip settles: it goes on naming
+    // B's clip alone.
+    const auto onlyB = [&]() {
+        const QByteArray bytes = Contents(autosaveB);
+        return bytes.contains(Stored("clip B.mp4")) && !bytes.contains(Stored("clip A.mp4"));
+    };
+    EXPECT_TRUE(onlyB());
+
+    // A is killed and started again: it offers its own work back.
+    ::kill(static_cast<pid_t>(pidA), SIGKILL);
+    ASSERT_TRUE(editorA->waitForFinished(10000));
+    EXPECT_TRUE(onlyB());
+    const QString logsA2 = home.path("logs-a2");
+    editorA = startEditor(logsA2);
+    const qint64 pidA2 = editorA->processId();
+    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pidA2, "Recover editing session", 30000));
+    pressInWindow(pidA2, "Recover editing session", {XK_Return},
+                  [&]() { return screen.findWindow(pidA2, "Zolvex Dorun - New Project *", 0) != XCB_WINDOW_NONE; });
+    EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logsA2), "clip A.mp4") > 0; }, 30000));
+    EXPECT_EQ(0, clipLines(ReadEditorLog(logsA2), "clip B.mp4"));
+
+    // B, still running, keeps its autosave; A's names only A's clip.
+    EXPECT_EQ(QProcess::Running, editorB->state());
+    EXPECT_TRUE(onlyB());
+    EXPECT_EQ(QStringList{autosaveB}, holding("clip B.mp4"));
+    EXPECT_TRUE(Contents(autosaveA).contains(Stored("clip A.mp4")));
+    EXPECT_FALSE(Contents(autosaveA).contains(Stored("clip B.mp4")));
+}
 
 } // namespace

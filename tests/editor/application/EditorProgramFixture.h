@@ -173,10 +173,11 @@ protected:
 
     // An editor started with a new clip on its command line, once the new
     // project's dialog is closed and the clip is on the storyboard.
-    QProcess* startWithClip(const QString& name, const QString& logs)
+    QProcess* startWithClip(const QString& name, const QString& logs,
+                            const std::function<void(QProcessEnvironment&)>& adjust = {})
     {
         const QString clip = makeClip(name);
-        QProcess* editor = startEditor(logs, {"input_file", clip});
+        QProcess* editor = startEditor(logs, {"input_file", clip}, adjust);
         const qint64 pid = editor->processId();
         closeNewProjectDialog(pid);
         EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), name) > 0; }, 30000));

@@ -3,18 +3,28 @@
 #include "libraries/logic/State/Controller.h"
 #include "libraries/logic/State/ProjectFile.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
+#include <QThread>
 
 #include <glog/logging.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace State {
 
@@ -25,6 +35,51 @@ bool sameProject(const QString& a, const QString& b)
     if (a.isEmpty() || b.isEmpty())
         return a.isEmpty() && b.isEmpty();
     return Controller::placeOf(a) == Controller::placeOf(b);
+}
+
+// The record's lock: held while the record is read, changed and written.
+// Waited for a few seconds at most: an editor stopped while holding it must
+// not freeze this one, which then writes without it.
+class RecordLock
+{
+public:
+    explicit RecordLock(const QString& file)
+        : fd(::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (fd < 0) {
+            LOG(WARNING) << "Cannot open the lock of the record of autosaves: " << std::strerror(errno);
+            return;
+        }
+        QDeadlineTimer deadline(5000);
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK || deadline.hasExpired()) {
+                LOG(WARNING) << "The record of autosaves is changed without its lock: " << std::strerror(errno);
+                ::close(fd);
+                fd = -1;
+                return;
+            }
+            QThread::msleep(5);
+        }
+    }
+    ~RecordLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    bool held() const { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
+
+// Temporary records of writers killed while writing: nobody writes while
+// the lock is held.
+void removeLeftovers(const QString& record)
+{
+    const QFileInfo info(record);
+    const QDir folder = info.absoluteDir();
+    for (const QString& name : folder.entryList({info.fileName() + QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden))
+        QFile::remove(folder.filePath(name));
 }
 
 } // namespace
@@ -45,8 +100,27 @@ void AutoSaveRecord::open(const QString& file)
     path = file;
     entries.clear();
     writeError.clear();
+    temporary = path.isEmpty() ? QString()
+                               : QStringLiteral("%1.%2-%3.tmp")
+                                     .arg(path)
+                                     .arg(QCoreApplication::applicationPid())
+                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    // What a crash, the user or another program changed since is no longer
+    // the editor's.
+    change([this](std::vector<Entry>& list) {
+        const size_t before = list.size();
+        list.erase(std::remove_if(list.begin(), list.end(), [this](const Entry& e) { return gone(e); }), list.end());
+        return list.size() != before;
+    });
+}
+
+void AutoSaveRecord::refresh()
+{
+    if (path.isEmpty())
+        return;
+    entries.clear();
     QFile in(path);
-    if (path.isEmpty() || !in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly))
         return;
     const QJsonArray list = QJsonDocument::fromJson(in.readAll()).object().value("autosaves").toArray();
     for (const QJsonValue& value : list) {
@@ -54,25 +128,34 @@ void AutoSaveRecord::open(const QString& file)
         Entry e;
         e.place = o.value("autosave").toString();
         e.project = o.value("project").toString();
+        e.writer = o.value("editor").toString();
         for (const QJsonValue& content : o.value("contents").toArray()) {
             const QJsonObject c = content.toObject();
             e.contents.push_back({static_cast<qint64>(c.value("size").toDouble(-1)), c.value("sha256").toString().toLatin1()});
         }
-        if (!e.place.isEmpty() && find(e.place) == entries.end())
+        if (!e.place.isEmpty() && find(entries, e.place) == entries.end())
             entries.push_back(e);
     }
-    // What a crash, the user or another program changed since is no longer
-    // the editor's.
-    const size_t before = entries.size();
-    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const Entry& e) { return !holds(e); }),
-        entries.end());
-    if (entries.size() != before)
+}
+
+void AutoSaveRecord::change(const std::function<bool(std::vector<Entry>&)>& edit)
+{
+    if (path.isEmpty()) {
+        edit(entries);
+        return;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const RecordLock lock(path + QStringLiteral(".lock"));
+    refresh();
+    if (lock.held())
+        removeLeftovers(path);
+    if (edit(entries))
         write();
 }
 
-std::vector<AutoSaveRecord::Entry>::iterator AutoSaveRecord::find(const QString& place)
+std::vector<AutoSaveRecord::Entry>::iterator AutoSaveRecord::find(std::vector<Entry>& list, const QString& place)
 {
-    return std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.place == place; });
+    return std::find_if(list.begin(), list.end(), [&](const Entry& e) { return e.place == place; });
 }
 
 bool AutoSaveRecord::holds(const Entry& entry)
@@ -89,38 +172,68 @@ bool AutoSaveRecord::holds(const Entry& entry)
     return std::find(entry.contents.begin(), entry.contents.end(), found) != entry.contents.end();
 }
 
+bool AutoSaveRecord::gone(const Entry& entry) const
+{
+    return !holds(entry) && !(heldElsewhere && heldElsewhere(entry.place));
+}
+
 bool AutoSaveRecord::vouches(const QString& autosave)
 {
     if (autosave.isEmpty())
         return false;
-    const auto it = find(Controller::placeOf(autosave));
+    const QString place = Controller::placeOf(autosave);
+    refresh();
+    const auto it = find(entries, place);
     if (it == entries.end())
         return false;
     if (holds(*it))
         return true;
-    entries.erase(it);
-    write();
-    return false;
+    // Looked at again under the lock, when no other editor changes the
+    // record: its editor may be replacing the file this moment.
+    bool held = false;
+    change([&](std::vector<Entry>& list) {
+        const auto found = find(list, place);
+        if (found == list.end())
+            return false;
+        held = holds(*found);
+        if (held || !gone(*found))
+            return false;
+        list.erase(found);
+        return true;
+    });
+    return held;
 }
 
-QString AutoSaveRecord::autoSaveOf(const QString& project)
+QString AutoSaveRecord::autoSaveOf(
+    const QString& project, const std::function<bool(const QString& place, const QString& writer)>& take)
 {
-    QString newest;
-    QDateTime newestTime;
-    std::vector<QString> places;
+    refresh();
+    struct Found
+    {
+        QDateTime written;
+        QString place;
+        QString writer;
+    };
+    std::vector<Found> found;
+    std::vector<Entry> candidates;
     for (const Entry& e : entries)
         if (sameProject(e.project, project))
-            places.push_back(e.place);
-    for (const QString& place : places) {
-        if (!vouches(place))
-            continue;
-        const QDateTime written = QFileInfo(place).lastModified();
-        if (newest.isEmpty() || written > newestTime) {
-            newest = place;
-            newestTime = written;
-        }
-    }
-    return newest;
+            candidates.push_back(e);
+    for (const Entry& e : candidates)
+        if (vouches(e.place))
+            found.push_back({QFileInfo(e.place).lastModified(), e.place, e.writer});
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.written > b.written; });
+    for (const Found& candidate : found)
+        if (!take || take(candidate.place, candidate.writer))
+            return candidate.place;
+    return QString();
+}
+
+QString AutoSaveRecord::writerOf(const QString& autosave)
+{
+    refresh();
+    const auto it = find(entries, Controller::placeOf(autosave));
+    return it == entries.end() ? QString() : it->writer;
 }
 
 void AutoSaveRecord::expect(const QString& autosave, const QString& project, const QByteArray& bytes)
@@ -136,34 +249,41 @@ void AutoSaveRecord::note(const QString& autosave, const QString& project, const
 void AutoSaveRecord::record(const QString& autosave, const QString& project, const QByteArray& bytes, bool keepOld)
 {
     const QString place = Controller::placeOf(autosave);
-    auto it = find(place);
-    if (it == entries.end()) {
-        entries.push_back(Entry());
-        it = entries.end() - 1;
-    }
     const Content written{bytes.size(), digest(bytes)};
-    // What was there before stays the editor's only when it was so already.
-    std::vector<Content> before;
-    if (keepOld && holds(*it))
-        before = it->contents;
-    it->place = place;
-    it->project = project;
-    it->contents = {written};
-    for (const Content& c : before)
-        if (!(c == written) && it->contents.size() < 2)
-            it->contents.push_back(c);
-    write();
+    change([&](std::vector<Entry>& list) {
+        auto it = find(list, place);
+        if (it == list.end()) {
+            list.push_back(Entry());
+            it = list.end() - 1;
+        }
+        // What was there before stays the editor's only when it was so
+        // already.
+        std::vector<Content> before;
+        if (keepOld && holds(*it))
+            before = it->contents;
+        it->place = place;
+        it->project = project;
+        it->writer = writer;
+        it->contents = {written};
+        for (const Content& c : before)
+            if (!(c == written) && it->contents.size() < 2)
+                it->contents.push_back(c);
+        return true;
+    });
 }
 
 void AutoSaveRecord::forget(const QString& autosave)
 {
     if (autosave.isEmpty())
         return;
-    const auto it = find(Controller::placeOf(autosave));
-    if (it == entries.end())
-        return;
-    entries.erase(it);
-    write();
+    const QString place = Controller::placeOf(autosave);
+    change([&](std::vector<Entry>& list) {
+        const auto it = find(list, place);
+        if (it == list.end())
+            return false;
+        list.erase(it);
+        return true;
+    });
 }
 
 void AutoSaveRecord::write()
@@ -176,12 +296,14 @@ void AutoSaveRecord::write()
         QJsonArray contents;
         for (const Content& c : e.contents)
             contents.append(QJsonObject{{"size", double(c.size)}, {"sha256", QString::fromLatin1(c.sha256)}});
-        list.append(QJsonObject{{"autosave", e.place}, {"project", e.project}, {"contents", contents}});
+        QJsonObject o{{"autosave", e.place}, {"project", e.project}, {"contents", contents}};
+        if (!e.writer.isEmpty())
+            o.insert("editor", e.writer);
+        list.append(o);
     }
     const QByteArray bytes = QJsonDocument(QJsonObject{{"autosaves", list}}).toJson();
-    QDir().mkpath(QFileInfo(path).absolutePath());
     // A record cut short by a crash would disown every autosave in it.
-    if (!ProjectFile::writeAtomically(path, path + QStringLiteral(".tmp"), bytes, &writeError))
+    if (!ProjectFile::writeAtomically(path, temporary, bytes, &writeError))
         LOG(ERROR) << "Writing the record of autosaves failed: " << writeError.toStdString();
 }
 

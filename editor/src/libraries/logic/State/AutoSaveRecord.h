@@ -8,10 +8,15 @@
 // Content is told by its size and a SHA-256 of its bytes rather than by its
 // modification time: copies made by file managers, archives and `cp -p`
 // keep the time, and coarse file-system clocks let two writes share one.
+//
+// Two editors of one user may run at once over the same data folder: every
+// change is made to the record as it is on disk, read and written again
+// under a lock, so neither loses the other's entries.
 
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace State {
@@ -22,14 +27,24 @@ public:
     // Reads the record at `file` (none yet: empty) and drops what no longer
     // holds. An empty `file` keeps the record for this run only.
     void open(const QString& file);
+    // Whether another running editor holds an autosave: its entry is kept,
+    // even while its file is not there yet or being replaced.
+    std::function<bool(const QString&)> heldElsewhere;
+    // Which editor this is (its machine and runtime folder): the entries it
+    // writes carry it, so that a killed editor's next start knows its own.
+    QString writer;
     const QString& file() const { return path; }
 
     // Whether the file at `autosave` is one the editor wrote, as it wrote
     // it. An entry whose file went or changed is dropped.
     bool vouches(const QString& autosave);
     // The newest autosave still as written for `project` ("" for the
-    // never-saved one); empty when there is none.
-    QString autoSaveOf(const QString& project);
+    // never-saved one) that `take` accepts (any, without one), given its
+    // place and the editor that wrote it; empty when there is none.
+    QString autoSaveOf(const QString& project,
+        const std::function<bool(const QString& place, const QString& writer)>& take = {});
+    // The editor that wrote the autosave; empty when the record does not say.
+    QString writerOf(const QString& autosave);
     // `bytes` are about to replace `autosave`, the autosave of `project`:
     // from now on either content is the editor's, so that a crash during the
     // write leaves a file the next run knows.
@@ -60,14 +75,25 @@ private:
         QString place;   // the autosave, its folder's links resolved
         QString project; // the project's path as the editor knows it
         std::vector<Content> contents; // two only while a write is under way
+        QString writer; // none in records of older editors
     };
 
-    std::vector<Entry>::iterator find(const QString& place);
+    static std::vector<Entry>::iterator find(std::vector<Entry>& list, const QString& place);
     static bool holds(const Entry& entry);
+    // Whether the entry is no longer the editor's: not as written, and no
+    // running editor writing it.
+    bool gone(const Entry& entry) const;
     void record(const QString& autosave, const QString& project, const QByteArray& bytes, bool keepOld);
+    // Reads the record as it is on disk now.
+    void refresh();
+    // Applies `edit` to the record on disk, under the record's lock, and
+    // writes it back when `edit` says it changed something.
+    void change(const std::function<bool(std::vector<Entry>&)>& edit);
     void write();
 
     QString path;
+    // This editor's own temporary name for the record.
+    QString temporary;
     std::vector<Entry> entries;
     QString writeError;
 };

@@ -113,20 +113,31 @@ void Controller::storyAdded(const Story::Object* story)
     // restore it. A file merely lying where autosaves go is the user's. One
     // older than its project file holds nothing the file does not, and
     // restoring it would bring back older work.
-    for (const QString& project : {recentProjectPath, QString()}) {
-        const QString candidate = autoSaves().autoSaveOf(project);
-        if (candidate.isEmpty())
-            continue;
-        const QFileInfo autosave(candidate);
-        const QFileInfo file(project);
-        const bool stale = !project.isEmpty() && file.isFile() && autosave.lastModified() < file.lastModified();
-        // The recent project itself is never its own or another's autosave.
-        const bool isProject = !recentProjectPath.isEmpty() && placeOf(candidate) == placeOf(recentProjectPath);
-        if (!stale && !isProject) {
-            e->autoSavePath = candidate;
-            e->autoSaveProject = project;
-            updateState(story);
-            break;
+    // Another running editor's autosave is its own: never offered here. The
+    // one offered is this editor's from now on, so that an editor started
+    // meanwhile does not offer it as well. This editor's own from a run that
+    // was killed comes first; another killed editor's only when there is
+    // none, so that no work waits for an editor that never starts again.
+    const QString self = autoSaveRecord.writer;
+    for (const bool ownOnly : {true, false}) {
+        for (const QString& project : {recentProjectPath, QString()}) {
+            const QString candidate = autoSaves().autoSaveOf(project, [&](const QString& place, const QString& writer) {
+                if (ownOnly && !writer.isEmpty() && writer != self)
+                    return false;
+                const QFileInfo autosave(place);
+                const QFileInfo file(project);
+                const bool stale =
+                    !project.isEmpty() && file.isFile() && autosave.lastModified() < file.lastModified();
+                // The recent project itself is never its own or another's autosave.
+                const bool isProject = !recentProjectPath.isEmpty() && placeOf(place) == placeOf(recentProjectPath);
+                return !stale && !isProject && autoSaveLocks.claim(place);
+            });
+            if (!candidate.isEmpty()) {
+                e->autoSavePath = candidate;
+                e->autoSaveProject = project;
+                updateState(story);
+                return;
+            }
         }
     }
 }

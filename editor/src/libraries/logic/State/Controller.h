@@ -10,6 +10,7 @@
 #include "State/Object.h"
 #include "Story/View.h"
 #include "libraries/logic/Scheduler.h"
+#include "libraries/logic/State/AutoSaveLocks.h"
 #include "libraries/logic/State/AutoSaveRecord.h"
 #include "libraries/logic/State/Parser.h"
 
@@ -84,6 +85,10 @@ public:
     // holds a file of the user's is not written.
     void setDataFolder(const QString& folder);
     QString dataFolder() const { return dataPath; }
+    // Which editor this is among those of the user (one per machine and
+    // runtime folder): a start offers this editor's own autosave first, and
+    // a killed editor's autosave is left for its next start.
+    void setIdentity(const QString& identity);
 
     // Path rules of project files and their autosaves.
     QString savePath2autoSavePath(const Types::String& path) const;
@@ -182,9 +187,13 @@ private:
     // at `kept` or no longer as the editor wrote it, and forgets it.
     void retireAutoSave(Engine* e, const QString& kept);
     AutoSaveRecord& autoSaves() { return autoSaveRecord; }
+    // Whether this editor may write over the vouched autosave: it holds it,
+    // wrote it, or no editor is named for it.
+    bool isOwnAutoSave(const QString& autosave);
     // Where the engine's next autosave goes: a file the editor wrote for the
     // same project, else the usual place when nothing of the user's is there,
-    // else the data folder; empty when there is no such place.
+    // else the data folder; empty when there is no such place. Never a
+    // place another running editor holds; the place is this editor's then.
     QString autoSavePlace(Engine* e);
     // What the project showed when it was last saved, loaded or started.
     void rememberSaved(const Story::Object* story, bool known);
@@ -237,6 +246,8 @@ private:
     QString dataPath;
     // What the editor knows of the autosaves it wrote, in this run and before.
     AutoSaveRecord autoSaveRecord;
+    // The autosaves that are this running editor's, not another's.
+    AutoSaveLocks autoSaveLocks;
     Message::Details::Serializer::Allocations pool;
 };
 

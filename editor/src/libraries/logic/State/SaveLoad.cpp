@@ -96,6 +96,7 @@ void Controller::retireAutoSave(Engine* e, const QString& kept)
         if (autoSaves().vouches(place))
             QFile::remove(e->autoSavePath);
         autoSaves().forget(place);
+        autoSaveLocks.release(place);
     }
     e->autoSavePath.clear();
     e->autoSaveProject.clear();
@@ -104,7 +105,22 @@ void Controller::retireAutoSave(Engine* e, const QString& kept)
 void Controller::setDataFolder(const QString& folder)
 {
     dataPath = folder;
+    autoSaveLocks.setFolder(AutoSaveLocks::folderIn(folder));
+    autoSaveRecord.heldElsewhere = [this](const QString& autosave) { return autoSaveLocks.heldElsewhere(autosave); };
     autoSaveRecord.open(AutoSaveRecord::fileIn(folder));
+}
+
+void Controller::setIdentity(const QString& identity)
+{
+    autoSaveRecord.writer = identity;
+}
+
+bool Controller::isOwnAutoSave(const QString& autosave)
+{
+    if (autoSaveLocks.holds(autosave))
+        return true;
+    const QString writer = autoSaves().writerOf(autosave);
+    return writer.isEmpty() || writer == autoSaveRecord.writer;
 }
 
 QString Controller::autoSavePlace(Engine* e)
@@ -114,14 +130,22 @@ QString Controller::autoSavePlace(Engine* e)
         return project.isEmpty() || other.isEmpty() ? project.isEmpty() && other.isEmpty()
                                                     : placeOf(project) == placeOf(other);
     };
-    if (!e->autoSavePath.isEmpty() && sameProject(e->autoSaveProject) && autoSaves().vouches(e->autoSavePath))
+    // Another running editor's autosave, even of the same project, is never
+    // written over: each editor has a place of its own. Nor is a killed
+    // one's: its next start offers it.
+    const auto claim = [this](const QString& path) { return autoSaveLocks.claim(path); };
+    if (!e->autoSavePath.isEmpty() && sameProject(e->autoSaveProject) && autoSaves().vouches(e->autoSavePath)
+        && claim(e->autoSavePath))
         return e->autoSavePath;
-    const QString earlier = autoSaves().autoSaveOf(project);
+    const QString earlier = autoSaves().autoSaveOf(project, [&](const QString& place, const QString&) {
+        return isOwnAutoSave(place) && claim(place);
+    });
     if (!earlier.isEmpty())
         return earlier;
-    const auto free = [this](const QString& path) {
+    const auto free = [this, &claim](const QString& path) {
         const QFileInfo info(path);
-        return (!info.exists() && !info.isSymLink()) || autoSaves().vouches(path);
+        return ((!info.exists() && !info.isSymLink()) || (autoSaves().vouches(path) && isOwnAutoSave(path)))
+            && claim(path);
     };
     const QString usual = savePath2autoSavePath(project);
     if (free(usual))
@@ -173,6 +197,7 @@ bool Controller::save(const Story::Object* story, const Types::String& path)
         // behind would be offered after a crash and bring back older work.
         // Saved over an autosave, the file is the user's project now.
         autoSaves().forget(path);
+        autoSaveLocks.release(path);
         retireAutoSave(e, path);
         e->saveError.clear();
         changeSaveState(story, path, true, true);
@@ -213,6 +238,8 @@ void Controller::periodic()
         autoSaves().expect(expected, e->savePath, bytes);
         if (!ProjectFile::writeAtomically(expected, expected + QStringLiteral(".tmp"), bytes, &error)) {
             LOG(ERROR) << "Autosaving the project failed: " << error.toStdString();
+            if (e->autoSavePath.isEmpty() || placeOf(e->autoSavePath) != placeOf(expected))
+                autoSaveLocks.release(expected);
             if (e->autoSaveError != error) {
                 e->autoSaveError = error;
                 updateState(entry.first);
@@ -288,6 +315,7 @@ void Controller::load(
             e->autoSaveProject.clear();
         }
         autoSaves().forget(place);
+        autoSaveLocks.release(place);
         changeSaveState(story, loadedPath, !relinked, !relinked);
         rememberSaved(story, !relinked);
         return;

@@ -1,0 +1,55 @@
+#pragma once
+
+// The autosaves this editor holds. Two editors of one user may run at once
+// (one per runtime folder, sharing the home and the data folder): while an
+// editor runs, the autosaves it writes or restores are its own, and no other
+// editor offers, writes over or deletes them.
+//
+// Each place is held by an advisory lock (flock) on a file of its own in the
+// data folder, kept open while it is held. The system drops the lock when
+// the editor dies, so a killed editor's autosave is free for the next start
+// to offer. The lock is not on the autosave itself: that file is replaced by
+// a rename at every autosave, and a place is held before anything is written
+// there.
+
+#include <QString>
+
+#include <map>
+
+namespace State {
+
+class AutoSaveLocks
+{
+public:
+    AutoSaveLocks() = default;
+    AutoSaveLocks(const AutoSaveLocks&) = delete;
+    AutoSaveLocks& operator=(const AutoSaveLocks&) = delete;
+    // Lets go of every place, as the end of the editor does.
+    ~AutoSaveLocks();
+
+    // Where the lock files lie in the editor's data folder.
+    static QString folderIn(const QString& dataFolder);
+
+    // Where the lock files lie. None: no other editor is known of, and every
+    // place is this one's.
+    void setFolder(const QString& folder);
+
+    // Holds the place of `autosave` for this editor; false when another
+    // running editor holds it.
+    bool claim(const QString& autosave);
+    // Whether this editor holds the place.
+    bool holds(const QString& autosave) const;
+    // Whether another running editor holds it; nothing is taken.
+    bool heldElsewhere(const QString& autosave) const;
+    // The place is no longer this editor's.
+    void release(const QString& autosave);
+
+private:
+    QString lockFile(const QString& place) const;
+    void closeAll();
+
+    QString folder;
+    std::map<QString, int> held; // place -> locked descriptor
+};
+
+} // namespace State
