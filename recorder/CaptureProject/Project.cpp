@@ -364,10 +364,12 @@ void Project::DeleteProject()
         LOG(ERROR) << "project '" << m_path << "' could not be deleted completely";
 }
 
-bool HoldsReadableMedia(const std::string& file, Zolvex::Proc::LengthReading reading)
+bool HoldsReadableMedia(const std::string& file, Zolvex::Proc::LengthReading reading,
+                        const std::atomic<bool>* cancel)
 {
     try {
-        const boost::intrusive_ptr<Zolvex::Proc::ISource> source = Zolvex::ClientAPI::OpenSource(file, reading);
+        const boost::intrusive_ptr<Zolvex::Proc::ISource> source =
+            Zolvex::ClientAPI::OpenSource(file, reading, cancel);
         for (int i = 0; i < source->GetStreamCount(); ++i) {
             const boost::intrusive_ptr<Zolvex::Proc::IStreamRaw> stream = source->GetStream(i);
             const int type = stream->GetMediaType();
@@ -385,17 +387,21 @@ bool HoldsReadableMedia(const std::string& file, Zolvex::Proc::LengthReading rea
     return false;
 }
 
-bool HoldsReadableRecording(const IProject& project, Zolvex::Proc::LengthReading reading)
+bool HoldsReadableRecording(const IProject& project, Zolvex::Proc::LengthReading reading,
+                            const std::atomic<bool>* cancel)
 {
     const std::string folder = project.GetProjectPath();
     bool readable = false;
     for (const Zolvex::Core::Property& files : {project.GetVideoSources(), project.GetAudioSources()})
-        for (const Zolvex::Core::Property& file : files)
-            if (HoldsReadableMedia(folder + file.GetString(), reading)) {
+        for (const Zolvex::Core::Property& file : files) {
+            if (cancel && cancel->load())
+                return false;
+            if (HoldsReadableMedia(folder + file.GetString(), reading, cancel)) {
                 readable = true;
                 if (reading == Zolvex::Proc::LengthReading::Bounded)
                     return true;
             }
+        }
     return readable;
 }
 

@@ -93,13 +93,16 @@ private:
 // failed recording a folder with such a file is kept, one without is not.
 // The media file opens and one of its picture or sound tracks yields a packet.
 // `reading` bounds the measuring of a file that states no length; how far it
-// got is no part of the answer.
+// got is no part of the answer. Once `cancel` is set the answer is no
+// verdict: the caller that set it does not take it.
 bool HoldsReadableMedia(const std::string& file,
-                        Zolvex::Proc::LengthReading reading = Zolvex::Proc::LengthReading::Bounded);
+                        Zolvex::Proc::LengthReading reading = Zolvex::Proc::LengthReading::Bounded,
+                        const std::atomic<bool>* cancel = nullptr);
 // Any of the video or audio files the project lists does. Read to its end,
 // every file is measured (and so is not measured again when shown).
 bool HoldsReadableRecording(const IProject& project,
-                            Zolvex::Proc::LengthReading reading = Zolvex::Proc::LengthReading::Bounded);
+                            Zolvex::Proc::LengthReading reading = Zolvex::Proc::LengthReading::Bounded,
+                            const std::atomic<bool>* cancel = nullptr);
 
 } // namespace Pindrel
 } // namespace Zolvex
