@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -186,7 +187,9 @@ void RecordingOpening::ShowProgress()
 {
     if (m_progress || m_outcome != Going)
         return;
-    m_progress = new QProgressDialog(tr("Reading the recording in \"%1\"…").arg(m_folder), tr("Cancel"), 0, 0);
+    // The folder's own name: its whole path would stretch the window.
+    m_progress = new QProgressDialog(tr("Reading the recording \"%1\"…").arg(QDir(m_folder).dirName()),
+                                     tr("Cancel"), 0, 0);
     m_progress->setObjectName(QStringLiteral("openingProgress"));
     m_progress->setWindowTitle(tr("Open Captured File"));
     m_progress->setWindowModality(Qt::ApplicationModal);

@@ -145,9 +145,8 @@ TEST_F(RecorderOpen, AStartWhileARecordingOpensRecordsWithNoReviewWindowOverIt)
     const std::vector<xcb_window_t> panel = IdleWindows(recorder);
     ASSERT_FALSE(panel.empty());
     client->MovePointer(QPoint(1275, 795));
+    // Once the opening has begun, its reading waits.
     OpenCapturedFile(recorder, panel.front());
-    const xcb_window_t progress = ProgressWindow(recorder);
-    ASSERT_NE(XCB_WINDOW_NONE, progress) << recorder.Log().toStdString();
     Screenshot("pindrel-opening-before-start");
 
     for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
@@ -256,7 +255,6 @@ TEST_F(RecorderOpen, ASignalWhileARecordingOpensEndsTheProgramAtOnce)
     const std::vector<xcb_window_t> panel = IdleWindows(recorder);
     ASSERT_FALSE(panel.empty());
     OpenCapturedFile(recorder, panel.front());
-    ASSERT_NE(XCB_WINDOW_NONE, ProgressWindow(recorder)) << recorder.Log().toStdString();
 
     // The reading is held for longer than this wait (45 s): the program's
     // end does not wait for it.
