@@ -11,6 +11,7 @@
 #include "ApplicationController/LinksManager.h"
 #include "ApplicationController/MainMenuBar.h"
 #include "ApplicationController/RecordingNotices.h"
+#include "ApplicationController/RecordingOpening.h"
 #include "Converter/IConvertationSettingsController.h"
 #include "Core/CaptureController.h"
 #include "Settings/Capture/CaptureSourceSettingsProvider.h"
@@ -143,6 +144,9 @@ MainController::~MainController()
     m_currentProject.reset();
     delete m_linksManager;
     m_linksManager = nullptr;
+    // A recording's reading that an ending opening left stops soon; one
+    // stuck in the system does not hold the program's end.
+    RecordingOpening::WaitForReadingsAside(std::chrono::seconds(1));
 }
 
 QWidget* MainController::PanelWidget() const

@@ -33,6 +33,7 @@ namespace Pindrel {
 
 class CountdownWindow;
 class RecordingNotices;
+class RecordingOpening;
 class IEditorWindow;
 class ICaptureController;
 class ICaptureSourceSettingsProvider;
@@ -158,6 +159,9 @@ private:
     // file's header): the window opens empty, and is filled and lets it be
     // saved once it is.
     void ShowInReviewWindow(const boost::shared_ptr<IProject>& project, bool recordingComplete);
+    // Ends the opening under way, if any: keys and clicks reach the recorder
+    // again. Whether a start came meanwhile, and which.
+    bool EndOpening(ActionSender* start);
     // A recording opened from disk that is empty or cannot be read: says so
     // and, when `deletable` (nothing in it plays), deletes it if the user
     // agrees; the panel is shown again.
@@ -202,6 +206,8 @@ private:
     // What the running recording films; kept clear of notices.
     QRect m_recordedArea;
     std::unique_ptr<RecordingNotices> m_notices;
+    // The opening of a recording from disk under way; null when none is.
+    RecordingOpening* m_opening = nullptr;
     Zolvex::Util::FunctorExecutionForwarder m_forwarder;
     boost::shared_ptr<Zolvex::Util::ILocker> m_appLocker;
     boost::shared_ptr<DorunCommunication> m_dorunCommun;

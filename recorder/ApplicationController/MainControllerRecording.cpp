@@ -7,6 +7,7 @@
 #include "ApplicationController/IEditorWindow.h"
 #include "ApplicationController/LinksManager.h"
 #include "ApplicationController/RecordingNotices.h"
+#include "ApplicationController/RecordingOpening.h"
 #include "CaptureProject/Project.h"
 #include "Core/CaptureSource/ICaptureSource.h"
 #include "Core/ICaptureController.h"
@@ -97,6 +98,12 @@ void MainController::StartSelectCaptureArea() const
 
 void MainController::StartCapture(ActionSender sender)
 {
+    // Not while a recording opens: its review window would be shown over the
+    // countdown and filmed. The opening ends, and the start is made after it.
+    if (m_opening && !m_opening->IsFinished()) {
+        m_opening->TakeStart(sender);
+        return;
+    }
     if (!m_actionController->IsStartCaptureEnabled() || m_countdownWindow)
         return;
     m_screenshotsCount = 0;

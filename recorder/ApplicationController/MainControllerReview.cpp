@@ -7,6 +7,7 @@
 #include "ApplicationController/AlertMessage.h"
 #include "ApplicationController/IEditorWindow.h"
 #include "ApplicationController/RecordingNotices.h"
+#include "ApplicationController/RecordingOpening.h"
 #include "CaptureProject/Project.h"
 #include "Core/ICaptureController.h"
 #include "Platforms/X11/Utils/PlatformUtils.h"
@@ -26,7 +27,6 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -38,9 +38,8 @@
 #include <glog/logging.h>
 
 #include <cerrno>
-#include <future>
+#include <memory>
 #include <stdexcept>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -50,23 +49,6 @@ namespace Pindrel {
 namespace {
 
 const QString screenshotFileExt = QStringLiteral(".png");
-
-// Runs `work` on a thread of its own while this one goes on with its events
-// (user input waits); its result.
-template <class Work>
-auto RunAside(Work work) -> decltype(work())
-{
-    std::packaged_task<decltype(work())()> task(std::move(work));
-    auto result = task.get_future();
-    QEventLoop loop;
-    std::thread aside([&task, &loop]() {
-        task();
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    aside.join();
-    return result.get();
-}
 
 // Whether any file the project lists may hold something: only a file that
 // is not there or is empty holds nothing (a pipe, which the reading would
@@ -123,23 +105,45 @@ void MainController::LoadProject(const std::string& projectPath)
     }
     // Reading what a recording holds, and the length of one a killed
     // recorder left (which may mean reading all of it), is done aside: the
-    // window that then shows it measures only within a bound.
-    Readability readable;
+    // window that then shows it measures only within a bound. Until it is
+    // shown no key or click reaches the recorder, and a start ends it.
+    RecordingOpening opening(QDir::toNativeSeparators(QString::fromUtf8(projectPath.c_str())));
+    const Zolvex::Util::ScopedFunctionCall opened([this, &opening]() { m_opening = &opening; },
+                                                  [this]() { EndOpening(nullptr); }, true);
+    // A reading that ends by an exception of its own is no verdict either.
+    const auto readable = std::make_shared<Readability>();
+    readable->verdict = Readability::NotRead;
+    readable->reason = "the reading failed";
     {
         const boost::shared_ptr<ActionController::StateGuard> guard = m_actionController->CreateModalBlockGuard();
         Zolvex::Util::ScopedFunctionCall cursor([]() { QApplication::setOverrideCursor(Qt::WaitCursor); },
                                                 []() { QApplication::restoreOverrideCursor(); }, true);
-        readable = RunAside([project]() { return HoldsReadableRecording(*project, Zolvex::Proc::LengthReading::ToItsEnd); });
+        // The reading may outlive this opening (canceled): it writes to
+        // what it shares.
+        opening.ReadAside([project, readable](const std::atomic<bool>& cancel) {
+            *readable = HoldsReadableRecording(*project, Zolvex::Proc::LengthReading::ToItsEnd, &cancel);
+            return readable->verdict == Readability::Playable;
+        });
+    }
+    // Canceled, a start came or the program ends: the recording stays
+    // unopened, and what was shown before stays.
+    if (opening.GetOutcome() != RecordingOpening::Read) {
+        ActionSender start = Bar;
+        if (EndOpening(&start))
+            StartCapture(start);
+        return;
     }
     // Only a recording that was read and held nothing playable is offered
     // for deletion; one the system would not let be read stays.
-    if (readable.verdict == Readability::NotRead) {
+    if (readable->verdict == Readability::NotRead) {
         LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": the recording could not be read '" << projectPath
-                   << "': " << readable.reason;
-        OfferToDeleteUnreadable(project, previous, QString::fromUtf8(readable.reason.c_str()), false);
+                   << "': " << readable->reason;
+        EndOpening(nullptr);
+        OfferToDeleteUnreadable(project, previous, QString::fromUtf8(readable->reason.c_str()), false);
         return;
     }
-    if (readable.verdict == Readability::NothingPlayable) {
+    if (readable->verdict == Readability::NothingPlayable) {
+        EndOpening(nullptr);
         LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": nothing in the recording can be read '" << projectPath << "'";
         OfferToDeleteUnreadable(project, previous, QObject::tr("nothing in it can be played."));
         return;
@@ -159,6 +163,22 @@ void MainController::LoadProject(const std::string& projectPath)
         m_currentProject = same ? boost::shared_ptr<IProject>() : previous;
         ShowMainWindow();
     }
+    // A start that came while the review window loaded it.
+    ActionSender start = Bar;
+    if (EndOpening(&start))
+        StartCapture(start);
+}
+
+bool MainController::EndOpening(ActionSender* start)
+{
+    if (!m_opening)
+        return false;
+    m_opening->Finish();
+    const bool started = m_opening->HasStart();
+    if (start)
+        *start = m_opening->GetStart();
+    m_opening = nullptr;
+    return started;
 }
 
 void MainController::OfferToDeleteUnreadable(const boost::shared_ptr<IProject>& project,
@@ -212,6 +232,12 @@ void MainController::ShowInReviewWindow(const boost::shared_ptr<IProject>& proje
     }
     Zolvex::Util::ScopedFunctionCall cursor([]() { QApplication::setOverrideCursor(Qt::WaitCursor); },
                                             []() { QApplication::restoreOverrideCursor(); }, true);
+    // An opening from disk ends with this: what it says next (a failure)
+    // must be answerable.
+    const Zolvex::Util::ScopedFunctionCall opening([]() {}, [this]() {
+        if (m_opening)
+            m_opening->Finish();
+    }, true);
     m_currentProject = project;
     if (m_editorWindow) {
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": hide editor window";
@@ -238,6 +264,12 @@ void MainController::ShowInReviewWindow(const boost::shared_ptr<IProject>& proje
             LOG(WARNING) << BOOST_CURRENT_FUNCTION << ": the recording cannot be read until it is complete: "
                          << boost::current_exception_diagnostic_information();
         }
+    }
+    // A start came while it loaded: the recording starts instead, and its
+    // countdown is not covered by this window.
+    if (m_opening && m_opening->HasStart()) {
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": a recording starts; the review window stays hidden";
+        return;
     }
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": review window opens '" << (project ? project->GetProjectPath() : std::string())
               << "'";
@@ -300,7 +332,7 @@ std::string MainController::GenerateProjectPath(const std::string& folder)
 
 void MainController::TakeScreenshot(ActionSender sender)
 {
-    if (!m_actionController->IsTakeScreenshotEnabled())
+    if (!m_actionController->IsTakeScreenshotEnabled() || (m_opening && !m_opening->IsFinished()))
         return;
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": sender=" << sender;
     const boost::shared_ptr<ActionController::StateGuard> guard = m_actionController->CreateModalBlockGuard();

@@ -405,11 +405,13 @@ Readability FailureOfCurrentException(const std::string& file)
 
 } // namespace
 
-Readability HoldsReadableMedia(const std::string& file, Zolvex::Proc::LengthReading reading)
+Readability HoldsReadableMedia(const std::string& file, Zolvex::Proc::LengthReading reading,
+                               const std::atomic<bool>* cancel)
 {
     Readability r;
     try {
-        const boost::intrusive_ptr<Zolvex::Proc::ISource> source = Zolvex::ClientAPI::OpenSource(file, reading);
+        const boost::intrusive_ptr<Zolvex::Proc::ISource> source =
+            Zolvex::ClientAPI::OpenSource(file, reading, cancel);
         for (int i = 0; i < source->GetStreamCount(); ++i) {
             const boost::intrusive_ptr<Zolvex::Proc::IStreamRaw> stream = source->GetStream(i);
             const int type = stream->GetMediaType();
@@ -430,13 +432,19 @@ Readability HoldsReadableMedia(const std::string& file, Zolvex::Proc::LengthRead
     return r;
 }
 
-Readability HoldsReadableRecording(const IProject& project, Zolvex::Proc::LengthReading reading)
+Readability HoldsReadableRecording(const IProject& project, Zolvex::Proc::LengthReading reading,
+                                   const std::atomic<bool>* cancel)
 {
     const std::string folder = project.GetProjectPath();
     Readability found;
     for (const Zolvex::Core::Property& files : {project.GetVideoSources(), project.GetAudioSources()})
         for (const Zolvex::Core::Property& file : files) {
-            const Readability r = HoldsReadableMedia(folder + file.GetString(), reading);
+            if (cancel && cancel->load()) {
+                found.verdict = Readability::NotRead;
+                found.reason = "canceled";
+                return found;
+            }
+            const Readability r = HoldsReadableMedia(folder + file.GetString(), reading, cancel);
             if (r.verdict == Readability::Playable) {
                 found = r;
                 if (reading == Zolvex::Proc::LengthReading::Bounded)

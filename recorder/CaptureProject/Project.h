@@ -107,14 +107,17 @@ struct Readability
 
 // Whether the media file opens and one of its picture or sound tracks
 // yields a packet. `reading` bounds the measuring of a file that states no
-// length; how far it got is no part of the answer.
+// length; how far it got is no part of the answer. Once `cancel` is set the
+// answer is no verdict (NotRead): the caller that set it does not take it.
 Readability HoldsReadableMedia(const std::string& file,
-                               Zolvex::Proc::LengthReading reading = Zolvex::Proc::LengthReading::Bounded);
+                               Zolvex::Proc::LengthReading reading = Zolvex::Proc::LengthReading::Bounded,
+                               const std::atomic<bool>* cancel = nullptr);
 // Any of the video or audio files the project lists is playable; otherwise
 // NotRead when one of them could not be read. Read to its end, every file is
 // measured (and so is not measured again when shown).
 Readability HoldsReadableRecording(const IProject& project,
-                                   Zolvex::Proc::LengthReading reading = Zolvex::Proc::LengthReading::Bounded);
+                                   Zolvex::Proc::LengthReading reading = Zolvex::Proc::LengthReading::Bounded,
+                                   const std::atomic<bool>* cancel = nullptr);
 
 } // namespace Pindrel
 } // namespace Zolvex

@@ -37,7 +37,10 @@ struct Budget
     long long zeroBytes; // zeros read (not passed as holes) looking for the data's end
     std::chrono::milliseconds readTime;
     long long readBytes;
-    bool whileProgressing; // readTime counts only while the reading stands still
+    // The times count only while the scan or the reading stands still: a
+    // reading to the end that crawled from the start through zeros the scan
+    // had no time for would take many times as long.
+    bool whileProgressing;
 };
 // A live playlist never ends, and an hour of recording is gigabytes.
 const Budget kBounded{std::chrono::milliseconds(2000), 64LL << 20, std::chrono::milliseconds(3000), 256LL << 20,
@@ -61,6 +64,8 @@ struct Bound
     long long dataEnd = -1; // past here only zeros; -1: unknown
     long long lastPos = -1;
     bool ranOut = false;
+    const std::atomic<bool>* cancel = nullptr; // ends the reading at once when set
+    bool canceled = false;
 
     static Bound Within(std::chrono::milliseconds time) { return Bound{Clock::now() + time}; }
     static Bound WhileProgressing(std::chrono::milliseconds stall)
@@ -68,6 +73,13 @@ struct Bound
         Bound b{Clock::now() + stall};
         b.stall = stall;
         return b;
+    }
+    // A new stage whose progress counts from its own start.
+    void Restart()
+    {
+        lastPos = -1;
+        if (stall.count())
+            at = Clock::now() + stall;
     }
     // The interrupt callback: the reading stops at the data's end as at the
     // file's, and when the time has run out.
@@ -80,6 +92,10 @@ struct Bound
     }
     bool TimeUp(long long pos = -1)
     {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            canceled = ranOut = true;
+        if (ranOut)
+            return true;
         const Clock::time_point now = Clock::now();
         if (stall.count() && pos > lastPos) {
             lastPos = pos;
@@ -174,7 +190,7 @@ long long ClusterAfter(int fd, long long from, long long end, Bound& bound)
     const std::size_t chunk = 1 << 20;
     const std::size_t overlap = 16;
     std::vector<unsigned char> bytes(chunk + overlap);
-    for (long long at = from; at < end && !bound.TimeUp(); at += chunk) {
+    for (long long at = from; at < end && !bound.TimeUp(at); at += chunk) {
         const ssize_t n = ::pread(fd, bytes.data(), std::size_t(std::min<long long>(bytes.size(), end - at)), at);
         if (n <= 0)
             return -1;
@@ -209,14 +225,33 @@ std::vector<std::pair<long long, long long>> DataIn(int fd, long long start, lon
     return parts;
 }
 
+// Whether the `n` bytes at `p` are all zero: compared with themselves one
+// byte on, at the speed of memory.
+bool AllZero(const unsigned char* p, std::size_t n)
+{
+    return n == 0 || (p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0);
+}
+
+// Where the last byte that is not zero in `p` (of `n`, not all zero) ends.
+std::size_t EndOfNonZero(const unsigned char* p, std::size_t n)
+{
+    const std::size_t page = 4096;
+    std::size_t end = n;
+    while (end > page && AllZero(p + end - page, page))
+        end -= page;
+    while (!p[end - 1])
+        --end;
+    return end;
+}
+
 // Where the bytes that are not zero end. A tail a writer never filled (a
 // power cut, a file system that allocates ahead) reads as zeros and holds no
-// cluster: it is stepped back over in large blocks, holes without reading.
-// -1 when the bound or `maxZeros` ran out first.
+// cluster: it is stepped back over in large blocks, holes without reading,
+// zeros at the disk's speed. -1 when the bound or `maxZeros` ran out first.
 long long DataEnd(int fd, long long size, Bound& bound, long long maxZeros)
 {
     const long long block = 64LL << 20;
-    const long long chunk = 1LL << 20;
+    const long long chunk = 8LL << 20;
     std::vector<unsigned char> bytes(chunk);
     long long zeros = 0;
     for (long long end = size; end > 0;) {
@@ -225,20 +260,25 @@ long long DataEnd(int fd, long long size, Bound& bound, long long maxZeros)
         for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
             for (long long hi = part->second; hi > part->first;) {
                 const long long lo = std::max(part->first, hi - chunk);
+                // Backwards the kernel reads nothing ahead: the next chunk
+                // is asked for while this one is looked at.
+                if (lo > part->first) {
+                    const long long ahead = std::max(part->first, lo - chunk);
+                    (void)::posix_fadvise(fd, ahead, lo - ahead, POSIX_FADV_WILLNEED);
+                }
                 const ssize_t n = ::pread(fd, bytes.data(), std::size_t(hi - lo), lo);
                 if (n != ssize_t(hi - lo))
                     return -1;
-                for (long long i = n - 1; i >= 0; --i)
-                    if (bytes[std::size_t(i)])
-                        return lo + i + 1;
+                if (!AllZero(bytes.data(), std::size_t(n)))
+                    return lo + static_cast<long long>(EndOfNonZero(bytes.data(), std::size_t(n)));
                 zeros += n;
                 hi = lo;
-                if (zeros > maxZeros || bound.TimeUp())
+                if (zeros > maxZeros || bound.TimeUp(size - lo))
                     return -1;
             }
         }
         end = start;
-        if (bound.TimeUp())
+        if (bound.TimeUp(size - end))
             return -1;
     }
     return 0;
@@ -262,6 +302,7 @@ bool EndFromLastClusters(const std::string& path, int fd, long long dataEnd, Bou
 {
     bool found = false;
     for (long long tail = kFirstTail; !found && dataEnd > 0 && !bound.TimeUp(); tail *= 4) {
+        bound.Restart();
         const long long from = std::max(0LL, dataEnd - tail);
         const long long cluster = ClusterAfter(fd, from, dataEnd, bound);
         AVFormatContext* ctx = cluster >= 0 ? OpenAgain(path, bound) : nullptr;
@@ -345,6 +386,8 @@ bool DataLimit::Past(const AVFormatContext* ctx, long long dataEnd)
 int DataLimit::Stop(void* self)
 {
     const DataLimit& limit = *static_cast<const DataLimit*>(self);
+    if (limit.cancel && limit.cancel->load(std::memory_order_relaxed))
+        return 1;
     return Past(limit.ctx, limit.dataEnd) ? 1 : 0;
 }
 
@@ -358,7 +401,7 @@ bool StatesLength(const AVFormatContext* opened)
 }
 
 FileLength MeasureLength(const std::string& path, const AVFormatContext* opened, long long startUs,
-                         LengthReading reading)
+                         LengthReading reading, const std::atomic<bool>* cancel)
 {
     FileLength length;
     // A pipe is read once, by the opening itself.
@@ -378,19 +421,25 @@ FileLength MeasureLength(const std::string& path, const AVFormatContext* opened,
         how = "measured before";
     } else {
         if (regular) {
-            Bound scan = Bound::Within(budget.scanTime);
+            Bound scan = budget.whileProgressing ? Bound::WhileProgressing(budget.scanTime)
+                                                 : Bound::Within(budget.scanTime);
+            scan.cancel = cancel;
             dataEnd = DataEnd(fd, st.st_size, scan, budget.zeroBytes);
+            scan.Restart();
             if (dataEnd >= 0 && IsMatroska(opened) && EndFromLastClusters(path, fd, dataEnd, scan, &endUs)) {
                 length.whole = true;
                 how = "measured from its last clusters";
+            } else if (scan.canceled) {
+                length.canceled = true;
             } else if (dataEnd < 0) {
                 LOG(INFO) << "'" << path << "': the end of its data was not found within the scan's bound; "
                           << "it is read from its start";
             }
         }
-        if (!length.whole) {
+        if (!length.whole && !length.canceled) {
             Bound read = budget.whileProgressing ? Bound::WhileProgressing(budget.readTime)
                                                  : Bound::Within(budget.readTime);
+            read.cancel = cancel;
             if (AVFormatContext* ctx = OpenAgain(path, read)) {
                 read.dataEnd = dataEnd;
                 if (avformat_find_stream_info(ctx, nullptr) >= 0) {
@@ -404,12 +453,17 @@ FileLength MeasureLength(const std::string& path, const AVFormatContext* opened,
             } else {
                 how = "not opened again";
             }
+            length.canceled = read.canceled;
         }
-        if (regular && length.whole && endUs != AV_NOPTS_VALUE)
+        if (regular && length.whole && !length.canceled && endUs != AV_NOPTS_VALUE)
             KeepEnd(st, endUs, dataEnd);
     }
     if (fd >= 0)
         ::close(fd);
+    if (length.canceled) {
+        LOG(INFO) << "'" << path << "': the measuring of its length was canceled";
+        return FileLength{0, false, -1, true};
+    }
     if (endUs != AV_NOPTS_VALUE)
         length.us = std::max(0LL, endUs - startUs);
     const bool zeroTail = dataEnd >= 0 && regular && dataEnd < st.st_size;

@@ -5,6 +5,7 @@
 
 #include <Zolvex/Proc/Source>
 
+#include <atomic>
 #include <string>
 
 struct AVFormatContext;
@@ -22,6 +23,8 @@ struct FileLength
     // Where the zeros that end the file (space its writer never filled)
     // begin; -1 when unknown or none.
     long long dataEnd = -1;
+    // The measuring was ended by its cancellation flag: nothing above holds.
+    bool canceled = false;
 };
 
 // Ends the reading of a file at the end of its data as at the file's end:
@@ -30,6 +33,8 @@ struct DataLimit
 {
     const AVFormatContext* ctx = nullptr;
     long long dataEnd = -1; // -1: none
+    // Set while the file is being opened: the opening ends once it is.
+    const std::atomic<bool>* cancel = nullptr;
     static int Stop(void* self);
     // Whether the reading of `ctx` has gone past `dataEnd` into the zeros.
     static bool Past(const AVFormatContext* ctx, long long dataEnd);
@@ -44,9 +49,10 @@ bool StatesLength(const AVFormatContext* opened);
 // by reading it through a second opening, as `reading` bounds it. A tail of
 // zeros (space a writer never filled) is passed over, not read. The opening
 // itself is not read. A file once measured whole is not measured again
-// while it stays as it was.
+// while it stays as it was. Setting `cancel` (from another thread) ends
+// the measuring within moments.
 FileLength MeasureLength(const std::string& path, const AVFormatContext* opened, long long startUs,
-                         LengthReading reading);
+                         LengthReading reading, const std::atomic<bool>* cancel = nullptr);
 
 } // namespace Proc
 } // namespace Zolvex

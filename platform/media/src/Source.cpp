@@ -53,7 +53,7 @@ Zolvex::Conf::SampleFormats DecodedSampleFormat(int format)
 class Demuxer
 {
 public:
-    Demuxer(const std::string& path, LengthReading reading)
+    Demuxer(const std::string& path, LengthReading reading, const std::atomic<bool>* cancel)
     {
         // Set before the opening, which hands it to the file's reading.
         m_ctx = avformat_alloc_context();
@@ -62,12 +62,16 @@ public:
         m_limit.ctx = m_ctx;
         m_ctx->interrupt_callback.callback = &DataLimit::Stop;
         m_ctx->interrupt_callback.opaque = &m_limit;
+        m_limit.cancel = cancel;
         const int opened = OpenLocalInput(&m_ctx, path);
-        if (opened < 0)
+        if (opened < 0) {
+            FailIfCanceled(path, cancel);
             FailFF("Can't open '" + path + "'", opened, ProcessingError::ERROR_INPUT_CORRUPTED);
+        }
         const int probed = avformat_find_stream_info(m_ctx, nullptr);
-        if (probed < 0) {
+        if (probed < 0 || Canceled(cancel)) {
             avformat_close_input(&m_ctx);
+            FailIfCanceled(path, cancel);
             FailFF("Can't read the tracks of '" + path + "'", probed, ProcessingError::ERROR_INPUT_CORRUPTED);
         }
         m_queues.resize(m_ctx->nb_streams);
@@ -78,7 +82,11 @@ public:
         // start; the decoders drop what lies before it.
         m_startUs = m_ctx->start_time != AV_NOPTS_VALUE ? std::max<long long>(0, m_ctx->start_time) : 0;
         if (!IsImageDemuxer(m_ctx) && !StatesLength(m_ctx)) {
-            const FileLength length = MeasureLength(path, m_ctx, m_startUs, reading);
+            const FileLength length = MeasureLength(path, m_ctx, m_startUs, reading, cancel);
+            if (length.canceled) {
+                avformat_close_input(&m_ctx);
+                FailIfCanceled(path, cancel);
+            }
             if (length.us > 0)
                 m_ctx->duration = length.us;
             m_lengthWhole = length.whole;
@@ -86,6 +94,8 @@ public:
             // search all of it for its next cluster, at the end of playing.
             m_limit.dataEnd = length.dataEnd;
         }
+        // The flag is the opener's: the reading goes on without it.
+        m_limit.cancel = nullptr;
     }
     ~Demuxer() { avformat_close_input(&m_ctx); }
     Demuxer(const Demuxer&) = delete;
@@ -131,6 +141,13 @@ public:
     }
 
 private:
+    static bool Canceled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
+    static void FailIfCanceled(const std::string& path, const std::atomic<bool>* cancel)
+    {
+        if (Canceled(cancel))
+            Fail("The opening of '" + path + "' was canceled", ProcessingError::ERROR_CANCELED);
+    }
+
     PacketPtr Next(int index)
     {
         std::deque<PacketPtr>& own = m_queues[index];
@@ -329,8 +346,8 @@ class Source : public ISource, private Zolvex::RefCountImpl
 public:
     ZOLVEX_IMPLEMENT_REFCOUNT
 
-    Source(const Zolvex::ioPath& path, LengthReading reading)
-        : m_demuxer(std::make_shared<Demuxer>(path.utf8string(), reading))
+    Source(const Zolvex::ioPath& path, LengthReading reading, const std::atomic<bool>* cancel)
+        : m_demuxer(std::make_shared<Demuxer>(path.utf8string(), reading, cancel))
     {
         typedef Zolvex::Conf::IFormatFile FF;
         AVFormatContext* ctx = m_demuxer->Context();
@@ -376,9 +393,10 @@ private:
 
 namespace ClientAPI {
 
-boost::intrusive_ptr<Zolvex::Proc::ISource> OpenSource(const Zolvex::ioPath& path, Zolvex::Proc::LengthReading reading)
+boost::intrusive_ptr<Zolvex::Proc::ISource> OpenSource(const Zolvex::ioPath& path, Zolvex::Proc::LengthReading reading,
+                                                       const std::atomic<bool>* cancel)
 {
-    return new Zolvex::Proc::Source(path, reading);
+    return new Zolvex::Proc::Source(path, reading, cancel);
 }
 
 } // namespace ClientAPI

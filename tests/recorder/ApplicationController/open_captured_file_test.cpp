@@ -7,7 +7,9 @@
 #include "RecordingControlFixture.h"
 
 #include "ApplicationController/MainMenuBar.h"
+#include "ApplicationController/RecordingOpening.h"
 #include "CaptureProject/Project.h"
+#include "../../support/held_open.h"
 #include "../../support/thread_reads.h"
 
 #include <Zolvex/App/AlertBox.h>
@@ -19,10 +21,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
 
 #include <boost/throw_exception.hpp>
 
+#include <chrono>
+#include <functional>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -33,6 +41,33 @@ QString g_chosen;
 QString Chosen(QWidget*, const QString&, const QString&, const QString&)
 {
     return g_chosen;
+}
+
+// The progress window of an opening, once it is on the screen.
+QProgressDialog* OpeningProgress()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "openingProgress" && w->isVisible())
+            return qobject_cast<QProgressDialog*>(w);
+    return nullptr;
+}
+
+// Runs `act` with the progress window once it shows, from the event loop
+// that waits for the reading; gives up after a minute.
+void WhenProgressShows(std::function<void(QProgressDialog&)> act)
+{
+    QTimer* poll = new QTimer;
+    auto started = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    QObject::connect(poll, &QTimer::timeout, [poll, act, started]() {
+        QProgressDialog* progress = OpeningProgress();
+        if (!progress && std::chrono::steady_clock::now() - *started < std::chrono::minutes(1))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (progress)
+            act(*progress);
+    });
+    poll->start(20);
 }
 
 } // namespace
@@ -186,6 +221,115 @@ TEST_F(RecordingControlTest, OpenCapturedFileShowsWhatCanBeReadAndOffersToDelete
         Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
         controller.reset();
         editor = nullptr;
+        QDir(projects).removeRecursively();
+    }
+}
+
+// While a recording opens no key or click reaches the recorder; a start
+// ends the opening and is made after it; the progress window's Cancel (or
+// Escape) and a quit end it without waiting for a reading stuck in the
+// system. Either way the recording stays on disk, unopened, and the review
+// window is never shown once a start has come.
+TEST_F(RecordingControlTest, AnOpeningEndsAtOnceForAStartACancelOrAQuit)
+{
+    struct Case
+    {
+        const char* name;
+        bool holdReading; // the reading of the file waits in the system
+        // What comes while the recording is read (with its progress window
+        // shown), or while the review window loads it.
+        std::function<void(MainController&, QProgressDialog*)> come;
+        bool starts; // a recording starts
+    } cases[] = {
+        {"CancelClicked", true,
+         [](MainController&, QProgressDialog* p) {
+             QTest::mouseClick(p->findChild<QPushButton*>(), Qt::LeftButton);
+         },
+         false},
+        {"Escape", true, [](MainController&, QProgressDialog* p) { QTest::keyClick(p, Qt::Key_Escape); }, false},
+        {"StartWhileRead", true, [](MainController& c, QProgressDialog*) { c.StartCapture(IMainController::Hotkey); },
+         true},
+        {"QuitWhileRead", true, [](MainController& c, QProgressDialog*) { c.QuitWithoutAsking(); }, false},
+        {"StartWhileLoaded", false, [](MainController& c, QProgressDialog*) { c.StartCapture(IMainController::Hotkey); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(false, true);
+        const QString folder = projects + "PindrelProject1.zpnproj/";
+        const QString file = folder + "video_1.zrec";
+        {
+            boost::shared_ptr<IProject> project = Project::CreateProject(folder.toStdString());
+            WriteRecording(file);
+            project->AddVideoSourcePath("video_1.zrec");
+        }
+        const qint64 size = QFileInfo(file).size();
+        HeldOpen held(file.toStdString());
+        if (!c.holdReading)
+            held.Release();
+        else
+            ASSERT_TRUE(held.Held()) << "leases are not available here";
+
+        bool came = false;
+        bool shownAfterStart = false;
+        MainController& controller = *this->controller;
+        const auto come = c.come;
+        if (c.holdReading) {
+            WhenProgressShows([&](QProgressDialog& progress) {
+                // The panel's record button does not take a click meanwhile.
+                QAbstractButton* record =
+                    controller.GetMainWindow()->findChild<QAbstractButton*>("startRecordingPushButton");
+                if (record)
+                    QTest::mouseClick(record, Qt::LeftButton);
+                else
+                    ADD_FAILURE() << "no record button";
+                come(controller, &progress);
+                came = true;
+            });
+        } else {
+            controller.StartCapture(IMainController::Bar);
+            controller.StopCapture(false, IMainController::Bar);
+            ASSERT_NE(nullptr, editor);
+            editor->onLoad = [&]() {
+                if (came)
+                    return;
+                come(controller, nullptr);
+                came = true;
+            };
+        }
+        const int loads = editor ? editor->loads : 0;
+        QAction* open = controller.GetMainWindow()->findChild<QAction*>("actionOpen_Captured_File");
+        ASSERT_NE(nullptr, open);
+        MainMenuBar::SetProjectChooser(&Chosen);
+        g_chosen = folder;
+        open->trigger();
+        MainMenuBar::SetProjectChooser(nullptr);
+        // The reading aside may still wait in open(): nothing waited for it.
+        EXPECT_TRUE(came);
+        EXPECT_EQ(nullptr, OpeningProgress());
+        if (editor) {
+            shownAfterStart = c.starts && editor->visible;
+            // Not shown; loaded only when it came while loading.
+            EXPECT_EQ(loads + (c.holdReading ? 0 : 1), editor->loads);
+        }
+        EXPECT_FALSE(shownAfterStart) << "the review window shows over the recording";
+        EXPECT_EQ(c.starts, controller.IsCapturing());
+        if (c.starts) {
+            EXPECT_EQ(ActionController::Capture, State());
+            EXPECT_NE(folder.toStdString(), controller.GetCurrentProject()->GetProjectPath());
+            controller.StopCapture(false, IMainController::Bar);
+        } else if (std::string(c.name) != "QuitWhileRead") {
+            EXPECT_EQ(ActionController::Idle, State());
+            EXPECT_TRUE(controller.GetMainWindow()->isVisible());
+        }
+        EXPECT_TRUE(alerts.empty()) << alerts.front().text.toStdString();
+        held.Release();
+        RecordingOpening::WaitForReadingsAside(std::chrono::seconds(30));
+        EXPECT_EQ(size, QFileInfo(file).size()) << "the recording stays as it was";
+        this->controller.reset();
+        editor = nullptr;
+        alerts.clear();
+        ForgetQuit();
         QDir(projects).removeRecursively();
     }
 }
