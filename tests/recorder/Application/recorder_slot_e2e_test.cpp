@@ -146,6 +146,7 @@ TEST_F(RecorderSlot, ARecordingStartedOverTheOpeningsBoxIsTheOneItsEndDeletes)
 
         // The record hotkey with the box up: the countdown of N begins.
         const int countdowns = recorder.Log().count("show coundown window");
+        const int starts = recorder.Log().count("SetStateCapture");
         for (int i = 0; i < 5 && recorder.Log().count("show coundown window") == countdowns; ++i) {
             Hotkey('2');
             QElapsedTimer t;
@@ -164,14 +165,18 @@ TEST_F(RecorderSlot, ARecordingStartedOverTheOpeningsBoxIsTheOneItsEndDeletes)
         if (c.end == End::Signal) {
             recorder.Signal(SIGTERM);
         } else {
-            ASSERT_TRUE(recorder.WaitForLog("SetStateCapture", 30000)) << recorder.Log().toStdString();
+            QElapsedTimer counting;
+            for (counting.start(); recorder.Log().count("SetStateCapture") == starts && recorder.Running();) {
+                ASSERT_LT(counting.elapsed(), 30000) << recorder.Log().toStdString();
+                recorder.WaitForLog("\x01never", 50);
+            }
             const std::vector<xcb_window_t> before = WindowsOf(recorder.Pid(), 0);
             xcb_window_t question = XCB_WINDOW_NONE;
             for (int i = 0; i < 5 && question == XCB_WINDOW_NONE; ++i) {
                 PressInto(panel, {kControlL}, kLetterQ);
                 question = NewWindow(recorder, before);
             }
-            ASSERT_NE(question, XCB_WINDOW_NONE) << "no question on screen";
+            ASSERT_NE(question, XCB_WINDOW_NONE) << "no question on screen\n" << recorder.Log().toStdString();
             ASSERT_TRUE(WaitUntilDrawn(question, 20000));
             Screenshot("pindrel-slot-quit-question");
             // Discard follows Stop and Keep, which has the focus.

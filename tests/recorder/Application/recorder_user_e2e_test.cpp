@@ -688,31 +688,32 @@ TEST_F(RecorderUser, SavingDeletesTheRecordingUnlessTheEditorTookIt)
             Screenshot("pindrel-keep-handed");
         }
 
-        std::vector<xcb_window_t> before = WindowsOf(recorder.Pid(), 0);
         for (int i = 0; i < 5 && !recorder.Log().contains("OnConvertButtonClicked"); ++i) {
             Click(save.center());
             recorder.WaitForLog("OnConvertButtonClicked", 3000);
         }
         ASSERT_TRUE(recorder.Log().contains("OnConvertButtonClicked")) << recorder.Log().toStdString();
-        if (edited) {
-            // The notice of the saved file; Return answers it.
-            xcb_window_t notice = XCB_WINDOW_NONE;
-            QElapsedTimer saving;
-            for (saving.start(); notice == XCB_WINDOW_NONE && saving.elapsed() < 120000 && recorder.Running();) {
-                for (xcb_window_t w : WindowsOf(recorder.Pid(), 0))
-                    if (std::find(before.begin(), before.end(), w) == before.end())
-                        notice = w;
-                recorder.WaitForLog("\x01never", 100);
+        // Until the review window has closed, what the recorder tells is
+        // answered: the notice of the saved file, a feedback prompt.
+        std::vector<xcb_window_t> answered;
+        QElapsedTimer saving;
+        for (saving.start(); WindowsOf(recorder.Pid(), 0) != std::vector<xcb_window_t>{panel};) {
+            ASSERT_LT(saving.elapsed(), 120000) << "the review window stays\n" << recorder.Log().toStdString();
+            for (xcb_window_t w : WindowsOf(recorder.Pid(), 0)) {
+                if (w == panel || w == review || std::find(answered.begin(), answered.end(), w) != answered.end())
+                    continue;
+                ASSERT_TRUE(WaitUntilDrawn(w, 20000));
+                Screenshot(edited ? "pindrel-keep-notice" : "pindrel-save-told");
+                PressInto(w, {}, kReturn);
+                answered.push_back(w);
             }
-            ASSERT_NE(notice, XCB_WINDOW_NONE) << "no notice after the save\n" << recorder.Log().toStdString();
-            ASSERT_TRUE(WaitUntilDrawn(notice, 20000));
-            Screenshot("pindrel-keep-notice");
-            EXPECT_TRUE(recorder.Log().contains("the editor holds the recording, kept in '" + project + "'"))
-                << recorder.Log().toStdString();
-            PressInto(notice, {}, kReturn);
+            recorder.WaitForLog("\x01never", 100);
         }
-        ASSERT_TRUE(WaitForPanelOnly(recorder, panel, 120000)) << "the review window stays\n"
-                                                                << recorder.Log().toStdString();
+        EXPECT_EQ(edited, recorder.Log().contains("the editor holds the recording, kept in '" + project + "'"))
+            << recorder.Log().toStdString();
+        EXPECT_EQ(edited, recorder.Log().count("the editor holds the recording") == 1);
+        if (edited)
+            EXPECT_GE(answered.size(), 1u) << "no notice after the save";
         // The saved file is there; the recording stays only when the editor has it.
         QDir results(project);
         ASSERT_TRUE(results.cdUp() && results.cdUp());
