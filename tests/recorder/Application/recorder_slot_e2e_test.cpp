@@ -40,12 +40,12 @@ bool WriteSoundOnly(const QString& file)
 class RecorderSlot : public RecorderProgram
 {
 protected:
-    // The program's newest window that is not one of `known`; none after 20 s.
-    xcb_window_t NewWindow(Recorder& recorder, const std::vector<xcb_window_t>& known)
+    // The program's newest window that is not one of `known`; none after `ms`.
+    xcb_window_t NewWindow(Recorder& recorder, const std::vector<xcb_window_t>& known, int ms = 20000)
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 20000 && recorder.Running()) {
+        while (t.elapsed() < ms && recorder.Running()) {
             const std::vector<xcb_window_t> fresh = Except(WindowsOf(recorder.Pid(), 0), known);
             if (!fresh.empty())
                 return fresh.back();
@@ -83,7 +83,7 @@ protected:
 
 TEST_F(RecorderSlot, ARecordingStartedOverTheOpeningsBoxIsTheOneItsEndDeletes)
 {
-    enum class End { Signal, Discard };
+    enum class End { Signal, Discard, CancelDelete };
     struct Case
     {
         const char* name;
@@ -92,6 +92,7 @@ TEST_F(RecorderSlot, ARecordingStartedOverTheOpeningsBoxIsTheOneItsEndDeletes)
     } const cases[] = {
         {"SIGTERM", true, End::Signal},
         {"Quit command, Discard", true, End::Discard},
+        {"Cancel, Delete", true, End::CancelDelete},
         {"SIGTERM, no earlier recording", false, End::Signal},
     };
     int n = 0;
@@ -172,17 +173,43 @@ TEST_F(RecorderSlot, ARecordingStartedOverTheOpeningsBoxIsTheOneItsEndDeletes)
             }
             const std::vector<xcb_window_t> before = WindowsOf(recorder.Pid(), 0);
             xcb_window_t question = XCB_WINDOW_NONE;
-            for (int i = 0; i < 5 && question == XCB_WINDOW_NONE; ++i) {
-                PressInto(panel, {kControlL}, kLetterQ);
-                question = NewWindow(recorder, before);
+            if (c.end == End::Discard) {
+                for (int i = 0; i < 5 && question == XCB_WINDOW_NONE; ++i) {
+                    PressInto(panel, {kControlL}, kLetterQ);
+                    question = NewWindow(recorder, before);
+                }
+            } else {
+                // Cancel: the left-most of the panel's three buttons, each an
+                // icon over its name, found from the right once the panel
+                // shows its recording face.
+                ASSERT_TRUE(WaitUntilDrawn(panel, 20000));
+                for (int i = 0; i < 5 && question == XCB_WINDOW_NONE; ++i) {
+                    const QRect box = Geometry(panel);
+                    const QRect row(box.left(), box.top() + 28, box.width(), box.height() - 28);
+                    const QImage shot = Screenshot("pindrel-slot-recording-panel");
+                    QRect word = RightmostText(shot, row);
+                    for (int k = 0; k < 2 && !word.isNull(); ++k)
+                        word = RightmostText(shot, QRect(row.topLeft(), QPoint(word.left() - 8, row.bottom())));
+                    ASSERT_FALSE(word.isNull()) << "no Cancel on the panel";
+                    Click(word.center());
+                    question = NewWindow(recorder, before, 5000);
+                }
             }
             ASSERT_NE(question, XCB_WINDOW_NONE) << "no question on screen\n" << recorder.Log().toStdString();
             ASSERT_TRUE(WaitUntilDrawn(question, 20000));
-            Screenshot("pindrel-slot-quit-question");
-            // Discard follows Stop and Keep, which has the focus.
-            PressInto(question, {}, kTab);
-            PressInto(question, {}, kSpace);
-            ASSERT_TRUE(recorder.WaitForLog("discard the recording", 20000)) << recorder.Log().toStdString();
+            Screenshot(c.end == End::Discard ? "pindrel-slot-quit-question" : "pindrel-slot-cancel-question");
+            if (c.end == End::Discard) {
+                // Discard follows Stop and Keep, which has the focus.
+                PressInto(question, {}, kTab);
+                PressInto(question, {}, kSpace);
+                ASSERT_TRUE(recorder.WaitForLog("discard the recording", 20000)) << recorder.Log().toStdString();
+            } else {
+                // Delete is the default answer.
+                PressInto(question, {}, kReturn);
+                ASSERT_TRUE(recorder.WaitForLog("deleteProject=1", 20000)) << recorder.Log().toStdString();
+                ASSERT_TRUE(recorder.WaitForLog("delete project '" + started, 20000)) << recorder.Log().toStdString();
+                Quit(recorder);
+            }
             AnswerUntilExit(recorder, before, "pindrel-slot-feedback");
         }
         ASSERT_TRUE(recorder.WaitForExit(90000)) << recorder.Log().toStdString();
