@@ -90,7 +90,6 @@ public:
     virtual bool IsLastCapturedProject() const = 0;
     virtual void TakeScreenshot(ActionSender sender) = 0;
     virtual void SetCaptureVolume(int volume) = 0;
-    virtual void DeleteCurrentProject() = 0;
     // Deletes that recording's folder, whichever is current; never the one
     // being recorded, nor the projects folder. It is current no more.
     virtual void DeleteProject(const boost::shared_ptr<IProject>& project) = 0;

@@ -85,7 +85,6 @@ public:
     bool IsLastCapturedProject() const override;
     void TakeScreenshot(ActionSender sender) override;
     void SetCaptureVolume(int volume) override;
-    void DeleteCurrentProject() override;
     void DeleteProject(const boost::shared_ptr<IProject>& project) override;
 
     void RestartApplication() override;
@@ -118,12 +117,14 @@ public:
 
     // The current project's folder name up to its first dot; null without one.
     QString GetProjectName() const;
+    // The recording under way, the capture's own; else the one last
+    // recorded or shown. Nothing is deleted for being current.
+    boost::shared_ptr<IProject> GetCurrentProject() const;
     std::string GenerateProjectPath(const std::string& folder);
 
     // What the recording road holds now; for the owner and tests.
     CountdownWindow* GetCountdownWindow() const { return m_countdownWindow; }
     IEditorWindow* GetEditorWindow() const { return m_editorWindow; }
-    boost::shared_ptr<IProject> GetCurrentProject() const { return m_currentProject; }
     int GetScreenshotsCount() const { return m_screenshotsCount; }
 
     // Where the panel of `panel` size goes beside `capture` on `screen` so
@@ -147,10 +148,11 @@ private:
     // message) it stays when its file holds something readable.
     bool DoStopCapture(bool deleteProject, ActionSender sender, const std::string& errorMessage);
     // Undoes a start that failed half-way: the user is back where he began.
-    void RollBackFailedStart(bool projectCreated);
-    // What a start did before the recording began, undone; the windows are
-    // left as they are.
-    void UndoStart(bool projectCreated);
+    void RollBackFailedStart(const boost::shared_ptr<IProject>& started);
+    // What a start did before the recording began, undone, the folder it
+    // made (`started`, when there is one) included; the windows are left as
+    // they are.
+    void UndoStart(const boost::shared_ptr<IProject>& started);
     void DeleteCountdownWindow();
     // From the start's countdown to the stop.
     bool IsRecordingUnderWay() const;
@@ -165,8 +167,7 @@ private:
     // A recording opened from disk that is empty or cannot be read: says so
     // and, when `deletable` (nothing in it plays), deletes it if the user
     // agrees; the panel is shown again.
-    void OfferToDeleteUnreadable(const boost::shared_ptr<IProject>& project,
-                                 const boost::shared_ptr<IProject>& previous, const QString& reason,
+    void OfferToDeleteUnreadable(const boost::shared_ptr<IProject>& project, const QString& reason,
                                  bool deletable = true);
     // Opens the last recording again in the review window once its file has
     // been completed in the background.
@@ -183,6 +184,7 @@ private:
     // Members in construction order; the destructor runs in reverse.
     Zolvex::RefCountImpl m_refCount;
     LinksManager* m_linksManager;
+    // The recording last started or shown, for the accessors above only.
     boost::shared_ptr<IProject> m_currentProject;
     boost::shared_ptr<IUserSettingsController> m_userSettingsController;
     boost::shared_ptr<ICaptureSourceSettingsProvider> m_captureSourceSettingsProvider;

@@ -105,7 +105,7 @@ void MainController::QuitApplication(bool mayAskFeedback)
         // Nothing has been recorded yet: the start is undone, folder and
         // all, as a start that fails is.
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": quitting in the countdown, the recording does not begin";
-        UndoStart(true);
+        UndoStart(m_captureController->GetCurrentProject());
     }
     DeleteCountdownWindow();
     if (IsCapturing()) {

@@ -141,7 +141,8 @@ void MainController::StartCapture(ActionSender sender)
     info.sender = sender;
     info.durationLimitEnabled = m_mainWindow->m_timerOptionsWidget->IsDurationLimitEnabled();
     info.countdownShown = general->IsShowCountdownWindow();
-    const boost::shared_ptr<IProject> previousProject = m_currentProject;
+    // The folder this start makes; only it is removed when the start fails.
+    boost::shared_ptr<IProject> created;
     try {
         ChooseScreenWhenNoTarget();
         const Provider::List providers = m_captureSourceSettingsProvider->GetCaptureSettings();
@@ -154,8 +155,9 @@ void MainController::StartCapture(ActionSender sender)
         info.audioSources = m_mainWindow->GetSoundDeviceIds();
         {
             boost::scoped_ptr<Zolvex::Util::ScopedFunctionCall> cursor(WaitCursor());
-            m_currentProject = Project::CreateProject(Project::GenerateProjectPath(settings.projectPath, 0));
-            m_captureController->Initialize(m_currentProject, settings, providers);
+            created = Project::CreateProject(Project::GenerateProjectPath(settings.projectPath, 0));
+            m_currentProject = created;
+            m_captureController->Initialize(created, settings, providers);
             m_actionController->SetStateModalBlock();
             // The frame windows give way to the highlight around what is recorded.
             if (m_selectAreaManager) {
@@ -189,7 +191,6 @@ void MainController::StartCapture(ActionSender sender)
         LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": " << boost::diagnostic_information(e);
         const Zolvex::Proc::ProcessingError error =
             Zolvex::Proc::ProcessingError::MakeProcessingErrorFromException(boost::current_exception());
-        const bool created = m_currentProject != previousProject;
         RollBackFailedStart(created);
         if (error.GetErrorCode() == 7) {
             LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": NoInputAudioStreamForAudioPreset";
@@ -220,7 +221,7 @@ void MainController::StartCapture(ActionSender sender)
         failed.sender = ActionSender(0);
         failed.durationMs = GetCaptureDuration().Milliseconds();
         GetStatisticsHandler().TrackCaptureFailed(general, failed, e.what());
-        RollBackFailedStart(m_currentProject != previousProject);
+        RollBackFailedStart(created);
         Zolvex::App::AlertBox::Exec(1, QString(),
                                     QObject::tr("Invalid destination path. Can't access the specified output folder"),
                                     QMessageBox::NoButton, nullptr, kDialogFlags);
@@ -243,10 +244,10 @@ void MainController::ChooseScreenWhenNoTarget()
         }
 }
 
-void MainController::RollBackFailedStart(bool projectCreated)
+void MainController::RollBackFailedStart(const boost::shared_ptr<IProject>& started)
 {
     LOG(WARNING) << BOOST_CURRENT_FUNCTION << ": back to idle";
-    UndoStart(projectCreated);
+    UndoStart(started);
     if (m_mainWindow->isMinimized())
         m_mainWindow->showNormal();
     m_mainWindow->setVisible(true);
@@ -256,15 +257,17 @@ void MainController::RollBackFailedStart(bool projectCreated)
     }
 }
 
-void MainController::UndoStart(bool projectCreated)
+void MainController::UndoStart(const boost::shared_ptr<IProject>& started)
 {
     DeleteCountdownWindow();
     if (m_captureController && m_captureController->IsCapturing())
         m_captureController->StopCapture();
-    // Only a folder this start made is removed; one recorded earlier stays.
-    if (projectCreated && m_currentProject) {
-        m_currentProject->DeleteProject();
-        m_currentProject.reset();
+    // Only the folder this start made is removed; one recorded or opened
+    // earlier stays, whatever was shown meanwhile.
+    if (started) {
+        started->DeleteProject();
+        if (m_currentProject == started)
+            m_currentProject.reset();
     }
     m_captureTrayMenu->Hide();
     m_actionController->SetStateIdle();
@@ -356,7 +359,8 @@ void MainController::ProcessCountdownNotification()
                    << boost::current_exception_diagnostic_information();
         failure = QObject::tr("The recording could not start: %1").arg(CurrentExceptionText());
     }
-    GuardedCall("MainController::ProcessCountdownNotification", [this]() { RollBackFailedStart(true); });
+    GuardedCall("MainController::ProcessCountdownNotification",
+                [this]() { RollBackFailedStart(m_captureController->GetCurrentProject()); });
     Zolvex::App::AlertBox::Exec(1, QObject::tr("Capture error"), failure, QMessageBox::Ok, nullptr, kDialogFlags);
 }
 
@@ -398,6 +402,9 @@ bool MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
               << ", errorMessage=" << errorMessage;
     Zolvex::Util::ScopedFunctionCall cursor([]() { QApplication::setOverrideCursor(Qt::WaitCursor); },
                                             []() { QApplication::restoreOverrideCursor(); }, true);
+    // The stop is about the capture's own recording, whatever was shown or
+    // opened while it ran.
+    const boost::shared_ptr<IProject> recording = m_captureController->GetCurrentProject();
     boost::shared_ptr<IGeneralSettingsController> general =
         m_userSettingsController->GetGeneralSettingsController();
     StatisticsHandler::ExtendCaptureInfo info;
@@ -422,7 +429,7 @@ bool MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
     else if (deleteProject)
         GetStatisticsHandler().TrackCaptureCanceled(general, info);
     else
-        GetStatisticsHandler().TrackCaptureFinished(m_currentProject, general, info);
+        GetStatisticsHandler().TrackCaptureFinished(recording, general, info);
 
     m_captureController->StopCapture();
     // Asked before the review window opens the file: a stop that completes
@@ -432,9 +439,8 @@ bool MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
         // The engine has completed the file as far as it could; only one
         // with nothing readable in it goes. Unless that can be told, it stays.
         completed = completed || m_captureController->WaitForStopComplete(kErrorStopWaitMs);
-        const boost::shared_ptr<IProject> project = m_captureController->GetCurrentProject();
         deleteProject =
-            completed && project && HoldsReadableRecording(*project).verdict == Readability::NothingPlayable;
+            completed && recording && HoldsReadableRecording(*recording).verdict == Readability::NothingPlayable;
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": " << (deleteProject ? "nothing readable was recorded"
                                                                         : "the recording up to the error stays");
     }
@@ -450,17 +456,17 @@ bool MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
         m_mainWindow->showNormal();
     bool showPanel = true;
     if (deleteProject) {
-        DeleteCurrentProject();
+        DeleteProject(recording);
     } else if (quitting) {
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": the recording stays in '"
-                  << (m_currentProject ? m_currentProject->GetProjectPath() : std::string()) << "'";
+                  << (recording ? recording->GetProjectPath() : std::string()) << "'";
         showPanel = false;
     } else {
-        ShowInReviewWindow(m_captureController->GetCurrentProject(), completed);
+        ShowInReviewWindow(recording, completed);
         // Without a review window the panel stays the user's way back.
         showPanel = m_editorWindow == nullptr;
         if (m_editorWindow && !completed)
-            ReloadWhenRecordingComplete(m_captureController->GetCurrentProject());
+            ReloadWhenRecordingComplete(recording);
     }
     m_mainWindow->SetMainWindowMode(Idle);
     m_mainWindow->setVisible(showPanel);
@@ -509,7 +515,7 @@ void MainController::ForceStopCaptureWithError(const QString& errorMessage)
                 text += "\n\n" + QObject::tr("What was recorded up to the error has been kept.");
         } else if (m_mainWindow->GetMainWindowMode() == Starting) {
             // Failed before the engine ran: nothing to stop, but back to idle.
-            RollBackFailedStart(true);
+            RollBackFailedStart(m_captureController->GetCurrentProject());
         } else {
             // Nothing of ours was running: the state the error found comes back.
             m_actionController->SetState(before);

@@ -97,10 +97,9 @@ void MainController::LoadProject(const std::string& projectPath)
     }
     m_screenshotsCount = 0;
     const boost::shared_ptr<IProject> project = Project::OpenProject(projectPath + "/");
-    const boost::shared_ptr<IProject> previous = m_currentProject;
     if (!HoldsRecordedData(*project)) {
         LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": the recording is empty '" << projectPath << "'";
-        OfferToDeleteUnreadable(project, previous, QString());
+        OfferToDeleteUnreadable(project, QString());
         return;
     }
     // Reading what a recording holds, and the length of one a killed
@@ -139,13 +138,13 @@ void MainController::LoadProject(const std::string& projectPath)
         LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": the recording could not be read '" << projectPath
                    << "': " << readable->reason;
         EndOpening(nullptr);
-        OfferToDeleteUnreadable(project, previous, QString::fromUtf8(readable->reason.c_str()), false);
+        OfferToDeleteUnreadable(project, QString::fromUtf8(readable->reason.c_str()), false);
         return;
     }
     if (readable->verdict == Readability::NothingPlayable) {
         EndOpening(nullptr);
         LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": nothing in the recording can be read '" << projectPath << "'";
-        OfferToDeleteUnreadable(project, previous, QObject::tr("nothing in it can be played."));
+        OfferToDeleteUnreadable(project, QObject::tr("nothing in it can be played."));
         return;
     }
     try {
@@ -158,9 +157,8 @@ void MainController::LoadProject(const std::string& projectPath)
                         QObject::tr("The recording in \"%1\" could not be shown: %2").arg(folder, CurrentExceptionText()),
                         nullptr)
             .Exec();
-        // The review window, if any, still holds what it showed before.
-        const bool same = previous && previous->GetProjectPath() == project->GetProjectPath();
-        m_currentProject = same ? boost::shared_ptr<IProject>() : previous;
+        // The review window, if any, still holds what it showed before; a
+        // recording started meanwhile keeps the panel.
         ShowMainWindow();
     }
     // A start that came while the review window loaded it.
@@ -181,8 +179,7 @@ bool MainController::EndOpening(ActionSender* start)
     return started;
 }
 
-void MainController::OfferToDeleteUnreadable(const boost::shared_ptr<IProject>& project,
-                                             const boost::shared_ptr<IProject>& previous, const QString& reason,
+void MainController::OfferToDeleteUnreadable(const boost::shared_ptr<IProject>& project, const QString& reason,
                                              bool deletable)
 {
     const QString folder = QDir::toNativeSeparators(QString::fromUtf8(project->GetProjectPath().c_str()));
@@ -209,12 +206,9 @@ void MainController::OfferToDeleteUnreadable(const boost::shared_ptr<IProject>& 
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": deleting '" << project->GetProjectPath() << "'";
         DeleteProject(project);
     }
-    // A recording started meanwhile is the current project now.
+    // A recording started meanwhile keeps the panel.
     if (IsRecordingUnderWay())
         return;
-    // The review window, if any, still holds what it showed before.
-    const bool same = previous && previous->GetProjectPath() == project->GetProjectPath();
-    m_currentProject = same ? boost::shared_ptr<IProject>() : previous;
     ShowMainWindow();
 }
 
@@ -238,7 +232,6 @@ void MainController::ShowInReviewWindow(const boost::shared_ptr<IProject>& proje
         if (m_opening)
             m_opening->Finish();
     }, true);
-    m_currentProject = project;
     if (m_editorWindow) {
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": hide editor window";
         m_editorWindow->SetWindowVisible(false);
@@ -251,6 +244,7 @@ void MainController::ShowInReviewWindow(const boost::shared_ptr<IProject>& proje
         // the capture panel remains the user's window.
         LOG(WARNING) << BOOST_CURRENT_FUNCTION << ": review window unavailable, project kept at '"
                      << (project ? project->GetProjectPath() : std::string()) << "'";
+        m_currentProject = project;
         return;
     }
     m_editorWindow->SetConvertationSettingsController(m_userSettingsController->GetConvertationSettingsController());
@@ -271,6 +265,8 @@ void MainController::ShowInReviewWindow(const boost::shared_ptr<IProject>& proje
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": a recording starts; the review window stays hidden";
         return;
     }
+    // Current once shown: one the window could not show never was.
+    m_currentProject = project;
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": review window opens '" << (project ? project->GetProjectPath() : std::string())
               << "'";
     m_editorWindow->SetTakenScreenshotsCount(m_screenshotsCount);
@@ -284,14 +280,6 @@ bool MainController::IsLastCapturedProject() const
 {
     return m_editorWindow && m_captureController && m_editorWindow->GetMediaProject() &&
         m_editorWindow->GetMediaProject() == m_captureController->GetCurrentProject();
-}
-
-void MainController::DeleteCurrentProject()
-{
-    LOG(INFO) << BOOST_CURRENT_FUNCTION;
-    const boost::shared_ptr<IProject> project = m_currentProject;
-    DeleteProject(project);
-    m_currentProject.reset();
 }
 
 void MainController::DeleteProject(const boost::shared_ptr<IProject>& project)
@@ -313,15 +301,23 @@ void MainController::DeleteProject(const boost::shared_ptr<IProject>& project)
     } else {
         project->DeleteProject();
     }
-    if (m_currentProject == project)
+    if (m_currentProject && (m_currentProject == project || m_currentProject->GetProjectPath() == path))
         m_currentProject.reset();
+}
+
+boost::shared_ptr<IProject> MainController::GetCurrentProject() const
+{
+    if (IsRecordingUnderWay() && m_captureController)
+        return m_captureController->GetCurrentProject();
+    return m_currentProject;
 }
 
 QString MainController::GetProjectName() const
 {
-    if (!m_currentProject)
+    const boost::shared_ptr<IProject> current = GetCurrentProject();
+    if (!current)
         return QString();
-    const QString name = QDir(QString::fromStdString(m_currentProject->GetProjectPath())).dirName();
+    const QString name = QDir(QString::fromStdString(current->GetProjectPath())).dirName();
     return name.section(QLatin1Char('.'), 0, 0);
 }
 

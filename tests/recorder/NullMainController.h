@@ -39,7 +39,6 @@ public:
     bool IsLastCapturedProject() const override { return false; }
     void TakeScreenshot(ActionSender) override {}
     void SetCaptureVolume(int) override {}
-    void DeleteCurrentProject() override {}
     void DeleteProject(const boost::shared_ptr<Zolvex::Pindrel::IProject>&) override {}
 
     void RestartApplication() override {}

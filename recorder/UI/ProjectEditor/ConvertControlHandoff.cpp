@@ -18,6 +18,7 @@
 #include <Zolvex/App/AlertBox.h>
 #include <Zolvex/Util/Utils.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
@@ -173,6 +174,26 @@ void ConvertControlWidget::StopWaitingForEditor()
     // A confirmation that comes later belongs to no hand-off.
     Zolvex::App::Handoff::DropReceipt(Zolvex::Util::Utf8ToQString(m_awaitedFile));
     m_awaitedFile.clear();
+}
+
+bool ConvertControlWidget::IsHeldByEditor(const boost::shared_ptr<IProject>& project)
+{
+    // A confirmation that came in since the last look counts.
+    CheckEditorReceipt();
+    return m_handedToEditor && project && GetEditorWindow().GetProject() == project;
+}
+
+void ConvertControlWidget::TellKeptForEditor(const boost::shared_ptr<IProject>& project)
+{
+    const QString folder = QDir::toNativeSeparators(Zolvex::Util::Utf8ToQString(project->GetProjectPath()));
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": the editor holds the recording, kept in '" << project->GetProjectPath()
+              << "'";
+    Zolvex::App::AlertBox::Exec(Zolvex::App::AlertBox::Information, tr("Saved"),
+                                tr("The recording has been saved as \"%1\".\n\nThe recording in \"%2\" has not been "
+                                   "deleted: Zolvex Dorun is editing it. Delete it once you no longer need it in "
+                                   "Zolvex Dorun.")
+                                    .arg(QDir::toNativeSeparators(m_outputPath), folder),
+                                QMessageBox::Ok, this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 }
 
 void ConvertControlWidget::OnDeleteButtonClicked()

@@ -346,9 +346,13 @@ void ConvertControlWidget::OnConversionStatusChanged(int status)
         main.GetStatisticsHandler().TrackTranscoding(true, GetCurrentPreset(), info);
         ShowOptions();
         if (GeneralSettings(main)->IsDeleteProjectAfterConversion() && m_savedProject) {
-            if (window.GetProject() == m_savedProject)
-                window.GetPlayerWidget()->UnloadFile();
-            main.DeleteProject(m_savedProject);
+            if (IsHeldByEditor(m_savedProject)) {
+                TellKeptForEditor(m_savedProject);
+            } else {
+                if (window.GetProject() == m_savedProject)
+                    window.GetPlayerWidget()->UnloadFile();
+                main.DeleteProject(m_savedProject);
+            }
         }
         m_savedProject.reset();
         Zolvex::Util::ExploreSingleFile(m_outputPath);

@@ -107,6 +107,11 @@ private:
     void OnEditorReceiptOverdue();
     void ShowNotTakenBox();
     void StopWaitingForEditor();
+    // Whether the movie editor has taken the recording of `project` into a
+    // project of its own, as far as this window knows: it must not go then.
+    bool IsHeldByEditor(const boost::shared_ptr<IProject>& project);
+    // The saved file's notice, saying why the recording stays after all.
+    void TellKeptForEditor(const boost::shared_ptr<IProject>& project);
     QString RowText(const boost::intrusive_ptr<const Zolvex::Conf::IPreset>& preset) const;
 
     Ui_ConvertControlWidget* m_ui;

@@ -4,6 +4,7 @@
 #include "RecorderProgramFixture.h"
 
 #include <QFileInfo>
+#include <QSettings>
 
 #ifdef ZV_RECORDER_HAS_PANEL
 namespace {
@@ -629,5 +630,106 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
     EXPECT_FALSE(EditorLog(otherLogs, &otherPid).contains("File handed over"));
     otherEditor.kill();
     otherEditor.waitForFinished(10000);
+}
+#endif
+
+#ifdef ZV_RECORDER_HAS_PANEL
+// With "Delete temporary video files after conversion" ticked, Save deletes
+// the recording, unless the editor has taken it: then it stays, and the
+// notice of the saved file says why.
+TEST_F(RecorderUser, SavingDeletesTheRecordingUnlessTheEditorTookIt)
+{
+    const QString editorLogs = home.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(editorLogs));
+    env.insert("TMPDIR", editorLogs);
+    env.insert("GLOG_logbufsecs", "0");
+    {
+        QSettings settings(home.filePath("config/Zolvex/Pindrelpindrel1.conf"), QSettings::IniFormat);
+        settings.setValue("delete_project_after_conversion", true);
+    }
+    for (const bool edited : {true, false}) {
+        SCOPED_TRACE(edited ? "the editor took it" : "no editor");
+        Recorder recorder(env);
+        xcb_window_t panel = XCB_WINDOW_NONE, review = XCB_WINDOW_NONE;
+        QString project;
+        qint64 recordedMs = 0;
+        ASSERT_NO_FATAL_FAILURE(RecordToReview(recorder, 3000, panel, project, review, recordedMs));
+        QRect save, edit;
+        ASSERT_NO_FATAL_FAILURE(FindSaveAndEdit(review, "pindrel-keep-review", save, edit));
+        qint64 editor = 0;
+        if (edited) {
+            for (int i = 0; i < 5 && !recorder.Log().contains("try add file"); ++i) {
+                Click(edit.center());
+                recorder.WaitForLog("try add file", 3000);
+            }
+            // The editor starts with the recording; the user closes its
+            // new-project dialog, and the recording goes into its project.
+            QElapsedTimer started;
+            for (started.start(); EditorLog(editorLogs, &editor).isEmpty();) {
+                ASSERT_LT(started.elapsed(), 30000) << "no editor started\n" << recorder.Log().toStdString();
+                QThread::msleep(100);
+            }
+            std::vector<xcb_window_t> editorWindows = WindowsOf(editor, 30000);
+            for (int i = 0; i < 50 && editorWindows.size() < 2; ++i) {
+                QThread::msleep(100);
+                editorWindows = WindowsOf(editor, 0);
+            }
+            ASSERT_EQ(2u, editorWindows.size()) << "the window and its new-project dialog";
+            auto area = [&](xcb_window_t w) { return Geometry(w).width() * Geometry(w).height(); };
+            const xcb_window_t dialog =
+                area(editorWindows[0]) < area(editorWindows[1]) ? editorWindows[0] : editorWindows[1];
+            for (int i = 0; i < 10 && WindowsOf(editor, 0).size() > 1; ++i) {
+                PressInto(dialog, {}, 0xff1b);
+                QThread::msleep(300);
+            }
+            // Delete has turned into Retry.
+            ASSERT_TRUE(recorder.WaitForLog("file added success", 60000)) << recorder.Log().toStdString();
+            ASSERT_TRUE(WaitUntilDrawn(review, 20000));
+            Screenshot("pindrel-keep-handed");
+        }
+
+        for (int i = 0; i < 5 && !recorder.Log().contains("OnConvertButtonClicked"); ++i) {
+            Click(save.center());
+            recorder.WaitForLog("OnConvertButtonClicked", 3000);
+        }
+        ASSERT_TRUE(recorder.Log().contains("OnConvertButtonClicked")) << recorder.Log().toStdString();
+        // Until the review window has closed, what the recorder tells is
+        // answered: the notice of the saved file, a feedback prompt.
+        std::vector<xcb_window_t> answered;
+        QElapsedTimer saving;
+        for (saving.start(); WindowsOf(recorder.Pid(), 0) != std::vector<xcb_window_t>{panel};) {
+            ASSERT_LT(saving.elapsed(), 120000) << "the review window stays\n" << recorder.Log().toStdString();
+            for (xcb_window_t w : WindowsOf(recorder.Pid(), 0)) {
+                if (w == panel || w == review || std::find(answered.begin(), answered.end(), w) != answered.end())
+                    continue;
+                ASSERT_TRUE(WaitUntilDrawn(w, 20000));
+                Screenshot(edited ? "pindrel-keep-notice" : "pindrel-save-told");
+                PressInto(w, {}, kReturn);
+                answered.push_back(w);
+            }
+            recorder.WaitForLog("\x01never", 100);
+        }
+        EXPECT_EQ(edited, recorder.Log().contains("the editor holds the recording, kept in '" + project + "'"))
+            << recorder.Log().toStdString();
+        EXPECT_EQ(edited, recorder.Log().count("the editor holds the recording") == 1);
+        if (edited)
+            EXPECT_GE(answered.size(), 1u) << "no notice after the save";
+        // The saved file is there; the recording stays only when the editor has it.
+        QDir results(project);
+        ASSERT_TRUE(results.cdUp() && results.cdUp());
+        const QString name = QDir(project).dirName().remove(".zpnproj");
+        const QStringList saved = results.entryList({name + ".*"}, QDir::Files);
+        ASSERT_EQ(1, saved.size()) << results.path().toStdString();
+        EXPECT_FALSE(Probe(results.filePath(saved.front())).isEmpty());
+        EXPECT_EQ(edited, QFileInfo::exists(project + "video_1.zrec")) << recorder.Log().toStdString();
+        EXPECT_EQ(edited, !recorder.Log().contains("delete project '" + project)) << recorder.Log().toStdString();
+        if (edited) {
+            const QStringList probed = Probe(project + "video_1.zrec").split('\n');
+            ASSERT_GE(probed.size(), 2);
+            EXPECT_NEAR(recordedMs / 1000.0, probed.last().toDouble(), 1.0);
+            ::kill(pid_t(editor), SIGKILL);
+        }
+        QuitAfterReview(recorder);
+    }
 }
 #endif

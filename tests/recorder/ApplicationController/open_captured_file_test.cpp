@@ -333,3 +333,127 @@ TEST_F(RecordingControlTest, AnOpeningEndsAtOnceForAStartACancelOrAQuit)
         QDir(projects).removeRecursively();
     }
 }
+
+// A recording started with an opening's box up is the one its end is about:
+// a quit in the countdown, a Discard, a Cancel > Delete or a start that fails
+// deletes that one, never the recording made or opened before.
+TEST_F(RecordingControlTest, ARecordingStartedOverAnOpeningsBoxIsTheOneItsEndDeletes)
+{
+    enum class Box { NotShown, Unreadable, Empty };
+    enum class End { QuitInCountdown, Discard, CancelDelete, StartFails };
+    struct Case
+    {
+        const char* name;
+        bool earlier; // a recording P was made before
+        Box box;
+        End end;
+    } cases[] = {
+        {"NotShownQuitInCountdown", true, Box::NotShown, End::QuitInCountdown},
+        {"NotShownDiscard", true, Box::NotShown, End::Discard},
+        {"NotShownCancelDelete", true, Box::NotShown, End::CancelDelete},
+        {"NotShownStartFails", true, Box::NotShown, End::StartFails},
+        {"NoEarlierNotShownQuitInCountdown", false, Box::NotShown, End::QuitInCountdown},
+        {"NoEarlierNotShownDiscard", false, Box::NotShown, End::Discard},
+        {"UnreadableQuitInCountdown", true, Box::Unreadable, End::QuitInCountdown},
+        {"EmptyCancelDelete", true, Box::Empty, End::CancelDelete},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A review window that cannot show Q.
+        Make(true, true, [this](IMainController&) -> IEditorWindow* {
+            editor = new FakeEditorWindow();
+            editor->onLoad = [this]() {
+                if (editor->project && editor->project->GetProjectPath().find("Q.zpnproj") != std::string::npos)
+                    BOOST_THROW_EXCEPTION(Zolvex::AddStack("the player failed"));
+            };
+            return editor;
+        });
+        QString earlier;
+        if (c.earlier) {
+            controller->StartCapture(IMainController::Bar);
+            while (controller->GetCountdownWindow())
+                Tick();
+            controller->StopCapture(false, IMainController::Bar);
+            ASSERT_NE(nullptr, editor);
+            earlier = QString::fromStdString(engine->project->GetProjectPath());
+            // The user closes the review window.
+            editor->SetWindowVisible(false);
+            controller->ShowMainWindow();
+        }
+        const QString q = projects + "Q.zpnproj/";
+        {
+            boost::shared_ptr<IProject> project = Project::CreateProject(q.toStdString());
+            QFile out(q + "video_1.zrec");
+            if (c.box == Box::NotShown)
+                WriteRecording(out.fileName());
+            else
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            if (c.box == Box::Unreadable)
+                out.write("garbage");
+            out.close();
+            project->AddVideoSourcePath("video_1.zrec");
+        }
+
+        QString started;
+        QStringList texts;
+        Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
+            texts << box.text();
+            if (box.text().contains("Q.zpnproj")) {
+                // Ctrl+Alt+2 with the box up: it closes unanswered.
+                controller->StartCapture(IMainController::Hotkey);
+                started = QString::fromStdString(engine->project->GetProjectPath());
+                return box.isVisible() ? box.button(QMessageBox::Ok) : nullptr;
+            }
+            for (QAbstractButton* b : box.buttons())
+                if (b->text().remove('&') == "Discard")
+                    return b;
+            return box.button(QMessageBox::Ok) ? box.button(QMessageBox::Ok) : box.buttons().value(0);
+        });
+        QAction* open = controller->GetMainWindow()->findChild<QAction*>("actionOpen_Captured_File");
+        ASSERT_NE(nullptr, open);
+        MainMenuBar::SetProjectChooser(&Chosen);
+        g_chosen = q;
+        open->trigger();
+        MainMenuBar::SetProjectChooser(nullptr);
+        ASSERT_FALSE(texts.isEmpty()) << "no box about Q";
+        ASSERT_FALSE(started.isEmpty());
+        ASSERT_NE(started, earlier);
+        ASSERT_NE(nullptr, controller->GetCountdownWindow()) << "the countdown of the new recording runs";
+        EXPECT_EQ(controller->GetProjectName(), QDir(started).dirName().section('.', 0, 0));
+
+        switch (c.end) {
+        case End::QuitInCountdown:
+            controller->QuitWithoutAsking();
+            break;
+        case End::Discard:
+            while (controller->GetCountdownWindow())
+                Tick();
+            ASSERT_TRUE(controller->IsCapturing());
+            controller->RequestQuit();
+            ASSERT_TRUE(texts.last().startsWith("A recording is running")) << texts.last().toStdString();
+            break;
+        case End::CancelDelete:
+            while (controller->GetCountdownWindow())
+                Tick();
+            ASSERT_TRUE(controller->IsCapturing());
+            controller->StopCapture(true, IMainController::Bar);
+            break;
+        case End::StartFails:
+            engine->ready = false;
+            while (controller->GetCountdownWindow())
+                Tick();
+            break;
+        }
+        EXPECT_FALSE(controller->IsCapturing());
+        EXPECT_FALSE(QFileInfo::exists(started)) << "the recording ended was kept: " << started.toStdString();
+        if (c.earlier)
+            EXPECT_TRUE(QFileInfo::exists(earlier + "video_1.zrec")) << "the earlier recording was deleted";
+        EXPECT_TRUE(QFileInfo::exists(q + "video_1.zrec")) << "the box was not answered, yet Q went";
+
+        Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
+        controller.reset();
+        editor = nullptr;
+        ForgetQuit();
+        QDir(projects).removeRecursively();
+    }
+}

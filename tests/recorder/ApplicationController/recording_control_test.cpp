@@ -412,8 +412,8 @@ TEST_F(RecordingControlTest, OpenCapturedFileTakesOnlyARecordingsFolderAndDelete
     }
     EXPECT_FALSE(QFileInfo::exists(projects + "project.zpnproj")) << "a project file written into the folder";
     EXPECT_FALSE(QFileInfo::exists(projects + "PindrelProject3.zpnproj/project.zpnproj"));
-    // Delete then finds no project of that folder's.
-    controller->DeleteCurrentProject();
+    // No project of that folder's became current.
+    EXPECT_FALSE(controller->GetCurrentProject());
     EXPECT_TRUE(QFileInfo::exists(recording1));
     EXPECT_TRUE(QFileInfo::exists(recording2));
 
@@ -425,7 +425,7 @@ TEST_F(RecordingControlTest, OpenCapturedFileTakesOnlyARecordingsFolderAndDelete
     ASSERT_NE(nullptr, editor);
     EXPECT_EQ(1, editor->loads);
     EXPECT_EQ(ActionController::Preview, State());
-    controller->DeleteCurrentProject();
+    controller->DeleteProject(editor->project);
     EXPECT_FALSE(QFileInfo::exists(projects + "PindrelProject2.zpnproj"));
     EXPECT_TRUE(QFileInfo::exists(recording1));
     MainMenuBar::SetProjectChooser(nullptr);
@@ -438,8 +438,9 @@ TEST_F(RecordingControlTest, DeleteNeverTakesTheProjectsFolder)
     projects = dir.filePath("Captures.zpnproj") + "/";
     general->SetProjectsFolderPath(projects);
     ASSERT_TRUE(QDir().mkpath(projects));
-    controller->LoadProject(Project::OpenProject(projects.toStdString()));
-    controller->DeleteCurrentProject();
+    const boost::shared_ptr<IProject> folder = Project::OpenProject(projects.toStdString());
+    controller->LoadProject(folder);
+    controller->DeleteProject(folder);
     EXPECT_TRUE(QFileInfo(projects).isDir());
 }
 

@@ -55,13 +55,6 @@ public:
     boost::shared_ptr<Zolvex::App::DorunCommunication> GetDorunCommun() override { return link; }
     void ShowMainWindow() override { ++mainShown; }
     void NotifyBeforeCloseProject() override { ++notices; }
-    void DeleteCurrentProject() override
-    {
-        ++deletes;
-        if (project)
-            project->DeleteProject();
-        project.reset();
-    }
     void DeleteProject(const boost::shared_ptr<IProject>& which) override
     {
         ++deletes;

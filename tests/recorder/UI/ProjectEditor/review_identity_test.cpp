@@ -83,4 +83,56 @@ TEST_F(ReviewFixture, ADeleteQuestionClosedUnansweredDeletesNothing)
     EXPECT_EQ(controller->deletes, 0);
 }
 
+// With "delete after saving" on, a save deletes the recording unless the
+// movie editor has taken it into a project: then it stays, and the notice
+// of the saved file says why, once.
+TEST_F(ReviewFixture, ASaveKeepsTheRecordingTheEditorTookAndSaysWhy)
+{
+    struct
+    {
+        const char* name;
+        bool edited; // Edit was pressed and the editor took the recording
+    } const cases[] = {{"Edited", true}, {"NotEdited", false}};
+    int n = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        controller->deletes = 0;
+        settings->SetDeleteProjectAfterConversion(true);
+        const QString stayFile = dir.filePath("editor-stays");
+        const std::string name = "PindrelProject" + std::to_string(++n) + ".zpnproj";
+        boost::shared_ptr<IProject> project = MakeProject(name, "short.mkv");
+        const QString folder = QString::fromStdString(project->GetProjectPath());
+        Show(project);
+        project.reset();
+        if (c.edited) {
+            // The editor stays while this file exists, and takes the file at once.
+            ASSERT_TRUE(QFile(stayFile).open(QIODevice::WriteOnly));
+            qputenv("FAKE_DORUN_STAY", QFile::encodeName(stayFile));
+            qputenv("FAKE_DORUN_TAKE", "1");
+            controller->link.reset(new Zolvex::App::DorunCommunication(FAKE_EDITOR_BINARY));
+            Form().editButton->click();
+            QTRY_VERIFY_WITH_TIMEOUT(Panel().IsHandedToEditor(), 20000);
+        }
+        ChoosePreset("mkv_h264_source");
+        Form().convertButton->click();
+        const QString saved = results + QString::fromStdString(name).remove(".zpnproj") + ".mkv";
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(saved) && !window->isVisible(), 120000);
+        EXPECT_EQ(QFileInfo::exists(folder + "video_1.mkv"), c.edited);
+        EXPECT_EQ(controller->deletes, c.edited ? 0 : 1);
+        if (c.edited) {
+            ASSERT_EQ(boxes.size(), 1u) << "told once";
+            EXPECT_TRUE(boxes[0].contains("Zolvex Dorun is editing it")) << boxes[0].toStdString();
+            EXPECT_TRUE(boxes[0].contains(QDir::toNativeSeparators(saved))) << boxes[0].toStdString();
+            EXPECT_TRUE(boxes[0].contains(QDir::toNativeSeparators(folder))) << boxes[0].toStdString();
+        } else {
+            EXPECT_TRUE(boxes.empty()) << boxes[0].toStdString();
+        }
+        controller->link.reset();
+        QFile::remove(stayFile);
+        qunsetenv("FAKE_DORUN_TAKE");
+        qunsetenv("FAKE_DORUN_STAY");
+    }
+}
+
 } // namespace
