@@ -150,7 +150,13 @@ StatisticsHandler::WatchList MakeWatchList()
 
 } // namespace
 
-const StatisticsHandler::WatchList StatisticsHandler::s_watchingPreferences = MakeWatchList();
+// Made on first use: the keys it names are other files' statics, which a
+// static of this file could find not yet made.
+const StatisticsHandler::WatchList& StatisticsHandler::WatchingPreferences()
+{
+    static const WatchList list = MakeWatchList();
+    return list;
+}
 
 boost::shared_ptr<Zolvex::Util::ScopedFunctionCall> CreateTrackerInitializer(bool initializeNow)
 {
@@ -411,8 +417,9 @@ void StatisticsHandler::TrackChooseFramePreset(const std::string& presetName)
 void StatisticsHandler::ReportChange(const std::string& key, const QVariant& value, const std::string& text,
                                      bool hadOld)
 {
-    const auto it = s_watchingPreferences.find(key);
-    if (it == s_watchingPreferences.end())
+    const WatchList& watched = WatchingPreferences();
+    const auto it = watched.find(key);
+    if (it == watched.end())
         return;
     if (!hadOld && it->second.first == value)
         return;

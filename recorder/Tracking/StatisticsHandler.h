@@ -59,7 +59,7 @@ public:
     };
 
     // Preferences whose changes are reported: settings key -> (default, statistics key).
-    static const WatchList s_watchingPreferences;
+    static const WatchList& WatchingPreferences();
 
     StatisticsHandler();
     // A copy shares the settings and the tracker initializer, is not an
