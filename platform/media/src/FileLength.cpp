@@ -335,43 +335,85 @@ struct Measured
     // A rewrite in place can set the size and the modification time back;
     // the change time only the system sets.
     struct timespec changed;
+    // What the length was read from: the file's first bytes and the last
+    // ones before the end of its data. The change time moves for more than a
+    // rewrite (a second name given to the file, its permissions), and then
+    // these tell whether it still holds what was measured.
+    std::uint64_t content;
     long long endUs;
     long long dataEnd;
 };
 std::mutex s_measuredMutex;
 std::deque<Measured> s_measured;
 const std::size_t kMeasuredKept = 32;
+const long long kContentHead = 64LL << 10;
+const long long kContentTail = 1LL << 20;
 
 bool SameTime(const struct timespec& a, const struct timespec& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool SameFile(const Measured& m, const struct stat& st)
+// FNV-1a over the bytes of [from, to) of `fd`; `hash` goes on from an
+// earlier range. False when they could not all be read.
+bool HashRange(int fd, long long from, long long to, std::uint64_t* hash)
 {
-    return m.dev == st.st_dev && m.ino == st.st_ino && m.size == st.st_size && SameTime(m.modified, st.st_mtim) &&
-        SameTime(m.changed, st.st_ctim);
+    std::vector<unsigned char> bytes(std::size_t(std::min<long long>(std::max(0LL, to - from), 256LL << 10)));
+    for (long long at = from; at < to;) {
+        const ssize_t n = ::pread(fd, bytes.data(), std::size_t(std::min<long long>(bytes.size(), to - at)), at);
+        if (n <= 0)
+            return false;
+        for (ssize_t i = 0; i < n; ++i)
+            *hash = (*hash ^ bytes[std::size_t(i)]) * 1099511628211ULL;
+        at += n;
+    }
+    return true;
 }
 
-bool KnownEnd(const struct stat& st, long long* endUs, long long* dataEnd)
+// 0 when unreadable: it then matches nothing but itself, and a change time
+// that moved counts as a new file.
+std::uint64_t ContentOf(int fd, off_t size, long long dataEnd)
+{
+    const long long end = dataEnd >= 0 ? std::min<long long>(dataEnd, size) : size;
+    std::uint64_t hash = 14695981039346656037ULL;
+    const long long head = std::min(kContentHead, end);
+    if (!HashRange(fd, 0, head, &hash) || !HashRange(fd, std::max(head, end - kContentTail), end, &hash))
+        return 0;
+    return hash == 0 ? 1 : hash;
+}
+
+bool SameFile(const Measured& m, const struct stat& st)
+{
+    return m.dev == st.st_dev && m.ino == st.st_ino && m.size == st.st_size && SameTime(m.modified, st.st_mtim);
+}
+
+bool KnownEnd(int fd, const struct stat& st, long long* endUs, long long* dataEnd)
 {
     std::lock_guard<std::mutex> lock(s_measuredMutex);
-    for (const Measured& m : s_measured)
-        if (SameFile(m, st)) {
-            *endUs = m.endUs;
-            *dataEnd = m.dataEnd;
-            return true;
+    for (Measured& m : s_measured) {
+        if (!SameFile(m, st))
+            continue;
+        if (!SameTime(m.changed, st.st_ctim)) {
+            const std::uint64_t content = ContentOf(fd, st.st_size, m.dataEnd);
+            if (content == 0 || content != m.content)
+                return false;
+            m.changed = st.st_ctim;
         }
+        *endUs = m.endUs;
+        *dataEnd = m.dataEnd;
+        return true;
+    }
     return false;
 }
 
-void KeepEnd(const struct stat& st, long long endUs, long long dataEnd)
+void KeepEnd(int fd, const struct stat& st, long long endUs, long long dataEnd)
 {
+    const std::uint64_t content = ContentOf(fd, st.st_size, dataEnd);
     std::lock_guard<std::mutex> lock(s_measuredMutex);
     s_measured.erase(std::remove_if(s_measured.begin(), s_measured.end(),
                                     [&](const Measured& m) { return m.dev == st.st_dev && m.ino == st.st_ino; }),
                      s_measured.end());
-    s_measured.push_front(Measured{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, endUs, dataEnd});
+    s_measured.push_front(Measured{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, content, endUs, dataEnd});
     if (s_measured.size() > kMeasuredKept)
         s_measured.pop_back();
 }
@@ -416,7 +458,7 @@ FileLength MeasureLength(const std::string& path, const AVFormatContext* opened,
     struct stat st;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && KnownEnd(st, &endUs, &dataEnd)) {
+    if (regular && KnownEnd(fd, st, &endUs, &dataEnd)) {
         length.whole = true;
         how = "measured before";
     } else {
@@ -456,7 +498,7 @@ FileLength MeasureLength(const std::string& path, const AVFormatContext* opened,
             length.canceled = read.canceled;
         }
         if (regular && length.whole && !length.canceled && endUs != AV_NOPTS_VALUE)
-            KeepEnd(st, endUs, dataEnd);
+            KeepEnd(fd, st, endUs, dataEnd);
     }
     if (fd >= 0)
         ::close(fd);

@@ -25,6 +25,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Zolvex;
 namespace fs = boost::filesystem;
@@ -617,10 +618,55 @@ TEST_F(SourceTest, ALengthRememberedIsNotGivenToAFileRewrittenInPlace)
     ASSERT_EQ(was.st_size, is.st_size);
     ASSERT_EQ(was.st_mtim.tv_sec, is.st_mtim.tv_sec);
     ASSERT_EQ(was.st_mtim.tv_nsec, is.st_mtim.tv_nsec);
+    ASSERT_FALSE(was.st_ctim.tv_sec == is.st_ctim.tv_sec && was.st_ctim.tv_nsec == is.st_ctim.tv_nsec)
+        << "the change time did not move";
 
     const boost::intrusive_ptr<Proc::ISource> after = ClientAPI::OpenSource(path);
     EXPECT_TRUE(after->IsLengthWhole());
     EXPECT_NEAR(3000000, after->GetDuration(), 100000);
+}
+
+// A length found for a file stays with it when only its change time moves:
+// the review window gives a recording it shows a second name, and a user
+// may change its permissions. The file opened again is not measured again.
+TEST_F(SourceTest, ALengthRememberedStaysWithAFileGivenASecondName)
+{
+    const std::string path = Path("named-twice.mkv");
+    ASSERT_EQ(0, std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=6 -c:v mpeg4 "
+                              "-f matroska pipe:1 > '" + path + "'")
+                                 .c_str()));
+    const long long length = LastPacketEnd(path);
+    const long long size = static_cast<long long>(fs::file_size(path));
+    {
+        // Written zeros: measuring them again would read them.
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        const std::vector<char> zeros(1 << 20, 0);
+        for (int i = 0; i < 80; ++i)
+            out.write(zeros.data(), std::streamsize(zeros.size()));
+        out.close();
+        ASSERT_TRUE(out) << "the zeros were not written";
+    }
+    using R = Proc::LengthReading;
+    long long read = -1;
+    ASSERT_TRUE(OpenWithin(path, std::chrono::seconds(60), &read, R::ToItsEnd));
+    struct stat was;
+    ASSERT_EQ(0, ::stat(path.c_str(), &was));
+    ASSERT_EQ(0, ::link(path.c_str(), Path("second-name.mkv").c_str()));
+    ASSERT_EQ(0, ::chmod(path.c_str(), 0640));
+    struct stat is;
+    ASSERT_EQ(0, ::stat(path.c_str(), &is));
+    ASSERT_EQ(was.st_mtim.tv_nsec, is.st_mtim.tv_nsec);
+    ASSERT_FALSE(was.st_ctim.tv_sec == is.st_ctim.tv_sec && was.st_ctim.tv_nsec == is.st_ctim.tv_nsec)
+        << "the change time did not move";
+
+    const boost::intrusive_ptr<Proc::ISource> again = OpenWithin(path, std::chrono::seconds(60), &read, R::Bounded);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->IsLengthWhole());
+    EXPECT_NEAR(length, again->GetDuration(), 100000);
+    EXPECT_GE(read, 0);
+    EXPECT_LT(read, size + (8LL << 20)) << "measured again";
+    fs::remove(Path("second-name.mkv"));
+    fs::remove(path);
 }
 
 // A recording a killed writer left, with a tail of zeros after it (a power
