@@ -5,15 +5,26 @@
 #include <fstream>
 #include <string>
 
-// Bytes the calling thread has read with read(2) and its kin so far; -1 when
-// unknown.
-inline long long BytesReadByThisThread()
+// Bytes a thread has read with read(2) and its kin so far, from its io
+// counters (`/proc/thread-self/io` for the calling one); -1 when unknown.
+inline long long BytesReadFrom(const std::string& counters)
 {
-    std::ifstream io("/proc/thread-self/io");
+    std::ifstream io(counters);
     std::string key;
     long long value = -1;
     while (io >> key >> value)
         if (key == "rchar:")
             return value;
     return -1;
+}
+
+inline long long BytesReadByThisThread()
+{
+    return BytesReadFrom("/proc/thread-self/io");
+}
+
+// The same for the thread `tid` of this process.
+inline long long BytesReadBy(long tid)
+{
+    return BytesReadFrom("/proc/self/task/" + std::to_string(tid) + "/io");
 }

@@ -80,18 +80,6 @@ Done OnThread(std::function<void()> work, std::chrono::seconds limit, std::atomi
     return shared->done;
 }
 
-// Bytes the thread `tid` of this process has read so far; -1 when unknown.
-long long BytesReadBy(long tid)
-{
-    std::ifstream io("/proc/self/task/" + std::to_string(tid) + "/io");
-    std::string key;
-    long long value = -1;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
-}
-
 class WrittenZeroTail : public ::testing::Test
 {
 protected:
