@@ -43,7 +43,9 @@ public:
     StandInOpener(const StandInOpener&) = delete;
     StandInOpener& operator=(const StandInOpener&) = delete;
 
-    // What the stand-in was given so far, one run a line, in order.
+    // What the stand-in was given so far, one run a line, in the order the
+    // runs ended: runs started one after the other without waiting may end in
+    // either order.
     QStringList Opened() const
     {
         QFile log(Log());

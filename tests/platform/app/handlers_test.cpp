@@ -245,10 +245,14 @@ TEST_P(LinkNothingOpens, ALinkNothingOpensIsTold)
         EXPECT_TRUE(line.contains("/opt/app/help/index.html")) << line.toStdString();
     }
     EXPECT_FALSE(label.openExternalLinks());
-    // Each address was handed over whole, as one argument.
-    if (GetParam() != StandInOpener::kMissing)
-        EXPECT_EQ((QStringList{"/opt/app/help/index.html", "file:///opt/app/help/index.html#more"}),
-                  noBrowser->Opened());
+    // Each address was handed over whole, as one argument. The two openers
+    // run side by side and may finish in either order.
+    if (GetParam() != StandInOpener::kMissing) {
+        QStringList opened = noBrowser->Opened();
+        opened.sort();
+        EXPECT_EQ((QStringList{"/opt/app/help/index.html", "file:///opt/app/help/index.html#more"}), opened)
+            << opened.join("\n").toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(NoXdgOpenOrOneThatFails, LinkNothingOpens,

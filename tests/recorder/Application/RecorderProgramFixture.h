@@ -341,6 +341,25 @@ protected:
         return r;
     }
 
+    // The countdown: a new overlay, not among `before`. The one-pixel strips
+    // that frame the recorded area come with it, often mapped first, and are
+    // passed over. None after `ms`.
+    xcb_window_t NewCountdown(qint64 pid, const std::vector<xcb_window_t>& before, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            for (xcb_window_t w : WindowsOf(pid, 0, true)) {
+                const QRect r = Geometry(w);
+                if (std::find(before.begin(), before.end(), w) == before.end() && r.width() > 1 && r.height() > 1)
+                    return w;
+            }
+            if (t.elapsed() > ms)
+                return XCB_WINDOW_NONE;
+            QThread::msleep(50);
+        }
+    }
+
     // The program's one window once it is no longer `before` (the review
     // window that follows the capture panel); none after 20 s.
     xcb_window_t OneWindowOtherThan(qint64 pid, xcb_window_t before)

@@ -26,16 +26,7 @@ TEST_F(RecorderCountdown, WithoutACompositorTheCountdownLeavesTheScreenAroundItI
         recorder.WaitForLog("show coundown window", 4000);
     }
     ASSERT_TRUE(recorder.Log().contains("show coundown window")) << recorder.Log().toStdString();
-    // The countdown is the overlay that was not there before.
-    xcb_window_t countdown = XCB_WINDOW_NONE;
-    QElapsedTimer shown;
-    shown.start();
-    while (countdown == XCB_WINDOW_NONE && shown.elapsed() < 10000) {
-        for (xcb_window_t w : WindowsOf(recorder.Pid(), 0, true))
-            if (std::find(overlays.begin(), overlays.end(), w) == overlays.end())
-                countdown = w;
-        recorder.WaitForLog("\x01never", 50);
-    }
+    const xcb_window_t countdown = NewCountdown(recorder.Pid(), overlays, 10000);
     ASSERT_NE(XCB_WINDOW_NONE, countdown) << "no countdown on the screen";
     ASSERT_TRUE(WaitUntilDrawn(countdown, 4000));
     const QImage shot = Screenshot("pindrel-countdown-without-compositor");

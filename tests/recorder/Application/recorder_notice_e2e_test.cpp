@@ -68,24 +68,13 @@ TEST_F(RecorderNotices, AMicrophoneUnpluggedInTheCountdownIsToldOnceAndTheRecord
     // The countdown, like the frame around the area, bypasses the window
     // manager.
     const std::vector<xcb_window_t> overlays = WindowsOf(recorder.Pid(), 0, true);
-    const auto newOverlays = [&] {
-        std::vector<xcb_window_t> added;
-        for (xcb_window_t w : WindowsOf(recorder.Pid(), 0, true))
-            if (std::find(overlays.begin(), overlays.end(), w) == overlays.end())
-                added.push_back(w);
-        return added;
-    };
     for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
         Hotkey('2');
         recorder.WaitForLog("show coundown window", 4000);
     }
     ASSERT_TRUE(recorder.Log().contains("show coundown window")) << recorder.Log().toStdString();
     // The countdown on the screen, then the microphone goes.
-    QElapsedTimer shown;
-    shown.start();
-    while (newOverlays().empty() && shown.elapsed() < 10000)
-        recorder.WaitForLog("\x01never", 50);
-    ASSERT_FALSE(newOverlays().empty()) << "no countdown on the screen";
+    ASSERT_NE(XCB_WINDOW_NONE, NewCountdown(recorder.Pid(), overlays, 10000)) << "no countdown on the screen";
     Screenshot("pindrel-countdown-before-unplug");
     mic.Unload();
 
