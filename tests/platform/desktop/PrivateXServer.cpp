@@ -48,8 +48,9 @@ PrivateXServer::PrivateXServer(int width, int height, const std::vector<std::str
 
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    // A loaded machine may take a while to start a server.
-    while (poll(&p, 1, 30000) > 0) {
+    // A loaded machine may take a while to start a server (it compiles its
+    // keymap first): seen past 30 s with many tests at once on two cores.
+    while (poll(&p, 1, 120000) > 0) {
         char ch;
         if (read(fds[0], &ch, 1) != 1 || ch == '\n')
             break;
