@@ -45,6 +45,12 @@ protected:
     void SetUp() override
     {
         SettingsFixture::SetUp();
+        AnswerAsUsual();
+    }
+    // Every box is answered, so that none waits for a user: a test that
+    // answers its own puts this back when it is done with them.
+    void AnswerAsUsual()
+    {
         Zolvex::App::AlertBox::SetTestAnswerer([this](QMessageBox& box) {
             // Other programs on the test display may hold the hotkeys; that
             // notice is answered with Continue and not counted here.

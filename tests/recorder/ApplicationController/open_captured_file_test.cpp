@@ -218,7 +218,7 @@ TEST_F(RecordingControlTest, OpenCapturedFileShowsWhatCanBeReadAndOffersToDelete
             EXPECT_EQ(ActionController::Idle, State());
             EXPECT_TRUE(bool(controller->GetCurrentProject())) << "the last recording stays the current one";
         }
-        Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
+        AnswerAsUsual();
         controller.reset();
         editor = nullptr;
         QDir(projects).removeRecursively();
@@ -397,6 +397,12 @@ TEST_F(RecordingControlTest, ARecordingStartedOverAnOpeningsBoxIsTheOneItsEndDel
         QString started;
         QStringList texts;
         Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
+            // Another test's recorder on the same display may hold the
+            // recording keys: that question is not the one looked at here.
+            if (box.text().contains("keyboard shortcut"))
+                for (QAbstractButton* b : box.buttons())
+                    if (b->text() == "Continue")
+                        return b;
             texts << box.text();
             if (box.text().contains("Q.zpnproj")) {
                 // Ctrl+Alt+2 with the box up: it closes unanswered.
@@ -450,7 +456,7 @@ TEST_F(RecordingControlTest, ARecordingStartedOverAnOpeningsBoxIsTheOneItsEndDel
             EXPECT_TRUE(QFileInfo::exists(earlier + "video_1.zrec")) << "the earlier recording was deleted";
         EXPECT_TRUE(QFileInfo::exists(q + "video_1.zrec")) << "the box was not answered, yet Q went";
 
-        Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
+        AnswerAsUsual();
         controller.reset();
         editor = nullptr;
         ForgetQuit();
