@@ -52,15 +52,22 @@ protected:
     void AnswerAsUsual()
     {
         Zolvex::App::AlertBox::SetTestAnswerer([this](QMessageBox& box) {
-            // Other programs on the test display may hold the hotkeys; that
-            // notice is answered with Continue and not counted here.
-            if (box.text().startsWith("You have set a custom keyboard shortcut"))
-                for (QAbstractButton* b : box.buttons())
-                    if (b->text() == "Continue")
-                        return b;
+            if (QAbstractButton* go = ContinuePastHeldKeys(box))
+                return go;
             alerts.push_back({box.windowTitle(), box.text()});
             return box.button(QMessageBox::Ok);
         });
+    }
+    // Other programs on the test display may hold the recording keys: the
+    // question that brings is answered with Continue, and is not the one a
+    // test looks at. Null for any other box.
+    static QAbstractButton* ContinuePastHeldKeys(QMessageBox& box)
+    {
+        if (box.text().startsWith("You have set a custom keyboard shortcut"))
+            for (QAbstractButton* b : box.buttons())
+                if (b->text() == "Continue")
+                    return b;
+        return nullptr;
     }
     void TearDown() override
     {

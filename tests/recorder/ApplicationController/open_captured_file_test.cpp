@@ -150,12 +150,8 @@ TEST_F(RecordingControlTest, OpenCapturedFileShowsWhatCanBeReadAndOffersToDelete
         std::vector<QString> texts;
         const QString answer = c.answer;
         Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
-            // Another test's recorder on the same display may hold the
-            // recording keys: that question is not the one looked at here.
-            if (box.text().contains("keyboard shortcut"))
-                for (QAbstractButton* b : box.buttons())
-                    if (b->text() == "Continue")
-                        return b;
+            if (QAbstractButton* go = ContinuePastHeldKeys(box))
+                return go;
             texts.push_back(box.text() + "\n" + box.informativeText());
             QStringList buttons;
             for (QAbstractButton* b : box.buttons())
@@ -397,12 +393,8 @@ TEST_F(RecordingControlTest, ARecordingStartedOverAnOpeningsBoxIsTheOneItsEndDel
         QString started;
         QStringList texts;
         Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
-            // Another test's recorder on the same display may hold the
-            // recording keys: that question is not the one looked at here.
-            if (box.text().contains("keyboard shortcut"))
-                for (QAbstractButton* b : box.buttons())
-                    if (b->text() == "Continue")
-                        return b;
+            if (QAbstractButton* go = ContinuePastHeldKeys(box))
+                return go;
             texts << box.text();
             if (box.text().contains("Q.zpnproj")) {
                 // Ctrl+Alt+2 with the box up: it closes unanswered.
