@@ -122,7 +122,7 @@ TEST_F(RecordingControlTest, OpenCapturedFileShowsWhatCanBeReadAndOffersToDelete
             } else if (content == "directory" || content == "loop") {
                 QFile out(file);
                 ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-                out.write("garbage");
+                ASSERT_EQ(7, out.write("garbage"));
                 const QString sound = folder + "audio_1.aac";
                 if (content == "directory")
                     ASSERT_TRUE(QDir().mkdir(sound));
@@ -385,7 +385,7 @@ TEST_F(RecordingControlTest, ARecordingStartedOverAnOpeningsBoxIsTheOneItsEndDel
             else
                 ASSERT_TRUE(out.open(QIODevice::WriteOnly));
             if (c.box == Box::Unreadable)
-                out.write("garbage");
+                ASSERT_EQ(7, out.write("garbage"));
             out.close();
             project->AddVideoSourcePath("video_1.zrec");
         }
