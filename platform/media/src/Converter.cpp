@@ -410,8 +410,14 @@ private:
             m_events->OnStop(*this);
     }
 
+    static bool IsPicture(const Input& in) { return in.encoder->GetMediaType() == AVMEDIA_TYPE_VIDEO; }
+
     // Until every input has started, or, with a bound, until the bound has
-    // passed since the first one started. Returns the inputs dropped.
+    // passed since the first one started. Sound that has had nothing by then
+    // is dropped; sound still opening on its first sample is waited for, and
+    // a picture always is: a recording without its picture is none, so one
+    // that has not started within kLateInputFactor bounds fails the run.
+    // Returns the inputs dropped.
     std::vector<std::size_t> WaitForStart()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -425,10 +431,16 @@ private:
             m_cv.wait(lock, allReady);
             return {};
         }
-        const auto late = [&] {
-            for (const std::unique_ptr<Input>& in : m_inputs)
-                if (!in->ready && in->encoder->HasInput())
+        const auto pictureDue = m_startTime + kLateInputFactor * m_startBound;
+        const auto awaited = [&](std::chrono::steady_clock::time_point now) {
+            for (const std::unique_ptr<Input>& in : m_inputs) {
+                if (in->ready)
+                    continue;
+                if (IsPicture(*in) ? now < pictureDue
+                                   : m_anyReady && in->encoder->HasInput() &&
+                                         now < m_firstReady + kLateInputFactor * m_startBound)
                     return true;
+            }
             return false;
         };
         while (!allReady()) {
@@ -441,7 +453,7 @@ private:
             }
             // An encoder opening on its first sample says nothing when done
             // but by becoming ready: it is looked at now and then.
-            if (!m_anyReady || !late() || now >= m_firstReady + kLateInputFactor * m_startBound)
+            if (!awaited(now))
                 break;
             m_cv.wait_for(lock, std::chrono::milliseconds(50));
         }
@@ -449,9 +461,23 @@ private:
             std::string names;
             for (const std::unique_ptr<Input>& in : m_inputs)
                 names += (names.empty() ? "" : ", ") + in->encoder->GetImplName();
-            Fail("No input delivered anything within " +
-                     std::to_string(kNothingStartedFactor * m_startBound.count()) + " ms (" + names + ")",
+            const int waited = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_startTime)
+                    .count());
+            Fail("No input delivered anything within " + std::to_string(waited) + " ms (" + names + ")",
                  ProcessingError::ERROR_NO_INPUT_DATA);
+        }
+        for (std::size_t i = 0; i < m_inputs.size(); ++i) {
+            if (m_inputs[i]->ready || !IsPicture(*m_inputs[i]))
+                continue;
+            BOOST_THROW_EXCEPTION(ProcessingException()
+                                  << Zolvex::TagDescription("The picture (" + m_inputs[i]->encoder->GetImplName() +
+                                                            ") delivered nothing within " +
+                                                            std::to_string(kLateInputFactor * m_startBound.count()) +
+                                                            " ms")
+                                  << ProcessingError::TagErrorCode(ProcessingError::ERROR_NO_INPUT_DATA)
+                                  << ProcessingError::TagInputIndex(static_cast<int>(i))
+                                  << Zolvex::TagCallStack(Zolvex::GetCallStack()));
         }
         std::vector<std::size_t> dropped;
         for (std::size_t i = 0; i < m_inputs.size(); ++i) {

@@ -7,8 +7,10 @@
 
 #include <Zolvex/Proc/Converter>
 #include <Zolvex/Proc/Encoder>
+#include <Zolvex/Proc/ProcessingError>
 
 #include <boost/exception/diagnostic_information.hpp>
+#include <boost/exception/get_error_info.hpp>
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
@@ -34,13 +36,20 @@ public:
     std::atomic<int> exceptions{0}, stops{0};
     std::mutex mutex;
     std::string lastError;
+    boost::exception_ptr error;
     std::vector<std::string> dropped;
 
     void OnException(Proc::IConverter&, boost::exception_ptr e) override
     {
         std::lock_guard<std::mutex> lock(mutex);
         lastError = boost::diagnostic_information(e);
+        error = e;
         ++exceptions;
+    }
+    bool AnyDropped()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !dropped.empty();
     }
     void OnProgress(Proc::IConverter&, int, long long, int, int) override {}
     void OnStart(Proc::IConverter&) override {}
@@ -133,24 +142,65 @@ private:
     std::atomic<bool> m_opened{false};
 };
 
+// A picture whose first frame is held back at its source, as the first grab
+// of a large screen is on a loaded machine; then it delivers as usual.
+class HeldBackVideo : public Synthetic::Video
+{
+public:
+    HeldBackVideo(int frames, std::chrono::milliseconds hold)
+        : Synthetic::Video(64, 48, 30, frames, 0), m_hold(hold)
+    {
+    }
+
+    boost::intrusive_ptr<Proc::IDataVideo> Read() override
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_held) {
+                m_held = true;
+                m_cv.wait_for(lock, m_hold, [&] { return m_released; });
+            }
+        }
+        return Synthetic::Video::Read();
+    }
+
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_cv.notify_all();
+    }
+
+private:
+    std::chrono::milliseconds m_hold;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_held = false;
+    bool m_released = false;
+};
+
 // Ends the run however the test leaves it, so that no thread of the run
 // outlives the events it reports to.
 class EndsTheRun
 {
 public:
-    EndsTheRun(boost::intrusive_ptr<StallingAudio> sound, boost::intrusive_ptr<Proc::IConverter> converter)
-        : m_sound(std::move(sound)), m_converter(std::move(converter))
+    EndsTheRun(boost::intrusive_ptr<StallingAudio> sound, boost::intrusive_ptr<Proc::IConverter> converter,
+               boost::intrusive_ptr<HeldBackVideo> video = nullptr)
+        : m_sound(std::move(sound)), m_converter(std::move(converter)), m_video(std::move(video))
     {
     }
     ~EndsTheRun()
     {
         m_sound->ReleaseStall();
+        if (m_video)
+            m_video->Release();
         m_converter->Stop();
     }
 
 private:
     boost::intrusive_ptr<StallingAudio> m_sound;
     boost::intrusive_ptr<Proc::IConverter> m_converter;
+    boost::intrusive_ptr<HeldBackVideo> m_video;
 };
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::steady_clock::duration patience = kPatience)
@@ -271,6 +321,81 @@ TEST(StalledInput, APictureSlowToOpenItsEncoderIsKept)
     ASSERT_EQ(file.streams.size(), 2u);
     EXPECT_EQ(file.streams[0].type, AVMEDIA_TYPE_VIDEO);
     EXPECT_EQ(file.streams[0].decodedFrames, frames);
+}
+
+// A picture whose first frame comes from its source long after the sound has
+// started is late, not gone: it is never left out, and the recording keeps
+// every frame of it beside the sound.
+TEST(StalledInput, APictureHeldBackAtItsSourcePastTheBoundIsKept)
+{
+    TempDir dir;
+    RecordingGraph::Setup setup;
+    setup.path = dir.File("held.zrec");
+    setup.videoCodec = Conf::IFormatCodecVideo::CODEC_ID_MJPEG;
+    setup.width = 64;
+    setup.height = 48;
+    // Roomy against a loaded machine: the picture comes three bounds late and
+    // has seven more before it would be given up.
+    const std::chrono::milliseconds bound(1000);
+    const int frames = 60;
+    boost::intrusive_ptr<HeldBackVideo> video(new HeldBackVideo(frames, 3 * bound));
+    boost::intrusive_ptr<StallingAudio> sound(new StallingAudio(1000));
+    Events events;
+    RecordingGraph::Graph g = RecordingGraph::Build(setup, video, {sound}, &events);
+    g.converter->SetStartBound(bound);
+    const EndsTheRun ends(sound, g.converter, video);
+
+    g.converter->Start();
+    ASSERT_TRUE(WaitFor(
+        [&] { return VideoPacketsOnDisk(setup.path) > 0 || events.exceptions > 0 || events.AnyDropped(); }));
+    sound->ReleaseStall();
+    g.converter->Stop();
+
+    EXPECT_EQ(events.exceptions, 0) << events.lastError;
+    EXPECT_TRUE(events.dropped.empty()) << events.dropped.front();
+    const ProbedFile file = ProbeMediaFile(setup.path);
+    ASSERT_EQ(file.streams.size(), 2u);
+    EXPECT_EQ(file.streams[0].type, AVMEDIA_TYPE_VIDEO);
+    EXPECT_EQ(file.streams[0].decodedFrames, frames);
+    EXPECT_GE(file.streams[0].endUs, 1900000);
+    EXPECT_EQ(file.streams[1].type, AVMEDIA_TYPE_AUDIO);
+    EXPECT_GT(file.streams[1].packets, 0);
+}
+
+// A picture that never comes while the sound runs is not left out either:
+// the run fails, naming the picture's input, and nothing is dropped.
+TEST(StalledInput, APictureThatNeverComesFailsTheRunNamingIt)
+{
+    TempDir dir;
+    RecordingGraph::Setup setup;
+    setup.path = dir.File("nopicture.zrec");
+    setup.videoCodec = Conf::IFormatCodecVideo::CODEC_ID_MJPEG;
+    boost::intrusive_ptr<HeldBackVideo> video(new HeldBackVideo(60, std::chrono::hours(1)));
+    boost::intrusive_ptr<StallingAudio> sound(new StallingAudio(1000));
+    Events events;
+    RecordingGraph::Graph g = RecordingGraph::Build(setup, video, {sound}, &events);
+    g.converter->SetStartBound(kBound);
+    const EndsTheRun ends(sound, g.converter, video);
+
+    const auto start = std::chrono::steady_clock::now();
+    g.converter->Start();
+    ASSERT_TRUE(WaitFor([&] { return events.exceptions > 0 || events.AnyDropped(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, Proc::IConverter::kLateInputFactor * kBound);
+
+    std::lock_guard<std::mutex> lock(events.mutex);
+    EXPECT_TRUE(events.dropped.empty()) << events.dropped.front();
+    EXPECT_EQ(events.stops, 0);
+    ASSERT_TRUE(events.error) << "the run went on without its picture";
+    typedef Proc::ProcessingError PE;
+    EXPECT_EQ(PE::MakeProcessingErrorFromException(events.error).GetErrorCode(), PE::ERROR_NO_INPUT_DATA)
+        << events.lastError;
+    try {
+        boost::rethrow_exception(events.error);
+    } catch (const boost::exception& e) {
+        const int* input = boost::get_error_info<PE::TagInputIndex>(e);
+        ASSERT_NE(input, nullptr) << events.lastError;
+        EXPECT_EQ(*input, 0);
+    }
 }
 
 // The only input never delivering fails the run with a clear error.
