@@ -1,6 +1,6 @@
 // The recorder's application controller as its windows, dialogs and the
 // capture engine see it. Everything runs on the GUI thread except
-// ForceStopCaptureWithError.
+// ForceStopCaptureWithError and AbandonCaptureWithError.
 #pragma once
 
 #include "Utils/SteadyTime.h"
@@ -83,6 +83,9 @@ public:
     // the error (a file with nothing readable is deleted with its project)
     // and then shows the message under "Capture error".
     virtual void ForceStopCaptureWithError(const QString& errorMessage) = 0;
+    // The same for a recording that never truly started (its picture never
+    // came): nothing of it is kept, as after a start that failed.
+    virtual void AbandonCaptureWithError(const QString& errorMessage) { ForceStopCaptureWithError(errorMessage); }
     virtual Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const = 0;
     virtual void NotifyBeforeCloseProject() = 0;
     virtual void LoadProject(const std::string& projectPath) = 0;

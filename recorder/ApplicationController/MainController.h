@@ -1,7 +1,7 @@
 // The recorder's one application controller: it creates, owns and finally
 // destroys every long-lived controller and window of the recorder, in a fixed
 // order, and answers the IMainController operations. GUI thread only, apart
-// from ForceStopCaptureWithError.
+// from ForceStopCaptureWithError and AbandonCaptureWithError.
 //
 // Components that are not part of this build yet are held as null members
 // and every operation copes with their absence; each has its plug-in point
@@ -78,6 +78,7 @@ public:
     void ResumeCapture(ActionSender sender) override;
     void StopCapture(bool deleteProject, ActionSender sender) override;
     void ForceStopCaptureWithError(const QString& errorMessage) override;
+    void AbandonCaptureWithError(const QString& errorMessage) override;
     Zolvex::Util::SteadyTime::Duration GetCaptureDuration() const override;
     void NotifyBeforeCloseProject() override;
     void LoadProject(const std::string& projectPath) override;
@@ -149,6 +150,9 @@ private:
     bool DoStopCapture(bool deleteProject, ActionSender sender, const std::string& errorMessage);
     // Undoes a start that failed half-way: the user is back where he began.
     void RollBackFailedStart(const boost::shared_ptr<IProject>& started);
+    // The error stop on the GUI thread; `keepNothing` deletes the recording
+    // whatever its file holds.
+    void StopOnEngineError(const QString& errorMessage, bool keepNothing);
     // What a start did before the recording began, undone, the folder it
     // made (`started`, when there is one) included; the windows are left as
     // they are.

@@ -504,14 +504,27 @@ void MainController::ForceStopCaptureWithError(const QString& errorMessage)
 {
     // Engine threads: log and hand over, nothing else.
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": errorMessage=" << errorMessage.toStdString();
+    StopOnEngineError(errorMessage, false);
+}
+
+void MainController::AbandonCaptureWithError(const QString& errorMessage)
+{
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": errorMessage=" << errorMessage.toStdString();
+    StopOnEngineError(errorMessage, true);
+}
+
+void MainController::StopOnEngineError(const QString& errorMessage, bool keepNothing)
+{
     const QString message = errorMessage;
-    m_forwarder.Forward([this, message]() {
+    m_forwarder.Forward([this, message, keepNothing]() {
         const ActionController::State before = m_actionController->GetState();
         m_actionController->SetStateCapture();
         DeleteCountdownWindow();
         QString text = message;
         if (IsCapturing()) {
-            if (DoStopCapture(false, ActionSender(0), message.toStdString()))
+            // A recording that never got going goes with its folder, as a
+            // failed start does, whatever its file holds.
+            if (DoStopCapture(keepNothing, ActionSender(0), message.toStdString()))
                 text += "\n\n" + QObject::tr("What was recorded up to the error has been kept.");
         } else if (m_mainWindow->GetMainWindowMode() == Starting) {
             // Failed before the engine ran: nothing to stop, but back to idle.

@@ -293,7 +293,11 @@ void CaptureController::OnException(Zolvex::Proc::IConverter&, boost::exception_
 {
     const QString message = DescribeCaptureError(error, m_inputNames);
     CC_LOG(ERROR) << boost::diagnostic_information(error);
-    if (m_mainController)
+    if (!m_mainController)
+        return;
+    if (IsStartThatNeverCompleted(error))
+        m_mainController->AbandonCaptureWithError(message);
+    else
         m_mainController->ForceStopCaptureWithError(message);
 }
 

@@ -58,11 +58,13 @@ public:
     void OnInputDropped(Zolvex::Proc::IConverter& converter, std::size_t input,
                         const std::string& encoderName) override;
 
-    // How long after the first stream has started the file waits for the
-    // others before going on without them. Opening the picture encoder for a
-    // full screen can take seconds on a busy machine, and a stream left out
-    // is lost for the whole recording, so the wait is generous; 512 packets
-    // of sound queue meanwhile, about ten seconds.
+    // How long after the first stream has started the file waits for a
+    // sound device that has given nothing before going on without it; a
+    // stream left out is lost for the whole recording, so the wait is
+    // generous; 512 packets of sound queue meanwhile, about ten seconds. The
+    // picture is never left out: a slow first grab or encoder is waited for,
+    // and only a picture that has not come within ten times this fails the
+    // recording.
     static constexpr int kStartBoundMs = 6000;
     // How long StopCapture waits for the sources and converters.
     static constexpr int kStopBoundMs = 800;

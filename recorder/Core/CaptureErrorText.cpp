@@ -53,6 +53,10 @@ QString DescribeCaptureError(boost::exception_ptr error, const std::vector<std::
             return Tr("Capture error. No space is available on device(?)");
         const int* code = boost::get_error_info<PE::TagErrorCode>(e);
         if (code && *code == PE::ERROR_NO_INPUT_DATA) {
+            const int* input = boost::get_error_info<PE::TagInputIndex>(e);
+            if (input && *input >= 0 && static_cast<std::size_t>(*input) < inputNames.size())
+                return Tr("The recording could not start: nothing came from \"%1\".")
+                    .arg(QString::fromStdString(inputNames[static_cast<std::size_t>(*input)]));
             QStringList names;
             for (const std::string& n : inputNames)
                 names << "\"" + QString::fromStdString(n) + "\"";
@@ -68,6 +72,18 @@ QString DescribeCaptureError(boost::exception_ptr error, const std::vector<std::
     if (detail.empty())
         return Tr("Capture error.");
     return Tr("Capture error: %1").arg(QString::fromStdString(detail));
+}
+
+bool IsStartThatNeverCompleted(boost::exception_ptr error)
+{
+    try {
+        boost::rethrow_exception(error);
+    } catch (const boost::exception& e) {
+        const int* code = boost::get_error_info<Zolvex::Proc::ProcessingError::TagErrorCode>(e);
+        return code && *code == Zolvex::Proc::ProcessingError::ERROR_NO_INPUT_DATA;
+    } catch (...) {
+    }
+    return false;
 }
 
 } // namespace Pindrel

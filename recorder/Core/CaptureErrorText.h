@@ -15,5 +15,9 @@ namespace Pindrel {
 // all (nothing delivered).
 QString DescribeCaptureError(boost::exception_ptr error, const std::vector<std::string>& inputNames);
 
+// Whether the failure means the recording never had what makes it one (no
+// input came, or its picture never did): nothing of it is to be kept.
+bool IsStartThatNeverCompleted(boost::exception_ptr error);
+
 } // namespace Pindrel
 } // namespace Zolvex

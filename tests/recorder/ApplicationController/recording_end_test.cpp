@@ -1,5 +1,6 @@
 // How a recording ends when the program quits or the engine fails: what is
-// recorded is kept unless the user discards it, or nothing of it can be read.
+// recorded is kept unless the user discards it, nothing of it can be read, or
+// it never got its picture.
 #include "settings_fixture.h"
 
 #include "RecordingControlFixture.h"
@@ -291,4 +292,32 @@ TEST_F(RecordingEndTest, AnEngineErrorKeepsWhatTheFileHoldsUpToItAndSaysSo)
         QDir(folder).removeRecursively();
         editor = nullptr;
     }
+}
+
+// A recording that never got its picture is no recording, whatever its file
+// holds (sound, here a whole file): it goes with its folder as a failed
+// start does, and the user is told why, with nothing said of keeping it.
+TEST_F(RecordingEndTest, ARecordingThatNeverGotItsPictureGoesWithItsFolder)
+{
+    Make(false, true);
+    const QString folder = Record(false);
+    MediaFixtures::Video video;
+    video.frames = 50;
+    MediaFixtures::Write(VideoFile().toStdString(), &video, nullptr, false, "matroska");
+    ASSERT_EQ(Readability::Playable, HoldsReadableRecording(*engine->project).verdict);
+
+    const QString reason = "The recording could not start: nothing came from \"Screen\".";
+    std::thread engineThread([this, reason] { controller->AbandonCaptureWithError(reason); });
+    engineThread.join();
+    EXPECT_TRUE(controller->IsCapturing()) << "nothing happens on the engine's thread";
+    QTRY_COMPARE(alerts.size(), size_t(1));
+    EXPECT_EQ(QString("Capture error"), alerts[0].title);
+    EXPECT_EQ(reason, alerts[0].text);
+    EXPECT_FALSE(controller->IsCapturing());
+    EXPECT_FALSE(QFileInfo(folder).exists());
+    EXPECT_TRUE(ProjectFolders().isEmpty());
+    EXPECT_EQ(nullptr, editor) << "nothing is offered for review";
+    EXPECT_EQ(ActionController::Idle, State());
+    EXPECT_EQ(Idle, Panel());
+    EXPECT_TRUE(controller->GetMainWindow()->isVisible());
 }

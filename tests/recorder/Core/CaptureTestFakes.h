@@ -110,6 +110,22 @@ public:
         });
     }
 
+    // A recording that never started: told like an error stop, and noted.
+    void AbandonCaptureWithError(const QString& errorMessage) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_abandoned.push_back(errorMessage);
+        }
+        ForceStopCaptureWithError(errorMessage);
+    }
+
+    std::vector<QString> Abandoned()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_abandoned;
+    }
+
     std::vector<QString> Messages()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -138,6 +154,7 @@ private:
     Zolvex::Util::FunctorExecutionForwarder m_forwarder;
     std::mutex m_mutex;
     std::vector<QString> m_messages;
+    std::vector<QString> m_abandoned;
     bool m_callerIsGuiThread = false;
     std::atomic<int> m_stops{0};
 };

@@ -256,6 +256,48 @@ TEST(CaptureErrorText, NothingDeliveredNamesTheTargets)
               "Nothing came from \"Test Microphone\", \"Speakers\". The recording is stopped.");
 }
 
+// A picture that never came, or no input at all, leaves nothing to keep: the
+// recording is abandoned as a start that failed, and a missing picture is
+// told by its target's name. Other failures stay ordinary error stops.
+TEST_F(ControllerTest, ARecordingWithoutItsPictureIsAbandonedNamingTheTarget)
+{
+    typedef Zolvex::Proc::ProcessingError PE;
+    Provider screen = Monitor();
+    screen.name = "Left Screen";
+    controller.Initialize(project, Settings(1), {screen});
+    struct Case
+    {
+        boost::exception_ptr error;
+        QString text;
+        bool abandoned;
+    } cases[] = {
+        {boost::copy_exception(Zolvex::Proc::ProcessingException()
+                               << Zolvex::TagDescription("The picture (libx264) delivered nothing within 60000 ms")
+                               << PE::TagErrorCode(PE::ERROR_NO_INPUT_DATA) << PE::TagInputIndex(0)),
+         "The recording could not start: nothing came from \"Left Screen\".", true},
+        {boost::copy_exception(Zolvex::Proc::ProcessingException()
+                               << Zolvex::TagDescription("No input delivered anything within 18000 ms")
+                               << PE::TagErrorCode(PE::ERROR_NO_INPUT_DATA)),
+         "Nothing came from \"Left Screen\". The recording is stopped.", true},
+        {boost::copy_exception(Zolvex::Proc::ProcessingException()
+                               << Zolvex::TagDescription("Can't write to the media file: No space left on device")
+                               << PE::TagSystemError(ENOSPC)),
+         "Capture error. No space is available on device(?)", false},
+    };
+    boost::intrusive_ptr<Zolvex::Proc::IConverter> converter = Zolvex::Proc::ConverterSimple::Create();
+    size_t abandoned = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        std::thread([&] { controller.OnException(*converter, c.error); }).join();
+        ASSERT_FALSE(main.Messages().empty());
+        EXPECT_EQ(main.Messages().back(), c.text);
+        abandoned += c.abandoned;
+        ASSERT_EQ(main.Abandoned().size(), abandoned);
+        if (c.abandoned)
+            EXPECT_EQ(main.Abandoned().back(), c.text);
+    }
+}
+
 // A warning receiver hears of an input left out, by its target's name.
 TEST_F(ControllerTest, DroppedInputsAreToldByTheirTargetName)
 {
