@@ -1,13 +1,18 @@
 // Recordings of an X server of the test's own: a window that moves while it
-// is recorded, and a monitor that goes away while it is recorded.
+// is recorded, a monitor that goes away while it is recorded, and a screen
+// that gives its first picture only long after the sound has started.
+#include "AudioTestSupport.h"
 #include "CaptureTestFakes.h"
 #include "DecodedFrames.h"
 #include "PrivateXServer.h"
+#include "PulseTestSupport.h"
 #include "XClient.h"
 #include "media_file_probe.h"
 
 #include "Core/CaptureController.h"
 #include "Core/CaptureSource/ICaptureSource.h"
+#include "Platforms/X11/CaptureSource/MacPindrelSource.h"
+#include "Utils/Audio/AudioDeviceManager.h"
 
 #include <Desktop/Desktop.h>
 
@@ -132,4 +137,94 @@ TEST_F(PrivateDisplayRecordingTest, MonitorGoneStopsTheRecordingWithTheCaptureEr
     EXPECT_GT(file.streams[0].decodedFrames, 3);
     EXPECT_EQ(file.streams[0].decodeErrors, 0);
     EXPECT_GT(file.durationUs, 300000);
+}
+
+namespace {
+
+// Holds every other client of the server back, as a loaded machine does the
+// first grab of a large screen; the grabber waits on it.
+class ServerGrab
+{
+public:
+    explicit ServerGrab(XClient& x) : m_x(x)
+    {
+        xcb_grab_server(m_x.Connection());
+        m_x.Sync();
+    }
+    ~ServerGrab() { Release(); }
+    void Release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        xcb_ungrab_server(m_x.Connection());
+        m_x.Sync();
+    }
+
+private:
+    XClient& m_x;
+    bool m_released = false;
+};
+
+} // namespace
+
+// The sound starts at once, the screen's first picture comes twice the start
+// bound later: the recording waits for it and keeps it, with its length,
+// beside the sound.
+TEST_F(PrivateDisplayRecordingTest, APictureThatComesLongAfterTheSoundIsKept)
+{
+    ZvTest::PulseLock lock;
+    Zolvex::Util::AudioDeviceManager::Instance().LoadDevices();
+    const Zolvex::Util::AudioDeviceInfo mic = ZvTest::DeviceByUid("zv_mic");
+    ASSERT_FALSE(mic.uid.empty());
+    Provider microphone;
+    microphone.type = DEVICE_TYPE_MICROPHONE;
+    microphone.id = mic.id;
+    microphone.uid = mic.uid;
+    microphone.name = mic.name;
+    Provider screen;
+    screen.type = DEVICE_TYPE_MONITOR;
+    screen.id = MacPindrelSource::GetCurrentDisplayID();
+    screen.rect = QRect(0, 0, 320, 240);
+    settings.codecId = 0;
+    settings.audioQuality = Zolvex::Util::AUDIO_QUALITY_44100_STEREO;
+
+    CaptureController controller(&main);
+    main.onErrorStop = [&] { controller.StopCapture(); };
+    controller.Initialize(project, settings, {screen, microphone});
+    ZvTest::WakeSink("zv_mic");
+    ZvTest::TonePlayer tone("zv_mic", 440.0);
+    ASSERT_TRUE(tone.Started());
+    const long long heldMs = 2 * CaptureController::kStartBoundMs;
+    {
+        ServerGrab grab(*x);
+        ASSERT_TRUE(controller.StartCapture());
+        while (controller.GetCaptureDuration().Milliseconds() < heldMs)
+            QThread::msleep(50);
+    }
+    const std::string path = project->GetProjectPath() + "video_1.zrec";
+    // A few pictures on disk, or the stop the failure brings.
+    for (int wait = 0; wait < 600 && main.ErrorStops() == 0; ++wait) {
+        const ProbedFile partial = ProbeMediaFile(path, false);
+        if (partial.opened && !partial.streams.empty() && partial.streams[0].type == AVMEDIA_TYPE_VIDEO &&
+            partial.streams[0].packets > 5)
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+    }
+    controller.StopCapture();
+    ASSERT_TRUE(controller.WaitForStopComplete(60000));
+    EXPECT_TRUE(main.Messages().empty()) << main.Messages().front().toStdString();
+
+    const ProbedFile file = ProbeMediaFile(path);
+    ASSERT_TRUE(file.opened);
+    ASSERT_EQ(file.streams.size(), 2u) << "the picture was left out";
+    EXPECT_EQ(file.streams[0].type, AVMEDIA_TYPE_VIDEO);
+    EXPECT_GT(file.streams[0].decodedFrames, 5);
+    EXPECT_EQ(file.streams[0].decodeErrors, 0);
+    // Its first picture is the one taken when the screen let go.
+    EXPECT_GT(file.streams[0].endUs, heldMs * 1000);
+    EXPECT_EQ(file.streams[1].type, AVMEDIA_TYPE_AUDIO);
+    EXPECT_GT(file.streams[1].packets, 0);
+    EXPECT_GT(file.durationUs, heldMs * 1000);
 }
