@@ -76,6 +76,8 @@ QString DescribeCaptureError(boost::exception_ptr error, const std::vector<std::
 
 bool IsStartThatNeverCompleted(boost::exception_ptr error)
 {
+    if (!error)
+        return false;
     try {
         boost::rethrow_exception(error);
     } catch (const boost::exception& e) {
