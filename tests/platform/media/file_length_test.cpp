@@ -265,7 +265,10 @@ TEST_F(WrittenZeroTail, ARememberedLengthHoldsOnlyWhileTheFileAndTheZerosAfterIt
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return out.good();
     };
-    const auto flipped = [&](long long at) { return std::vector<char>{char(eight[std::size_t(at)] ^ 0x5a)}; };
+    // Another byte than the one there, and not a zero.
+    const auto changed = [&](long long at) {
+        return std::vector<char>{eight[std::size_t(at)] == '\x5a' ? '\x3c' : '\x5a'};
+    };
 
     struct Case
     {
@@ -283,7 +286,7 @@ TEST_F(WrittenZeroTail, ARememberedLengthHoldsOnlyWhileTheFileAndTheZerosAfterIt
         {"given a second name", data,
          [&](const std::string& path) { return ::link(path.c_str(), (path + ".second").c_str()) == 0; }, false},
         {"a byte changed just before the data's end", data,
-         [&](const std::string& path) { return writeAt(path, data - 1, flipped(data - 1)); }, true},
+         [&](const std::string& path) { return writeAt(path, data - 1, changed(data - 1)); }, true},
         {"a byte written just after the data's end", data,
          [&](const std::string& path) { return writeAt(path, data + 4096, {'\x5a'}); }, true},
         {"a byte written at the file's end", data,
