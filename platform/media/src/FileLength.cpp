@@ -338,7 +338,8 @@ struct Measured
     // What the length was read from: the file's first bytes and the last
     // ones before the end of its data. The change time moves for more than a
     // rewrite (a second name given to the file, its permissions), and then
-    // these tell whether it still holds what was measured.
+    // these, and the zeros still after the data, tell whether it still holds
+    // what was measured.
     std::uint64_t content;
     long long endUs;
     long long dataEnd;
@@ -348,6 +349,11 @@ std::deque<Measured> s_measured;
 const std::size_t kMeasuredKept = 32;
 const long long kContentHead = 64LL << 10;
 const long long kContentTail = 1LL << 20;
+// What is looked at of the zeros after the data: the first of them whole,
+// and blocks spread over the rest.
+const long long kZerosNear = 1LL << 20;
+const long long kZeroBlock = 4LL << 10;
+const long long kZeroBlocks = 64;
 
 bool SameTime(const struct timespec& a, const struct timespec& b)
 {
@@ -382,6 +388,45 @@ std::uint64_t ContentOf(int fd, off_t size, long long dataEnd)
     return hash == 0 ? 1 : hash;
 }
 
+// Whether [from, to) of `fd` reads as zeros (holes read as zeros without
+// the disk).
+bool ZerosIn(int fd, long long from, long long to, std::vector<unsigned char>& bytes)
+{
+    for (long long at = from; at < to;) {
+        const std::size_t n = std::size_t(std::min<long long>(static_cast<long long>(bytes.size()), to - at));
+        if (::pread(fd, bytes.data(), n, at) != ssize_t(n) || !AllZero(bytes.data(), n))
+            return false;
+        at += static_cast<long long>(n);
+    }
+    return true;
+}
+
+// Whether what follows the data's end still looks like the zeros it was,
+// from a bounded sample: a gigabyte tail is not read again on every opening.
+// A file written again in place goes on from its start past the old end of
+// its data while its size stays, and its data holds no megabyte of zeros (a
+// Matroska block has a header every few kilobytes): the first megabyte after
+// the old end tells. The blocks spread over the rest, the last at the file's
+// end, catch data written there.
+bool ZerosStillAfter(int fd, off_t size, long long dataEnd)
+{
+    if (dataEnd < 0 || dataEnd >= size)
+        return true;
+    std::vector<unsigned char> bytes(std::size_t(kZeroBlock * 16));
+    const long long near = std::min<long long>(size, dataEnd + kZerosNear);
+    if (!ZerosIn(fd, dataEnd, near, bytes))
+        return false;
+    const long long rest = size - near;
+    if (rest <= kZeroBlock * kZeroBlocks)
+        return ZerosIn(fd, near, size, bytes);
+    for (long long i = 1; i <= kZeroBlocks; ++i) {
+        const long long end = near + rest * i / kZeroBlocks;
+        if (!ZerosIn(fd, end - kZeroBlock, end, bytes))
+            return false;
+    }
+    return true;
+}
+
 bool SameFile(const Measured& m, const struct stat& st)
 {
     return m.dev == st.st_dev && m.ino == st.st_ino && m.size == st.st_size && SameTime(m.modified, st.st_mtim);
@@ -395,7 +440,7 @@ bool KnownEnd(int fd, const struct stat& st, long long* endUs, long long* dataEn
             continue;
         if (!SameTime(m.changed, st.st_ctim)) {
             const std::uint64_t content = ContentOf(fd, st.st_size, m.dataEnd);
-            if (content == 0 || content != m.content)
+            if (content == 0 || content != m.content || !ZerosStillAfter(fd, st.st_size, m.dataEnd))
                 return false;
             m.changed = st.st_ctim;
         }

@@ -20,11 +20,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -227,6 +229,139 @@ TEST_F(WrittenZeroTail, AMeasuringEndsSoonOnceCanceled)
     EXPECT_TRUE(measured->IsLengthWhole());
     EXPECT_NEAR(4000000, measured->GetDuration(), 100000);
     fs::remove(file);
+}
+
+// A length and a data end remembered for a file hold only while what they
+// were found from, and the zeros after the data, stay as they were. A file
+// rewritten in place (`cp -p`, `rsync --inplace -t`, `touch -r`) keeps its
+// inode, size and modification time; its change time moves, as it does for
+// a second name alone. Each row starts from a file of its own, measured to
+// its end, changes it so, and opens it again as the player and the
+// converter do.
+TEST_F(WrittenZeroTail, ARememberedLengthHoldsOnlyWhileTheFileAndTheZerosAfterItStay)
+{
+    // Noise: megabytes of data, more than a reader may go on past a data
+    // end into what it takes for zeros.
+    ASSERT_EQ(0, std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=8,noise=alls=40:"
+                              "allf=t -f lavfi -i sine=duration=8 -c:v mpeg4 -q:v 2 -c:a pcm_s16le -f matroska "
+                              "pipe:1 > '" +
+                              Path("eight.mkv") + "'")
+                                 .c_str()));
+    std::vector<char> eight;
+    {
+        std::ifstream in(Path("eight.mkv"), std::ios::binary);
+        eight.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const long long data = static_cast<long long>(eight.size());
+    // Written zeros, read again by a new measuring and by nothing else.
+    const long long tail = 48 * kMB;
+    ASSERT_GT(data, 6 * kMB);
+    ASSERT_LT(data, tail / 4);
+    ASSERT_NE(0, eight.back()) << "the data would end before the recording's last byte";
+
+    const auto writeAt = [](const std::string& path, long long at, const std::vector<char>& bytes) {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(at);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return out.good();
+    };
+    // Another byte than the one there, and not a zero.
+    const auto changed = [&](long long at) {
+        return std::vector<char>{eight[std::size_t(at)] == '\x5a' ? '\x3c' : '\x5a'};
+    };
+
+    struct Case
+    {
+        const char* name;
+        // The file's first data (followed by zeros to data + tail), and what
+        // is then done to it.
+        long long firstData;
+        std::function<bool(const std::string&)> change;
+        bool measuredAgain;
+    } cases[] = {
+        // A recording a killed writer left (3.2 s), then the whole one (8 s)
+        // copied over it: the data now goes on past the old end.
+        {"rewritten with data past the old end", data * 2 / 5,
+         [&](const std::string& path) { return writeAt(path, 0, eight); }, true},
+        {"given a second name", data,
+         [&](const std::string& path) { return ::link(path.c_str(), (path + ".second").c_str()) == 0; }, false},
+        {"a byte changed just before the data's end", data,
+         [&](const std::string& path) { return writeAt(path, data - 1, changed(data - 1)); }, true},
+        {"a byte written just after the data's end", data,
+         [&](const std::string& path) { return writeAt(path, data + 4096, {'\x5a'}); }, true},
+        {"a byte written at the file's end", data,
+         [&](const std::string& path) { return writeAt(path, data + tail - 1, {'\x5a'}); }, true},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path("kept-" + std::to_string(row++) + ".mkv");
+        {
+            std::vector<char> bytes(eight.begin(), eight.begin() + c.firstData);
+            bytes.resize(std::size_t(data + tail), 0);
+            std::ofstream out(path, std::ios::binary);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            ASSERT_TRUE(out.good());
+        }
+        boost::intrusive_ptr<Proc::ISource> first;
+        const Done measuring = OnThread(
+            [&] { first = ClientAPI::OpenSource(path, Proc::LengthReading::ToItsEnd); }, std::chrono::seconds(120));
+        ASSERT_TRUE(measuring.finished) << "still measuring";
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(first->IsLengthWhole());
+        if (c.firstData < data)
+            ASSERT_LT(first->GetDuration(), 6000000);
+        else
+            ASSERT_NEAR(8000000, first->GetDuration(), 100000);
+        first.reset();
+
+        struct stat was;
+        ASSERT_EQ(0, ::stat(path.c_str(), &was));
+        ASSERT_TRUE(c.change(path));
+        const struct timespec times[2] = {{0, UTIME_OMIT}, was.st_mtim};
+        ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0));
+        struct stat is;
+        ASSERT_EQ(0, ::stat(path.c_str(), &is));
+        ASSERT_EQ(was.st_ino, is.st_ino);
+        ASSERT_EQ(was.st_size, is.st_size);
+        ASSERT_FALSE(was.st_ctim.tv_sec == is.st_ctim.tv_sec && was.st_ctim.tv_nsec == is.st_ctim.tv_nsec)
+            << "the change time did not move";
+
+        long long length = 0;
+        bool whole = false;
+        const Done opening = OnThread(
+            [&] {
+                const boost::intrusive_ptr<Proc::ISource> source =
+                    ClientAPI::OpenSource(path, Proc::LengthReading::ToItsEnd);
+                length = source->GetDuration();
+                whole = source->IsLengthWhole();
+            },
+            std::chrono::seconds(120));
+        ASSERT_TRUE(opening.finished) << "still opening";
+        ASSERT_EQ(-1, opening.error);
+        EXPECT_TRUE(whole);
+        EXPECT_NEAR(8000000, length, 100000);
+        ASSERT_GE(opening.read, 0);
+        // Measuring again reads the zeros; what was kept reads none of them.
+        if (c.measuredAgain)
+            EXPECT_GT(opening.read, data + tail / 2) << "not measured again";
+        else
+            EXPECT_LT(opening.read, data + tail / 2) << "measured again";
+
+        int packets = 0;
+        const Done playing = OnThread(
+            [&] {
+                const boost::intrusive_ptr<Proc::IStreamRaw> video = ClientAPI::OpenSource(path)->GetStream(0);
+                while (video->ReadPacket())
+                    ++packets;
+            },
+            std::chrono::seconds(60));
+        ASSERT_TRUE(playing.finished) << "still playing";
+        EXPECT_EQ(-1, playing.error);
+        EXPECT_EQ(200, packets);
+        fs::remove(path + ".second");
+        fs::remove(path);
+    }
 }
 
 } // namespace
