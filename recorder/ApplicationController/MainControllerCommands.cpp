@@ -101,6 +101,9 @@ void MainController::QuitWithoutAsking()
 void MainController::QuitApplication(bool mayAskFeedback)
 {
     static bool firstCall = false;
+    // First of all: what follows may run nested event loops (the feedback
+    // prompt), and a start that comes in one must find the program ending.
+    m_quitting = true;
     if (m_countdownWindow) {
         // Nothing has been recorded yet: the start is undone, folder and
         // all, as a start that fails is.
