@@ -166,8 +166,16 @@ bool MainController::AskToEndRecording()
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": paused while asking";
         m_captureController->PauseCapture();
     }
+    // The hotkey, the time limit or an engine error may stop it meanwhile.
+    m_notices->CloseWhenRecordingEnds(&box);
     box.Exec();
     const QAbstractButton* answer = box.clickedButton();
+    if (!answer && (!IsCapturing() || m_captureController->GetCurrentProject() != asked)) {
+        // Stopped and kept by its own stop: what is left is the quit the
+        // user asked for, as it goes with nothing recording.
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": the recording asked about has ended, the quit goes on";
+        return true;
+    }
     if (answer == keep) {
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": stop and keep the recording";
         return true;
