@@ -158,6 +158,8 @@ private:
     // they are.
     void UndoStart(const boost::shared_ptr<IProject>& started);
     void DeleteCountdownWindow();
+    // Whether the program is quitting: a start at `where` then goes no further.
+    bool StartRefusedByQuit(const char* where) const;
     // From the start's countdown to the stop.
     bool IsRecordingUnderWay() const;
     // Shows the project in the review window. A recording still being
@@ -214,6 +216,9 @@ private:
     std::unique_ptr<RecordingNotices> m_notices;
     // The opening of a recording from disk under way; null when none is.
     RecordingOpening* m_opening = nullptr;
+    // Set once the program quits, for good: no recording starts after it,
+    // whatever start was already on its way (queued, or waiting on a box).
+    bool m_quitting = false;
     Zolvex::Util::FunctorExecutionForwarder m_forwarder;
     boost::shared_ptr<Zolvex::Util::ILocker> m_appLocker;
     boost::shared_ptr<DorunCommunication> m_dorunCommun;

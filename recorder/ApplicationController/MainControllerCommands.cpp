@@ -101,6 +101,9 @@ void MainController::QuitWithoutAsking()
 void MainController::QuitApplication(bool mayAskFeedback)
 {
     static bool firstCall = false;
+    // First of all: what follows may run nested event loops (the feedback
+    // prompt), and a start that comes in one must find the program ending.
+    m_quitting = true;
     if (m_countdownWindow) {
         // Nothing has been recorded yet: the start is undone, folder and
         // all, as a start that fails is.
@@ -163,8 +166,16 @@ bool MainController::AskToEndRecording()
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": paused while asking";
         m_captureController->PauseCapture();
     }
+    // The hotkey, the time limit or an engine error may stop it meanwhile.
+    m_notices->CloseWhenRecordingEnds(&box);
     box.Exec();
     const QAbstractButton* answer = box.clickedButton();
+    if (!answer && (!IsCapturing() || m_captureController->GetCurrentProject() != asked)) {
+        // Stopped and kept by its own stop: what is left is the quit the
+        // user asked for, as it goes with nothing recording.
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": the recording asked about has ended, the quit goes on";
+        return true;
+    }
     if (answer == keep) {
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": stop and keep the recording";
         return true;

@@ -96,8 +96,17 @@ void MainController::StartSelectCaptureArea() const
     }
 }
 
+bool MainController::StartRefusedByQuit(const char* where) const
+{
+    if (m_quitting)
+        LOG(INFO) << where << ": the program is quitting, no recording starts";
+    return m_quitting;
+}
+
 void MainController::StartCapture(ActionSender sender)
 {
+    if (StartRefusedByQuit(BOOST_CURRENT_FUNCTION))
+        return;
     // Not while a recording opens: its review window would be shown over the
     // countdown and filmed. The opening ends, and the start is made after it.
     if (m_opening && !m_opening->IsFinished()) {
@@ -108,6 +117,10 @@ void MainController::StartCapture(ActionSender sender)
         return;
     m_screenshotsCount = 0;
     if (m_editorWindow && !m_editorWindow->HideIfAllowed())
+        return;
+    // The review window may have told the user something first, and a quit
+    // may have come while it did.
+    if (StartRefusedByQuit(BOOST_CURRENT_FUNCTION))
         return;
     // A question still open would be filmed, and its answer would come when
     // another recording is current: it goes unanswered.
@@ -128,6 +141,8 @@ void MainController::StartCapture(ActionSender sender)
         box.addButton(Zolvex::App::AlertBox::tr("Continue"), QMessageBox::AcceptRole);
         QAbstractButton* change = box.addButton(Zolvex::App::AlertBox::tr("Change Shortcuts"), QMessageBox::ActionRole);
         box.Exec();
+        if (StartRefusedByQuit(BOOST_CURRENT_FUNCTION))
+            return;
         if (box.clickedButton() == change) {
             LOG(INFO) << BOOST_CURRENT_FUNCTION << ": show settings dialog and cancel start capture";
             ShowSettingsDialog(2);
@@ -334,6 +349,9 @@ void MainController::ProcessCountdownNotification()
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION;
     DeleteCountdownWindow();
+    // A tick of a countdown that the quit has already undone.
+    if (StartRefusedByQuit(BOOST_CURRENT_FUNCTION))
+        return;
     // Called by the countdown's timer, where no exception may pass: a start
     // that fails is undone, project folder and all, and the user told why.
     QString failure;

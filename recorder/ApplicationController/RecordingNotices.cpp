@@ -2,6 +2,7 @@
 
 #include <Zolvex/App/AlertBox.h>
 
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <glog/logging.h>
@@ -114,10 +115,25 @@ void RecordingNotices::RecordingEnded()
     for (QMessageBox* box : Shown())
         box->close();
     m_shown.removeAll(QPointer<QMessageBox>());
+    // Nor is there anything left to answer.
+    const QList<QPointer<QDialog>> questions = m_questions;
+    m_questions.clear();
+    for (const QPointer<QDialog>& question : questions)
+        if (question && question->isVisible()) {
+            LOG(INFO) << "The recording has ended: '" << question->windowTitle().toStdString()
+                      << "' closes unanswered";
+            question->reject();
+        }
     const QStringList waiting = m_waiting;
     m_waiting.clear();
     for (const QString& text : waiting)
         Show(text);
+}
+
+void RecordingNotices::CloseWhenRecordingEnds(QDialog* question)
+{
+    m_questions.removeAll(QPointer<QDialog>());
+    m_questions.append(question);
 }
 
 bool RecordingNotices::PlaceAside(QWidget* box) const

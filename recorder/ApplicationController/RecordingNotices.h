@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QDialog;
 class QMessageBox;
 class QWidget;
 
@@ -41,6 +42,9 @@ public:
     // go, clear of what is recorded and of the panel, before it is shown.
     // False when there is no such room: there it would be filmed.
     bool PlaceAside(QWidget* box) const;
+    // A question about the running recording, about to be asked: when the
+    // recording ends first, it closes unanswered (its Exec gives no button).
+    void CloseWhenRecordingEnds(QDialog* question);
 
     // Where a notice of `size` goes on `screen`, clear of every rectangle of
     // `avoid`: beside the first one it fits by, else in a corner; false
@@ -60,6 +64,7 @@ private:
 
     RecordingLookup m_recording;
     QList<QPointer<QMessageBox>> m_shown;
+    QList<QPointer<QDialog>> m_questions;
     QStringList m_waiting;
 };
 

@@ -176,6 +176,7 @@ void ConvertControlWidget::StopConvertion()
     m_stopped = true;
     m_controller->Stop();
     ShowOptions();
+    emit ConversionEnded();
 }
 
 void ConvertControlWidget::OnCancelButtonClicked()
@@ -333,6 +334,10 @@ void ConvertControlWidget::OnConversionStatusChanged(int status)
         m_stopped = false;
         return;
     }
+    // Before its boxes and the window's closing: a question about the save
+    // goes first.
+    if (status == 3 || status == 4)
+        emit ConversionEnded();
     EditorWindow& window = GetEditorWindow();
     IMainController& main = window.GetMainController();
     PlayerControlWidget* controls = window.GetPlayerControlWidget();

@@ -74,6 +74,8 @@ public:
 
 signals:
     void CloseAllDorunApp();
+    // A save has ended, done, failed or stopped: what asks about it is moot.
+    void ConversionEnded();
 
 public slots:
     void OnConvertButtonClicked();

@@ -217,15 +217,31 @@ bool EditorWindow::AskToStopSaving(const char* caller, const QString& title, con
 {
     if (!m_ui->convertControl->HasConvertionStarted())
         return true;
-    const int percent = m_ui->convertControl->GetForm().convertationProgressBar->value();
-    LOG(INFO) << caller << ": saving at " << percent << " %";
-    Zolvex::App::AlertBox box(Zolvex::App::AlertBox::Question, title, question.arg(percent),
+    const QProgressBar* bar = m_ui->convertControl->GetForm().convertationProgressBar;
+    LOG(INFO) << caller << ": saving at " << bar->value() << " %";
+    Zolvex::App::AlertBox box(Zolvex::App::AlertBox::Question, title, question.arg(bar->value()),
                               QMessageBox::Ok | QMessageBox::Cancel, this,
                               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     box.button(QMessageBox::Ok)->setText(stop);
     box.button(QMessageBox::Cancel)->setText(tr("Keep Saving"));
     box.setDefaultButton(QMessageBox::Cancel);
+    // It says how far the save is while it is up, and goes when the save
+    // ends: then nothing is left to stop, and what was asked for goes on.
+    connect(bar, &QProgressBar::valueChanged, &box,
+            [&box, question](int percent) { box.setText(question.arg(percent)); });
+    bool ended = false;
+    connect(m_ui->convertControl, &ConvertControlWidget::ConversionEnded, &box, [&box, &ended]() {
+        // An answer already given stands.
+        if (!box.isVisible())
+            return;
+        ended = true;
+        box.reject();
+    });
     const bool stopped = box.Exec() == QMessageBox::Ok;
+    if (ended) {
+        LOG(INFO) << caller << ": the save ended while asked";
+        return true;
+    }
     LOG(INFO) << caller << ": " << (stopped ? "stop" : "keep saving");
     return stopped;
 }

@@ -227,6 +227,59 @@ TEST_F(RecorderQuitRecording, TheQuitCommandWhileRecordingAsksGoesOnOrKeepsTheRe
 #endif
 
 #ifdef ZV_RECORDER_HAS_PANEL
+// The stop hotkey pressed while the quit question is up: the question goes
+// with the recording it asked about, and the quit goes on with nothing
+// recording. The recording is kept and reads back to its end.
+TEST_F(RecorderQuitRecording, StoppingUnderTheQuitQuestionClosesItAndTheQuitKeepsTheRecording)
+{
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> panel = WindowsOf(recorder.Pid(), 20000);
+    ASSERT_EQ(1u, panel.size());
+    client->MovePointer(QPoint(1275, 795));
+    const QString project = StartRecording(recorder);
+    ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
+    RecordFor(recorder, 1500);
+
+    const std::vector<xcb_window_t> before = WindowsOf(recorder.Pid(), 0);
+    PressInto(panel.front(), {kControlL}, kLetterQ);
+    const xcb_window_t question = NewWindow(recorder, before);
+    ASSERT_NE(XCB_WINDOW_NONE, question) << "no question on screen";
+    ASSERT_TRUE(WaitUntilDrawn(question, 20000));
+    for (int i = 0; i < 5 && !recorder.Log().contains("deleteProject=0"); ++i) {
+        Hotkey('2');
+        recorder.WaitForLog("deleteProject=0", 4000);
+    }
+    ASSERT_TRUE(recorder.Log().contains("deleteProject=0")) << recorder.Log().toStdString();
+
+    // Off the screen, or the program ended with it.
+    QElapsedTimer t;
+    t.start();
+    bool shown = true;
+    while (t.elapsed() < 20000 && recorder.Running()) {
+        const std::vector<xcb_window_t> now = WindowsOf(recorder.Pid(), 0);
+        shown = std::find(now.begin(), now.end(), question) != now.end();
+        if (!shown)
+            break;
+        recorder.WaitForLog("\x01never", 50);
+    }
+    if (shown && recorder.Running())
+        Screenshot("pindrel-quit-question-outlives-the-recording");
+    ASSERT_FALSE(shown && recorder.Running()) << "the question stays up after the recording stopped";
+    ASSERT_TRUE(recorder.WaitForLog("the quit goes on", 20000)) << recorder.Log().toStdString();
+    // The run's feedback prompt is answered on the way out.
+    AnswerUntilExit(recorder, before, "pindrel-stop-under-quit-feedback");
+    ASSERT_TRUE(recorder.WaitForExit(1000));
+    EXPECT_EQ(QProcess::NormalExit, recorder.ExitStatus());
+    EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
+    EXPECT_TRUE(recorder.InOrder({"deleteProject=0", "review window opens '" + project + "'", "the quit goes on",
+                                  "Exit code 0"}));
+    EXPECT_FALSE(recorder.Log().contains("deleteProject=1"));
+    ExpectKept(project, 1000);
+}
+#endif
+
+#ifdef ZV_RECORDER_HAS_PANEL
 // A recording of the whole screen leaves no room beside it: the question is
 // not filmed all the same, since the recording waits while it is up.
 TEST_F(RecorderQuitRecording, TheQuitQuestionOverAWholeScreenRecordingIsNotFilmed)

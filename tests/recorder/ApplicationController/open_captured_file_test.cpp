@@ -236,6 +236,7 @@ TEST_F(RecordingControlTest, AnOpeningEndsAtOnceForAStartACancelOrAQuit)
         // shown), or while the review window loads it.
         std::function<void(MainController&, QProgressDialog*)> come;
         bool starts; // a recording starts
+        bool quits = false;
     } cases[] = {
         {"CancelClicked", true,
          [](MainController&, QProgressDialog* p) {
@@ -245,9 +246,23 @@ TEST_F(RecordingControlTest, AnOpeningEndsAtOnceForAStartACancelOrAQuit)
         {"Escape", true, [](MainController&, QProgressDialog* p) { QTest::keyClick(p, Qt::Key_Escape); }, false},
         {"StartWhileRead", true, [](MainController& c, QProgressDialog*) { c.StartCapture(IMainController::Hotkey); },
          true},
-        {"QuitWhileRead", true, [](MainController& c, QProgressDialog*) { c.QuitWithoutAsking(); }, false},
+        {"QuitWhileRead", true, [](MainController& c, QProgressDialog*) { c.QuitWithoutAsking(); }, false, true},
         {"StartWhileLoaded", false, [](MainController& c, QProgressDialog*) { c.StartCapture(IMainController::Hotkey); },
          true},
+        // The start waits for the opening to end, and the quit ends it: the
+        // start is never made.
+        {"StartThenQuitWhileRead", true,
+         [](MainController& c, QProgressDialog*) {
+             c.StartCapture(IMainController::Hotkey);
+             c.Quit();
+         },
+         false, true},
+        {"StartThenQuitWhileLoaded", false,
+         [](MainController& c, QProgressDialog*) {
+             c.StartCapture(IMainController::Hotkey);
+             c.Quit();
+         },
+         false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,6 +309,7 @@ TEST_F(RecordingControlTest, AnOpeningEndsAtOnceForAStartACancelOrAQuit)
             };
         }
         const int loads = editor ? editor->loads : 0;
+        const std::string folders = ProjectFolders().join(' ').toStdString();
         QAction* open = controller.GetMainWindow()->findChild<QAction*>("actionOpen_Captured_File");
         ASSERT_NE(nullptr, open);
         MainMenuBar::SetProjectChooser(&Chosen);
@@ -314,7 +330,10 @@ TEST_F(RecordingControlTest, AnOpeningEndsAtOnceForAStartACancelOrAQuit)
             EXPECT_EQ(ActionController::Capture, State());
             EXPECT_NE(folder.toStdString(), controller.GetCurrentProject()->GetProjectPath());
             controller.StopCapture(false, IMainController::Bar);
-        } else if (std::string(c.name) != "QuitWhileRead") {
+        } else if (c.quits) {
+            EXPECT_EQ(folders, ProjectFolders().join(' ').toStdString()) << "a folder was made after the quit";
+            EXPECT_FALSE(controller.GetMainWindow()->isVisible());
+        } else {
             EXPECT_EQ(ActionController::Idle, State());
             EXPECT_TRUE(controller.GetMainWindow()->isVisible());
         }

@@ -162,6 +162,56 @@ TEST_F(RecordingEndTest, TheQuitCommandWhileRecordingAsksAndDoesWhatTheAnswerSay
     }
 }
 
+// The recording stops under the question (its hotkey, its time limit): the
+// question goes, and the quit the user asked for goes on as it does with
+// nothing recording; the recording is kept, the way its stop keeps it.
+TEST_F(RecordingEndTest, TheQuitQuestionGoesWhenTheRecordingStopsUnderItAndTheQuitGoesOn)
+{
+    struct Case
+    {
+        const char* name;
+        IMainController::ActionSender stop;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"the stop hotkey", IMainController::Hotkey, false},
+        {"the time limit, paused", IMainController::UserTimer, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(false, true);
+        const QString folder = Record(c.paused);
+        const boost::shared_ptr<IProject> recording = engine->project;
+        bool upAfterTheStop = true;
+        Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& box) -> QAbstractButton* {
+            if (box.text() != kQuestion)
+                return box.button(QMessageBox::Ok);
+            controller->StopCapture(false, c.stop);
+            upAfterTheStop = box.isVisible();
+            // Still there, it would be answered: Discard.
+            for (QAbstractButton* b : box.buttons())
+                if (box.isVisible() && b->text() == "Discard")
+                    return b;
+            return nullptr;
+        });
+        controller->RequestQuit();
+        EXPECT_FALSE(upAfterTheStop) << "the question outlived the recording it asks about";
+        EXPECT_FALSE(controller->IsCapturing());
+        ASSERT_NE(nullptr, editor);
+        EXPECT_EQ(recording, editor->project) << "its stop handed it to the review window";
+        EXPECT_TRUE(QFileInfo(VideoFile()).isFile()) << "the recording is kept";
+        EXPECT_TRUE(Project::IsRecordingProject(folder.toStdString()));
+        EXPECT_EQ(1, editor->quitQuestions) << "the plain quit asks the review window";
+        EXPECT_FALSE(editor->visible) << "the quit hides it";
+        EXPECT_FALSE(controller->GetMainWindow()->isVisible());
+        AnswerAsUsual();
+        controller.reset();
+        ForgetQuit();
+        QDir(folder).removeRecursively();
+        editor = nullptr;
+    }
+}
+
 TEST_F(RecordingEndTest, TheQuitQuestionIsNeverFilmed)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
