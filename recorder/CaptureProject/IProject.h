@@ -29,6 +29,13 @@ public:
     virtual void AddAudioSourcePath(const std::string& name) = 0;
     virtual std::string GetMetaDataFilePath() const = 0;
     virtual void DeleteProject() = 0;
+    // Whether the recording was ever handed to the movie editor, whose
+    // projects and autosaves may name its files. Kept in the project file, so
+    // every window, run and copy of the project knows it; a project file
+    // without it was never handed over.
+    virtual bool IsHandedOver() const = 0;
+    // False when it could not be written (the folder is gone, say).
+    virtual bool SetHandedOver(bool handed) = 0;
 };
 
 } // namespace Pindrel

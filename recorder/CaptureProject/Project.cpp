@@ -36,6 +36,7 @@ const std::string ProjectKeys::KEY_PROJECTINFO = "project_info";
 const std::string ProjectKeys::KEY_CREATION_TIME = "creation_time";
 const std::string ProjectKeys::KEY_VIDEOFILES = "video_files";
 const std::string ProjectKeys::KEY_AUDIOFILES = "audio_files";
+const std::string ProjectKeys::KEY_HANDED_OVER = "handed_to_editor";
 
 const std::string Project::ProjectExtention = ".zpnproj";
 const std::string Project::ProjectName = "PindrelProject%1.zpnproj/";
@@ -307,6 +308,9 @@ void Project::AddSource(const std::string& key, const std::string& name)
 {
     CheckFileName(name, "source name");
     m_root[key].SetChildT<std::string>(name, name);
+    // A hand-off another copy wrote since this one was read is kept.
+    if (IsHandedOver())
+        m_root[ProjectKeys::KEY_PROJECTINFO].SetChildT<bool>(ProjectKeys::KEY_HANDED_OVER, true);
     WriteProjectSettingsToFile();
 }
 
@@ -366,6 +370,69 @@ void Project::DeleteProject()
     }
     if (!kept && !QDir().rmdir(folder))
         LOG(ERROR) << "project '" << m_path << "' could not be deleted completely";
+}
+
+bool Project::ReadSettingsFile(Zolvex::Core::Property& root) const
+{
+    for (const std::string& name : {ProjectSettingsFileNameZPNPROJ, ProjectSettingsFileNameJSON}) {
+        const std::string file = m_path + name;
+        if (!QFileInfo(Q(file)).isFile())
+            continue;
+        try {
+            Zolvex::Core::IDataInputPtr input = Zolvex::Core::DataInputFile::Create(Zolvex::ioPath(file));
+            Zolvex::Core::PropertySerializer::Deserialize(root, input, false);
+            return true;
+        } catch (const Zolvex::Exception& e) {
+            LOG(ERROR) << "can not read project file '" << file << "': " << Zolvex::GetDescription(e);
+            return false;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+bool HandedOverIn(const Zolvex::Core::Property& root)
+{
+    const Zolvex::Core::Property* info = root.ChildOrNull(ProjectKeys::KEY_PROJECTINFO);
+    const Zolvex::Core::Property* handed = info ? info->ChildOrNull(ProjectKeys::KEY_HANDED_OVER) : nullptr;
+    try {
+        return handed && handed->GetBool();
+    } catch (const std::exception& e) {
+        // Unreadable counts as handed over: keeping a recording is the safe side.
+        LOG(WARNING) << "unreadable '" << ProjectKeys::KEY_HANDED_OVER << "': " << e.what();
+        return true;
+    }
+}
+
+} // namespace
+
+bool Project::IsHandedOver() const
+{
+    Zolvex::Core::Property root(ProjectKeys::KEY_PROJECT);
+    return HandedOverIn(ReadSettingsFile(root) ? root : m_root);
+}
+
+bool Project::SetHandedOver(bool handed)
+{
+    LOG(INFO) << "project '" << m_path << "' handed to the editor: " << handed;
+    // What another copy wrote stays; a folder deleted meanwhile is not made again.
+    Zolvex::Core::Property root(ProjectKeys::KEY_PROJECT);
+    if (!ReadSettingsFile(root)) {
+        LOG(ERROR) << "no project file in '" << m_path << "' to keep the hand-off in";
+        return false;
+    }
+    root[ProjectKeys::KEY_PROJECTINFO].SetChildT<bool>(ProjectKeys::KEY_HANDED_OVER, handed);
+    const Zolvex::Core::Property old = m_root;
+    m_root = root;
+    try {
+        WriteProjectSettingsToFile();
+    } catch (const std::exception& e) {
+        LOG(ERROR) << "could not keep the hand-off in '" << m_path << "': " << e.what();
+        m_root = old;
+        return false;
+    }
+    return true;
 }
 
 namespace {

@@ -21,6 +21,8 @@ struct ProjectKeys
     static const std::string KEY_CREATION_TIME;
     static const std::string KEY_VIDEOFILES;
     static const std::string KEY_AUDIOFILES;
+    // In the project info: the recording was handed to the movie editor.
+    static const std::string KEY_HANDED_OVER;
 };
 
 class Project : public IProject
@@ -74,8 +76,16 @@ public:
     // stays with its folder, and a folder not named like a project is left
     // alone: a wrong path never takes other recordings with it.
     void DeleteProject() override;
+    // Both read the project file on disk: another copy of the project (a
+    // later review window's) may have written it since this one was opened.
+    bool IsHandedOver() const override;
+    bool SetHandedOver(bool handed) override;
 
 private:
+    // The settings file on disk, read into `root`; false when there is none
+    // or it cannot be read.
+    bool ReadSettingsFile(Zolvex::Core::Property& root) const;
+
     // Makes exactly this folder (its parents as needed); false with errno
     // set when it cannot, EEXIST when something is there.
     static bool MakeProjectFolder(const std::string& path);

@@ -76,16 +76,27 @@ void ConvertControlWidget::OnEditButtonClicked()
     StopWaitingForEditor();
     m_ui->editButton->setEnabled(false);
     Zolvex::App::Handoff::DropReceipt(Zolvex::Util::Utf8ToQString(path));
+    // Kept with the recording before the editor can have it: a save or a
+    // window coming before the editor's word must not delete it either.
+    const boost::shared_ptr<IProject> project = window.GetProject();
+    const bool known = project && project->IsHandedOver();
+    if (project && !known)
+        project->SetHandedOver(true);
+    m_handoffProject = project;
+    m_handoffKnown = known;
     QObject* relay = new QObject;
     const QPointer<ConvertControlWidget> panel(this);
-    QThreadPool::globalInstance()->start([relay, panel, link, path]() {
+    QThreadPool::globalInstance()->start([relay, panel, link, path, project, known]() {
         std::string error;
         const bool handed = link->AddFile(path, &error);
         // Back on the GUI thread, where the panel may have gone meanwhile.
         QMetaObject::invokeMethod(
             relay,
-            [relay, panel, path, handed, error]() {
+            [relay, panel, path, handed, error, project, known]() {
                 relay->deleteLater();
+                // The editor never had it: the recording is as it was.
+                if (!handed && project && !known)
+                    project->SetHandedOver(false);
                 if (panel)
                     panel->FinishEditorHandoff(path, handed, error);
             },
@@ -101,6 +112,8 @@ void ConvertControlWidget::FinishEditorHandoff(const std::string& path, bool han
     if (current) {
         m_handedToEditor = false;
         m_ui->editButton->setEnabled(!handed);
+        if (!handed)
+            m_handoffProject.reset();
     }
     if (handed) {
         // The editor has the file, not yet a project with it: Edit stays
@@ -176,23 +189,34 @@ void ConvertControlWidget::StopWaitingForEditor()
     m_awaitedFile.clear();
 }
 
-bool ConvertControlWidget::IsHeldByEditor(const boost::shared_ptr<IProject>& project)
+bool ConvertControlWidget::WasHandedToEditor(const boost::shared_ptr<IProject>& project)
 {
-    // A confirmation that came in since the last look counts.
+    // A confirmation that came in since the last look shows as Retry.
     CheckEditorReceipt();
-    return m_handedToEditor && project && GetEditorWindow().GetProject() == project;
+    return project && project->IsHandedOver();
+}
+
+void ConvertControlWidget::ForgetUntakenHandoff()
+{
+    if (m_handoffProject && !m_handoffKnown)
+        m_handoffProject->SetHandedOver(false);
+    m_handoffProject.reset();
 }
 
 void ConvertControlWidget::TellKeptForEditor(const boost::shared_ptr<IProject>& project)
 {
     const QString folder = QDir::toNativeSeparators(Zolvex::Util::Utf8ToQString(project->GetProjectPath()));
-    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": the editor holds the recording, kept in '" << project->GetProjectPath()
-              << "'";
-    Zolvex::App::AlertBox::Exec(Zolvex::App::AlertBox::Information, tr("Saved"),
-                                tr("The recording has been saved as \"%1\".\n\nThe recording in \"%2\" has not been "
-                                   "deleted: Zolvex Dorun is editing it. Delete it once you no longer need it in "
-                                   "Zolvex Dorun.")
-                                    .arg(QDir::toNativeSeparators(m_outputPath), folder),
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": the recording was handed to the editor, kept in '"
+              << project->GetProjectPath() << "'";
+    const QString saved = QDir::toNativeSeparators(m_outputPath);
+    // This window's hand-off is still on; otherwise it was an earlier one.
+    const QString text = project == m_handoffProject
+        ? tr("The recording has been saved as \"%1\".\n\nThe recording in \"%2\" has not been deleted: Zolvex "
+             "Dorun is editing it. Delete it once you no longer need it in Zolvex Dorun.")
+        : tr("The recording has been saved as \"%1\".\n\nThe recording in \"%2\" has not been deleted: it was "
+             "handed to Zolvex Dorun, whose projects may still use it. Delete it once you no longer need it in "
+             "Zolvex Dorun.");
+    Zolvex::App::AlertBox::Exec(Zolvex::App::AlertBox::Information, tr("Saved"), text.arg(saved, folder),
                                 QMessageBox::Ok, this, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 }
 
@@ -244,6 +268,8 @@ void ConvertControlWidget::OnCloseAllDorunAppplication()
     // already overdue has been told.
     CheckEditorReceipt();
     const bool untold = !m_awaitedFile.empty() && m_receiptDeadline->isActive();
+    if (!m_awaitedFile.empty())
+        ForgetUntakenHandoff();
     RestoreStateToDeleteProject();
     if (untold)
         ShowNotTakenBox();

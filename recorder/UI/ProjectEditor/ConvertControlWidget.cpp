@@ -351,7 +351,7 @@ void ConvertControlWidget::OnConversionStatusChanged(int status)
         main.GetStatisticsHandler().TrackTranscoding(true, GetCurrentPreset(), info);
         ShowOptions();
         if (GeneralSettings(main)->IsDeleteProjectAfterConversion() && m_savedProject) {
-            if (IsHeldByEditor(m_savedProject)) {
+            if (WasHandedToEditor(m_savedProject)) {
                 TellKeptForEditor(m_savedProject);
             } else {
                 if (window.GetProject() == m_savedProject)
@@ -390,6 +390,7 @@ void ConvertControlWidget::RestoreStateToDeleteProject()
 {
     StopWaitingForEditor();
     m_handedToEditor = false;
+    m_handoffProject.reset();
     Zolvex::Util::ApplyWidgetStyle(m_ui->deleteProjectButton, QString(), "SubStyle");
     m_ui->deleteProjectButton->setText(tr("Delete"));
     m_ui->deleteProjectButton->setToolTip(tr("Permanently delete this recording"));

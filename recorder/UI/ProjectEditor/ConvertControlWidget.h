@@ -109,9 +109,13 @@ private:
     void OnEditorReceiptOverdue();
     void ShowNotTakenBox();
     void StopWaitingForEditor();
-    // Whether the movie editor has taken the recording of `project` into a
-    // project of its own, as far as this window knows: it must not go then.
-    bool IsHeldByEditor(const boost::shared_ptr<IProject>& project);
+    // Whether the recording of `project` was ever handed to the movie
+    // editor, by any window or run: the editor's projects may name it, so
+    // only the user's own Delete takes it.
+    bool WasHandedToEditor(const boost::shared_ptr<IProject>& project);
+    // The editor went without taking the file this window handed over: the
+    // recording is as free as it was before Edit.
+    void ForgetUntakenHandoff();
     // The saved file's notice, saying why the recording stays after all.
     void TellKeptForEditor(const boost::shared_ptr<IProject>& project);
     QString RowText(const boost::intrusive_ptr<const Zolvex::Conf::IPreset>& preset) const;
@@ -129,6 +133,10 @@ private:
     boost::shared_ptr<IProject> m_savedProject;
     ExportManager* m_exportManager = nullptr;
     bool m_handedToEditor = false;
+    // The recording this window handed over, until the window closes or the
+    // editor goes, and whether it had been handed over before that.
+    boost::shared_ptr<IProject> m_handoffProject;
+    bool m_handoffKnown = false;
     // The file handed over that the editor has not yet taken into a
     // project; empty when none is awaited.
     std::string m_awaitedFile;

@@ -498,6 +498,54 @@ protected:
         client->Sync();
     }
 
+    // The program's newest window that is not one of `known`; none after `ms`.
+    xcb_window_t NewWindow(Recorder& recorder, const std::vector<xcb_window_t>& known, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms && recorder.Running()) {
+            std::vector<xcb_window_t> fresh = WindowsOf(recorder.Pid(), 0);
+            fresh.erase(std::remove_if(fresh.begin(), fresh.end(),
+                                       [&](xcb_window_t w) {
+                                           return std::find(known.begin(), known.end(), w) != known.end();
+                                       }),
+                        fresh.end());
+            if (!fresh.empty())
+                return fresh.back();
+            recorder.WaitForLog("\x01never", 50);
+        }
+        return XCB_WINDOW_NONE;
+    }
+
+    // Capture > Open Captured File by its shortcut, and the folder's name
+    // typed into the dialog, which opens in the projects folder; again while
+    // nothing was taken, as a busy machine may lose keys.
+    void OpenCapturedFile(Recorder& recorder, xcb_window_t panel, const QString& name)
+    {
+        const uint32_t kEscapeKey = 0xff1b, kLetterO = 0x006f, kLetterA = 0x0061, kShiftL = 0xffe1;
+        const int loads = recorder.Log().count("LoadProject(");
+        xcb_window_t dialog = XCB_WINDOW_NONE;
+        for (int tries = 0; tries < 5 && dialog == XCB_WINDOW_NONE; ++tries) {
+            PressInto(panel, {}, kEscapeKey);
+            PressInto(panel, {kControlL}, kLetterO);
+            dialog = NewWindow(recorder, {panel});
+        }
+        ASSERT_NE(dialog, XCB_WINDOW_NONE) << "no dialog to choose the recording";
+        ASSERT_TRUE(WaitUntilDrawn(dialog, 20000));
+        Screenshot("pindrel-open-captured");
+        for (int i = 0; i < 5 && recorder.Log().count("LoadProject(") == loads; ++i) {
+            PressInto(dialog, {kControlL}, kLetterA);
+            for (const QChar ch : name)
+                PressInto(dialog, ch.isUpper() ? std::vector<uint32_t>{kShiftL} : std::vector<uint32_t>{},
+                          ch.toLower().unicode());
+            PressInto(dialog, {}, kReturn);
+            QElapsedTimer t;
+            for (t.start(); recorder.Log().count("LoadProject(") == loads && t.elapsed() < 5000;)
+                recorder.WaitForLog("\x01never", 50);
+        }
+        ASSERT_GT(recorder.Log().count("LoadProject("), loads) << recorder.Log().toStdString();
+    }
+
     // The recorder's own windows while it idles (the capture panel, once it is built).
     std::vector<xcb_window_t> IdleWindows(Recorder& recorder)
     {

@@ -19,15 +19,6 @@ const uint32_t kEscape = 0xff1b;
 const uint32_t kTab = 0xff09;
 const uint32_t kSpace = 0x0020;
 
-// The program's windows other than `known`.
-std::vector<xcb_window_t> Except(std::vector<xcb_window_t> windows, const std::vector<xcb_window_t>& known)
-{
-    windows.erase(std::remove_if(windows.begin(), windows.end(),
-                                 [&](xcb_window_t w) { return std::find(known.begin(), known.end(), w) != known.end(); }),
-                  windows.end());
-    return windows;
-}
-
 // Three seconds of sound and no picture, as Matroska.
 bool WriteSoundOnly(const QString& file)
 {
@@ -39,46 +30,6 @@ bool WriteSoundOnly(const QString& file)
 
 class RecorderSlot : public RecorderProgram
 {
-protected:
-    // The program's newest window that is not one of `known`; none after `ms`.
-    xcb_window_t NewWindow(Recorder& recorder, const std::vector<xcb_window_t>& known, int ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms && recorder.Running()) {
-            const std::vector<xcb_window_t> fresh = Except(WindowsOf(recorder.Pid(), 0), known);
-            if (!fresh.empty())
-                return fresh.back();
-            recorder.WaitForLog("\x01never", 50);
-        }
-        return XCB_WINDOW_NONE;
-    }
-
-    // Capture > Open Captured File by its shortcut, and the folder's name
-    // typed into the dialog, which opens in the projects folder; again while
-    // nothing was taken, as a busy machine may lose keys.
-    void OpenCapturedFile(Recorder& recorder, xcb_window_t panel, const QString& name)
-    {
-        const uint32_t kLetterO = 0x006f, kLetterA = 0x0061, kShiftL = 0xffe1;
-        xcb_window_t dialog = XCB_WINDOW_NONE;
-        for (int tries = 0; tries < 5 && dialog == XCB_WINDOW_NONE; ++tries) {
-            PressInto(panel, {}, kEscape);
-            PressInto(panel, {kControlL}, kLetterO);
-            dialog = NewWindow(recorder, {panel});
-        }
-        ASSERT_NE(dialog, XCB_WINDOW_NONE) << "no dialog to choose the recording";
-        ASSERT_TRUE(WaitUntilDrawn(dialog, 20000));
-        Screenshot("pindrel-slot-open");
-        for (int i = 0; i < 5 && !recorder.Log().contains("LoadProject("); ++i) {
-            PressInto(dialog, {kControlL}, kLetterA);
-            for (const QChar ch : name)
-                PressInto(dialog, ch.isUpper() ? std::vector<uint32_t>{kShiftL} : std::vector<uint32_t>{},
-                          ch.toLower().unicode());
-            PressInto(dialog, {}, kReturn);
-            recorder.WaitForLog("LoadProject(", 5000);
-        }
-        ASSERT_TRUE(recorder.Log().contains("LoadProject(")) << recorder.Log().toStdString();
-    }
 };
 
 TEST_F(RecorderSlot, ARecordingStartedOverTheOpeningsBoxIsTheOneItsEndDeletes)

@@ -635,8 +635,9 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
 
 #ifdef ZV_RECORDER_HAS_PANEL
 // With "Delete temporary video files after conversion" ticked, Save deletes
-// the recording, unless the editor has taken it: then it stays, and the
-// notice of the saved file says why.
+// the recording, unless the editor has taken it: then it stays, also when a
+// later review window on it (Open Captured File) saves it again, and the
+// notice of each save says why.
 TEST_F(RecorderUser, SavingDeletesTheRecordingUnlessTheEditorTookIt)
 {
     const QString editorLogs = home.filePath("tmp");
@@ -688,32 +689,63 @@ TEST_F(RecorderUser, SavingDeletesTheRecordingUnlessTheEditorTookIt)
             Screenshot("pindrel-keep-handed");
         }
 
-        for (int i = 0; i < 5 && !recorder.Log().contains("OnConvertButtonClicked"); ++i) {
-            Click(save.center());
-            recorder.WaitForLog("OnConvertButtonClicked", 3000);
-        }
-        ASSERT_TRUE(recorder.Log().contains("OnConvertButtonClicked")) << recorder.Log().toStdString();
-        // Until the review window has closed, what the recorder tells is
-        // answered: the notice of the saved file, a feedback prompt.
-        std::vector<xcb_window_t> answered;
-        QElapsedTimer saving;
-        for (saving.start(); WindowsOf(recorder.Pid(), 0) != std::vector<xcb_window_t>{panel};) {
-            ASSERT_LT(saving.elapsed(), 120000) << "the review window stays\n" << recorder.Log().toStdString();
-            for (xcb_window_t w : WindowsOf(recorder.Pid(), 0)) {
-                if (w == panel || w == review || std::find(answered.begin(), answered.end(), w) != answered.end())
-                    continue;
-                ASSERT_TRUE(WaitUntilDrawn(w, 20000));
-                Screenshot(edited ? "pindrel-keep-notice" : "pindrel-save-told");
-                PressInto(w, {}, kReturn);
-                answered.push_back(w);
+        // Save, then what the recorder tells is answered until the review
+        // window has closed: the notice of the saved file, a feedback prompt.
+        auto saveFrom = [&](xcb_window_t shown, const QRect& button, const QString& shot,
+                            std::vector<xcb_window_t>& answered) {
+            const int saves = recorder.Log().count("OnConvertButtonClicked");
+            for (int i = 0; i < 5 && recorder.Log().count("OnConvertButtonClicked") == saves; ++i) {
+                Click(button.center());
+                QElapsedTimer clicked;
+                for (clicked.start();
+                     recorder.Log().count("OnConvertButtonClicked") == saves && clicked.elapsed() < 3000;)
+                    recorder.WaitForLog("\x01never", 50);
             }
-            recorder.WaitForLog("\x01never", 100);
-        }
-        EXPECT_EQ(edited, recorder.Log().contains("the editor holds the recording, kept in '" + project + "'"))
-            << recorder.Log().toStdString();
-        EXPECT_EQ(edited, recorder.Log().count("the editor holds the recording") == 1);
+            ASSERT_GT(recorder.Log().count("OnConvertButtonClicked"), saves) << recorder.Log().toStdString();
+            QElapsedTimer saving;
+            for (saving.start(); WindowsOf(recorder.Pid(), 0) != std::vector<xcb_window_t>{panel};) {
+                ASSERT_LT(saving.elapsed(), 120000) << "the review window stays\n" << recorder.Log().toStdString();
+                for (xcb_window_t w : WindowsOf(recorder.Pid(), 0)) {
+                    if (w == panel || w == shown || std::find(answered.begin(), answered.end(), w) != answered.end())
+                        continue;
+                    ASSERT_TRUE(WaitUntilDrawn(w, 20000));
+                    Screenshot(shot);
+                    PressInto(w, {}, kReturn);
+                    answered.push_back(w);
+                }
+                recorder.WaitForLog("\x01never", 100);
+            }
+        };
+        std::vector<xcb_window_t> answered;
+        ASSERT_NO_FATAL_FAILURE(
+            saveFrom(review, save, edited ? "pindrel-keep-notice" : "pindrel-save-told", answered));
+        const QString kept = "the recording was handed to the editor, kept in '" + project + "'";
+        EXPECT_EQ(edited, recorder.Log().contains(kept)) << recorder.Log().toStdString();
+        EXPECT_EQ(edited, recorder.Log().count("the recording was handed to the editor") == 1);
         if (edited)
             EXPECT_GE(answered.size(), 1u) << "no notice after the save";
+        if (edited) {
+            // Capture > Open Captured File on the same recording while the
+            // editor still runs: a new review window saves it again, and
+            // the recording stays again.
+            const QString opened = "review window opens '" + project + "'";
+            const int opens = recorder.Log().count(opened);
+            ASSERT_NO_FATAL_FAILURE(OpenCapturedFile(recorder, panel, QDir(project).dirName()));
+            QElapsedTimer opening;
+            for (opening.start(); recorder.Log().count(opened) == opens;) {
+                ASSERT_LT(opening.elapsed(), 120000) << recorder.Log().toStdString();
+                recorder.WaitForLog("\x01never", 100);
+            }
+            const xcb_window_t again = OneWindowOtherThan(recorder.Pid(), panel);
+            ASSERT_NE(again, XCB_WINDOW_NONE) << "no review window on screen";
+            ASSERT_TRUE(WaitUntilDrawn(again, 20000)) << "the review window is not drawn";
+            QRect saveAgain, editAgain;
+            ASSERT_NO_FATAL_FAILURE(FindSaveAndEdit(again, "pindrel-keep-reopened", saveAgain, editAgain));
+            std::vector<xcb_window_t> answeredAgain;
+            ASSERT_NO_FATAL_FAILURE(saveFrom(again, saveAgain, "pindrel-keep-notice-again", answeredAgain));
+            EXPECT_EQ(2, recorder.Log().count(kept)) << recorder.Log().toStdString();
+            EXPECT_GE(answeredAgain.size(), 1u) << "no notice after the second save";
+        }
         // The saved file is there; the recording stays only when the editor has it.
         QDir results(project);
         ASSERT_TRUE(results.cdUp() && results.cdUp());
@@ -721,6 +753,11 @@ TEST_F(RecorderUser, SavingDeletesTheRecordingUnlessTheEditorTookIt)
         const QStringList saved = results.entryList({name + ".*"}, QDir::Files);
         ASSERT_EQ(1, saved.size()) << results.path().toStdString();
         EXPECT_FALSE(Probe(results.filePath(saved.front())).isEmpty());
+        if (edited) {
+            const QStringList savedAgain = results.entryList({name + "_1.*"}, QDir::Files);
+            ASSERT_EQ(1, savedAgain.size()) << results.path().toStdString();
+            EXPECT_FALSE(Probe(results.filePath(savedAgain.front())).isEmpty());
+        }
         EXPECT_EQ(edited, QFileInfo::exists(project + "video_1.zrec")) << recorder.Log().toStdString();
         EXPECT_EQ(edited, !recorder.Log().contains("delete project '" + project)) << recorder.Log().toStdString();
         if (edited) {

@@ -152,6 +152,41 @@ TEST_F(ProjectTest, SourcesAreNamedAddedAndWrittenThrough)
     EXPECT_EQ(Names(reopened->GetVideoSources()), (std::vector<std::string>{"video_1.zrec", "video_3.zrec"}));
 }
 
+// A hand-off to the movie editor is kept in the project file: every copy of
+// the project knows it, also one opened before it was written, and writing
+// it keeps what another copy wrote. A project file from before knows none.
+TEST_F(ProjectTest, AHandOffIsKeptInTheProjectFileForEveryCopy)
+{
+    const std::string path = NewPath();
+    boost::shared_ptr<IProject> recording = Project::CreateProject(path);
+    recording->AddVideoSourcePath("video_1.zrec");
+    const QByteArray before = ReadBytes(path + "project.zpnproj");
+    boost::shared_ptr<IProject> earlier = Project::OpenProject(path);
+    EXPECT_FALSE(recording->IsHandedOver()) << "a project file without the hand-off";
+
+    ASSERT_TRUE(recording->SetHandedOver(true));
+    EXPECT_TRUE(earlier->IsHandedOver());
+    EXPECT_TRUE(Project::OpenProject(path)->IsHandedOver());
+    EXPECT_EQ(Names(Project::OpenProject(path)->GetVideoSources()), std::vector<std::string>{"video_1.zrec"});
+
+    // A source added by a copy opened before keeps the hand-off.
+    earlier->AddVideoSourcePath("video_2.zrec");
+    EXPECT_TRUE(Project::OpenProject(path)->IsHandedOver());
+    EXPECT_EQ(Names(Project::OpenProject(path)->GetVideoSources()),
+              (std::vector<std::string>{"video_1.zrec", "video_2.zrec"}));
+
+    // The user's Delete still takes the whole folder.
+    recording->DeleteProject();
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
+    EXPECT_FALSE(earlier->SetHandedOver(false)) << "a deleted folder is not made again";
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
+
+    // An old project file reads as never handed over.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path)));
+    WriteFile(path + "project.zpnproj", before);
+    EXPECT_FALSE(Project::OpenProject(path)->IsHandedOver());
+}
+
 TEST_F(ProjectTest, CreateNeverReplacesAnExistingFolder)
 {
     const std::string path = NewPath();

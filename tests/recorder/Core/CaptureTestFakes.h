@@ -57,6 +57,13 @@ public:
     void AddAudioSourcePath(const std::string& name) override { audioFiles.push_back(name); }
     std::string GetMetaDataFilePath() const override { return GetProjectPath() + "metadata.json"; }
     void DeleteProject() override {}
+    bool IsHandedOver() const override { return handedOver; }
+    bool SetHandedOver(bool handed) override
+    {
+        handedOver = handed;
+        return true;
+    }
+    bool handedOver = false;
 
     std::vector<std::string> Files() const
     {
