@@ -86,8 +86,10 @@ public:
     void setDataFolder(const QString& folder);
     QString dataFolder() const { return dataPath; }
     // Which editor this is among those of the user (one per machine and
-    // runtime folder): a start offers this editor's own autosave first, and
-    // a killed editor's autosave is left for its next start.
+    // runtime folder; RunningEditors::identity of its single-instance lock,
+    // so that others can tell whether it still runs): a start offers this
+    // editor's own autosave first, and a killed editor's autosave is left
+    // for its next start.
     void setIdentity(const QString& identity);
 
     // Path rules of project files and their autosaves.
