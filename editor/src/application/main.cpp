@@ -17,6 +17,7 @@
 #include "libraries/logic/Media/Controller.h"
 #include "libraries/logic/Playback/Controller.h"
 #include "libraries/logic/State/Controller.h"
+#include "libraries/logic/State/RunningEditors.h"
 #include "libraries/logic/Statistics/Controller.h"
 #include "libraries/logic/Story/Controller.h"
 #include "libraries/logic/Task/Controller.h"
@@ -29,7 +30,6 @@
 
 #include <QDir>
 #include <QStandardPaths>
-#include <QSysInfo>
 
 #include <glog/logging.h>
 
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     stateController.projectsFolder = [] { return Settings::projectPath(); };
     // Editors of one user on other machines or with other runtime folders
     // share the data folder; each knows its own autosaves by this.
-    stateController.setIdentity(QSysInfo::machineHostName() + QLatin1Char(':') + singleInstance.lockFilePath());
+    stateController.setIdentity(State::RunningEditors::identity(singleInstance.lockFilePath()));
     stateController.setDataFolder(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     const QStringList recentProjects = Filesystem::recentProjects();
     stateController.recentProjectPath = recentProjects.isEmpty() ? QString() : recentProjects.first();

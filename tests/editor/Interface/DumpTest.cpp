@@ -188,7 +188,7 @@ TEST(Dump, DocumentExportAndLoadStates)
     EXPECT_EQ(dump(&state),
         " { #" + tag(&state)
             + " <State> target: { #NULL } savePath: :<NULL> autoSavePath: :<NULL> canUndo:Y canRedo:N canPaste:N"
-              " isSaved:N isAutoSaved:N saveError: :<NULL> autoSaveError: :<NULL> }");
+              " isSaved:N isAutoSaved:N saveError: :<NULL> autoSaveError: :<NULL> autoSaveOlder:N }");
 
     Story::ExportState run;
     run.presetId = "mp4";

@@ -101,7 +101,8 @@ TEST(Records, RuntimeRecordDefaults)
 
     const State::Object<Story::Object> state;
     EXPECT_FALSE(state.target || state.savePath || state.autoSavePath || state.canUndo || state.canRedo
-        || state.canPaste || state.isSaved || state.isAutoSaved || state.saveError || state.autoSaveError);
+        || state.canPaste || state.isSaved || state.isAutoSaved || state.saveError || state.autoSaveError
+        || state.autoSaveOlder);
 
     const Composition::Range range;
     EXPECT_FALSE(range.parent || range.from || range.to || range.level);

@@ -8,6 +8,7 @@
 #include "libraries/logic/State/AutoSaveRecord.h"
 #include "libraries/logic/State/LoadEngine.h"
 #include "libraries/logic/State/ProjectFile.h"
+#include "libraries/logic/State/RunningEditors.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,9 +16,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <thread>
 
 namespace DocumentTest {
@@ -503,6 +506,167 @@ TEST_F(AutosaveRuns, AKilledEditorsAutosaveWaitsForItsNextStart)
         quit();
     }
     EXPECT_EQ(recorded(), QStringList());
+}
+
+// An autosave older than its project, saved after it by another editor,
+// still holds work the project lacks: it is offered, saying so, and until
+// it is offered and answered no autosave is written over it.
+TEST_F(AutosaveRuns, AnAutosaveOlderThanItsProjectIsKeptAndOffered)
+{
+    const QString talk = folder.path() + "/Talk.zdp2";
+    struct Case
+    {
+        const char* what;
+        // B has a newer autosave of a never-saved project as well, offered
+        // first.
+        bool neverSavedToo;
+    };
+    const Case cases[] = {{"offered at B's next start", false}, {"waiting behind a never-saved one", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(folder.path()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(projects()) && QDir().mkpath(folder.path() + "/media"));
+        ASSERT_TRUE(put(media(), "x"));
+
+        // A saves Talk with one clip; B opens it and adds one (its autosave,
+        // two clips); A adds two and saves Talk (three clips); B is killed.
+        start(QString(), "A");
+        addClip();
+        save(talk);
+        quit();
+        start(talk, "B");
+        load(talk);
+        addClip();
+        const QString bs = autosave();
+        ASSERT_FALSE(bs.isEmpty());
+        kill();
+        QFile written(bs);
+        ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(written.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+        written.close();
+        const QByteArray bsBytes = contents(bs);
+        // A ran on meanwhile: nothing offered at its start.
+        start(QString(), "A");
+        load(talk);
+        addClip();
+        addClip();
+        save(talk);
+        quit();
+        ASSERT_LT(QFileInfo(bs).lastModified(), QFileInfo(talk).lastModified());
+
+        if (c.neverSavedToo) {
+            start(QString(), "B");
+            newProject();
+            addClip();
+            ASSERT_FALSE(autosave().isEmpty());
+            kill();
+            // The never-saved one is offered; No, Talk opened and edited.
+            start(talk, "B");
+            EXPECT_NE(autoSavePath().toStdString(), "");
+            EXPECT_NE(State::Controller::placeOf(autoSavePath()).toStdString(), State::Controller::placeOf(bs).toStdString());
+            EXPECT_FALSE(state().autoSaveOlder);
+            newProject();
+            load(talk);
+            addClip();
+            const QString mine = autosave();
+            EXPECT_NE(State::Controller::placeOf(mine).toStdString(), State::Controller::placeOf(bs).toStdString());
+            EXPECT_TRUE(contents(bs) == bsBytes) << "the autosave not offered was written over";
+            kill();
+            EXPECT_TRUE(contents(bs) == bsBytes) << "the autosave not offered was written over";
+            // The newer one first; restored, and gone with a quit.
+            start(talk, "B");
+            EXPECT_EQ(autoSavePath().toStdString(), mine.toStdString());
+            EXPECT_FALSE(state().autoSaveOlder);
+            load(QString(), 4);
+            EXPECT_EQ(clips(), 4);
+            quit();
+            EXPECT_TRUE(contents(bs) == bsBytes) << "the autosave not offered was written over";
+        }
+
+        // B's work is offered, as older than the project, and restored.
+        start(talk, "B");
+        EXPECT_EQ(autoSavePath().toStdString(), bs.toStdString());
+        EXPECT_TRUE(state().autoSaveOlder);
+        load(QString(), 4);
+        EXPECT_EQ(clips(), 2);
+        EXPECT_FALSE(state().autoSaveOlder);
+        quit();
+        EXPECT_EQ(recorded(), QStringList());
+    }
+}
+
+// Where the autosave locks cannot be made (here a file lies where their
+// folder should be), the record still names each autosave's editor: one
+// whose editor runs, as its single-instance lock tells, is neither offered
+// nor written by another; once that editor is gone, it is offered.
+TEST_F(AutosaveRuns, WithoutLocksAnotherRunningEditorsAutosaveIsItsOwn)
+{
+    struct Case
+    {
+        const char* what;
+        QString project; // "" for the never-saved one
+    };
+    const Case cases[] = {
+        {"both with a never-saved project", QString()},
+        {"both with the same saved project", folder.path() + "/Talk.zdp2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(folder.path()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(projects()) && QDir().mkpath(folder.path() + "/media"));
+        ASSERT_TRUE(QDir().mkpath(data()) && QDir().mkpath(folder.path() + "/runtime-a")
+            && QDir().mkpath(folder.path() + "/runtime-b"));
+        ASSERT_TRUE(put(media(), "x"));
+        ASSERT_TRUE(put(State::AutoSaveLocks::folderIn(data()), "not a folder"));
+
+        // Each editor holds the single-instance lock of its runtime folder.
+        const QString lockFileA = folder.path() + "/runtime-a/instance.lock";
+        const QString lockFileB = folder.path() + "/runtime-b/instance.lock";
+        QLockFile lockA(lockFileA);
+        auto lockB = std::make_unique<QLockFile>(lockFileB);
+        ASSERT_TRUE(lockA.tryLock(0) && lockB->tryLock(0));
+        const QString a = State::RunningEditors::identity(lockFileA);
+        const QString b = State::RunningEditors::identity(lockFileB);
+
+        // B's autosave, with one clip; B runs on.
+        start(QString(), b);
+        if (!c.project.isEmpty())
+            save(c.project);
+        addClip();
+        const QString bs = autosave();
+        ASSERT_FALSE(bs.isEmpty());
+        kill();
+        const QByteArray bsBytes = contents(bs);
+
+        // A offers nothing and autosaves elsewhere.
+        start(c.project, a);
+        EXPECT_EQ(autoSavePath().toStdString(), "");
+        if (!c.project.isEmpty())
+            load(c.project);
+        addClip();
+        addClip();
+        const QString as = autosave();
+        EXPECT_NE(State::Controller::placeOf(as).toStdString(), State::Controller::placeOf(bs).toStdString());
+        EXPECT_TRUE(contents(bs) == bsBytes) << "the other editor's autosave changed";
+        kill();
+
+        // Started again while B runs: its own only.
+        start(c.project, a);
+        EXPECT_EQ(autoSavePath().toStdString(), as.toStdString());
+        load(QString(), 4);
+        EXPECT_EQ(clips(), 2);
+        quit();
+        EXPECT_TRUE(contents(bs) == bsBytes) << "the other editor's autosave changed";
+
+        // B is gone: A offers its work.
+        lockB.reset();
+        start(c.project, a);
+        EXPECT_EQ(autoSavePath().toStdString(), bs.toStdString());
+        load(QString(), 4);
+        EXPECT_EQ(clips(), 1);
+        quit();
+        EXPECT_EQ(recorded(), QStringList());
+    }
 }
 
 } // namespace

@@ -164,7 +164,8 @@ protected:
 
     // The autosave a story added now is offered, as at the next start; the
     // story goes again.
-    QString offeredAtNextStart()
+    // `older`: whether it is offered as older than its project file.
+    QString offeredAtNextStart(bool* older = nullptr)
     {
         Story::Object next;
         Panel nextPanel;
@@ -172,6 +173,8 @@ protected:
         nextPanel.follow(&next);
         const Types::String* offered = nextPanel.record->autoSavePath;
         const QString path = offered ? *offered : QString();
+        if (older)
+            *older = nextPanel.record->autoSaveOlder;
         owner.drop(&next);
         return path;
     }
@@ -815,7 +818,10 @@ TEST_F(Persistence, ASaveRetiresTheAutosaveItOvertakes)
     EXPECT_EQ(contents(autosave), State::ProjectFile::projectBytes(&story));
 }
 
-TEST_F(Persistence, AnAutosaveIsOfferedOnlyWhenItHoldsWhatItsProjectDoesNot)
+// An autosave older than its project file may still hold work the file
+// lacks (another editor saved the project meanwhile): it is offered as such,
+// after any newer one.
+TEST_F(Persistence, AnAutosaveOlderThanItsProjectIsOfferedAfterNewerOnes)
 {
     const QString recent = project("Recent.zdp2");
     const QString recentAutosave = project("Recent.autosave.zdp2");
@@ -829,12 +835,13 @@ TEST_F(Persistence, AnAutosaveIsOfferedOnlyWhenItHoldsWhatItsProjectDoesNot)
         int autosaveAge; // seconds after the project file was written
         bool unsavedExists;
         QString offered;
+        bool older; // offered as older than its project
     };
     const Offer cases[] = {
-        {"autosave newer than the project", true, 5, false, recentAutosave},
-        {"autosave older than the project", true, -5, false, QString()},
-        {"older, and a never-saved project's autosave", true, -5, true, unsaved},
-        {"project file gone", false, -5, false, recentAutosave},
+        {"autosave newer than the project", true, 5, false, recentAutosave, false},
+        {"autosave older than the project", true, -5, false, recentAutosave, true},
+        {"older, and a never-saved project's autosave", true, -5, true, unsaved, false},
+        {"project file gone", false, -5, false, recentAutosave, false},
     };
     for (const Offer& c : cases) {
         SCOPED_TRACE(c.what);
@@ -848,7 +855,9 @@ TEST_F(Persistence, AnAutosaveIsOfferedOnlyWhenItHoldsWhatItsProjectDoesNot)
         ASSERT_TRUE(setModified(recentAutosave, then.addSecs(c.autosaveAge)));
         if (c.unsavedExists)
             written(unsaved, QString());
-        EXPECT_EQ(offeredAtNextStart(), c.offered);
+        bool older = !c.older;
+        EXPECT_EQ(offeredAtNextStart(&older), c.offered);
+        EXPECT_EQ(older, c.older);
     }
 }
 

@@ -23,11 +23,14 @@ class AutosaveProgramTest : public EditorProgramTest
 {
 protected:
     // Hands a new clip to the running editor, as the recorder does; true
-    // once it is on the storyboard.
-    bool addClip(const QString& name, const QString& logs)
+    // once it is on the storyboard. `runtime`: the editor's runtime folder,
+    // when not the home's.
+    bool addClip(const QString& name, const QString& logs, const QString& runtime = QString())
     {
         const QString clip = makeClip(name);
         home.apply(logs);
+        if (!runtime.isEmpty())
+            qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
         Zolvex::App::DorunCommunication link(home.editor().toStdString());
         std::string error;
         const bool sent = link.AddFile(clip.toStdString(), &error);
@@ -69,6 +72,14 @@ protected:
             if (Contents(path).contains(Stored(clip)))
                 found << path;
         return found;
+    }
+
+    // A runtime folder of its own: one more editor of the user may run.
+    std::function<void(QProcessEnvironment&)> inRuntime(const QString& folder)
+    {
+        EXPECT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return [folder](QProcessEnvironment& environment) { environment.insert("XDG_RUNTIME_DIR", folder); };
     }
 
     // A start that asks nothing but the new project's format.
@@ -227,6 +238,112 @@ TEST_F(AutosaveProgramTest, TwoEditorsOfOneUserKeepEachItsOwnAutosave)
     EXPECT_EQ(QStringList{autosaveB}, holding("clip B.mp4"));
     EXPECT_TRUE(Contents(autosaveA).contains(Stored("clip A.mp4")));
     EXPECT_FALSE(Contents(autosaveA).contains(Stored("clip B.mp4")));
+}
+
+// B's autosave of a project A saved after it: B, killed and started again,
+// offers it, and B's clip comes back. The autosave is read back from disk.
+TEST_F(AutosaveProgramTest, AnAutosaveOlderThanItsProjectIsOfferedAtTheNextStart)
+{
+    const QString runtimeB = home.path("runtime-b");
+    const auto asB = inRuntime(runtimeB);
+
+    // A saves Talk with its clip.
+    QProcess* editorA = startWithClip("clip A.mp4", home.path("logs-a"));
+    const qint64 pidA = editorA->processId();
+    pressInWindow(pidA, "Zolvex Dorun", {XK_Control_L, XK_s},
+                  [&]() { return screen.findWindow(pidA, "Save Project", 0) != XCB_WINDOW_NONE; });
+    typeInWindow(pidA, "Save Project", "Talk", [&]() { return !filesNamed("Talk.zdp2").isEmpty(); });
+    const QString talk = filesNamed("Talk.zdp2").value(0);
+    ASSERT_FALSE(talk.isEmpty());
+
+    // B opens Talk and adds its clip, which only B's autosave holds; B is
+    // killed.
+    const QString logsB = home.path("logs-b");
+    QProcess* editorB = startEditor(logsB, {}, asB);
+    const qint64 pidB = editorB->processId();
+    ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pidB));
+    ASSERT_NO_FATAL_FAILURE(open(pidB, "Talk.zdp2", "Talk"));
+    ASSERT_TRUE(addClip("clip B.mp4", logsB, runtimeB));
+    ASSERT_TRUE(WaitUntil([&]() { return !holding("clip B.mp4").isEmpty(); }, 30000));
+    ::kill(static_cast<pid_t>(pidB), SIGKILL);
+    ASSERT_TRUE(editorB->waitForFinished(10000));
+    const QStringList autosavesB = holding("clip B.mp4");
+    ASSERT_EQ(1, autosavesB.size());
+    const QString autosaveB = autosavesB.first();
+
+    // A adds a clip and saves Talk, after B's autosave.
+    ASSERT_TRUE(addClip("clip A2.mp4", home.path("logs-a")));
+    pressInWindow(pidA, "Zolvex Dorun", {XK_Control_L, XK_s},
+                  [&]() { return Contents(talk).contains(Stored("clip A2.mp4")); });
+    ASSERT_LT(QFileInfo(autosaveB).lastModified(), QFileInfo(talk).lastModified());
+
+    // B's next start offers its work, and restores it.
+    const QString logsB2 = home.path("logs-b2");
+    editorB = startEditor(logsB2, {}, asB);
+    const qint64 pidB2 = editorB->processId();
+    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pidB2, "Recover editing session", 30000))
+        << "B's autosave is not offered";
+    pressInWindow(pidB2, "Recover editing session", {XK_Return},
+                  [&]() { return screen.findWindow(pidB2, "Zolvex Dorun - Talk *", 0) != XCB_WINDOW_NONE; });
+    EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logsB2), "clip B.mp4") > 0; }, 30000));
+    EXPECT_EQ(0, clipLines(ReadEditorLog(logsB2), "clip A2.mp4"));
+    EXPECT_TRUE(Contents(autosaveB).contains(Stored("clip B.mp4")));
+    EXPECT_FALSE(Contents(autosaveB).contains(Stored("clip A2.mp4")));
+    EXPECT_EQ(QStringList{autosaveB}, holding("clip B.mp4"));
+    EXPECT_TRUE(Contents(talk).contains(Stored("clip A2.mp4")));
+}
+
+// Where the autosave locks cannot be made (a file lies where their folder
+// goes), a second editor of the user started while the first runs offers
+// nothing of the first's; each autosave holds its own editor's clip.
+TEST_F(AutosaveProgramTest, WithoutLocksASecondEditorLeavesTheFirstOnesAutosave)
+{
+    const QString runtimeB = home.path("runtime-b");
+    const auto asB = inRuntime(runtimeB);
+
+    // A first run makes the editor's data folder; then a file lies where the
+    // lock folder goes.
+    QProcess* first = startEditor(home.path("logs-0"));
+    const qint64 pid0 = first->processId();
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid0));
+    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid0));
+    ASSERT_TRUE(first->waitForFinished(30000));
+    ASSERT_FALSE(filesNamed("recovery-record.json.lock").isEmpty());
+    const QString data = QFileInfo(filesNamed("recovery-record.json.lock").first()).absolutePath();
+    ASSERT_TRUE(QDir(data + "/autosave-locks").removeRecursively());
+    {
+        QFile blocker(data + "/autosave-locks");
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+
+    // A runs with its clip, autosaved.
+    const QString logsA = home.path("logs-a");
+    QProcess* editorA = startWithClip("clip A.mp4", logsA);
+    ASSERT_TRUE(WaitUntil([&]() { return !holding("clip A.mp4").isEmpty(); }, 30000));
+    const QString autosaveA = holding("clip A.mp4").value(0);
+
+    // B offers nothing and autosaves its own clip elsewhere.
+    const QString logsB = home.path("logs-b");
+    QProcess* editorB = startEditor(logsB, {"input_file", makeClip("clip B.mp4")}, asB);
+    const qint64 pidB = editorB->processId();
+    ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pidB));
+    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logsB), "clip B.mp4") > 0; }, 30000));
+    EXPECT_EQ(0, clipLines(ReadEditorLog(logsB), "clip A.mp4"));
+    ASSERT_TRUE(WaitUntil([&]() { return !holding("clip B.mp4").isEmpty(); }, 30000));
+    const QStringList autosavesB = holding("clip B.mp4");
+    ASSERT_EQ(1, autosavesB.size());
+    EXPECT_NE(autosaveA, autosavesB.first());
+
+    // A's next clip goes to A's autosave alone.
+    ASSERT_TRUE(addClip("clip A2.mp4", logsA));
+    ASSERT_TRUE(WaitUntil([&]() { return Contents(autosaveA).contains(Stored("clip A2.mp4")); }, 30000));
+    EXPECT_EQ(QProcess::Running, editorA->state());
+    EXPECT_EQ(QProcess::Running, editorB->state());
+    EXPECT_EQ(QStringList{autosaveA}, holding("clip A.mp4"));
+    EXPECT_EQ(autosavesB, holding("clip B.mp4"));
+    EXPECT_FALSE(Contents(autosaveA).contains(Stored("clip B.mp4")));
+    EXPECT_FALSE(Contents(autosavesB.first()).contains(Stored("clip A.mp4")));
+    EXPECT_TRUE(QFileInfo(data + "/autosave-locks").isFile());
 }
 
 } // namespace

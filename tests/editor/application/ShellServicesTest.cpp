@@ -211,6 +211,11 @@ TEST_F(ShellTest, QuestionsAnswerAsTheUserChose)
     EXPECT_EQ(QString("Yes"), defaults.last().remove('&'));
     answerWith("No");
     EXPECT_FALSE(Dialog::alertRestoreSession());
+    EXPECT_FALSE(shown.last().contains("saved after"));
+    answerWith("Yes");
+    EXPECT_TRUE(Dialog::alertRestoreSession(true));
+    EXPECT_TRUE(shown.last().startsWith("Recover editing session|"));
+    EXPECT_TRUE(shown.last().contains("The project was saved after it")) << shown.last().toStdString();
 
     const struct
     {

@@ -33,6 +33,9 @@ public:
     // Why the last save, or the last autosave, failed; null after a success.
     const Types::String* saveError = nullptr;
     const Types::String* autoSaveError = nullptr;
+    // The autosave found at start is older than its project file: the
+    // project was saved after it, maybe by another editor.
+    bool autoSaveOlder = false;
 
     template <class A>
     void serialize(A& a)
@@ -48,6 +51,7 @@ public:
         a.field("isAutoSaved", isAutoSaved);
         a.field("saveError", saveError);
         a.field("autoSaveError", autoSaveError);
+        a.field("autoSaveOlder", autoSaveOlder);
     }
 };
 

@@ -240,7 +240,7 @@ void MainWindow::openProject(QString path)
 void MainWindow::restoreProject()
 {
     const ProjectChange change(this);
-    if (Dialog::alertRestoreSession())
+    if (Dialog::alertRestoreSession(state()->autoSaveOlder))
         storyProvider->loadAutoSave();
     else
         newProject();

@@ -43,11 +43,13 @@ bool alertOverwrite(QString name)
         == QMessageBox::Yes;
 }
 
-bool alertRestoreSession()
+bool alertRestoreSession(bool older)
 {
-    Zolvex::App::AlertBox box(
-        Zolvex::App::AlertBox::Question, QObject::tr("Recover editing session"),
-        QObject::tr("Your last editing session ended unexpectedly. Do you want to restore it?"),
+    const QString text = older
+        ? QObject::tr("Your last editing session ended unexpectedly. The project was saved after it, perhaps by "
+                      "another editor, but the session may hold work the project lacks. Do you want to restore it?")
+        : QObject::tr("Your last editing session ended unexpectedly. Do you want to restore it?");
+    Zolvex::App::AlertBox box(Zolvex::App::AlertBox::Question, QObject::tr("Recover editing session"), text,
         QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow(), boxFlags);
     box.setDefaultButton(QMessageBox::Yes);
     return box.Exec() == QMessageBox::Yes;

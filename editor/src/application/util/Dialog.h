@@ -22,7 +22,8 @@ enum MissingFileAnswer
 // False when the user cancelled; `save` tells whether to save first.
 bool alertModifiedProject(bool& save);
 bool alertOverwrite(QString name);
-bool alertRestoreSession();
+// `older`: the project was saved after the session's autosave.
+bool alertRestoreSession(bool older = false);
 int alertMissingFile(QString name, QString location);
 void showWarning(QString title, QString text);
 

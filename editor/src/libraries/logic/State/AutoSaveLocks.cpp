@@ -105,6 +105,20 @@ bool AutoSaveLocks::claim(const QString& autosave)
     return false;
 }
 
+bool AutoSaveLocks::usable() const
+{
+    if (folder.isEmpty() || !held.empty())
+        return true;
+    QDir().mkpath(folder);
+    const QByteArray name = QFile::encodeName(folder + QStringLiteral("/probe.lock"));
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    const bool locks = ::flock(fd, LOCK_SH | LOCK_NB) == 0 || errno == EWOULDBLOCK;
+    ::close(fd);
+    return locks;
+}
+
 bool AutoSaveLocks::heldElsewhere(const QString& autosave) const
 {
     if (folder.isEmpty() || autosave.isEmpty())

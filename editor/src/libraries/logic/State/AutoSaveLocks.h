@@ -35,8 +35,13 @@ public:
     void setFolder(const QString& folder);
 
     // Holds the place of `autosave` for this editor; false when another
-    // running editor holds it.
+    // running editor holds it. Where locks cannot be made (see usable()),
+    // true: nothing tells, and the caller asks the record.
     bool claim(const QString& autosave);
+    // Whether lock files can be made and locked in the folder (none: true).
+    // Not so when the folder is another account's, a file, or on a file
+    // system without locks: claim() and heldElsewhere() then tell nothing.
+    bool usable() const;
     // Whether this editor holds the place.
     bool holds(const QString& autosave) const;
     // Whether another running editor holds it; nothing is taken.

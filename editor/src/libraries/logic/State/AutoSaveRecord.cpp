@@ -236,6 +236,18 @@ QString AutoSaveRecord::writerOf(const QString& autosave)
     return it == entries.end() ? QString() : it->writer;
 }
 
+void AutoSaveRecord::adopt(const QString& autosave)
+{
+    const QString place = Controller::placeOf(autosave);
+    change([&](std::vector<Entry>& list) {
+        const auto it = find(list, place);
+        if (it == list.end() || it->writer == writer)
+            return false;
+        it->writer = writer;
+        return true;
+    });
+}
+
 void AutoSaveRecord::expect(const QString& autosave, const QString& project, const QByteArray& bytes)
 {
     record(autosave, project, bytes, true);

@@ -45,6 +45,8 @@ public:
         const std::function<bool(const QString& place, const QString& writer)>& take = {});
     // The editor that wrote the autosave; empty when the record does not say.
     QString writerOf(const QString& autosave);
+    // The autosave, offered here, is this editor's from now on.
+    void adopt(const QString& autosave);
     // `bytes` are about to replace `autosave`, the autosave of `project`:
     // from now on either content is the editor's, so that a crash during the
     // write leaves a file the next run knows.

@@ -2,6 +2,7 @@
 
 #include "libraries/logic/State/LoadEngine.h"
 #include "libraries/logic/State/MessageHelper.h"
+#include "libraries/logic/State/RunningEditors.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -110,36 +111,57 @@ void Controller::storyAdded(const Story::Object* story)
 
     // An autosave an earlier run wrote for the most recent project or for a
     // never-saved one, as its record says: the views decide whether to
-    // restore it. A file merely lying where autosaves go is the user's. One
-    // older than its project file holds nothing the file does not, and
-    // restoring it would bring back older work.
+    // restore it. A file merely lying where autosaves go is the user's.
     // Another running editor's autosave is its own: never offered here. The
     // one offered is this editor's from now on, so that an editor started
     // meanwhile does not offer it as well. This editor's own from a run that
     // was killed comes first; another killed editor's only when there is
     // none, so that no work waits for an editor that never starts again.
+    // One older than its project file comes after the others, and is
+    // offered as such: the project was saved after it, perhaps by another
+    // editor, yet it may hold work the project lacks.
     const QString self = autoSaveRecord.writer;
+    const bool locksWork = autoSaveLocks.usable();
     for (const bool ownOnly : {true, false}) {
-        for (const QString& project : {recentProjectPath, QString()}) {
-            const QString candidate = autoSaves().autoSaveOf(project, [&](const QString& place, const QString& writer) {
-                if (ownOnly && !writer.isEmpty() && writer != self)
-                    return false;
-                const QFileInfo autosave(place);
-                const QFileInfo file(project);
-                const bool stale =
-                    !project.isEmpty() && file.isFile() && autosave.lastModified() < file.lastModified();
-                // The recent project itself is never its own or another's autosave.
-                const bool isProject = !recentProjectPath.isEmpty() && placeOf(place) == placeOf(recentProjectPath);
-                return !stale && !isProject && autoSaveLocks.claim(place);
-            });
-            if (!candidate.isEmpty()) {
-                e->autoSavePath = candidate;
-                e->autoSaveProject = project;
-                updateState(story);
-                return;
+        for (const bool olderToo : {false, true}) {
+            for (const QString& project : {recentProjectPath, QString()}) {
+                bool older = false;
+                const QString candidate =
+                    autoSaves().autoSaveOf(project, [&](const QString& place, const QString& writer) {
+                        const bool others = !writer.isEmpty() && writer != self;
+                        if ((ownOnly && others) || (others && !mayTakeFrom(writer, locksWork)))
+                            return false;
+                        const QFileInfo autosave(place);
+                        const QFileInfo file(project);
+                        const bool stale =
+                            !project.isEmpty() && file.isFile() && autosave.lastModified() < file.lastModified();
+                        if (stale && !olderToo)
+                            return false;
+                        // The recent project itself is never its own or another's autosave.
+                        const bool isProject =
+                            !recentProjectPath.isEmpty() && placeOf(place) == placeOf(recentProjectPath);
+                        older = stale;
+                        return !isProject && autoSaveLocks.claim(place);
+                    });
+                if (!candidate.isEmpty()) {
+                    autoSaves().adopt(candidate);
+                    e->autoSavePath = candidate;
+                    e->autoSaveProject = project;
+                    e->autoSaveOlder = older;
+                    updateState(story);
+                    return;
+                }
             }
         }
     }
+}
+
+bool Controller::mayTakeFrom(const QString& writer, bool locksWork) const
+{
+    const RunningEditors::Presence presence = RunningEditors::of(writer);
+    if (presence == RunningEditors::Presence::running)
+        return false;
+    return locksWork || presence == RunningEditors::Presence::gone;
 }
 
 void Controller::storyRemoved(const Story::Object* story)
@@ -216,6 +238,7 @@ void Controller::updateState(const Story::Object* story)
     e->state.autoSavePath = refer(e->autoSavePath);
     e->state.saveError = refer(e->saveError);
     e->state.autoSaveError = refer(e->autoSaveError);
+    e->state.autoSaveOlder = e->autoSaveOlder && !e->autoSavePath.isEmpty();
     syncSlaveStates(story);
 }
 
@@ -235,7 +258,7 @@ void Controller::syncSlaveStates(const Story::Object* story)
         if (!textsChanged && r->target == s.target && r->savePath == s.savePath && r->autoSavePath == s.autoSavePath
             && r->canUndo == s.canUndo && r->canRedo == s.canRedo && r->canPaste == s.canPaste
             && r->isSaved == s.isSaved && r->isAutoSaved == s.isAutoSaved && r->saveError == s.saveError
-            && r->autoSaveError == s.autoSaveError)
+            && r->autoSaveError == s.autoSaveError && r->autoSaveOlder == s.autoSaveOlder)
             continue;
         auto chain = Message::View<StateRecord>::change(r);
         chain->target = s.target;
@@ -248,6 +271,7 @@ void Controller::syncSlaveStates(const Story::Object* story)
         chain->isAutoSaved = s.isAutoSaved;
         chain->saveError = s.saveError;
         chain->autoSaveError = s.autoSaveError;
+        chain->autoSaveOlder = s.autoSaveOlder;
     }
 }
 

@@ -86,8 +86,10 @@ public:
     void setDataFolder(const QString& folder);
     QString dataFolder() const { return dataPath; }
     // Which editor this is among those of the user (one per machine and
-    // runtime folder): a start offers this editor's own autosave first, and
-    // a killed editor's autosave is left for its next start.
+    // runtime folder; RunningEditors::identity of its single-instance lock,
+    // so that others can tell whether it still runs): a start offers this
+    // editor's own autosave first, and a killed editor's autosave is left
+    // for its next start.
     void setIdentity(const QString& identity);
 
     // Path rules of project files and their autosaves.
@@ -187,13 +189,15 @@ private:
     // at `kept` or no longer as the editor wrote it, and forgets it.
     void retireAutoSave(Engine* e, const QString& kept);
     AutoSaveRecord& autoSaves() { return autoSaveRecord; }
-    // Whether this editor may write over the vouched autosave: it holds it,
-    // wrote it, or no editor is named for it.
-    bool isOwnAutoSave(const QString& autosave);
-    // Where the engine's next autosave goes: a file the editor wrote for the
-    // same project, else the usual place when nothing of the user's is there,
-    // else the data folder; empty when there is no such place. Never a
-    // place another running editor holds; the place is this editor's then.
+    // Whether this editor may offer an autosave `writer` wrote, another
+    // editor of the user: never while that one runs, and where locks do not
+    // work, only when its single-instance lock tells it is gone.
+    bool mayTakeFrom(const QString& writer, bool locksWork) const;
+    // Where the engine's next autosave goes: the one it offered or wrote for
+    // the same project, else the usual place when nothing is there, else the
+    // data folder; empty when there is no such place. Never another file:
+    // an autosave not offered and answered holds work nobody chose to drop.
+    // The place is this editor's then.
     QString autoSavePlace(Engine* e);
     // What the project showed when it was last saved, loaded or started.
     void rememberSaved(const Story::Object* story, bool known);
@@ -268,6 +272,8 @@ public:
     // for the never-saved one).
     Types::String autoSavePath;
     Types::String autoSaveProject;
+    // The autosave offered at start is older than its project file.
+    bool autoSaveOlder = false;
     // Why the last save or autosave failed; empty after a success.
     Types::String saveError;
     Types::String autoSaveError;

@@ -100,6 +100,7 @@ void Controller::retireAutoSave(Engine* e, const QString& kept)
     }
     e->autoSavePath.clear();
     e->autoSaveProject.clear();
+    e->autoSaveOlder = false;
 }
 
 void Controller::setDataFolder(const QString& folder)
@@ -115,14 +116,6 @@ void Controller::setIdentity(const QString& identity)
     autoSaveRecord.writer = identity;
 }
 
-bool Controller::isOwnAutoSave(const QString& autosave)
-{
-    if (autoSaveLocks.holds(autosave))
-        return true;
-    const QString writer = autoSaves().writerOf(autosave);
-    return writer.isEmpty() || writer == autoSaveRecord.writer;
-}
-
 QString Controller::autoSavePlace(Engine* e)
 {
     const QString project = e->savePath;
@@ -132,20 +125,15 @@ QString Controller::autoSavePlace(Engine* e)
     };
     // Another running editor's autosave, even of the same project, is never
     // written over: each editor has a place of its own. Nor is a killed
-    // one's: its next start offers it.
+    // one's, nor this editor's own from an earlier run that was not offered
+    // now: a later start offers it.
     const auto claim = [this](const QString& path) { return autoSaveLocks.claim(path); };
     if (!e->autoSavePath.isEmpty() && sameProject(e->autoSaveProject) && autoSaves().vouches(e->autoSavePath)
         && claim(e->autoSavePath))
         return e->autoSavePath;
-    const QString earlier = autoSaves().autoSaveOf(project, [&](const QString& place, const QString&) {
-        return isOwnAutoSave(place) && claim(place);
-    });
-    if (!earlier.isEmpty())
-        return earlier;
-    const auto free = [this, &claim](const QString& path) {
+    const auto free = [&claim](const QString& path) {
         const QFileInfo info(path);
-        return ((!info.exists() && !info.isSymLink()) || (autoSaves().vouches(path) && isOwnAutoSave(path)))
-            && claim(path);
+        return !info.exists() && !info.isSymLink() && claim(path);
     };
     const QString usual = savePath2autoSavePath(project);
     if (free(usual))
@@ -252,6 +240,7 @@ void Controller::periodic()
         autoSaves().note(expected, e->savePath, bytes);
         e->autoSavePath = expected;
         e->autoSaveProject = e->savePath;
+        e->autoSaveOlder = false;
         e->state.isAutoSaved = true;
         // Written, but a later run would not know it as the editor's.
         e->autoSaveError = autoSaves().error();
@@ -301,6 +290,7 @@ void Controller::load(
         return;
     e->inTransaction = false;
     e->dirtyInTransaction = false;
+    e->autoSaveOlder = false;
     // The loaded project starts a history of its own: an undo must never
     // bring back the story it replaced under the loaded project's name.
     // The parts keep the ids the change gave them.
