@@ -402,12 +402,13 @@ TEST_F(RecordingControlTest, ABoxThatComesWhileARecordingOpensIsAnsweredAndTheOp
         };
         WhenProgressShows([&](QProgressDialog&) {
             came = true;
-            Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& shown) -> QAbstractButton* {
-                box = &shown;
-                withBoxUp();
-                return nullptr;
-            });
             if (c.modal) {
+                // As the hand-off's timer shows its box: from the loop that runs.
+                Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& shown) -> QAbstractButton* {
+                    box = &shown;
+                    withBoxUp();
+                    return nullptr;
+                });
                 Zolvex::App::AlertBox::Exec(1, "Error!", text, QMessageBox::Ok, nullptr,
                                             Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
                 return;
