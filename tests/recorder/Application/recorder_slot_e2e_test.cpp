@@ -19,15 +19,6 @@ const uint32_t kEscape = 0xff1b;
 const uint32_t kTab = 0xff09;
 const uint32_t kSpace = 0x0020;
 
-// The program's windows other than `known`.
-std::vector<xcb_window_t> Except(std::vector<xcb_window_t> windows, const std::vector<xcb_window_t>& known)
-{
-    windows.erase(std::remove_if(windows.begin(), windows.end(),
-                                 [&](xcb_window_t w) { return std::find(known.begin(), known.end(), w) != known.end(); }),
-                  windows.end());
-    return windows;
-}
-
 // Three seconds of sound and no picture, as Matroska.
 bool WriteSoundOnly(const QString& file)
 {
@@ -40,20 +31,6 @@ bool WriteSoundOnly(const QString& file)
 class RecorderSlot : public RecorderProgram
 {
 protected:
-    // The program's newest window that is not one of `known`; none after `ms`.
-    xcb_window_t NewWindow(Recorder& recorder, const std::vector<xcb_window_t>& known, int ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms && recorder.Running()) {
-            const std::vector<xcb_window_t> fresh = Except(WindowsOf(recorder.Pid(), 0), known);
-            if (!fresh.empty())
-                return fresh.back();
-            recorder.WaitForLog("\x01never", 50);
-        }
-        return XCB_WINDOW_NONE;
-    }
-
     // Capture > Open Captured File by its shortcut, and the folder's name
     // typed into the dialog, which opens in the projects folder; again while
     // nothing was taken, as a busy machine may lose keys.
@@ -179,21 +156,7 @@ TEST_F(RecorderSlot, ARecordingStartedOverTheOpeningsBoxIsTheOneItsEndDeletes)
                     question = NewWindow(recorder, before);
                 }
             } else {
-                // Cancel: the left-most of the panel's three buttons, each an
-                // icon over its name, found from the right once the panel
-                // shows its recording face.
-                ASSERT_TRUE(WaitUntilDrawn(panel, 20000));
-                for (int i = 0; i < 5 && question == XCB_WINDOW_NONE; ++i) {
-                    const QRect box = Geometry(panel);
-                    const QRect row(box.left(), box.top() + 28, box.width(), box.height() - 28);
-                    const QImage shot = Screenshot("pindrel-slot-recording-panel");
-                    QRect word = RightmostText(shot, row);
-                    for (int k = 0; k < 2 && !word.isNull(); ++k)
-                        word = RightmostText(shot, QRect(row.topLeft(), QPoint(word.left() - 8, row.bottom())));
-                    ASSERT_FALSE(word.isNull()) << "no Cancel on the panel";
-                    Click(word.center());
-                    question = NewWindow(recorder, before, 5000);
-                }
+                question = CancelRecording(recorder, panel);
             }
             ASSERT_NE(question, XCB_WINDOW_NONE) << "no question on screen\n" << recorder.Log().toStdString();
             ASSERT_TRUE(WaitUntilDrawn(question, 20000));
