@@ -34,6 +34,7 @@ namespace Pindrel {
 class CountdownWindow;
 class RecordingNotices;
 class RecordingOpening;
+struct Readability;
 class IEditorWindow;
 class ICaptureController;
 class ICaptureSourceSettingsProvider;
@@ -170,6 +171,11 @@ private:
     // Ends the opening under way, if any: keys and clicks reach the recorder
     // again. Whether a start came meanwhile, and which.
     bool EndOpening(ActionSender* start);
+    // What follows the reading of a recording opened from disk (`read`: it
+    // was read to the end): it is shown, or offered for deletion, or left
+    // for a start that came meanwhile.
+    void ShowOpenedRecording(bool read, const boost::shared_ptr<IProject>& project, const Readability& readable,
+                             const std::string& projectPath);
     // A recording opened from disk that is empty or cannot be read: says so
     // and, when `deletable` (nothing in it plays), deletes it if the user
     // agrees; the panel is shown again.

@@ -105,28 +105,58 @@ void MainController::LoadProject(const std::string& projectPath)
     // Reading what a recording holds, and the length of one a killed
     // recorder left (which may mean reading all of it), is done aside: the
     // window that then shows it measures only within a bound. Until it is
-    // shown no key or click reaches the recorder, and a start ends it.
+    // shown no key or click reaches the recorder's windows, and a start ends it.
     RecordingOpening opening(QDir::toNativeSeparators(QString::fromUtf8(projectPath.c_str())));
+    // A later opening (from a box's loop that keeps this one from
+    // returning) is its own to end.
     const Zolvex::Util::ScopedFunctionCall opened([this, &opening]() { m_opening = &opening; },
-                                                  [this]() { EndOpening(nullptr); }, true);
+                                                  [this, &opening]() {
+                                                      if (m_opening == &opening)
+                                                          EndOpening(nullptr);
+                                                  },
+                                                  true);
     // A reading that ends by an exception of its own is no verdict either.
     const auto readable = std::make_shared<Readability>();
     readable->verdict = Readability::NotRead;
     readable->reason = "the reading failed";
+    // Held until the opening ends, not until this returns.
+    struct Held
     {
-        const boost::shared_ptr<ActionController::StateGuard> guard = m_actionController->CreateModalBlockGuard();
-        Zolvex::Util::ScopedFunctionCall cursor([]() { QApplication::setOverrideCursor(Qt::WaitCursor); },
-                                                []() { QApplication::restoreOverrideCursor(); }, true);
-        // The reading may outlive this opening (canceled): it writes to
-        // what it shares.
-        opening.ReadAside([project, readable](const std::atomic<bool>& cancel) {
+        boost::shared_ptr<ActionController::StateGuard> guard;
+        bool cursor = false;
+        void Release()
+        {
+            guard.reset();
+            if (cursor)
+                QApplication::restoreOverrideCursor();
+            cursor = false;
+        }
+        ~Held() { Release(); }
+    };
+    const auto held = std::make_shared<Held>();
+    held->guard = m_actionController->CreateModalBlockGuard();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    held->cursor = true;
+    // The reading may outlive this opening (canceled): it writes to what
+    // it shares. What follows it runs as the opening ends, wherever.
+    opening.ReadAside(
+        [project, readable](const std::atomic<bool>& cancel) {
             *readable = HoldsReadableRecording(*project, Zolvex::Proc::LengthReading::ToItsEnd, &cancel);
             return readable->verdict == Readability::Playable;
+        },
+        [this, &opening, held, project, readable, projectPath](bool) {
+            held->Release();
+            GuardedCall("MainController::LoadProject",
+                        [&]() { ShowOpenedRecording(opening.GetOutcome() == RecordingOpening::Read, project, *readable, projectPath); });
         });
-    }
+}
+
+void MainController::ShowOpenedRecording(bool read, const boost::shared_ptr<IProject>& project,
+                                         const Readability& readable, const std::string& projectPath)
+{
     // Canceled, a start came or the program ends: the recording stays
     // unopened, and what was shown before stays.
-    if (opening.GetOutcome() != RecordingOpening::Read) {
+    if (!read) {
         ActionSender start = Bar;
         if (EndOpening(&start))
             StartCapture(start);
@@ -134,14 +164,14 @@ void MainController::LoadProject(const std::string& projectPath)
     }
     // Only a recording that was read and held nothing playable is offered
     // for deletion; one the system would not let be read stays.
-    if (readable->verdict == Readability::NotRead) {
+    if (readable.verdict == Readability::NotRead) {
         LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": the recording could not be read '" << projectPath
-                   << "': " << readable->reason;
+                   << "': " << readable.reason;
         EndOpening(nullptr);
-        OfferToDeleteUnreadable(project, QString::fromUtf8(readable->reason.c_str()), false);
+        OfferToDeleteUnreadable(project, QString::fromUtf8(readable.reason.c_str()), false);
         return;
     }
-    if (readable->verdict == Readability::NothingPlayable) {
+    if (readable.verdict == Readability::NothingPlayable) {
         EndOpening(nullptr);
         LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": nothing in the recording can be read '" << projectPath << "'";
         OfferToDeleteUnreadable(project, QObject::tr("nothing in it can be played."));

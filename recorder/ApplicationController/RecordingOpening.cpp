@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QEventLoop>
@@ -59,6 +60,14 @@ bool IsUserInput(QEvent::Type type)
     }
 }
 
+// A box or dialog, or a pop-up of one (a list, a menu).
+bool IsDialog(const QWidget* window)
+{
+    while (window && window->windowType() == Qt::Popup && window->parentWidget())
+        window = window->parentWidget()->window();
+    return qobject_cast<const QDialog*>(window);
+}
+
 } // namespace
 
 // What the reading's thread and the opening share; the thread may outlive
@@ -69,7 +78,7 @@ struct RecordingOpening::Aside
     std::mutex mutex;
     bool done = false;
     bool answer = false;
-    QEventLoop* loop = nullptr; // the opening's, while it waits
+    RecordingOpening* opening = nullptr; // while it waits for the answer
 };
 
 RecordingOpening::RecordingOpening(const QString& folder) : m_folder(folder)
@@ -80,16 +89,19 @@ RecordingOpening::RecordingOpening(const QString& folder) : m_folder(folder)
 RecordingOpening::~RecordingOpening()
 {
     Finish();
-    if (m_aside)
+    if (m_aside) {
+        std::lock_guard<std::mutex> lock(m_aside->mutex);
+        m_aside->opening = nullptr;
         m_aside->cancel = true;
+    }
 }
 
-bool RecordingOpening::ReadAside(std::function<bool(const std::atomic<bool>&)> work)
+void RecordingOpening::ReadAside(std::function<bool(const std::atomic<bool>&)> work, std::function<void(bool)> then)
 {
     std::shared_ptr<Aside> aside = std::make_shared<Aside>();
     m_aside = aside;
-    QEventLoop loop;
-    aside->loop = &loop;
+    m_then = std::move(then);
+    aside->opening = this;
     {
         std::lock_guard<std::mutex> lock(g_asideMutex);
         ++g_asideRunning;
@@ -102,11 +114,16 @@ bool RecordingOpening::ReadAside(std::function<bool(const std::atomic<bool>&)> w
             LOG(ERROR) << BOOST_CURRENT_FUNCTION << ": " << boost::current_exception_diagnostic_information();
         }
         {
+            // Posted while the opening is there; dropped if it goes first.
             std::lock_guard<std::mutex> lock(aside->mutex);
             aside->answer = answer;
             aside->done = true;
-            if (aside->loop)
-                QMetaObject::invokeMethod(aside->loop, "quit", Qt::QueuedConnection);
+            if (RecordingOpening* opening = aside->opening)
+                QMetaObject::invokeMethod(opening, [opening]() {
+                    if (opening->m_outcome == Going)
+                        opening->m_outcome = Read;
+                    opening->Conclude();
+                }, Qt::QueuedConnection);
         }
         std::lock_guard<std::mutex> lock(g_asideMutex);
         --g_asideRunning;
@@ -117,39 +134,49 @@ bool RecordingOpening::ReadAside(std::function<bool(const std::atomic<bool>&)> w
     m_moment->setSingleShot(true);
     connect(m_moment, &QTimer::timeout, this, &RecordingOpening::ShowProgress);
     m_moment->start(kOpeningMoment);
-    m_loop = &loop;
     // Every event goes on meanwhile; the user's input only to the progress
-    // window (see eventFilter). A quit of the program ends the loop too.
-    bool done = false;
-    {
-        std::lock_guard<std::mutex> lock(aside->mutex);
-        done = aside->done;
-    }
-    if (!done && m_outcome == Going)
+    // window and boxes (see eventFilter). A quit of the program ends the
+    // loop too. The opening ends from whichever loop runs then: a box's
+    // loop keeps this one from returning, never the opening from ending.
+    QEventLoop loop;
+    m_loop = &loop;
+    if (!m_concluded)
         loop.exec();
     m_loop = nullptr;
+    if (m_outcome == Going)
+        m_outcome = Quit;
+    Conclude();
+}
+
+void RecordingOpening::Conclude()
+{
+    if (m_concluded || !m_aside)
+        return;
+    m_concluded = true;
     delete m_moment;
     m_moment = nullptr;
     HideProgress();
     bool answer = false;
     {
-        std::lock_guard<std::mutex> lock(aside->mutex);
-        aside->loop = nullptr;
-        done = aside->done;
-        answer = aside->answer;
+        std::lock_guard<std::mutex> lock(m_aside->mutex);
+        m_aside->opening = nullptr;
+        answer = m_aside->done && m_aside->answer;
     }
-    if (m_outcome == Going)
-        m_outcome = done ? Read : Quit;
+    if (m_loop)
+        m_loop->quit();
     if (m_outcome != Read) {
         // Not waited for: it stops soon, and a reading stuck in the system
         // must not hold the user or the program's end.
-        aside->cancel = true;
+        m_aside->cancel = true;
+        answer = false;
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": the opening of '" << m_folder.toStdString() << "' ended ("
                   << (m_outcome == Canceled ? "canceled" : m_outcome == StartCame ? "a recording starts" : "quit")
                   << ") before the recording was read";
-        return false;
     }
-    return answer;
+    const std::function<void(bool)> then = std::move(m_then);
+    m_then = nullptr;
+    if (then)
+        then(answer);
 }
 
 void RecordingOpening::TakeStart(IMainController::ActionSender sender)
@@ -170,8 +197,8 @@ void RecordingOpening::End(Outcome why)
     m_outcome = why;
     if (m_aside)
         m_aside->cancel = true;
-    if (m_loop)
-        m_loop->quit();
+    // After what asked for it, as the reading's end comes.
+    QMetaObject::invokeMethod(this, [this]() { Conclude(); }, Qt::QueuedConnection);
 }
 
 void RecordingOpening::Finish()
@@ -192,7 +219,9 @@ void RecordingOpening::ShowProgress()
                                      tr("Cancel"), 0, 0);
     m_progress->setObjectName(QStringLiteral("openingProgress"));
     m_progress->setWindowTitle(tr("Open Captured File"));
-    m_progress->setWindowModality(Qt::ApplicationModal);
+    // Not modal: a box that comes meanwhile, before it or after, must stay
+    // within reach; the recorder's own windows are held by eventFilter.
+    m_progress->setWindowModality(Qt::NonModal);
     m_progress->setAutoClose(false);
     m_progress->setAutoReset(false);
     m_progress->setMinimumDuration(0);
@@ -238,7 +267,9 @@ bool RecordingOpening::eventFilter(QObject* watched, QEvent* event)
         if (const QShortcut* shortcut = qobject_cast<QShortcut*>(watched))
             widget = shortcut->parentWidget();
     }
-    if (m_progress && widget && widget->window() == m_progress)
+    // The progress window and any box or dialog (with its pop-ups) take
+    // input as ever: only the recorder's own windows are held.
+    if (widget && IsDialog(widget->window()))
         return false;
     // Taken as the widget's own: no shortcut of the recorder fires.
     if (event->type() == QEvent::ShortcutOverride)

@@ -1,7 +1,8 @@
 // The opening of a recording from disk while what it holds is read aside
 // (reading a recording a killed recorder left may take long): no key or
-// click reaches the recorder meanwhile, a small progress window with Cancel
-// (and Escape) shows once it takes more than a moment, and a start of a
+// click reaches the recorder's own windows meanwhile (a box or dialog it
+// shows is answered as ever), a small progress window with Cancel (and
+// Escape) shows once it takes more than a moment, and a start of a
 // recording that comes meanwhile ends the opening and is made after it.
 // GUI thread only.
 #pragma once
@@ -43,10 +44,13 @@ public:
     RecordingOpening& operator=(const RecordingOpening&) = delete;
 
     // Runs `work` on a thread of its own while this one goes on with its
-    // events, until it is done or the opening ends otherwise; its answer
-    // when it was done, false when not. `work` is handed the flag that is
-    // set when the opening ends: it must stop soon after.
-    bool ReadAside(std::function<bool(const std::atomic<bool>& cancel)> work);
+    // events, until it is done or the opening ends otherwise; `then` is
+    // called once, as it ends, with the answer when it was done (false when
+    // not). `work` is handed the flag that is set when the opening ends: it
+    // must stop soon after. `then` runs from whatever loop runs then (a
+    // box's, say), so that a box left up does not hold the opening; this
+    // returns once that loop has returned too.
+    void ReadAside(std::function<bool(const std::atomic<bool>& cancel)> work, std::function<void(bool)> then);
     Outcome GetOutcome() const { return m_outcome; }
 
     // A start that came while the opening went on: a reading aside ends at
@@ -70,11 +74,15 @@ protected:
 private:
     struct Aside;
     void End(Outcome why);
+    // What ends the opening, however it ends: once.
+    void Conclude();
     void ShowProgress();
     void HideProgress();
 
     QString m_folder;
     std::shared_ptr<Aside> m_aside;
+    std::function<void(bool)> m_then;
+    bool m_concluded = false;
     QEventLoop* m_loop = nullptr;
     QTimer* m_moment = nullptr;
     QProgressDialog* m_progress = nullptr;

@@ -172,6 +172,17 @@ bool Ended(pid_t pid)
     return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
 }
 
+// The editor's log files in a folder, and the process that writes them.
+QString EditorLog(const QString& folder, qint64* pid)
+{
+    const QStringList files = QDir(folder).entryList({"Zolvex Dorun*.INFO.*"}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        return QString();
+    *pid = files.first().section('.', -1).toLongLong();
+    QFile file(QDir(folder).filePath(files.first()));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 // One running recorder with its log (glog writes to its stderr).
 class Recorder
 {
@@ -376,6 +387,25 @@ protected:
         }
     }
 
+    // The program's newest window that is not one of `known`; none after `ms`.
+    xcb_window_t NewWindow(Recorder& recorder, const std::vector<xcb_window_t>& known, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms && recorder.Running()) {
+            std::vector<xcb_window_t> fresh = WindowsOf(recorder.Pid(), 0);
+            fresh.erase(std::remove_if(fresh.begin(), fresh.end(),
+                                       [&](xcb_window_t w) {
+                                           return std::find(known.begin(), known.end(), w) != known.end();
+                                       }),
+                        fresh.end());
+            if (!fresh.empty())
+                return fresh.back();
+            recorder.WaitForLog("\x01never", 50);
+        }
+        return XCB_WINDOW_NONE;
+    }
+
     // What the screen shows, saved for a person to look at; null on failure.
     QImage Screenshot(const QString& name)
     {
@@ -482,6 +512,43 @@ protected:
         return QRect(box.left(), box.bottom() - 117, box.width(), 118);
     }
 
+    // The convert panel's Save, the right-most word of its strip, and Edit,
+    // the word left of it, as the drawn review window shows them.
+    void FindSaveAndEdit(xcb_window_t review, const QString& shotName, QRect& save, QRect& edit)
+    {
+        const QRect strip = ConvertStrip(review);
+        const QImage shot = Screenshot(shotName);
+        save = RightmostText(shot, strip);
+        ASSERT_FALSE(save.isNull()) << "no Save in the review window";
+        edit = RightmostText(shot, QRect(strip.topLeft(), QPoint(save.left() - 8, strip.bottom())));
+        ASSERT_FALSE(edit.isNull()) << "no Edit in the review window";
+    }
+
+    // Cancel on the recording panel: the left-most of its three buttons,
+    // each an icon over its name, found from the right once the panel shows
+    // its recording face; clicked until the question it asks comes, which
+    // is returned (none after five tries).
+    xcb_window_t CancelRecording(Recorder& recorder, xcb_window_t panel)
+    {
+        const std::vector<xcb_window_t> before = WindowsOf(recorder.Pid(), 0);
+        xcb_window_t question = XCB_WINDOW_NONE;
+        if (!WaitUntilDrawn(panel, 20000))
+            return question;
+        for (int i = 0; i < 5 && question == XCB_WINDOW_NONE; ++i) {
+            const QRect box = Geometry(panel);
+            const QRect row(box.left(), box.top() + 28, box.width(), box.height() - 28);
+            const QImage shot = Screenshot("pindrel-recording-panel");
+            QRect word = RightmostText(shot, row);
+            for (int k = 0; k < 2 && !word.isNull(); ++k)
+                word = RightmostText(shot, QRect(row.topLeft(), QPoint(word.left() - 8, row.bottom())));
+            if (word.isNull())
+                continue;
+            Click(word.center());
+            question = NewWindow(recorder, before, 5000);
+        }
+        return question;
+    }
+
     // A user's key press, with modifiers held, into the given window.
     void PressInto(xcb_window_t w, const std::vector<uint32_t>& modifiers, uint32_t keysym)
     {
@@ -496,25 +563,6 @@ protected:
         for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
             client->Key(client->Keycode(*it), false);
         client->Sync();
-    }
-
-    // The program's newest window that is not one of `known`; none after `ms`.
-    xcb_window_t NewWindow(Recorder& recorder, const std::vector<xcb_window_t>& known, int ms = 20000)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms && recorder.Running()) {
-            std::vector<xcb_window_t> fresh = WindowsOf(recorder.Pid(), 0);
-            fresh.erase(std::remove_if(fresh.begin(), fresh.end(),
-                                       [&](xcb_window_t w) {
-                                           return std::find(known.begin(), known.end(), w) != known.end();
-                                       }),
-                        fresh.end());
-            if (!fresh.empty())
-                return fresh.back();
-            recorder.WaitForLog("\x01never", 50);
-        }
-        return XCB_WINDOW_NONE;
     }
 
     // Capture > Open Captured File by its shortcut, and the folder's name

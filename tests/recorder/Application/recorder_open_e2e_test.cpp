@@ -36,9 +36,9 @@ protected:
 
     // 20 s of H.264 in Matroska that states no length, as a killed recorder
     // leaves it, with `zeroMegabytes` of zeros written after it; its file.
-    QString LeftRecording(int zeroMegabytes)
+    QString LeftRecording(int zeroMegabytes, const QString& name = "PindrelProject1.zpnproj")
     {
-        const QString folder = projects + "PindrelProject1.zpnproj/";
+        const QString folder = projects + name + "/";
         const QString file = folder + "video_1.zrec";
         {
             const boost::shared_ptr<Zolvex::Pindrel::IProject> project =
@@ -56,7 +56,7 @@ protected:
     // through the menu bar, and the recording's folder typed into the
     // dialog, again while it has not been taken (a busy machine may lose
     // keys).
-    void OpenCapturedFile(Recorder& recorder, xcb_window_t panel)
+    void OpenCapturedFile(Recorder& recorder, xcb_window_t panel, const QString& name = "PindrelProject1.zpnproj")
     {
         const uint32_t kAltL = 0xffe9, kRight = 0xff53, kUp = 0xff52, kLetterO = 0x006f, kLetterA = 0x0061;
         const int before = recorder.Log().count("LoadProject(");
@@ -81,7 +81,7 @@ protected:
             ASSERT_TRUE(WaitUntilDrawn(dialog, 20000));
             for (int i = 0; i < 3 && recorder.Log().count("LoadProject(") == before; ++i) {
                 PressInto(dialog, {kControlL}, kLetterA);
-                for (const QChar ch : QString("PindrelProject1.zpnproj")) {
+                for (const QChar ch : name) {
                     const bool shift = ch.isUpper();
                     PressInto(dialog, shift ? std::vector<uint32_t>{0xffe1} : std::vector<uint32_t>{},
                               ch.toLower().unicode());
@@ -130,6 +130,111 @@ protected:
 
     QString projects;
 };
+
+// A box that comes while a recording opens takes Return, and the opening
+// ends as its reading does: the user opened Q and handed it to the editor,
+// which waits on its new-project question; a recording started and then
+// canceled brought the panel back, and Open Captured File reads P, held.
+// The editor goes meanwhile, and the recorder says the recording was not
+// taken (or says so as its wait for the editor runs out).
+TEST_F(RecorderOpen, ABoxThatComesWhileARecordingOpensTakesReturnAndTheRecordingOpensOnceRead)
+{
+    const QString file = LeftRecording(256);
+    const qint64 size = QFileInfo(file).size();
+    LeftRecording(0, "Q.zpnproj");
+    HeldOpen held(file.toStdString());
+    ASSERT_TRUE(held.Held()) << "leases are not available here";
+    // The editor started by the recorder writes its log files here.
+    const QString editorLogs = home.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(editorLogs));
+    env.insert("TMPDIR", editorLogs);
+    env.insert("GLOG_logbufsecs", "0");
+
+    Recorder recorder(env);
+    ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> panels = IdleWindows(recorder);
+    ASSERT_EQ(1u, panels.size());
+    const xcb_window_t panel = panels.front();
+    client->MovePointer(QPoint(1275, 795));
+    ASSERT_NO_FATAL_FAILURE(OpenCapturedFile(recorder, panel, "Q.zpnproj"));
+    ASSERT_TRUE(recorder.WaitForLog("review window opens '" + projects + "Q.zpnproj", 60000))
+        << recorder.Log().toStdString();
+    const xcb_window_t review = OneWindowOtherThan(recorder.Pid(), panel);
+    ASSERT_NE(XCB_WINDOW_NONE, review) << "no review window on screen";
+    ASSERT_TRUE(WaitUntilDrawn(review, 20000));
+    QRect save, edit;
+    ASSERT_NO_FATAL_FAILURE(FindSaveAndEdit(review, "pindrel-opening-review", save, edit));
+    for (int i = 0; i < 5 && !recorder.Log().contains("try add file"); ++i) {
+        Click(edit.center());
+        recorder.WaitForLog("try add file", 3000);
+    }
+    ASSERT_TRUE(recorder.WaitForLog("waiting for the editor to take it", 30000)) << recorder.Log().toStdString();
+    qint64 editor = 0;
+    QElapsedTimer t;
+    for (t.start(); EditorLog(editorLogs, &editor).isEmpty(); recorder.WaitForLog("\x01never", 100))
+        ASSERT_LT(t.elapsed(), 30000) << "no editor started\n" << recorder.Log().toStdString();
+
+    // A recording started and canceled: the panel again, the review window
+    // hidden, not closed, so the hand-off still waits.
+    const int countdowns = recorder.Log().count("show coundown window");
+    for (int i = 0; i < 5 && recorder.Log().count("show coundown window") == countdowns; ++i) {
+        Hotkey('2');
+        for (t.start(); recorder.Log().count("show coundown window") == countdowns && t.elapsed() < 4000;)
+            recorder.WaitForLog("\x01never", 50);
+    }
+    ASSERT_TRUE(recorder.WaitForLog("SetStateCapture", 30000)) << recorder.Log().toStdString();
+    const xcb_window_t question = CancelRecording(recorder, panel);
+    ASSERT_NE(XCB_WINDOW_NONE, question) << "no question on screen\n" << recorder.Log().toStdString();
+    ASSERT_TRUE(WaitUntilDrawn(question, 20000));
+    // Delete is the default answer.
+    PressInto(question, {}, kReturn);
+    ASSERT_TRUE(recorder.WaitForLog("deleteProject=1", 20000)) << recorder.Log().toStdString();
+    for (t.start(); WindowsOf(recorder.Pid(), 0) != panels; recorder.WaitForLog("\x01never", 50))
+        ASSERT_LT(t.elapsed(), 20000) << "the panel is not the one window";
+    if (recorder.Log().contains("the editor did not take"))
+        GTEST_SKIP() << "the wait for the editor ran out before the opening began";
+
+    ASSERT_NO_FATAL_FAILURE(OpenCapturedFile(recorder, panel));
+    const xcb_window_t progress = ProgressWindow(recorder);
+    ASSERT_NE(XCB_WINDOW_NONE, progress) << recorder.Log().toStdString();
+    const std::vector<xcb_window_t> opening = WindowsOf(recorder.Pid(), 0);
+    ::kill(pid_t(editor), SIGKILL);
+    xcb_window_t box = XCB_WINDOW_NONE;
+    for (t.start(); box == XCB_WINDOW_NONE && t.elapsed() < 60000; recorder.WaitForLog("\x01never", 50))
+        for (xcb_window_t w : WindowsOf(recorder.Pid(), 0))
+            if (std::find(opening.begin(), opening.end(), w) == opening.end() && Title(w) == "Error!")
+                box = w;
+    ASSERT_NE(XCB_WINDOW_NONE, box) << "no box\n" << recorder.Log().toStdString();
+    ASSERT_TRUE(WaitUntilDrawn(box, 20000));
+    Screenshot("pindrel-opening-box");
+    auto shown = [&](xcb_window_t w) {
+        const std::vector<xcb_window_t> windows = WindowsOf(recorder.Pid(), 0);
+        return std::find(windows.begin(), windows.end(), w) != windows.end();
+    };
+    // Again while it stays: a busy machine may lose keys.
+    for (int i = 0; i < 5 && shown(box); ++i) {
+        PressInto(box, {}, kReturn);
+        for (t.start(); shown(box) && t.elapsed() < 3000;)
+            recorder.WaitForLog("\x01never", 50);
+    }
+    EXPECT_FALSE(shown(box)) << "the box did not take Return";
+    EXPECT_FALSE(recorder.Log().contains("review window opens '" + projects + "PindrelProject1"))
+        << "read before the box came: the lease was broken";
+
+    held.Release();
+    ASSERT_TRUE(recorder.WaitForLog("review window opens '" + projects + "PindrelProject1", 120000))
+        << recorder.Log().toStdString();
+    bool mapped = false;
+    for (t.start(); !mapped && t.elapsed() < 20000; recorder.WaitForLog("\x01never", 100))
+        mapped = ReviewWindowOfTheLeftRecording(recorder);
+    EXPECT_TRUE(mapped) << "no review window of the recording opened";
+    Screenshot("pindrel-opening-after-box");
+
+    recorder.Signal(SIGTERM);
+    ASSERT_TRUE(recorder.WaitForExit(90000));
+    EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
+    EXPECT_EQ(size, QFileInfo(file).size()) << "the recording opened stays as it was";
+}
 
 // The start hotkey while the recording opens: the recording starts at once,
 // and no review window of the recording opened shows during it.

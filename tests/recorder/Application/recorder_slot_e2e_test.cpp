@@ -130,21 +130,7 @@ TEST_F(RecorderSlot, ARecordingStartedOverTheOpeningsBoxIsTheOneItsEndDeletes)
                     question = NewWindow(recorder, before);
                 }
             } else {
-                // Cancel: the left-most of the panel's three buttons, each an
-                // icon over its name, found from the right once the panel
-                // shows its recording face.
-                ASSERT_TRUE(WaitUntilDrawn(panel, 20000));
-                for (int i = 0; i < 5 && question == XCB_WINDOW_NONE; ++i) {
-                    const QRect box = Geometry(panel);
-                    const QRect row(box.left(), box.top() + 28, box.width(), box.height() - 28);
-                    const QImage shot = Screenshot("pindrel-slot-recording-panel");
-                    QRect word = RightmostText(shot, row);
-                    for (int k = 0; k < 2 && !word.isNull(); ++k)
-                        word = RightmostText(shot, QRect(row.topLeft(), QPoint(word.left() - 8, row.bottom())));
-                    ASSERT_FALSE(word.isNull()) << "no Cancel on the panel";
-                    Click(word.center());
-                    question = NewWindow(recorder, before, 5000);
-                }
+                question = CancelRecording(recorder, panel);
             }
             ASSERT_NE(question, XCB_WINDOW_NONE) << "no question on screen\n" << recorder.Log().toStdString();
             ASSERT_TRUE(WaitUntilDrawn(question, 20000));

@@ -108,18 +108,6 @@ protected:
         ASSERT_TRUE(WaitUntilDrawn(review, 20000)) << "the review window is not drawn";
     }
 
-    // The convert panel's Save, the right-most word of its strip, and Edit,
-    // the word left of it, as the drawn review window shows them.
-    void FindSaveAndEdit(xcb_window_t review, const QString& shotName, QRect& save, QRect& edit)
-    {
-        const QRect strip = ConvertStrip(review);
-        const QImage shot = Screenshot(shotName);
-        save = RightmostText(shot, strip);
-        ASSERT_FALSE(save.isNull()) << "no Save in the review window";
-        edit = RightmostText(shot, QRect(strip.topLeft(), QPoint(save.left() - 8, strip.bottom())));
-        ASSERT_FALSE(edit.isNull()) << "no Edit in the review window";
-    }
-
     // Waits until the review window has closed and the capture panel is the
     // program's one window again; false after `ms` or when the program ended.
     bool WaitForPanelOnly(Recorder& recorder, xcb_window_t panel, int ms)
@@ -412,17 +400,6 @@ TEST_F(RecorderUser, ClosingOrQuittingWhileSavingAsksAndKeepSavingFinishesTheFil
 #endif
 
 #ifdef ZV_RECORDER_HAS_PANEL
-// The editor's log files in a folder, and the process that writes them.
-static QString EditorLog(const QString& folder, qint64* pid)
-{
-    const QStringList files = QDir(folder).entryList({"Zolvex Dorun*.INFO.*"}, QDir::Files, QDir::Name);
-    if (files.isEmpty())
-        return QString();
-    *pid = files.first().section('.', -1).toLongLong();
-    QFile file(QDir(folder).filePath(files.first()));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // A top-level window's title, as the window manager shows it.
 static QString WindowTitle(XClient& x, xcb_window_t w)
 {

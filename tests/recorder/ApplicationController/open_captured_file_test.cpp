@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -345,6 +346,133 @@ TEST_F(RecordingControlTest, AnOpeningEndsAtOnceForAStartACancelOrAQuit)
         editor = nullptr;
         alerts.clear();
         ForgetQuit();
+        QDir(projects).removeRecursively();
+    }
+}
+
+// A box that comes while a recording opens (the hand-off's, as its timer
+// fires; a notice) takes Return, Escape and clicks, and does not hold the
+// opening: it ends as its reading does, the review window shown though the
+// box is still up. With no box up, Escape in the progress window still
+// cancels.
+TEST_F(RecordingControlTest, ABoxThatComesWhileARecordingOpensIsAnsweredAndTheOpeningEndsAsItsReadingDoes)
+{
+    enum class Answer { Return, Escape, Click };
+    struct Case
+    {
+        const char* name;
+        bool modal;         // run modally, as the hand-off's boxes are; else a notice
+        Answer answer;
+        bool afterRead;     // answered once the reading has ended, else while it waits
+        bool cancelOpening; // then Escape in the progress window
+    } cases[] = {
+        {"ModalReturnWhileRead", true, Answer::Return, false, false},
+        {"ModalClickAfterRead", true, Answer::Click, true, false},
+        {"ModalEscapeAfterRead", true, Answer::Escape, true, false},
+        {"ModalReturnThenProgressEscape", true, Answer::Return, false, true},
+        {"NoticeEscapeWhileRead", false, Answer::Escape, false, false},
+        {"NoticeClickWhileRead", false, Answer::Click, false, false},
+    };
+    const QString text = "Zolvex Dorun did not take the recording.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(false, true);
+        const QString folder = projects + "PindrelProject1.zpnproj/";
+        const QString file = folder + "video_1.zrec";
+        {
+            boost::shared_ptr<IProject> project = Project::CreateProject(folder.toStdString());
+            WriteRecording(file);
+            project->AddVideoSourcePath("video_1.zrec");
+        }
+        HeldOpen held(file.toStdString());
+        ASSERT_TRUE(held.Held()) << "leases are not available here";
+
+        QPointer<QMessageBox> box;
+        bool came = false, closed = false, shownWithBoxUp = false;
+        const auto answer = [&]() {
+            QMessageBox* b = box.data();
+            if (!b)
+                return;
+            if (c.answer == Answer::Click)
+                QTest::mouseClick(b->button(QMessageBox::Ok), Qt::LeftButton);
+            else
+                QTest::keyClick(b->focusWidget() ? b->focusWidget() : b,
+                                c.answer == Answer::Return ? Qt::Key_Return : Qt::Key_Escape);
+            closed = QTest::qWaitFor([&]() { return !box || !box->isVisible(); }, 5000);
+            if (box && box->isVisible())
+                box->done(0); // unanswerable: out of the way, so that the test ends
+        };
+        // Once the box is up: answered, or left up until the reading has ended.
+        const auto withBoxUp = [&]() {
+            Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
+            if (!c.afterRead)
+                answer();
+            if (c.cancelOpening) {
+                QProgressDialog* progress = OpeningProgress();
+                ASSERT_NE(nullptr, progress);
+                QTest::keyClick(progress, Qt::Key_Escape);
+            }
+            held.Release();
+            if (c.afterRead) {
+                shownWithBoxUp = QTest::qWaitFor([&]() { return editor && editor->visible; }, 30000) && box &&
+                    box->isVisible();
+                answer();
+            }
+        };
+        WhenProgressShows([&](QProgressDialog&) {
+            came = true;
+            if (c.modal) {
+                // As the hand-off's timer shows its box: from the loop that runs.
+                Zolvex::App::AlertBox::SetTestAnswerer([&](QMessageBox& shown) -> QAbstractButton* {
+                    box = &shown;
+                    withBoxUp();
+                    return nullptr;
+                });
+                Zolvex::App::AlertBox::Exec(1, "Error!", text, QMessageBox::Ok, nullptr,
+                                            Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+                return;
+            }
+            engine->warn(text);
+            const bool noticed = QTest::qWaitFor(
+                [&]() {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (w->objectName() == "recordingNotice" && w->isVisible())
+                            box = qobject_cast<QMessageBox*>(w);
+                    return !box.isNull();
+                },
+                10000);
+            ASSERT_TRUE(noticed) << "no notice";
+            withBoxUp();
+        });
+        QAction* open = controller->GetMainWindow()->findChild<QAction*>("actionOpen_Captured_File");
+        ASSERT_NE(nullptr, open);
+        MainMenuBar::SetProjectChooser(&Chosen);
+        g_chosen = folder;
+        open->trigger();
+        MainMenuBar::SetProjectChooser(nullptr);
+
+        EXPECT_TRUE(came);
+        EXPECT_TRUE(closed) << "the box did not take its answer";
+        EXPECT_EQ(nullptr, OpeningProgress());
+        if (c.afterRead)
+            EXPECT_TRUE(shownWithBoxUp) << "the opening waited for the box";
+        if (c.cancelOpening) {
+            EXPECT_FALSE(editor && editor->visible);
+            EXPECT_EQ(ActionController::Idle, State());
+            EXPECT_TRUE(controller->GetMainWindow()->isVisible());
+        } else {
+            ASSERT_NE(nullptr, editor);
+            EXPECT_TRUE(editor->visible);
+            EXPECT_EQ(ActionController::Preview, State());
+            EXPECT_EQ(QDir::cleanPath(folder),
+                      QDir::cleanPath(QString::fromStdString(controller->GetCurrentProject()->GetProjectPath())));
+        }
+        held.Release();
+        RecordingOpening::WaitForReadingsAside(std::chrono::seconds(30));
+        AnswerAsUsual();
+        controller.reset();
+        editor = nullptr;
+        alerts.clear();
         QDir(projects).removeRecursively();
     }
 }
