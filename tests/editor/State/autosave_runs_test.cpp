@@ -16,8 +16,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <future>
 #include <thread>
 
 namespace DocumentTest {
@@ -379,6 +381,74 @@ TEST_F(AutosaveRuns, TwoEditorsChangesToTheRecordAreMerged)
     found.sort();
     EXPECT_EQ(found, expected);
     EXPECT_EQ(QDir(data()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A writer stopped between reading the record and replacing it (SIGSTOP, a
+// debugger, a stalled disk) while another editor, done waiting for the lock,
+// writes it: what the other wrote meanwhile stays, and so does the stopped
+// writer's own change.
+TEST_F(AutosaveRuns, AWriterStoppedWhileReplacingTheRecordKeepsWhatAnotherWroteMeanwhile)
+{
+    const QString a = projects() + "/A.autosave.zdp2";
+    const QString b = projects() + "/B.autosave.zdp2";
+    const QString c = projects() + "/C.autosave.zdp2";
+    for (const QString& path : {a, b, c})
+        ASSERT_TRUE(put(path, path.toUtf8()));
+    struct Case
+    {
+        const char* what;
+        std::function<void(State::AutoSaveRecord&)> stoppedWriterDoes;
+        QStringList kept;
+    };
+    const Case cases[] = {
+        {"it adds an autosave", [&](State::AutoSaveRecord& r) { r.note(a, QString(), a.toUtf8()); }, {a, b, c}},
+        {"it drops one", [&](State::AutoSaveRecord& r) { r.forget(c); }, {b}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(QDir(data()).removeRecursively());
+        {
+            State::AutoSaveRecord earlier;
+            earlier.open(State::AutoSaveRecord::fileIn(data()));
+            earlier.note(c, QString(), c.toUtf8());
+        }
+        State::AutoSaveRecord stopped;
+        State::AutoSaveRecord other;
+        stopped.open(State::AutoSaveRecord::fileIn(data()));
+        other.open(State::AutoSaveRecord::fileIn(data()));
+        std::promise<void> reached;
+        std::promise<void> resume;
+        std::future<void> reaching = reached.get_future();
+        std::shared_future<void> resumed = resume.get_future().share();
+        bool once = false;
+        stopped.replacing = [&] {
+            if (once)
+                return;
+            once = true;
+            reached.set_value();
+            resumed.wait();
+        };
+        std::thread writer([&] { k.stoppedWriterDoes(stopped); });
+        const bool isStopped = reaching.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (isStopped) {
+            // Waits for the lock the stopped writer holds, in vain, then
+            // writes without it.
+            other.note(b, QString(), b.toUtf8());
+            EXPECT_TRUE(recorded().contains(State::Controller::placeOf(b)));
+        }
+        resume.set_value();
+        writer.join();
+        ASSERT_TRUE(isStopped) << "the writer never came to replace the record";
+
+        QStringList expected;
+        for (const QString& path : k.kept)
+            expected << State::Controller::placeOf(path);
+        QStringList found = recorded();
+        expected.sort();
+        found.sort();
+        EXPECT_EQ(found.join('\n').toStdString(), expected.join('\n').toStdString());
+        EXPECT_EQ(QDir(data()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 // An autosave that another running editor of the same user holds (same

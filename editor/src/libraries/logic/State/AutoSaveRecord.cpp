@@ -99,6 +99,7 @@ void AutoSaveRecord::open(const QString& file)
 {
     path = file;
     entries.clear();
+    read.clear();
     writeError.clear();
     temporary = path.isEmpty() ? QString()
                                : QStringLiteral("%1.%2-%3.tmp")
@@ -119,10 +120,8 @@ void AutoSaveRecord::refresh()
     if (path.isEmpty())
         return;
     entries.clear();
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return;
-    const QJsonArray list = QJsonDocument::fromJson(in.readAll()).object().value("autosaves").toArray();
+    read = onDisk();
+    const QJsonArray list = QJsonDocument::fromJson(read).object().value("autosaves").toArray();
     for (const QJsonValue& value : list) {
         const QJsonObject o = value.toObject();
         Entry e;
@@ -138,6 +137,12 @@ void AutoSaveRecord::refresh()
     }
 }
 
+QByteArray AutoSaveRecord::onDisk() const
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
 void AutoSaveRecord::change(const std::function<bool(std::vector<Entry>&)>& edit)
 {
     if (path.isEmpty()) {
@@ -146,11 +151,25 @@ void AutoSaveRecord::change(const std::function<bool(std::vector<Entry>&)>& edit
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     const RecordLock lock(path + QStringLiteral(".lock"));
-    refresh();
     if (lock.held())
         removeLeftovers(path);
-    if (edit(entries))
-        write();
+    // Another writer may replace the record between this one's reading and
+    // writing it (it waited for the lock in vain, or this one was stopped
+    // while holding it): the record is then read and changed again.
+    const int attempts = 10;
+    for (int attempt = 1;; ++attempt) {
+        refresh();
+        if (!edit(entries))
+            return;
+        const Written result = write();
+        if (result == Written::overtaken && attempt < attempts)
+            continue;
+        if (result == Written::overtaken) {
+            writeError = QStringLiteral("The record of autosaves kept changing while it was written");
+            LOG(ERROR) << "Writing the record of autosaves failed: " << writeError.toStdString();
+        }
+        return;
+    }
 }
 
 std::vector<AutoSaveRecord::Entry>::iterator AutoSaveRecord::find(std::vector<Entry>& list, const QString& place)
@@ -286,10 +305,10 @@ void AutoSaveRecord::forget(const QString& autosave)
     });
 }
 
-void AutoSaveRecord::write()
+AutoSaveRecord::Written AutoSaveRecord::write()
 {
     if (path.isEmpty())
-        return;
+        return Written::done;
     QJsonArray list;
     for (const Entry& e : entries)
     {
@@ -303,8 +322,21 @@ void AutoSaveRecord::write()
     }
     const QByteArray bytes = QJsonDocument(QJsonObject{{"autosaves", list}}).toJson();
     // A record cut short by a crash would disown every autosave in it.
-    if (!ProjectFile::writeAtomically(path, temporary, bytes, &writeError))
-        LOG(ERROR) << "Writing the record of autosaves failed: " << writeError.toStdString();
+    bool overtaken = false;
+    const bool written = ProjectFile::writeAtomically(path, temporary, bytes, &writeError, [this, &overtaken] {
+        if (replacing)
+            replacing();
+        // Looked at as late as can be: what another writer put there since
+        // it was read must not be put back to what it was.
+        overtaken = onDisk() != read;
+        return !overtaken;
+    });
+    if (written)
+        return Written::done;
+    if (overtaken)
+        return Written::overtaken;
+    LOG(ERROR) << "Writing the record of autosaves failed: " << writeError.toStdString();
+    return Written::failed;
 }
 
 } // namespace State

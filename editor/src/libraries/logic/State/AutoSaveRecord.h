@@ -11,7 +11,10 @@
 //
 // Two editors of one user may run at once over the same data folder: every
 // change is made to the record as it is on disk, read and written again
-// under a lock, so neither loses the other's entries.
+// under a lock, so neither loses the other's entries. The lock is waited for
+// a few seconds only: a writer stopped while holding it may find the record
+// replaced since it read it, and then reads and changes it again rather
+// than put back what it read.
 
 #include <QByteArray>
 #include <QString>
@@ -57,6 +60,9 @@ public:
     void forget(const QString& autosave);
     // Why the record could not be written last time; empty after a success.
     const QString& error() const { return writeError; }
+    // Called with the new record on the disk, right before it replaces the
+    // old one: tests hold a writer there.
+    std::function<void()> replacing;
 
     // Where the record lies in the editor's data folder.
     static QString fileIn(const QString& dataFolder);
@@ -77,6 +83,13 @@ private:
         std::vector<Content> contents; // two only while a write is under way
         QString writer; // none in records of older editors
     };
+    enum class Written
+    {
+        done,
+        failed,
+        // Another writer replaced the record since it was read.
+        overtaken
+    };
 
     static std::vector<Entry>::iterator find(std::vector<Entry>& list, const QString& place);
     static bool holds(const Entry& entry);
@@ -89,12 +102,15 @@ private:
     // Applies `edit` to the record on disk, under the record's lock, and
     // writes it back when `edit` says it changed something.
     void change(const std::function<bool(std::vector<Entry>&)>& edit);
-    void write();
+    Written write();
+    QByteArray onDisk() const;
 
     QString path;
     // This editor's own temporary name for the record.
     QString temporary;
     std::vector<Entry> entries;
+    // The bytes `entries` were last read from.
+    QByteArray read;
     QString writeError;
 };
 
