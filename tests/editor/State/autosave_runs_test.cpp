@@ -451,6 +451,74 @@ TEST_F(AutosaveRuns, AWriterStoppedWhileReplacingTheRecordKeepsWhatAnotherWroteM
     }
 }
 
+// An editor whose record cannot be written (its data folder read-only, or
+// full) knows its own autosave for its whole run: it goes on writing it
+// where it was, with all the work, and a later start that cannot write the
+// record either tells it by its name and offers it.
+TEST_F(AutosaveRuns, AnAutosaveTheRecordCannotHoldIsWrittenOnAndOfferedByItsName)
+{
+    // The tests run as root, whom no permission stops: the record's place is
+    // taken by what no write replaces.
+    struct Way
+    {
+        const char* what;
+        std::function<bool()> spoil;
+    };
+    const Way ways[] = {
+        {"the data folder is a file", [this] { return put(data(), "no folder"); }},
+        {"the record is a folder", [this] { return QDir().mkpath(State::AutoSaveRecord::fileIn(data())); }},
+    };
+    struct Name
+    {
+        const char* what;
+        QString project; // "" for the never-saved one
+        QString place;
+    };
+    const Name names[] = {
+        {"the projects folder's autosave.zdp2", QString(), projects() + "/autosave.zdp2"},
+        {"NAME.autosave.zdp2", folder.path() + "/Talk.zdp2", folder.path() + "/Talk.autosave.zdp2"},
+    };
+    for (const Way& w : ways) {
+        for (const Name& n : names) {
+            SCOPED_TRACE(std::string(w.what) + ", " + n.what);
+            ASSERT_TRUE(QDir(folder.path()).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(projects()) && QDir().mkpath(folder.path() + "/media"));
+            ASSERT_TRUE(put(media(), "x"));
+            ASSERT_TRUE(w.spoil());
+
+            // Three clips, ten seconds apart: each autosave replaces the one
+            // before, with every clip so far.
+            start(QString());
+            if (!n.project.isEmpty())
+                save(n.project);
+            for (int clip = 1; clip <= 3; ++clip) {
+                addClip();
+                EXPECT_EQ(autosave().toStdString(), n.place.toStdString()) << "clip " << clip;
+                EXPECT_TRUE(contents(n.place) == State::ProjectFile::projectBytes(story)) << "clip " << clip;
+            }
+            kill();
+
+            // Offered and restored with all three; written on in the same
+            // file, which a quit without saving removes.
+            start(n.project);
+            EXPECT_EQ(autoSavePath().toStdString(), n.place.toStdString());
+            load(QString(), 4);
+            EXPECT_EQ(clips(), 3);
+            EXPECT_FALSE(state().isSaved);
+            EXPECT_EQ(state().savePath ? *state().savePath : QString(), n.project);
+            addClip();
+            EXPECT_EQ(autosave().toStdString(), n.place.toStdString());
+            EXPECT_TRUE(contents(n.place) == State::ProjectFile::projectBytes(story));
+            quit();
+            EXPECT_FALSE(QFile::exists(n.place));
+
+            start(n.project);
+            EXPECT_EQ(autoSavePath().toStdString(), "");
+            quit();
+        }
+    }
+}
+
 // An autosave that another running editor of the same user holds (same
 // home, projects and data folders; another runtime folder) is its own:
 // never offered, written over or deleted here, even for the same project.

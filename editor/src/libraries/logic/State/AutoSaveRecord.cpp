@@ -99,7 +99,9 @@ void AutoSaveRecord::open(const QString& file)
 {
     path = file;
     entries.clear();
+    unwritten.clear();
     read.clear();
+    disk.clear();
     writeError.clear();
     temporary = path.isEmpty() ? QString()
                                : QStringLiteral("%1.%2-%3.tmp")
@@ -107,11 +109,11 @@ void AutoSaveRecord::open(const QString& file)
                                      .arg(QCoreApplication::applicationPid())
                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     // What a crash, the user or another program changed since is no longer
-    // the editor's.
+    // the editor's. Written back even when nothing went: whether the record
+    // can be written is known from the start.
     change([this](std::vector<Entry>& list) {
-        const size_t before = list.size();
         list.erase(std::remove_if(list.begin(), list.end(), [this](const Entry& e) { return gone(e); }), list.end());
-        return list.size() != before;
+        return true;
     });
 }
 
@@ -134,6 +136,25 @@ void AutoSaveRecord::refresh()
         }
         if (!e.place.isEmpty() && find(entries, e.place) == entries.end())
             entries.push_back(e);
+    }
+    disk = entries;
+    for (auto mine = unwritten.begin(); mine != unwritten.end();) {
+        const auto it = find(entries, mine->first);
+        const std::optional<Entry> there = it == entries.end() ? std::nullopt : std::optional<Entry>(*it);
+        // Another writer changed the entry since: its change is the newer.
+        if (there != mine->second.before) {
+            mine = unwritten.erase(mine);
+            continue;
+        }
+        if (!mine->second.now) {
+            if (it != entries.end())
+                entries.erase(it);
+        } else if (it != entries.end()) {
+            *it = *mine->second.now;
+        } else {
+            entries.push_back(*mine->second.now);
+        }
+        ++mine;
     }
 }
 
@@ -159,17 +180,45 @@ void AutoSaveRecord::change(const std::function<bool(std::vector<Entry>&)>& edit
     const int attempts = 10;
     for (int attempt = 1;; ++attempt) {
         refresh();
+        const std::vector<Entry> before = entries;
         if (!edit(entries))
             return;
         const Written result = write();
         if (result == Written::overtaken && attempt < attempts)
             continue;
+        if (result == Written::done) {
+            unwritten.clear();
+            return;
+        }
         if (result == Written::overtaken) {
             writeError = QStringLiteral("The record of autosaves kept changing while it was written");
             LOG(ERROR) << "Writing the record of autosaves failed: " << writeError.toStdString();
         }
+        keepUnwritten(before);
         return;
     }
+}
+
+void AutoSaveRecord::keepUnwritten(const std::vector<Entry>& before)
+{
+    const auto keep = [this](const QString& place, const std::optional<Entry>& now) {
+        auto it = unwritten.find(place);
+        if (it == unwritten.end()) {
+            const auto there = find(disk, place);
+            const std::optional<Entry> was = there == disk.end() ? std::nullopt : std::optional<Entry>(*there);
+            it = unwritten.emplace(place, Unwritten{was, std::nullopt}).first;
+        }
+        it->second.now = now;
+    };
+    std::vector<Entry> earlier = before;
+    for (const Entry& e : entries) {
+        const auto it = find(earlier, e.place);
+        if (it == earlier.end() || *it != e)
+            keep(e.place, e);
+    }
+    for (const Entry& b : before)
+        if (find(entries, b.place) == entries.end())
+            keep(b.place, std::nullopt);
 }
 
 std::vector<AutoSaveRecord::Entry>::iterator AutoSaveRecord::find(std::vector<Entry>& list, const QString& place)

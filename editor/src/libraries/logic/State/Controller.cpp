@@ -140,6 +140,7 @@ void Controller::storyAdded(const Story::Object* story)
             }
         }
     }
+    offerUnrecordedAutoSave(story);
 }
 
 void Controller::storyRemoved(const Story::Object* story)

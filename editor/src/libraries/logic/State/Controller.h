@@ -195,6 +195,9 @@ private:
     // else the data folder; empty when there is no such place. Never a
     // place another running editor holds; the place is this editor's then.
     QString autoSavePlace(Engine* e);
+    // At a start whose record of autosaves cannot be written: the autosave
+    // found by its name, the views' to restore.
+    void offerUnrecordedAutoSave(const Story::Object* story);
     // What the project showed when it was last saved, loaded or started.
     void rememberSaved(const Story::Object* story, bool known);
     QList<long long> visibleParts(const Story::Object* story) const;
