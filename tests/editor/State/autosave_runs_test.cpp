@@ -18,8 +18,10 @@
 #include <QJsonObject>
 #include <QLockFile>
 
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -382,6 +384,142 @@ TEST_F(AutosaveRuns, TwoEditorsChangesToTheRecordAreMerged)
     found.sort();
     EXPECT_EQ(found, expected);
     EXPECT_EQ(QDir(data()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A writer stopped between reading the record and replacing it (SIGSTOP, a
+// debugger, a stalled disk) while another editor, done waiting for the lock,
+// writes it: what the other wrote meanwhile stays, and so does the stopped
+// writer's own change.
+TEST_F(AutosaveRuns, AWriterStoppedWhileReplacingTheRecordKeepsWhatAnotherWroteMeanwhile)
+{
+    const QString a = projects() + "/A.autosave.zdp2";
+    const QString b = projects() + "/B.autosave.zdp2";
+    const QString c = projects() + "/C.autosave.zdp2";
+    for (const QString& path : {a, b, c})
+        ASSERT_TRUE(put(path, path.toUtf8()));
+    struct Case
+    {
+        const char* what;
+        std::function<void(State::AutoSaveRecord&)> stoppedWriterDoes;
+        QStringList kept;
+    };
+    const Case cases[] = {
+        {"it adds an autosave", [&](State::AutoSaveRecord& r) { r.note(a, QString(), a.toUtf8()); }, {a, b, c}},
+        {"it drops one", [&](State::AutoSaveRecord& r) { r.forget(c); }, {b}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(QDir(data()).removeRecursively());
+        {
+            State::AutoSaveRecord earlier;
+            earlier.open(State::AutoSaveRecord::fileIn(data()));
+            earlier.note(c, QString(), c.toUtf8());
+        }
+        State::AutoSaveRecord stopped;
+        State::AutoSaveRecord other;
+        stopped.open(State::AutoSaveRecord::fileIn(data()));
+        other.open(State::AutoSaveRecord::fileIn(data()));
+        std::promise<void> reached;
+        std::promise<void> resume;
+        std::future<void> reaching = reached.get_future();
+        std::shared_future<void> resumed = resume.get_future().share();
+        bool once = false;
+        stopped.replacing = [&] {
+            if (once)
+                return;
+            once = true;
+            reached.set_value();
+            resumed.wait();
+        };
+        std::thread writer([&] { k.stoppedWriterDoes(stopped); });
+        const bool isStopped = reaching.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (isStopped) {
+            // Waits for the lock the stopped writer holds, in vain, then
+            // writes without it.
+            other.note(b, QString(), b.toUtf8());
+            EXPECT_TRUE(recorded().contains(State::Controller::placeOf(b)));
+        }
+        resume.set_value();
+        writer.join();
+        ASSERT_TRUE(isStopped) << "the writer never came to replace the record";
+
+        QStringList expected;
+        for (const QString& path : k.kept)
+            expected << State::Controller::placeOf(path);
+        QStringList found = recorded();
+        expected.sort();
+        found.sort();
+        EXPECT_EQ(found.join('\n').toStdString(), expected.join('\n').toStdString());
+        EXPECT_EQ(QDir(data()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+// An editor whose record cannot be written (its data folder read-only, or
+// full) knows its own autosave for its whole run: it goes on writing it
+// where it was, with all the work, and a later start that cannot write the
+// record either tells it by its name and offers it.
+TEST_F(AutosaveRuns, AnAutosaveTheRecordCannotHoldIsWrittenOnAndOfferedByItsName)
+{
+    // The tests run as root, whom no permission stops: the record's place is
+    // taken by what no write replaces.
+    struct Way
+    {
+        const char* what;
+        std::function<bool()> spoil;
+    };
+    const Way ways[] = {
+        {"the data folder is a file", [this] { return put(data(), "no folder"); }},
+        {"the record is a folder", [this] { return QDir().mkpath(State::AutoSaveRecord::fileIn(data())); }},
+    };
+    struct Name
+    {
+        const char* what;
+        QString project; // "" for the never-saved one
+        QString place;
+    };
+    const Name names[] = {
+        {"the projects folder's autosave.zdp2", QString(), projects() + "/autosave.zdp2"},
+        {"NAME.autosave.zdp2", folder.path() + "/Talk.zdp2", folder.path() + "/Talk.autosave.zdp2"},
+    };
+    for (const Way& w : ways) {
+        for (const Name& n : names) {
+            SCOPED_TRACE(std::string(w.what) + ", " + n.what);
+            ASSERT_TRUE(QDir(folder.path()).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(projects()) && QDir().mkpath(folder.path() + "/media"));
+            ASSERT_TRUE(put(media(), "x"));
+            ASSERT_TRUE(w.spoil());
+
+            // Three clips, ten seconds apart: each autosave replaces the one
+            // before, with every clip so far.
+            start(QString());
+            if (!n.project.isEmpty())
+                save(n.project);
+            for (int clip = 1; clip <= 3; ++clip) {
+                addClip();
+                EXPECT_EQ(autosave().toStdString(), n.place.toStdString()) << "clip " << clip;
+                EXPECT_TRUE(contents(n.place) == State::ProjectFile::projectBytes(story)) << "clip " << clip;
+            }
+            kill();
+
+            // Offered and restored with all three; written on in the same
+            // file, which a quit without saving removes.
+            start(n.project);
+            EXPECT_EQ(autoSavePath().toStdString(), n.place.toStdString());
+            load(QString(), 4);
+            EXPECT_EQ(clips(), 3);
+            EXPECT_FALSE(state().isSaved);
+            EXPECT_EQ(state().savePath ? *state().savePath : QString(), n.project);
+            addClip();
+            EXPECT_EQ(autosave().toStdString(), n.place.toStdString());
+            EXPECT_TRUE(contents(n.place) == State::ProjectFile::projectBytes(story));
+            quit();
+            EXPECT_FALSE(QFile::exists(n.place));
+
+            start(n.project);
+            EXPECT_EQ(autoSavePath().toStdString(), "");
+            quit();
+        }
+    }
 }
 
 // An autosave that another running editor of the same user holds (same

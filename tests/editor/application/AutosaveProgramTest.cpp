@@ -1,7 +1,9 @@
 // The editor's autosaves across runs of the real program: a file of the
 // user's where an autosave would go stays the user's in every later run,
 // and the editor's own autosave, put elsewhere, is still recovered after a
-// kill; two editors of one user running at once keep each its own.
+// kill; two editors of one user running at once keep each its own; an
+// editor whose data folder takes no record of autosaves goes on autosaving
+// all its work, and its next start offers it.
 #include "EditorProgramFixture.h"
 
 #include <App/Oromel/Linux/DorunCommunication.h>
@@ -344,6 +346,47 @@ TEST_F(AutosaveProgramTest, WithoutLocksASecondEditorLeavesTheFirstOnesAutosave)
     EXPECT_FALSE(Contents(autosaveA).contains(Stored("clip B.mp4")));
     EXPECT_FALSE(Contents(autosavesB.first()).contains(Stored("clip A.mp4")));
     EXPECT_TRUE(QFileInfo(data + "/autosave-locks").isFile());
+}
+
+// The data folder cannot take the record of autosaves (read-only, or on a
+// full disk): the new project's autosave in the projects folder is written
+// again with every clip added, and after a kill the next start offers it
+// and restores all of them.
+TEST_F(AutosaveProgramTest, AnAutosaveTheRecordCannotHoldIsRecoveredWithAllItsClips)
+{
+    // The tests run as root, whom no permission stops: a file where the
+    // editor's data folder would be made stops every write there.
+    QFile blocker(home.path("data/Zolvex"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    const QString logs = home.path("logs-1");
+    QProcess* editor = startWithClip("one clip.mp4", logs);
+    const qint64 pid = editor->processId();
+    ASSERT_TRUE(WaitUntil([&]() { return !holding("one clip.mp4").isEmpty(); }, 30000));
+    const QString autosave = holding("one clip.mp4").value(0);
+    EXPECT_EQ("autosave.zdp2", QFileInfo(autosave).fileName().toStdString());
+    const QStringList clips{"one clip.mp4", "two clip.mp4", "three clip.mp4"};
+    for (const QString& clip : clips.mid(1)) {
+        ASSERT_TRUE(addClip(clip, logs));
+        ASSERT_TRUE(WaitUntil([&]() { return Contents(autosave).contains(Stored(clip)); }, 30000))
+            << clip.toStdString() << " is not autosaved";
+    }
+    EXPECT_EQ(QStringList{autosave}, holding("three clip.mp4"));
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ASSERT_TRUE(editor->waitForFinished(10000));
+
+    const QString logs2 = home.path("logs-2");
+    editor = startEditor(logs2);
+    const qint64 pid2 = editor->processId();
+    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid2, "Recover editing session", 30000));
+    pressInWindow(pid2, "Recover editing session", {XK_Return},
+                  [&]() { return screen.findWindow(pid2, "Zolvex Dorun - New Project *", 0) != XCB_WINDOW_NONE; });
+    for (const QString& clip : clips) {
+        EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs2), clip) > 0; }, 30000))
+            << clip.toStdString() << " is not restored";
+        EXPECT_TRUE(Contents(autosave).contains(Stored(clip))) << clip.toStdString();
+    }
 }
 
 } // namespace

@@ -99,6 +99,9 @@ void AutoSaveRecord::open(const QString& file)
 {
     path = file;
     entries.clear();
+    unwritten.clear();
+    read.clear();
+    disk.clear();
     writeError.clear();
     temporary = path.isEmpty() ? QString()
                                : QStringLiteral("%1.%2-%3.tmp")
@@ -106,11 +109,11 @@ void AutoSaveRecord::open(const QString& file)
                                      .arg(QCoreApplication::applicationPid())
                                      .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     // What a crash, the user or another program changed since is no longer
-    // the editor's.
+    // the editor's. Written back even when nothing went: whether the record
+    // can be written is known from the start.
     change([this](std::vector<Entry>& list) {
-        const size_t before = list.size();
         list.erase(std::remove_if(list.begin(), list.end(), [this](const Entry& e) { return gone(e); }), list.end());
-        return list.size() != before;
+        return true;
     });
 }
 
@@ -119,10 +122,8 @@ void AutoSaveRecord::refresh()
     if (path.isEmpty())
         return;
     entries.clear();
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        return;
-    const QJsonArray list = QJsonDocument::fromJson(in.readAll()).object().value("autosaves").toArray();
+    read = onDisk();
+    const QJsonArray list = QJsonDocument::fromJson(read).object().value("autosaves").toArray();
     for (const QJsonValue& value : list) {
         const QJsonObject o = value.toObject();
         Entry e;
@@ -136,6 +137,31 @@ void AutoSaveRecord::refresh()
         if (!e.place.isEmpty() && find(entries, e.place) == entries.end())
             entries.push_back(e);
     }
+    disk = entries;
+    for (auto mine = unwritten.begin(); mine != unwritten.end();) {
+        const auto it = find(entries, mine->first);
+        const std::optional<Entry> there = it == entries.end() ? std::nullopt : std::optional<Entry>(*it);
+        // Another writer changed the entry since: its change is the newer.
+        if (there != mine->second.before) {
+            mine = unwritten.erase(mine);
+            continue;
+        }
+        if (!mine->second.now) {
+            if (it != entries.end())
+                entries.erase(it);
+        } else if (it != entries.end()) {
+            *it = *mine->second.now;
+        } else {
+            entries.push_back(*mine->second.now);
+        }
+        ++mine;
+    }
+}
+
+QByteArray AutoSaveRecord::onDisk() const
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
 void AutoSaveRecord::change(const std::function<bool(std::vector<Entry>&)>& edit)
@@ -146,11 +172,53 @@ void AutoSaveRecord::change(const std::function<bool(std::vector<Entry>&)>& edit
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     const RecordLock lock(path + QStringLiteral(".lock"));
-    refresh();
     if (lock.held())
         removeLeftovers(path);
-    if (edit(entries))
-        write();
+    // Another writer may replace the record between this one's reading and
+    // writing it (it waited for the lock in vain, or this one was stopped
+    // while holding it): the record is then read and changed again.
+    const int attempts = 10;
+    for (int attempt = 1;; ++attempt) {
+        refresh();
+        const std::vector<Entry> before = entries;
+        if (!edit(entries))
+            return;
+        const Written result = write();
+        if (result == Written::overtaken && attempt < attempts)
+            continue;
+        if (result == Written::done) {
+            unwritten.clear();
+            return;
+        }
+        if (result == Written::overtaken) {
+            writeError = QStringLiteral("The record of autosaves kept changing while it was written");
+            LOG(ERROR) << "Writing the record of autosaves failed: " << writeError.toStdString();
+        }
+        keepUnwritten(before);
+        return;
+    }
+}
+
+void AutoSaveRecord::keepUnwritten(const std::vector<Entry>& before)
+{
+    const auto keep = [this](const QString& place, const std::optional<Entry>& now) {
+        auto it = unwritten.find(place);
+        if (it == unwritten.end()) {
+            const auto there = find(disk, place);
+            const std::optional<Entry> was = there == disk.end() ? std::nullopt : std::optional<Entry>(*there);
+            it = unwritten.emplace(place, Unwritten{was, std::nullopt}).first;
+        }
+        it->second.now = now;
+    };
+    std::vector<Entry> earlier = before;
+    for (const Entry& e : entries) {
+        const auto it = find(earlier, e.place);
+        if (it == earlier.end() || *it != e)
+            keep(e.place, e);
+    }
+    for (const Entry& b : before)
+        if (find(entries, b.place) == entries.end())
+            keep(b.place, std::nullopt);
 }
 
 std::vector<AutoSaveRecord::Entry>::iterator AutoSaveRecord::find(std::vector<Entry>& list, const QString& place)
@@ -298,10 +366,10 @@ void AutoSaveRecord::forget(const QString& autosave)
     });
 }
 
-void AutoSaveRecord::write()
+AutoSaveRecord::Written AutoSaveRecord::write()
 {
     if (path.isEmpty())
-        return;
+        return Written::done;
     QJsonArray list;
     for (const Entry& e : entries)
     {
@@ -315,8 +383,21 @@ void AutoSaveRecord::write()
     }
     const QByteArray bytes = QJsonDocument(QJsonObject{{"autosaves", list}}).toJson();
     // A record cut short by a crash would disown every autosave in it.
-    if (!ProjectFile::writeAtomically(path, temporary, bytes, &writeError))
-        LOG(ERROR) << "Writing the record of autosaves failed: " << writeError.toStdString();
+    bool overtaken = false;
+    const bool written = ProjectFile::writeAtomically(path, temporary, bytes, &writeError, [this, &overtaken] {
+        if (replacing)
+            replacing();
+        // Looked at as late as can be: what another writer put there since
+        // it was read must not be put back to what it was.
+        overtaken = onDisk() != read;
+        return !overtaken;
+    });
+    if (written)
+        return Written::done;
+    if (overtaken)
+        return Written::overtaken;
+    LOG(ERROR) << "Writing the record of autosaves failed: " << writeError.toStdString();
+    return Written::failed;
 }
 
 } // namespace State

@@ -11,12 +11,22 @@
 //
 // Two editors of one user may run at once over the same data folder: every
 // change is made to the record as it is on disk, read and written again
-// under a lock, so neither loses the other's entries.
+// under a lock, so neither loses the other's entries. The lock is waited for
+// a few seconds only: a writer stopped while holding it may find the record
+// replaced since it read it, and then reads and changes it again rather
+// than put back what it read.
+//
+// What the editor changed in the record and could not write there (a
+// read-only data folder, a full disk) stays so for its run, laid over what
+// is read: the editor does not forget its own autosaves for want of a
+// record, unless another writer changes the same entry meanwhile.
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <vector>
 
 namespace State {
@@ -58,7 +68,11 @@ public:
     // or saved as a project).
     void forget(const QString& autosave);
     // Why the record could not be written last time; empty after a success.
+    // Opening writes it back, so that this is known from the start.
     const QString& error() const { return writeError; }
+    // Called with the new record on the disk, right before it replaces the
+    // old one: tests hold a writer there.
+    std::function<void()> replacing;
 
     // Where the record lies in the editor's data folder.
     static QString fileIn(const QString& dataFolder);
@@ -78,6 +92,19 @@ private:
         QString project; // the project's path as the editor knows it
         std::vector<Content> contents; // two only while a write is under way
         QString writer; // none in records of older editors
+        bool operator==(const Entry& other) const
+        {
+            return place == other.place && project == other.project && contents == other.contents
+                && writer == other.writer;
+        }
+        bool operator!=(const Entry& other) const { return !(*this == other); }
+    };
+    enum class Written
+    {
+        done,
+        failed,
+        // Another writer replaced the record since it was read.
+        overtaken
     };
 
     static std::vector<Entry>::iterator find(std::vector<Entry>& list, const QString& place);
@@ -86,17 +113,33 @@ private:
     // running editor writing it.
     bool gone(const Entry& entry) const;
     void record(const QString& autosave, const QString& project, const QByteArray& bytes, bool keepOld);
-    // Reads the record as it is on disk now.
+    // Reads the record as it is on disk now, with this editor's own changes
+    // laid over it.
     void refresh();
     // Applies `edit` to the record on disk, under the record's lock, and
     // writes it back when `edit` says it changed something.
     void change(const std::function<bool(std::vector<Entry>&)>& edit);
-    void write();
+    // Keeps what an edit changed from `before`, as the record on the disk
+    // does not hold it.
+    void keepUnwritten(const std::vector<Entry>& before);
+    Written write();
+    QByteArray onDisk() const;
 
     QString path;
     // This editor's own temporary name for the record.
     QString temporary;
     std::vector<Entry> entries;
+    // The bytes `entries` were last read from, and what they held.
+    QByteArray read;
+    std::vector<Entry> disk;
+    // A change of this editor's to an entry that the record on the disk does
+    // not hold: the entry there then, and the entry now (none: taken out).
+    struct Unwritten
+    {
+        std::optional<Entry> before;
+        std::optional<Entry> now;
+    };
+    std::map<QString, Unwritten> unwritten;
     QString writeError;
 };
 

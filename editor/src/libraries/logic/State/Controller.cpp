@@ -154,6 +154,7 @@ void Controller::storyAdded(const Story::Object* story)
             }
         }
     }
+    offerUnrecordedAutoSave(story);
 }
 
 bool Controller::mayTakeFrom(const QString& writer, bool locksWork) const

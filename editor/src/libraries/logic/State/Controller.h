@@ -199,6 +199,9 @@ private:
     // an autosave not offered and answered holds work nobody chose to drop.
     // The place is this editor's then.
     QString autoSavePlace(Engine* e);
+    // At a start whose record of autosaves cannot be written: the autosave
+    // found by its name, the views' to restore.
+    void offerUnrecordedAutoSave(const Story::Object* story);
     // What the project showed when it was last saved, loaded or started.
     void rememberSaved(const Story::Object* story, bool known);
     QList<long long> visibleParts(const Story::Object* story) const;

@@ -63,7 +63,8 @@ QString systemError(const QString& what, const QString& path)
 
 } // namespace
 
-bool writeAtomically(const QString& path, const QString& temporary, const QByteArray& bytes, QString* error)
+bool writeAtomically(const QString& path, const QString& temporary, const QByteArray& bytes, QString* error,
+    const std::function<bool()>& beforeReplace)
 {
     // A link stays a link: the file it leads to is the one replaced, with
     // the temporary file beside it, where the rename can reach it.
@@ -120,6 +121,12 @@ bool writeAtomically(const QString& path, const QString& temporary, const QByteA
     }
     if (::close(fd) != 0)
         return fail(systemError(QStringLiteral("Cannot close"), shownTmp));
+    if (beforeReplace && !beforeReplace()) {
+        ::unlink(tmp.constData());
+        if (error)
+            error->clear();
+        return false;
+    }
     if (::rename(tmp.constData(), target.constData()) != 0)
         return fail(systemError(QStringLiteral("Cannot replace"), path));
     // The new name itself reaches the disk with its folder.

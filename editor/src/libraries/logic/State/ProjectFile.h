@@ -13,6 +13,8 @@
 #include <QDataStream>
 #include <QString>
 
+#include <functional>
+
 namespace State {
 namespace ProjectFile {
 
@@ -60,8 +62,11 @@ QByteArray projectBytes(const Story::Object* story);
 // leaves either the old file or the new one: the bytes go to `temporary`
 // first, are flushed to the disk and only then renamed over `path`. False
 // with the reason in `error` when any step fails; the old file is then
-// untouched and the temporary file removed.
-bool writeAtomically(const QString& path, const QString& temporary, const QByteArray& bytes, QString* error);
+// untouched and the temporary file removed. `beforeReplace`, when given, is
+// asked once the new bytes are on the disk, right before the rename: false
+// leaves the old file as it is (no rename, no error).
+bool writeAtomically(const QString& path, const QString& temporary, const QByteArray& bytes, QString* error,
+    const std::function<bool()>& beforeReplace = {});
 
 } // namespace ProjectFile
 } // namespace State

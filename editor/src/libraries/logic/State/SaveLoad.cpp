@@ -154,6 +154,39 @@ QString Controller::autoSavePlace(Engine* e)
     }
 }
 
+void Controller::offerUnrecordedAutoSave(const Story::Object* story)
+{
+    Engine* e = engine(story);
+    // A record that can be written lists every autosave of the editor: a
+    // file it does not list is the user's, whatever its name.
+    if (!e || autoSaveRecord.file().isEmpty() || autoSaveRecord.error().isEmpty())
+        return;
+    // One that cannot lists none written since, and an editor goes on
+    // writing its autosave where it was: the names it gives autosaves there,
+    // which no project may take, tell them.
+    for (const QString& project : {recentProjectPath, QString()}) {
+        if (project.isEmpty() && projectsFolderNow().isEmpty())
+            continue;
+        const QString place = savePath2autoSavePath(project);
+        const QFileInfo autosave(place);
+        const QFileInfo file(project);
+        // One older than its project is offered as such, as from the record.
+        const bool stale = !project.isEmpty() && file.isFile() && autosave.lastModified() < file.lastModified();
+        if (!autosave.isFile())
+            continue;
+        QFile in(place);
+        if (!in.open(QIODevice::ReadOnly) || !autoSaveLocks.claim(place))
+            continue;
+        // The editor's from now on, for this run at least.
+        autoSaves().note(place, project, in.readAll());
+        e->autoSavePath = place;
+        e->autoSaveProject = project;
+        e->autoSaveOlder = stale;
+        updateState(story);
+        return;
+    }
+}
+
 bool Controller::isAutoSaveName(const Types::String& path, const QString& projectsFolder)
 {
     return !path.isEmpty() && projectOfAutoSave(path, projectsFolder) != path;
