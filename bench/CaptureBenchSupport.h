@@ -64,6 +64,9 @@ public:
     void AddAudioSourcePath(const std::string&) override {}
     std::string GetMetaDataFilePath() const override { return m_dir + "/metadata.json"; }
     void DeleteProject() override {}
+    // A bench recording is never handed to the editor.
+    bool IsHandedOver() const override { return false; }
+    bool SetHandedOver(bool) override { return true; }
 
 private:
     std::string m_dir;
