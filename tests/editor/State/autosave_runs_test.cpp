@@ -525,72 +525,98 @@ TEST_F(AutosaveRuns, AnAutosaveTheRecordCannotHoldIsWrittenOnAndOfferedByItsName
 // An autosave that another running editor of the same user holds (same
 // home, projects and data folders; another runtime folder) is its own:
 // never offered, written over or deleted here, even for the same project.
-// Once that editor is gone, the next start offers it.
+// Its hold on the autosave's place tells that it runs; where the locks
+// cannot be made (a file lies where their folder should be), the record
+// names each autosave's editor and that editor's single-instance lock
+// tells. Once that editor is gone, the next start offers it.
 TEST_F(AutosaveRuns, AnotherRunningEditorsAutosaveIsItsOwn)
 {
     struct Case
     {
         const char* what;
         QString project; // "" for the never-saved one
+        bool locks;
     };
+    const QString talk = folder.path() + "/Talk.zdp2";
     const Case cases[] = {
-        {"both with a never-saved project", QString()},
-        {"both with the same saved project", folder.path() + "/Talk.zdp2"},
+        {"both with a never-saved project", QString(), true},
+        {"both with the same saved project", talk, true},
+        {"both with a never-saved project, no locks", QString(), false},
+        {"both with the same saved project, no locks", talk, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(QDir(folder.path()).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(projects()) && QDir().mkpath(folder.path() + "/media"));
+        ASSERT_TRUE(QDir().mkpath(data()) && QDir().mkpath(folder.path() + "/runtime-a")
+            && QDir().mkpath(folder.path() + "/runtime-b"));
         ASSERT_TRUE(put(media(), "x"));
+        if (!c.locks)
+            ASSERT_TRUE(put(State::AutoSaveLocks::folderIn(data()), "not a folder"));
 
-        // The other editor's autosave, with one clip (and the project saved
-        // before with none); it keeps running.
-        start(QString(), "B");
+        // Each editor holds the single-instance lock of its runtime folder;
+        // with locks, the record names them by names no lock tells of, so
+        // that only the place's lock can keep B's autosave from A.
+        const QString lockFileA = folder.path() + "/runtime-a/instance.lock";
+        const QString lockFileB = folder.path() + "/runtime-b/instance.lock";
+        QLockFile lockA(lockFileA);
+        auto lockB = std::make_unique<QLockFile>(lockFileB);
+        ASSERT_TRUE(lockA.tryLock(0) && lockB->tryLock(0));
+        const QString a = c.locks ? QString("A") : State::RunningEditors::identity(lockFileA);
+        const QString b = c.locks ? QString("B") : State::RunningEditors::identity(lockFileB);
+
+        // B's autosave, with one clip (and the project saved before with
+        // none); B runs on.
+        start(QString(), b);
         if (!c.project.isEmpty())
             save(c.project);
         addClip();
-        const QString others = autosave();
-        ASSERT_FALSE(others.isEmpty());
+        const QString bs = autosave();
+        ASSERT_FALSE(bs.isEmpty());
         kill();
-        std::unique_ptr<State::AutoSaveLocks> other(new State::AutoSaveLocks);
-        other->setFolder(State::AutoSaveLocks::folderIn(data()));
-        ASSERT_TRUE(other->claim(others));
+        std::unique_ptr<State::AutoSaveLocks> held;
+        if (c.locks) {
+            held = std::make_unique<State::AutoSaveLocks>();
+            held->setFolder(State::AutoSaveLocks::folderIn(data()));
+            ASSERT_TRUE(held->claim(bs));
+        }
         // Newer than anything written here: the one to offer, were it free.
-        QFile touched(others);
+        QFile touched(bs);
         ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
         ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
         touched.close();
-        const QByteArray othersBytes = contents(others);
+        const QByteArray bsBytes = contents(bs);
 
-        // This editor offers nothing, and autosaves elsewhere.
-        start(c.project, "A");
+        // A offers nothing, and autosaves elsewhere.
+        start(c.project, a);
         EXPECT_EQ(autoSavePath().toStdString(), "");
         if (!c.project.isEmpty())
             load(c.project);
         addClip();
         addClip();
-        const QString mine = autosave();
-        EXPECT_FALSE(mine.isEmpty());
-        EXPECT_NE(State::Controller::placeOf(mine).toStdString(), State::Controller::placeOf(others).toStdString());
-        EXPECT_TRUE(contents(others) == othersBytes) << "the other editor's autosave changed";
+        const QString as = autosave();
+        EXPECT_FALSE(as.isEmpty());
+        EXPECT_NE(State::Controller::placeOf(as).toStdString(), State::Controller::placeOf(bs).toStdString());
+        EXPECT_TRUE(contents(bs) == bsBytes) << "the other editor's autosave changed";
         const int work = clips();
 
-        // Killed and started again: its own autosave is offered and
-        // restored, the other's left as it is.
+        // Killed and started again while B runs: its own autosave is offered
+        // and restored, B's left as it is.
         kill();
-        start(c.project, "A");
-        EXPECT_EQ(autoSavePath().toStdString(), mine.toStdString());
+        start(c.project, a);
+        EXPECT_EQ(autoSavePath().toStdString(), as.toStdString());
         load(QString(), 4);
         EXPECT_EQ(clips(), work);
         quit();
-        EXPECT_FALSE(QFile::exists(mine));
-        EXPECT_TRUE(contents(others) == othersBytes) << "the other editor's autosave changed";
-        EXPECT_EQ(recorded(), QStringList{State::Controller::placeOf(others)});
+        EXPECT_FALSE(QFile::exists(as));
+        EXPECT_TRUE(contents(bs) == bsBytes) << "the other editor's autosave changed";
+        EXPECT_EQ(recorded(), QStringList{State::Controller::placeOf(bs)});
 
-        // The other editor is killed: the next start offers its autosave.
-        other.reset();
-        start(c.project, "A");
-        EXPECT_EQ(autoSavePath().toStdString(), others.toStdString());
+        // B is gone: the next start offers its work.
+        held.reset();
+        lockB.reset();
+        start(c.project, a);
+        EXPECT_EQ(autoSavePath().toStdString(), bs.toStdString());
         load(QString(), 4);
         EXPECT_EQ(clips(), 1);
         quit();
@@ -728,80 +754,6 @@ TEST_F(AutosaveRuns, AnAutosaveOlderThanItsProjectIsKeptAndOffered)
         load(QString(), 4);
         EXPECT_EQ(clips(), 2);
         EXPECT_FALSE(state().autoSaveOlder);
-        quit();
-        EXPECT_EQ(recorded(), QStringList());
-    }
-}
-
-// Where the autosave locks cannot be made (here a file lies where their
-// folder should be), the record still names each autosave's editor: one
-// whose editor runs, as its single-instance lock tells, is neither offered
-// nor written by another; once that editor is gone, it is offered.
-TEST_F(AutosaveRuns, WithoutLocksAnotherRunningEditorsAutosaveIsItsOwn)
-{
-    struct Case
-    {
-        const char* what;
-        QString project; // "" for the never-saved one
-    };
-    const Case cases[] = {
-        {"both with a never-saved project", QString()},
-        {"both with the same saved project", folder.path() + "/Talk.zdp2"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(QDir(folder.path()).removeRecursively());
-        ASSERT_TRUE(QDir().mkpath(projects()) && QDir().mkpath(folder.path() + "/media"));
-        ASSERT_TRUE(QDir().mkpath(data()) && QDir().mkpath(folder.path() + "/runtime-a")
-            && QDir().mkpath(folder.path() + "/runtime-b"));
-        ASSERT_TRUE(put(media(), "x"));
-        ASSERT_TRUE(put(State::AutoSaveLocks::folderIn(data()), "not a folder"));
-
-        // Each editor holds the single-instance lock of its runtime folder.
-        const QString lockFileA = folder.path() + "/runtime-a/instance.lock";
-        const QString lockFileB = folder.path() + "/runtime-b/instance.lock";
-        QLockFile lockA(lockFileA);
-        auto lockB = std::make_unique<QLockFile>(lockFileB);
-        ASSERT_TRUE(lockA.tryLock(0) && lockB->tryLock(0));
-        const QString a = State::RunningEditors::identity(lockFileA);
-        const QString b = State::RunningEditors::identity(lockFileB);
-
-        // B's autosave, with one clip; B runs on.
-        start(QString(), b);
-        if (!c.project.isEmpty())
-            save(c.project);
-        addClip();
-        const QString bs = autosave();
-        ASSERT_FALSE(bs.isEmpty());
-        kill();
-        const QByteArray bsBytes = contents(bs);
-
-        // A offers nothing and autosaves elsewhere.
-        start(c.project, a);
-        EXPECT_EQ(autoSavePath().toStdString(), "");
-        if (!c.project.isEmpty())
-            load(c.project);
-        addClip();
-        addClip();
-        const QString as = autosave();
-        EXPECT_NE(State::Controller::placeOf(as).toStdString(), State::Controller::placeOf(bs).toStdString());
-        EXPECT_TRUE(contents(bs) == bsBytes) << "the other editor's autosave changed";
-        kill();
-
-        // Started again while B runs: its own only.
-        start(c.project, a);
-        EXPECT_EQ(autoSavePath().toStdString(), as.toStdString());
-        load(QString(), 4);
-        EXPECT_EQ(clips(), 2);
-        quit();
-        EXPECT_TRUE(contents(bs) == bsBytes) << "the other editor's autosave changed";
-
-        // B is gone: A offers its work.
-        lockB.reset();
-        start(c.project, a);
-        EXPECT_EQ(autoSavePath().toStdString(), bs.toStdString());
-        load(QString(), 4);
-        EXPECT_EQ(clips(), 1);
         quit();
         EXPECT_EQ(recorded(), QStringList());
     }
