@@ -263,6 +263,7 @@ TEST_F(WrittenZeroTail, ARememberedLengthHoldsOnlyWhileTheFileAndTheZerosAfterIt
         std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
         out.seekp(at);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
         return out.good();
     };
     // Another byte than the one there, and not a zero.
@@ -301,6 +302,7 @@ TEST_F(WrittenZeroTail, ARememberedLengthHoldsOnlyWhileTheFileAndTheZerosAfterIt
             bytes.resize(std::size_t(data + tail), 0);
             std::ofstream out(path, std::ios::binary);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            out.flush();
             ASSERT_TRUE(out.good());
         }
         boost::intrusive_ptr<Proc::ISource> first;

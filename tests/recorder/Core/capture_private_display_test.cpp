@@ -16,6 +16,7 @@
 
 #include <Desktop/Desktop.h>
 
+#include <QElapsedTimer>
 #include <QThread>
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -199,8 +200,12 @@ TEST_F(PrivateDisplayRecordingTest, APictureThatComesLongAfterTheSoundIsKept)
     {
         ServerGrab grab(*x);
         ASSERT_TRUE(controller.StartCapture());
-        while (controller.GetCaptureDuration().Milliseconds() < heldMs)
+        // The sound's clock runs while the screen is held; a minute at most.
+        QElapsedTimer held;
+        held.start();
+        while (controller.GetCaptureDuration().Milliseconds() < heldMs && held.elapsed() < 60000)
             QThread::msleep(50);
+        ASSERT_GE(controller.GetCaptureDuration().Milliseconds(), heldMs) << "the recording's clock did not run";
     }
     const std::string path = project->GetProjectPath() + "video_1.zrec";
     // A few pictures on disk, or the stop the failure brings.
