@@ -169,11 +169,11 @@ void Controller::offerUnrecordedAutoSave(const Story::Object* story)
             continue;
         const QString place = savePath2autoSavePath(project);
         const QFileInfo autosave(place);
-        const QFileInfo file(project);
-        // One older than its project is offered as such, as from the record.
-        const bool stale = !project.isEmpty() && file.isFile() && autosave.lastModified() < file.lastModified();
         if (!autosave.isFile())
             continue;
+        // One older than its project is offered as such, as from the record.
+        const QFileInfo file(project);
+        const bool stale = !project.isEmpty() && file.isFile() && autosave.lastModified() < file.lastModified();
         QFile in(place);
         if (!in.open(QIODevice::ReadOnly) || !autoSaveLocks.claim(place))
             continue;
