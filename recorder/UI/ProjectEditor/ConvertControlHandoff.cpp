@@ -193,7 +193,9 @@ bool ConvertControlWidget::WasHandedToEditor(const boost::shared_ptr<IProject>& 
 {
     // A confirmation that came in since the last look shows as Retry.
     CheckEditorReceipt();
-    return project && project->IsHandedOver();
+    // This window's own hand-off counts even when the mark could not be
+    // written into the project file.
+    return project && (project == m_handoffProject || project->IsHandedOver());
 }
 
 void ConvertControlWidget::ForgetUntakenHandoff()
