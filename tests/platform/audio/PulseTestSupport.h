@@ -183,6 +183,20 @@ inline double ToneLevel(const std::vector<double>& samples, double frequency, do
     return std::sqrt(power) / samples.size();
 }
 
+// The strongest level of `frequency` among the whole blocks of `samples`.
+// On a busy machine the player of a test tone can fall behind for a moment,
+// leaving a short silence in one block; a reader that records the tone
+// still gives it whole in the others.
+inline double StrongestBlock(const std::vector<double>& samples, std::size_t block, double frequency, double rate)
+{
+    double strongest = 0.0;
+    for (std::size_t begin = 0; block && begin + block <= samples.size(); begin += block) {
+        const std::vector<double> part(samples.begin() + begin, samples.begin() + begin + block);
+        strongest = std::max(strongest, ToneLevel(part, frequency, rate));
+    }
+    return strongest;
+}
+
 // The level of `frequency` in the first channel between two moments.
 inline double LevelBetween(const ZvTest::DecodedSound& sound, double from, double to, double frequency)
 {

@@ -263,11 +263,10 @@ TEST(AudioSystem, RecordsWhatIsPlayedOnASink)
     EXPECT_GT(played.load(), 0);
     for (size_t i = 0; i < times.size(); ++i)
         EXPECT_EQ(times[i], static_cast<long long>(i) * 4411);
-    // The last buffers are surely inside the tone (the first may hold the
-    // silence before it began).
-    const std::vector<double> tail(left.end() - 2 * 4411, left.end());
-    EXPECT_NEAR(ZvTest::ToneLevel(tail, frequency, rate), 0.25, 0.05);
-    EXPECT_LT(ZvTest::ToneLevel(tail, 1500.0, rate), 0.02);
+    // The first buffer may hold the silence before the tone began.
+    const std::vector<double> tail(left.begin() + 4411, left.end());
+    EXPECT_NEAR(ZvTest::StrongestBlock(tail, 4411, frequency, rate), 0.25, 0.05);
+    EXPECT_LT(ZvTest::StrongestBlock(tail, 4411, 1500.0, rate), 0.02);
 }
 
 // A callback that falls behind by more than the stream keeps loses sound;

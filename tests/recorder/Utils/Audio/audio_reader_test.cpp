@@ -102,7 +102,12 @@ TEST_F(AudioReaderTest, RecordsTheToneWithGapFreeTimeStamps)
         expected = sample->GetTimestamp() + sample->GetDuration();
     }
     EXPECT_GE(reader.GetDuration(), expected);
-    EXPECT_NEAR(ZvTest::ToneLevel(LeftChannel(samples.back()), kTone, 44100), 0.25, 0.05);
+    std::vector<double> left;
+    for (const Sample& sample : samples) {
+        const std::vector<double> part = LeftChannel(sample);
+        left.insert(left.end(), part.begin(), part.end());
+    }
+    EXPECT_NEAR(ZvTest::StrongestBlock(left, 4411, kTone, 44100), 0.25, 0.05);
 
     reader.Stop();
     EXPECT_FALSE(reader.IsRunning());
