@@ -21,6 +21,7 @@
 #include "UI/ProjectEditor/PresetComboBox.h"
 #include "UI/ProjectEditor/PresetTreePopup.h"
 
+#include "App/EditorProcesses.h"
 #include "App/Oromel/Linux/DorunCommunication.h"
 #include "stand_in_opener.h"
 
@@ -33,7 +34,9 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QUrl>
+#include <QtTest/QtTest>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +101,8 @@ protected:
         reveals.reset(new RevealCatcher());
         Zolvex::App::AlertBox::SetTestAnswerer([this](QMessageBox& box) -> QAbstractButton* {
             boxes.push_back(box.text());
+            if (whenAsked)
+                whenAsked();
             return box.button(answer) ? box.button(answer) : box.buttons().value(0);
         });
         window.reset(new EditorWindow(*controller));
@@ -110,7 +115,22 @@ protected:
         Zolvex::App::AlertBox::SetTestAnswerer(nullptr);
         reveals.reset();
         controller.reset();
+        EndStandInEditors();
         SettingsTest::SettingsFixture::TearDown();
+    }
+
+    // The stand-in editors a test started run while its "editor-stays" files
+    // exist. They are gone before the next test, whose hand-off would
+    // otherwise find one of them still quitting.
+    void EndStandInEditors()
+    {
+#ifdef FAKE_EDITOR_BINARY
+        for (const QString& stay : QDir(dir.path()).entryList({"editor-stays*"}, QDir::Files))
+            QFile::remove(dir.filePath(stay));
+        const QByteArray editor = Zolvex::App::Handoff::ResolvedExecutable(FAKE_EDITOR_BINARY);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Zolvex::App::Handoff::ProcessesRunning(editor).isEmpty(); }, 20000))
+            << "a stand-in editor outlived its test";
+#endif
     }
 
     // A project folder named `name` holding a copy of the clip as its recording.
@@ -155,6 +175,8 @@ protected:
     QString results;
     std::vector<QString> boxes;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    // Runs as each box is answered, before its answer.
+    std::function<void()> whenAsked;
 };
 
 } // namespace ReviewTest

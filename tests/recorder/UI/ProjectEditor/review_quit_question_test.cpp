@@ -1,6 +1,7 @@
 // The question before quitting or closing while a recording is being saved:
 // it says how far the save is while it is up, and goes when the save ends
 // under it, what was asked for then going on with nothing left to stop.
+#include "HeldRun.h"
 #include "ReviewWindowFixture.h"
 
 #include <QFileInfo>
@@ -43,6 +44,8 @@ TEST_F(ReviewFixture, TheQuestionWhileSavingFollowsTheSaveAndGoesWhenItEnds)
         const QString folder = QString::fromStdString(project->GetProjectPath());
         Show(project);
         ChoosePreset("mp4_h264_source");
+        // The save goes on until the question is up.
+        HeldRun held(Panel().GetConversionController());
         Form().convertButton->click();
         ASSERT_TRUE(Panel().HasConvertionStarted());
 
@@ -56,6 +59,7 @@ TEST_F(ReviewFixture, TheQuestionWhileSavingFollowsTheSaveAndGoesWhenItEnds)
             // The save reports 7 % while the question is up.
             Panel().OnConversionProgressChanged(7, 0, -1);
             askedAtSeven = box.text();
+            held.Release();
             // Then it finishes underneath: the movie written, the recording
             // deleted, the window told to close.
             saved = QTest::qWaitFor([&]() { return !Panel().HasConvertionStarted(); }, kSaveTimeoutMs);

@@ -7,6 +7,7 @@
 #include "thread_reads.h"
 
 #include "HeldCopy.h"
+#include "HeldRun.h"
 
 #include "UI/ProjectEditor/ExportManager.h"
 #include "UI/ProjectEditor/PlayerControlWidget.h"
@@ -203,6 +204,9 @@ TEST_F(ReviewFixture, QuitWhileSavingAsksAndKeepSavingLetsTheRunFinish)
     EXPECT_TRUE(window->ConfirmQuit()) << "nothing is being saved";
     EXPECT_TRUE(boxes.empty());
     ChoosePreset("mp4_h264_source");
+    // The save goes on until the question has been answered.
+    HeldRun held(Panel().GetConversionController());
+    whenAsked = [&held] { held.Release(); };
     Form().convertButton->click();
     ASSERT_TRUE(Panel().HasConvertionStarted());
 
@@ -229,6 +233,8 @@ TEST_P(CloseWhileSavingTest, ClosingWhileSavingAsksAndStopsOnlyOnTheUsersWord)
     Show(MakeProject("PindrelProject9.zpnproj", "short.mkv"));
     ChoosePreset("mp4_h264_source");
     QSignalSpy statuses(&Panel().GetConversionController(), SIGNAL(ConversionStatusChanged(int)));
+    HeldRun held(Panel().GetConversionController());
+    whenAsked = [&held] { held.Release(); };
     Form().convertButton->click();
     ASSERT_TRUE(Panel().HasConvertionStarted());
     const QString out = results + "PindrelProject9.mp4";
