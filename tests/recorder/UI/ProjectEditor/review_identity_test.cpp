@@ -181,7 +181,8 @@ TEST_F(ReviewFixture, ASaveKeepsTheRecordingTheEditorTookAndSaysWhy)
             EXPECT_TRUE(boxes.empty()) << boxes[0].toStdString();
         }
         controller->link.reset();
-        QFile::remove(stayFile);
+        // The next row's Edit finds no editor of this row still quitting.
+        EndStandInEditors();
         qunsetenv("FAKE_DORUN_TAKE");
         qunsetenv("FAKE_DORUN_STAY");
     }
