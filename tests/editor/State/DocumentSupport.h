@@ -235,6 +235,12 @@ inline QByteArray contents(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The project bytes of a file, without an autosave's mark.
+inline QByteArray storyIn(const QString& path)
+{
+    return State::ProjectFile::remarked(contents(path), std::nullopt);
+}
+
 inline bool put(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);

@@ -417,7 +417,7 @@ TEST_F(Persistence, AutosaveOnlyWhenChangedAndAtMostEveryTenSeconds)
     controller->periodic();
     const QByteArray second = contents(autosave);
     EXPECT_NE(second, first);
-    EXPECT_EQ(second, State::ProjectFile::projectBytes(&story));
+    EXPECT_EQ(storyIn(autosave), State::ProjectFile::projectBytes(&story));
 
     now = now.addSecs(60);
     controller->periodic();
@@ -452,7 +452,7 @@ TEST_F(Persistence, FailedAutosaveKeepsThePreviousOne)
     EXPECT_EQ(contents(autosave), first);
     now = now.addSecs(5);
     controller->periodic();
-    EXPECT_EQ(contents(autosave), State::ProjectFile::projectBytes(&story));
+    EXPECT_EQ(storyIn(autosave), State::ProjectFile::projectBytes(&story));
     EXPECT_TRUE(state().isAutoSaved);
     EXPECT_EQ(state().autoSaveError, nullptr);
 }
@@ -572,7 +572,7 @@ TEST_F(Persistence, AProjectNamedLikeAnAutosaveIsNeverRemoved)
     ASSERT_NE(state().autoSavePath, nullptr);
     const QString elsewhereAutosave = *state().autoSavePath;
     EXPECT_TRUE(elsewhereAutosave.startsWith(dataFolder() + "/")) << elsewhereAutosave.toStdString();
-    EXPECT_EQ(contents(elsewhereAutosave), State::ProjectFile::projectBytes(&story));
+    EXPECT_EQ(storyIn(elsewhereAutosave), State::ProjectFile::projectBytes(&story));
     // The story goes as it does when the editor quits.
     owner.drop(&story);
     EXPECT_FALSE(QFile::exists(elsewhereAutosave));
@@ -815,7 +815,7 @@ TEST_F(Persistence, ASaveRetiresTheAutosaveItOvertakes)
     owner.edit(&story, [](Story::Object& s) { s.loopAudio = false; });
     commit();
     controller->periodic();
-    EXPECT_EQ(contents(autosave), State::ProjectFile::projectBytes(&story));
+    EXPECT_EQ(storyIn(autosave), State::ProjectFile::projectBytes(&story));
 }
 
 // An autosave older than its project file may still hold work the file

@@ -69,13 +69,13 @@ TEST_F(ProjectFileTest, SavingKeepsThePermissionsOfTheFile)
         owner.edit(&story, [](Story::Object& s) { s.loopAudio = !s.loopAudio; });
         commit();
         controller->periodic();
-        ASSERT_EQ(contents(autosave), State::ProjectFile::projectBytes(&story));
+        ASSERT_EQ(storyIn(autosave), State::ProjectFile::projectBytes(&story));
         ASSERT_EQ(0, ::chmod(QFile::encodeName(autosave).constData(), mode));
         now = now.addSecs(10);
         owner.edit(&story, [](Story::Object& s) { s.loopAudio = !s.loopAudio; });
         commit();
         controller->periodic();
-        EXPECT_EQ(contents(autosave), State::ProjectFile::projectBytes(&story));
+        EXPECT_EQ(storyIn(autosave), State::ProjectFile::projectBytes(&story));
         EXPECT_EQ(modeOf(autosave), mode);
     }
 }

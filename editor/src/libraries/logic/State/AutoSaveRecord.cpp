@@ -297,23 +297,17 @@ QString AutoSaveRecord::autoSaveOf(
     return QString();
 }
 
+bool AutoSaveRecord::lists(const QString& autosave)
+{
+    refresh();
+    return find(entries, Controller::placeOf(autosave)) != entries.end();
+}
+
 QString AutoSaveRecord::writerOf(const QString& autosave)
 {
     refresh();
     const auto it = find(entries, Controller::placeOf(autosave));
     return it == entries.end() ? QString() : it->writer;
-}
-
-void AutoSaveRecord::adopt(const QString& autosave)
-{
-    const QString place = Controller::placeOf(autosave);
-    change([&](std::vector<Entry>& list) {
-        const auto it = find(list, place);
-        if (it == list.end() || it->writer == writer)
-            return false;
-        it->writer = writer;
-        return true;
-    });
 }
 
 void AutoSaveRecord::expect(const QString& autosave, const QString& project, const QByteArray& bytes)

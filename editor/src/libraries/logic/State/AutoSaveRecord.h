@@ -48,6 +48,8 @@ public:
     // Whether the file at `autosave` is one the editor wrote, as it wrote
     // it. An entry whose file went or changed is dropped.
     bool vouches(const QString& autosave);
+    // Whether the record has an entry for `autosave`, as written or not.
+    bool lists(const QString& autosave);
     // The newest autosave still as written for `project` ("" for the
     // never-saved one) that `take` accepts (any, without one), given its
     // place and the editor that wrote it; empty when there is none.
@@ -55,8 +57,6 @@ public:
         const std::function<bool(const QString& place, const QString& writer)>& take = {});
     // The editor that wrote the autosave; empty when the record does not say.
     QString writerOf(const QString& autosave);
-    // The autosave, offered here, is this editor's from now on.
-    void adopt(const QString& autosave);
     // `bytes` are about to replace `autosave`, the autosave of `project`:
     // from now on either content is the editor's, so that a crash during the
     // write leaves a file the next run knows.

@@ -110,8 +110,9 @@ void Controller::storyAdded(const Story::Object* story)
     audioObserve(story);
 
     // An autosave an earlier run wrote for the most recent project or for a
-    // never-saved one, as its record says: the views decide whether to
-    // restore it. A file merely lying where autosaves go is the user's.
+    // never-saved one, as its record says, or, where the record does not
+    // list it, as the file's own mark says: the views decide whether to
+    // restore it. A file without the mark is the user's, whatever its name.
     // Another running editor's autosave is its own: never offered here. The
     // one offered is this editor's from now on, so that an editor started
     // meanwhile does not offer it as well. This editor's own from a run that
@@ -126,25 +127,30 @@ void Controller::storyAdded(const Story::Object* story)
         for (const bool olderToo : {false, true}) {
             for (const QString& project : {recentProjectPath, QString()}) {
                 bool older = false;
-                const QString candidate =
-                    autoSaves().autoSaveOf(project, [&](const QString& place, const QString& writer) {
-                        const bool others = !writer.isEmpty() && writer != self;
-                        if ((ownOnly && others) || (others && !mayTakeFrom(writer, locksWork)))
-                            return false;
-                        const QFileInfo autosave(place);
-                        const QFileInfo file(project);
-                        const bool stale =
-                            !project.isEmpty() && file.isFile() && autosave.lastModified() < file.lastModified();
-                        if (stale && !olderToo)
-                            return false;
-                        // The recent project itself is never its own or another's autosave.
-                        const bool isProject =
-                            !recentProjectPath.isEmpty() && placeOf(place) == placeOf(recentProjectPath);
-                        older = stale;
-                        return !isProject && autoSaveLocks.claim(place);
-                    });
+                const auto take = [&](const QString& place, const QString& writer) {
+                    const bool others = !writer.isEmpty() && writer != self;
+                    if ((ownOnly && others) || (others && !mayTakeFrom(writer, locksWork)))
+                        return false;
+                    const QFileInfo autosave(place);
+                    const QFileInfo file(project);
+                    const bool stale =
+                        !project.isEmpty() && file.isFile() && autosave.lastModified() < file.lastModified();
+                    if (stale && !olderToo)
+                        return false;
+                    // The recent project itself is never its own or another's autosave.
+                    const bool isProject = !recentProjectPath.isEmpty() && placeOf(place) == placeOf(recentProjectPath);
+                    older = stale;
+                    return !isProject && autoSaveLocks.claim(place);
+                };
+                QString candidate = autoSaves().autoSaveOf(project, take);
+                if (candidate.isEmpty())
+                    for (const MarkedAutoSave& marked : markedAutoSaves(project))
+                        if (take(marked.place, marked.writer)) {
+                            candidate = marked.place;
+                            break;
+                        }
                 if (!candidate.isEmpty()) {
-                    autoSaves().adopt(candidate);
+                    takeOver(candidate, project);
                     e->autoSavePath = candidate;
                     e->autoSaveProject = project;
                     e->autoSaveOlder = older;
@@ -154,7 +160,6 @@ void Controller::storyAdded(const Story::Object* story)
             }
         }
     }
-    offerUnrecordedAutoSave(story);
 }
 
 bool Controller::mayTakeFrom(const QString& writer, bool locksWork) const

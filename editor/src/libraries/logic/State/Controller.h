@@ -12,6 +12,7 @@
 #include "libraries/logic/Scheduler.h"
 #include "libraries/logic/State/AutoSaveLocks.h"
 #include "libraries/logic/State/AutoSaveRecord.h"
+#include "libraries/logic/State/ProjectFile.h"
 #include "libraries/logic/State/Parser.h"
 
 #include <QByteArray>
@@ -25,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 class QTimer;
 class QUndoCommand;
@@ -199,9 +201,29 @@ private:
     // an autosave not offered and answered holds work nobody chose to drop.
     // The place is this editor's then.
     QString autoSavePlace(Engine* e);
-    // At a start whose record of autosaves cannot be written: the autosave
-    // found by its name, the views' to restore.
-    void offerUnrecordedAutoSave(const Story::Object* story);
+    // An autosave found by its mark, not by the record: in the places the
+    // editor writes autosaves, for `project` ("" for the never-saved one).
+    struct MarkedAutoSave
+    {
+        QString place;
+        QString writer;
+        QDateTime written;
+    };
+    // Those `take` accepts, newest first. Only files the record does not
+    // list, and where the record can be written, only those written while
+    // it could not list them: what the record dropped as changed since is
+    // the user's.
+    std::vector<MarkedAutoSave> markedAutoSaves(const QString& project);
+    // The autosave offered is this editor's from now on: its mark names this
+    // editor, the record lists it, and its lock is held (by the caller).
+    void takeOver(const QString& place, const QString& project);
+    // Whether the file at `place` may be written over or deleted as an
+    // autosave now: the record vouches for it, or its mark says it is an
+    // autosave; never a file the user opened or saved in this run, nor one
+    // whose mark names another editor that runs.
+    bool mayReplace(const QString& place);
+    // The autosave's mark for the engine's project, as written now.
+    ProjectFile::AutoSaveMark markFor(const QString& project) const;
     // What the project showed when it was last saved, loaded or started.
     void rememberSaved(const Story::Object* story, bool known);
     QList<long long> visibleParts(const Story::Object* story) const;
@@ -255,6 +277,9 @@ private:
     AutoSaveRecord autoSaveRecord;
     // The autosaves that are this running editor's, not another's.
     AutoSaveLocks autoSaveLocks;
+    // The files opened or saved as projects in this run: the user's, never
+    // an autosave, whatever they say.
+    std::set<QString> userFiles;
     Message::Details::Serializer::Allocations pool;
 };
 

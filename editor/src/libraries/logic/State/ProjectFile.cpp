@@ -2,6 +2,7 @@
 
 #include <Zolvex/Core/FileLinks>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -52,6 +53,102 @@ QByteArray projectBytes(const Story::Object* story)
     written->storyComposition = storyComposition;
     written->currentComposition = currentComposition;
     return bytes;
+}
+
+namespace {
+
+const QString markName = QStringLiteral("autosave");
+
+// The length of the header and the story's chunk at the start of `bytes`;
+// -1 when they are not whole.
+qint64 storyLength(const QByteArray& bytes)
+{
+    QDataStream in(bytes);
+    in.setVersion(streamVersion);
+    QString head, name;
+    QByteArray body;
+    in >> head >> name >> body;
+    if (in.status() != QDataStream::Ok || head != header || !name.isNull())
+        return -1;
+    return in.device()->pos();
+}
+
+QByteArray markFields(const AutoSaveMark& mark)
+{
+    QByteArray fields;
+    QDataStream out(&fields, QIODevice::WriteOnly);
+    out.setVersion(streamVersion);
+    out << mark.project << mark.editor << mark.listed;
+    return fields;
+}
+
+// Seals the story and the mark together: a file changed anywhere since it
+// was written no longer says it is an autosave.
+QByteArray seal(const QByteArray& story, const QByteArray& fields)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(story);
+    hash.addData(fields);
+    return hash.result();
+}
+
+// `bytes` hold the story alone.
+void appendMark(QByteArray& bytes, const AutoSaveMark& mark)
+{
+    const QByteArray fields = markFields(mark);
+    QByteArray body = fields;
+    {
+        QDataStream out(&body, QIODevice::Append);
+        out.setVersion(streamVersion);
+        out << seal(bytes, fields);
+    }
+    QDataStream out(&bytes, QIODevice::Append);
+    out.setVersion(streamVersion);
+    out << markName << body;
+}
+
+} // namespace
+
+QByteArray autoSaveBytes(const Story::Object* story, const AutoSaveMark& mark)
+{
+    QByteArray bytes = projectBytes(story);
+    appendMark(bytes, mark);
+    return bytes;
+}
+
+std::optional<AutoSaveMark> markIn(const QByteArray& bytes)
+{
+    const qint64 story = storyLength(bytes);
+    if (story < 0)
+        return std::nullopt;
+    QDataStream in(bytes.mid(story));
+    in.setVersion(streamVersion);
+    QString name;
+    QByteArray body;
+    in >> name >> body;
+    if (in.status() != QDataStream::Ok || name != markName || !in.atEnd())
+        return std::nullopt;
+    QDataStream fields(body);
+    fields.setVersion(streamVersion);
+    AutoSaveMark mark;
+    QByteArray sealed;
+    fields >> mark.project >> mark.editor >> mark.listed;
+    const qint64 end = fields.device()->pos();
+    fields >> sealed;
+    if (fields.status() != QDataStream::Ok || !fields.atEnd() || sealed != seal(bytes.left(story), body.left(end)))
+        return std::nullopt;
+    return mark;
+}
+
+QByteArray remarked(const QByteArray& bytes, const std::optional<AutoSaveMark>& mark)
+{
+    const qint64 story = storyLength(bytes);
+    if (story < 0)
+        return QByteArray();
+    QByteArray result = bytes.left(story);
+    if (mark)
+        appendMark(result, *mark);
+    return result;
 }
 
 namespace {

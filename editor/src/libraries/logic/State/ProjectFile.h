@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace State {
 namespace ProjectFile {
@@ -57,6 +58,26 @@ void handOver(const Media::File* file, Message::Details::Serializer::Allocations
 // A whole project file: the header and the story, its compositions stored
 // as none.
 QByteArray projectBytes(const Story::Object* story);
+
+// What an autosave says of itself, in a chunk named "autosave" after the
+// story: readers of the story stop before it, and a file the user saves
+// never has one. A file without it is a project, whatever its name.
+struct AutoSaveMark
+{
+    QString project; // "" for the never-saved project
+    QString editor;  // the writer's identity (RunningEditors)
+    // Whether the record of autosaves could list it when it was written:
+    // an unlisted one is known by its mark alone.
+    bool listed = false;
+};
+
+// An autosave file: the project bytes, then its mark.
+QByteArray autoSaveBytes(const Story::Object* story, const AutoSaveMark& mark);
+// The mark of the file held in `bytes`; none for a project file or a mark
+// that cannot be read.
+std::optional<AutoSaveMark> markIn(const QByteArray& bytes);
+// `bytes` with another mark (or none); empty when they hold no whole story.
+QByteArray remarked(const QByteArray& bytes, const std::optional<AutoSaveMark>& mark);
 
 // Replaces the file at `path` with `bytes` so that a crash or a full disk
 // leaves either the old file or the new one: the bytes go to `temporary`

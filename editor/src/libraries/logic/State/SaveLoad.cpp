@@ -93,7 +93,7 @@ void Controller::retireAutoSave(Engine* e, const QString& kept)
     if (!place.isEmpty() && (kept.isEmpty() || place != placeOf(kept))) {
         // Only the file as the editor wrote it: one changed since, or saved
         // there as a project, is the user's.
-        if (autoSaves().vouches(place))
+        if (mayReplace(place))
             QFile::remove(e->autoSavePath);
         autoSaves().forget(place);
         autoSaveLocks.release(place);
@@ -128,7 +128,7 @@ QString Controller::autoSavePlace(Engine* e)
     // one's, nor this editor's own from an earlier run that was not offered
     // now: a later start offers it.
     const auto claim = [this](const QString& path) { return autoSaveLocks.claim(path); };
-    if (!e->autoSavePath.isEmpty() && sameProject(e->autoSaveProject) && autoSaves().vouches(e->autoSavePath)
+    if (!e->autoSavePath.isEmpty() && sameProject(e->autoSaveProject) && mayReplace(e->autoSavePath)
         && claim(e->autoSavePath))
         return e->autoSavePath;
     const auto free = [&claim](const QString& path) {
@@ -151,39 +151,6 @@ QString Controller::autoSavePlace(Engine* e)
             + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + autoSaveMark + extension;
         if (free(candidate))
             return candidate;
-    }
-}
-
-void Controller::offerUnrecordedAutoSave(const Story::Object* story)
-{
-    Engine* e = engine(story);
-    // A record that can be written lists every autosave of the editor: a
-    // file it does not list is the user's, whatever its name.
-    if (!e || autoSaveRecord.file().isEmpty() || autoSaveRecord.error().isEmpty())
-        return;
-    // One that cannot lists none written since, and an editor goes on
-    // writing its autosave where it was: the names it gives autosaves there,
-    // which no project may take, tell them.
-    for (const QString& project : {recentProjectPath, QString()}) {
-        if (project.isEmpty() && projectsFolderNow().isEmpty())
-            continue;
-        const QString place = savePath2autoSavePath(project);
-        const QFileInfo autosave(place);
-        if (!autosave.isFile())
-            continue;
-        // One older than its project is offered as such, as from the record.
-        const QFileInfo file(project);
-        const bool stale = !project.isEmpty() && file.isFile() && autosave.lastModified() < file.lastModified();
-        QFile in(place);
-        if (!in.open(QIODevice::ReadOnly) || !autoSaveLocks.claim(place))
-            continue;
-        // The editor's from now on, for this run at least.
-        autoSaves().note(place, project, in.readAll());
-        e->autoSavePath = place;
-        e->autoSaveProject = project;
-        e->autoSaveOlder = stale;
-        updateState(story);
-        return;
     }
 }
 
@@ -219,6 +186,7 @@ bool Controller::save(const Story::Object* story, const Types::String& path)
         // Saved over an autosave, the file is the user's project now.
         autoSaves().forget(path);
         autoSaveLocks.release(path);
+        userFiles.insert(placeOf(path));
         retireAutoSave(e, path);
         e->saveError.clear();
         changeSaveState(story, path, true, true);
@@ -255,9 +223,21 @@ void Controller::periodic()
         // A project never saved autosaves into the projects folder, which a
         // new user does not have yet; the data folder may be new as well.
         QDir().mkpath(QFileInfo(expected).absolutePath());
-        const QByteArray bytes = ProjectFile::projectBytes(entry.first);
+        // The file says it is an autosave, whose and of which project.
+        ProjectFile::AutoSaveMark mark = markFor(e->savePath);
+        QByteArray bytes = ProjectFile::autoSaveBytes(entry.first, mark);
         autoSaves().expect(expected, e->savePath, bytes);
-        if (!ProjectFile::writeAtomically(expected, expected + QStringLiteral(".tmp"), bytes, &error)) {
+        // Looked at again right before the rename: a file that came to a
+        // free place meanwhile, or one that is no longer the editor's, stays.
+        const QFileInfo chosen(expected);
+        const bool wasFree = !chosen.exists() && !chosen.isSymLink();
+        const auto stillOurs = [&] {
+            const QFileInfo now(expected);
+            return wasFree ? !now.exists() && !now.isSymLink() : mayReplace(expected);
+        };
+        if (!ProjectFile::writeAtomically(expected, expected + QStringLiteral(".tmp"), bytes, &error, stillOurs)) {
+            if (error.isEmpty())
+                error = QStringLiteral("\"%1\" became a file of the user's").arg(expected);
             LOG(ERROR) << "Autosaving the project failed: " << error.toStdString();
             if (e->autoSavePath.isEmpty() || placeOf(e->autoSavePath) != placeOf(expected))
                 autoSaveLocks.release(expected);
@@ -271,6 +251,17 @@ void Controller::periodic()
         if (e->autoSavePath != expected)
             retireAutoSave(e, expected);
         autoSaves().note(expected, e->savePath, bytes);
+        // The record could not take it after all: the file says so, so that
+        // a later start finds it by its mark.
+        if (mark.listed && !autoSaves().error().isEmpty()) {
+            mark.listed = false;
+            const QByteArray unlisted = ProjectFile::remarked(bytes, mark);
+            autoSaves().expect(expected, e->savePath, unlisted);
+            QString reason;
+            if (ProjectFile::writeAtomically(expected, expected + QStringLiteral(".tmp"), unlisted, &reason,
+                    [&] { return mayReplace(expected); }))
+                autoSaves().note(expected, e->savePath, unlisted);
+        }
         e->autoSavePath = expected;
         e->autoSaveProject = e->savePath;
         e->autoSaveOlder = false;
@@ -339,6 +330,7 @@ void Controller::load(
         }
         autoSaves().forget(place);
         autoSaveLocks.release(place);
+        userFiles.insert(place);
         changeSaveState(story, loadedPath, !relinked, !relinked);
         rememberSaved(story, !relinked);
         return;
