@@ -17,6 +17,8 @@
 #include "Story/ExportState.h"
 #include "Story/View.h"
 
+#include <Zolvex/Core/ReplacingFile>
+
 #include <QDialog>
 #include <QString>
 
@@ -85,7 +87,11 @@ private:
     // Whether the path names a file one of the story's clips is read from.
     bool isStoryInput(const QString& path) const;
     void showError(const QString& text);
-    void runExport(const QString& path);
+    typedef Zolvex::Core::ReplacingFile::Held Held;
+    void runExport(const QString& path, const Held& agreed);
+    // The complete movie's name once another file took `path` while it was
+    // written (`found`): the user's answer, or the next free name.
+    QString commitAfterTheNameWasTaken(Zolvex::Core::ReplacingFile& file, const QString& path, Held found);
     // Tells the export's observers that the run failed outside the transcoder.
     void markFailed(const QString& message);
 

@@ -1,0 +1,114 @@
+// The real editor's export, driven through X input, with a file of the
+// user's taking the movie's name while the movie is written.
+#include "EditorProgramFixture.h"
+#include "../../support/stand_in_opener.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+namespace {
+
+// The length FFmpeg reads in a file, in seconds; 0 when it reads none.
+double probedSeconds(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+    if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0)
+        return 0;
+    return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed().toDouble();
+}
+
+enum class Answer
+{
+    Keep,    // No to replacing the file that came
+    Replace, // Yes
+    Cancel,  // the export is cancelled before it ends
+};
+
+class AFileTakingTheExportsName : public EditorProgramTest, public ::testing::WithParamInterface<Answer>
+{
+};
+
+// Start under a free name; once the hidden movie exists, the user's file is
+// copied to the name. The editor asks again before it replaces that file:
+// No keeps it byte for byte and the movie under the next free name, Yes
+// replaces it; a cancelled export leaves it too.
+TEST_P(AFileTakingTheExportsName, IsAskedAboutAndKeptUnlessAgreed)
+{
+    const Answer answer = GetParam();
+    const StandInOpener opener(0);
+    const QString clip = makeClip("long clip.mp4", 60);
+    const QString usersFile = makeClip("users movie.mp4", 2);
+    const QByteArray usersBytes = Contents(usersFile);
+    ASSERT_FALSE(usersBytes.isEmpty());
+    // Where the export proposes to write a new project's movie.
+    const QString folder = home.path("Zolvex/Zolvex Library");
+    const QString movie = folder + "/New Project.mp4";
+    const QString next = folder + "/New Project_1.mp4";
+    const auto hiddenMovies = [&]() {
+        return QDir(folder).entryList({".New Project.*.mp4"}, QDir::Files | QDir::Hidden);
+    };
+
+    const QString logs = home.path("logs-taken");
+    QProcess* editor = startEditor(logs, {"input_file", clip});
+    const qint64 pid = editor->processId();
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
+    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), "long clip.mp4") > 0; }, 30000))
+        << ReadEditorLog(logs).toStdString();
+
+    const auto shown = [&](const char* title) { return screen.findWindow(pid, title, 0) != XCB_WINDOW_NONE; };
+    // File, Save Movie to Media File; Start.
+    ASSERT_TRUE(chooseFromMenu(pid, {{XK_Alt_L, XK_f}, {XK_m}}, [&]() { return shown("Export"); }));
+    ASSERT_FALSE(QFileInfo::exists(movie));
+    ASSERT_NO_FATAL_FAILURE(
+        pressInWindow(pid, "Export", {XK_Return}, [&]() { return !hiddenMovies().isEmpty() || shown("Saving"); }));
+    ASSERT_TRUE(WaitUntil([&]() { return !hiddenMovies().isEmpty(); }, 30000));
+    // Never over a file: the copy fails if the export had taken the name.
+    ASSERT_TRUE(QFile::copy(usersFile, movie));
+
+    if (answer == Answer::Cancel) {
+        ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Saving", {XK_Escape}, [&]() { return !shown("Saving"); }));
+        EXPECT_TRUE(WaitUntil([&]() { return hiddenMovies().isEmpty(); }, 30000));
+        ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Export", {XK_Escape}, [&]() { return !shown("Export"); }));
+    } else {
+        ASSERT_TRUE(WaitUntil([&]() { return shown("File exists"); }, 120000))
+            << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+        // The user's file is still there while the question stands.
+        EXPECT_EQ(usersBytes, Contents(movie));
+        ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "File exists", {answer == Answer::Replace ? XK_Return : XK_Escape},
+                                              [&]() { return shown("Success"); }));
+        ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Success", {XK_Return}, [&]() { return !shown("Success"); }));
+        EXPECT_TRUE(WaitUntil([&]() { return !shown("Export"); }, 30000));
+    }
+
+    const QStringList expected = answer == Answer::Keep ? QStringList({"New Project.mp4", "New Project_1.mp4"})
+                                                        : QStringList({"New Project.mp4"});
+    EXPECT_EQ(expected, QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name));
+    if (answer == Answer::Replace) {
+        EXPECT_NEAR(60.0, probedSeconds(movie), 1.0);
+    } else {
+        EXPECT_EQ(usersBytes, Contents(movie));
+    }
+    if (answer == Answer::Keep)
+        EXPECT_NEAR(60.0, probedSeconds(next), 1.0);
+
+    ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
+    ASSERT_TRUE(editor->waitForFinished(30000));
+    EXPECT_EQ(0, editor->exitCode());
+}
+
+INSTANTIATE_TEST_SUITE_P(NoYesOrCancel, AFileTakingTheExportsName,
+                         ::testing::Values(Answer::Keep, Answer::Replace, Answer::Cancel),
+                         [](const ::testing::TestParamInfo<Answer>& info) {
+                             return info.param == Answer::Keep      ? std::string("No")
+                                    : info.param == Answer::Replace ? std::string("Yes")
+                                                                    : std::string("Cancel");
+                         });
+
+} // namespace
