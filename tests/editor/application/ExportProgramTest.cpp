@@ -12,6 +12,9 @@
 
 #include <X11/keysym.h>
 
+#include <ostream>
+#include <string>
+
 namespace {
 
 // The length FFmpeg reads in a file, in seconds; 0 when it reads none.
@@ -31,6 +34,16 @@ enum class Answer
     Cancel,  // the export is cancelled before it ends
 };
 
+const char* nameOf(Answer answer)
+{
+    return answer == Answer::Keep ? "No" : answer == Answer::Replace ? "Yes" : "Cancel";
+}
+
+void PrintTo(Answer answer, std::ostream* out)
+{
+    *out << nameOf(answer);
+}
+
 class AFileTakingTheExportsName : public EditorProgramTest, public ::testing::WithParamInterface<Answer>
 {
 };
@@ -43,7 +56,9 @@ TEST_P(AFileTakingTheExportsName, IsAskedAboutAndKeptUnlessAgreed)
 {
     const Answer answer = GetParam();
     const StandInOpener opener(0);
-    const QString clip = makeClip("long clip.mp4", 60);
+    // Long enough for a cancel to come while it is written.
+    const int seconds = answer == Answer::Cancel ? 60 : 20;
+    const QString clip = makeClip("long clip.mp4", seconds);
     const QString usersFile = makeClip("users movie.mp4", 2);
     const QByteArray usersBytes = Contents(usersFile);
     ASSERT_FALSE(usersBytes.isEmpty());
@@ -77,26 +92,29 @@ TEST_P(AFileTakingTheExportsName, IsAskedAboutAndKeptUnlessAgreed)
         EXPECT_TRUE(WaitUntil([&]() { return hiddenMovies().isEmpty(); }, 30000));
         ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Export", {XK_Escape}, [&]() { return !shown("Export"); }));
     } else {
-        ASSERT_TRUE(WaitUntil([&]() { return shown("File exists"); }, 120000))
-            << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+        // Asked once the movie is complete, never told of a success first.
+        ASSERT_TRUE(WaitUntil([&]() { return shown("File exists") || shown("Success"); }, 90000));
+        ASSERT_TRUE(shown("File exists")) << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
         // The user's file is still there while the question stands.
         EXPECT_EQ(usersBytes, Contents(movie));
-        ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "File exists", {answer == Answer::Replace ? XK_Return : XK_Escape},
-                                              [&]() { return shown("Success"); }));
+        // Return takes the default, Yes; Escape says No.
+        const uint32_t key = answer == Answer::Replace ? XK_Return : XK_Escape;
+        ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "File exists", {key}, [&]() { return shown("Success"); }));
         ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Success", {XK_Return}, [&]() { return !shown("Success"); }));
         EXPECT_TRUE(WaitUntil([&]() { return !shown("Export"); }, 30000));
     }
 
     const QStringList expected = answer == Answer::Keep ? QStringList({"New Project.mp4", "New Project_1.mp4"})
                                                         : QStringList({"New Project.mp4"});
-    EXPECT_EQ(expected, QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name));
+    EXPECT_EQ(expected.join(", ").toStdString(),
+              QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(", ").toStdString());
     if (answer == Answer::Replace) {
-        EXPECT_NEAR(60.0, probedSeconds(movie), 1.0);
+        EXPECT_NEAR(seconds, probedSeconds(movie), 1.0);
     } else {
         EXPECT_EQ(usersBytes, Contents(movie));
     }
     if (answer == Answer::Keep)
-        EXPECT_NEAR(60.0, probedSeconds(next), 1.0);
+        EXPECT_NEAR(seconds, probedSeconds(next), 1.0);
 
     ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
     ASSERT_TRUE(editor->waitForFinished(30000));
@@ -105,10 +123,6 @@ TEST_P(AFileTakingTheExportsName, IsAskedAboutAndKeptUnlessAgreed)
 
 INSTANTIATE_TEST_SUITE_P(NoYesOrCancel, AFileTakingTheExportsName,
                          ::testing::Values(Answer::Keep, Answer::Replace, Answer::Cancel),
-                         [](const ::testing::TestParamInfo<Answer>& info) {
-                             return info.param == Answer::Keep      ? std::string("No")
-                                    : info.param == Answer::Replace ? std::string("Yes")
-                                                                    : std::string("Cancel");
-                         });
+                         [](const ::testing::TestParamInfo<Answer>& info) { return std::string(nameOf(info.param)); });
 
 } // namespace

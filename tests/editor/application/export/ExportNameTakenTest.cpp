@@ -99,18 +99,19 @@ TEST_F(ExportNameTakenTest, TheFileThatCameIsAskedAboutAndKeptUnlessAgreed)
         if (!c.cancel)
             expected << "result"
                      << "Success";
-        EXPECT_EQ(expected, seen);
+        EXPECT_EQ(expected.join(", ").toStdString(), seen.join(", ").toStdString());
         const bool keptAside = c.movieAt && QString(c.movieAt) != "Taken.mp4";
         QStringList files{"Taken.mp4"};
         if (keptAside)
             files << c.movieAt;
-        EXPECT_EQ(files, QDir(path("Movies")).entryList(QDir::Files | QDir::Hidden, QDir::Name));
+        EXPECT_EQ(files.join(", ").toStdString(),
+                  QDir(path("Movies")).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(", ").toStdString());
         if (!c.movieAt || keptAside)
             EXPECT_EQ(users, contents(movie));
         if (!c.movieAt)
             continue;
         const QString exported = QDir(path("Movies")).filePath(c.movieAt);
-        EXPECT_EQ(exported, dialog.lastOutputPath());
+        EXPECT_EQ(exported.toStdString(), dialog.lastOutputPath().toStdString());
         EXPECT_NEAR(length() / 1000.0, probe(exported).seconds, 0.15);
         EXPECT_FALSE(dialog.state()->isFailed);
         EXPECT_TRUE(told.contains(QString("'%1'").arg(c.movieAt))) << told.toStdString();
