@@ -58,7 +58,6 @@ TEST_P(AFileTakingTheExportsName, IsAskedAboutAndKeptUnlessAgreed)
     const StandInOpener opener(0);
     // Long enough for a cancel to come while it is written.
     const int seconds = answer == Answer::Cancel ? 60 : 20;
-    const QString clip = makeClip("long clip.mp4", seconds);
     const QString usersFile = makeClip("users movie.mp4", 2);
     const QByteArray usersBytes = Contents(usersFile);
     ASSERT_FALSE(usersBytes.isEmpty());
@@ -70,12 +69,8 @@ TEST_P(AFileTakingTheExportsName, IsAskedAboutAndKeptUnlessAgreed)
         return QDir(folder).entryList({".New Project.*.mp4"}, QDir::Files | QDir::Hidden);
     };
 
-    const QString logs = home.path("logs-taken");
-    QProcess* editor = startEditor(logs, {"input_file", clip});
+    QProcess* editor = startWithClip("long clip.mp4", home.path("logs-taken"), {}, seconds);
     const qint64 pid = editor->processId();
-    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
-    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), "long clip.mp4") > 0; }, 30000))
-        << ReadEditorLog(logs).toStdString();
 
     const auto shown = [&](const char* title) { return screen.findWindow(pid, title, 0) != XCB_WINDOW_NONE; };
     // File, Save Movie to Media File; Start.
