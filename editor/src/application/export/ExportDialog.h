@@ -3,8 +3,10 @@
 // The export dialog: a tab per preset group, the preset, the destination
 // folder and the file name; shows the project's settings, what the preset
 // makes of them and an estimate of the file size. Start validates, asks
-// before overwriting, runs the export with progress and shows the result.
-// It owns the export state record that describes each export.
+// before overwriting, runs the export with progress and shows the result;
+// a file that took the name meanwhile is asked about again, and kept under
+// a No while the movie takes the next free name. It owns the export state
+// record that describes each export.
 //
 // Use from the main window:
 //     ExportDialog* dialog = new ExportDialog(mainWindow);
