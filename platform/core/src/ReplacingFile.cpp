@@ -58,7 +58,50 @@ int RenameIfFree(const std::string& from, const std::string& to)
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// What the name itself holds (a link there is the link).
+ReplacingFile::Held HeldAt(const std::string& path)
+{
+    ReplacingFile::Held held;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+        // Unknown is never taken for free.
+        held.exists = errno != ENOENT && errno != ENOTDIR;
+        return held;
+    }
+    held.exists = true;
+    held.device = st.st_dev;
+    held.inode = st.st_ino;
+    held.size = st.st_size;
+    held.modifiedSeconds = st.st_mtim.tv_sec;
+    held.modifiedNanoseconds = st.st_mtim.tv_nsec;
+    return held;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 } // namespace
+
+bool ReplacingFile::Held::operator==(const Held& other) const
+{
+    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+        && modifiedSeconds == other.modifiedSeconds && modifiedNanoseconds == other.modifiedNanoseconds;
+}
+
+ReplacingFile::Held ReplacingFile::WhatIsAt(const ioPath& destination)
+{
+    int loop = 0;
+    const std::string path = FinalTarget(destination.utf8string(), &loop);
+    if (loop) {
+        Held unknown;
+        unknown.exists = true;
+        return unknown;
+    }
+    return HeldAt(path);
+}
 
 ReplacingFile::ReplacingFile(const ioPath& destination) : m_destination(destination)
 {
@@ -132,6 +175,54 @@ bool ReplacingFile::CommitIfFree(const ioPath& destination)
     if (error == EEXIST)
         return false;
     Finish(error, destination);
+    return true;
+}
+
+bool ReplacingFile::CommitIfStill(const Held& agreed, Held* found)
+{
+    if (m_done)
+        ThrowIO("'" + m_destination.utf8string() + "' was already completed or given up");
+    if (m_direct) {
+        m_done = true;
+        return true;
+    }
+    Sync(m_destination);
+    const std::string temporary = m_temporary.utf8string();
+    const Held now = HeldAt(m_target);
+    int error = EEXIST;
+    if (!now.exists) {
+        error = RenameIfFree(temporary, m_target);
+    } else if (now == agreed && IsFolder(m_target)) {
+        // A folder is never replaced, nor swapped away to be removed.
+        error = EISDIR;
+    } else if (now == agreed) {
+        // Swapped in one step, so that a file coming in the moment since the
+        // look is seen at the hidden name and swapped back, never lost.
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) == 0) {
+            if (HeldAt(temporary) == agreed) {
+                ::unlink(temporary.c_str());
+                error = 0;
+            } else if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) != 0) {
+                // Both files stay, the newcomer under the hidden name.
+                const std::string reason = std::strerror(errno);
+                m_done = true;
+                UnfinishedFiles::Forget(m_record);
+                ThrowIO("Cannot save '" + m_destination.utf8string() + "': a file that came meanwhile is kept as '" +
+                        temporary + "': " + reason);
+            }
+        } else if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without the swap: the look above is the last.
+            error = std::rename(temporary.c_str(), m_target.c_str()) == 0 ? 0 : errno;
+        } else {
+            error = errno;
+        }
+    }
+    if (error == EEXIST) {
+        if (found)
+            *found = HeldAt(m_target);
+        return false;
+    }
+    Finish(error, m_destination);
     return true;
 }
 

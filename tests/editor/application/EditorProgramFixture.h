@@ -171,12 +171,13 @@ protected:
         ASSERT_TRUE(screen.typeAndEnter(pid, title, text, done));
     }
 
-    // An editor started with a new clip on its command line, once the new
-    // project's dialog is closed and the clip is on the storyboard.
+    // An editor started with a new clip (2 s unless told) on its command
+    // line, once the new project's dialog is closed and the clip is on the
+    // storyboard.
     QProcess* startWithClip(const QString& name, const QString& logs,
-                            const std::function<void(QProcessEnvironment&)>& adjust = {})
+                            const std::function<void(QProcessEnvironment&)>& adjust = {}, int seconds = 2)
     {
-        const QString clip = makeClip(name);
+        const QString clip = makeClip(name, seconds);
         QProcess* editor = startEditor(logs, {"input_file", clip}, adjust);
         const qint64 pid = editor->processId();
         closeNewProjectDialog(pid);

@@ -9,9 +9,11 @@
 #include <boost/filesystem.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -180,6 +182,83 @@ TEST_F(ReplacingFileTest, CommitIfFreeNeverTakesTheNameOfAFileThere)
     EXPECT_TRUE(file.CommitIfFree((folder / "movie_1.mp4").string()));
     EXPECT_EQ("copy", Read(folder / "movie_1.mp4"));
     EXPECT_EQ((std::vector<std::string>{"movie.mp4", "movie_1.mp4"}), Names());
+}
+
+// The movie takes its name only while the name holds what the user agreed
+// to: nothing, or the very file agreed to be replaced. Any other file there
+// stays, the movie waits, and the file that came is named for the question.
+TEST_F(ReplacingFileTest, CommitIfStillReplacesOnlyTheAgreedFile)
+{
+    using Held = ReplacingFile::Held;
+    const fs::path movie = folder / "movie.mp4";
+    // Another file under the same name, alike in size and time: only the
+    // inode tells it apart (made while the first exists, so not reused).
+    const auto replaceByALookAlike = [&] {
+        Write(folder / "look-alike", "the user's");
+        struct stat st;
+        ASSERT_EQ(0, ::stat(movie.c_str(), &st));
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ASSERT_EQ(0, ::utimensat(AT_FDCWD, (folder / "look-alike").c_str(), times, 0));
+        fs::rename(folder / "look-alike", movie);
+    };
+    const struct
+    {
+        const char* name;
+        bool thereWhenAsked;
+        std::function<void()> meanwhile;
+        bool committed;
+    } cases[] = {
+        {"free and still free", false, [] {}, true},
+        {"the agreed file still there", true, [] {}, true},
+        {"the agreed file removed", true, [&] { fs::remove(movie); }, true},
+        {"another file came to a free name", false, [&] { Write(movie, "the user's"); }, false},
+        {"the agreed file rewritten in place", true, [&] { std::ofstream(movie.string(), std::ios::app) << "!"; },
+         false},
+        {"the agreed file replaced by another", true, replaceByALookAlike, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(movie);
+        if (c.thereWhenAsked)
+            Write(movie, "the user's");
+        const Held agreed = ReplacingFile::WhatIsAt(movie.string());
+        EXPECT_EQ(c.thereWhenAsked, agreed.exists);
+        ReplacingFile file(movie.string());
+        const fs::path temporary = file.GetPath().utf8string();
+        Write(temporary, "export");
+        c.meanwhile();
+        const std::string there = fs::exists(movie) ? Read(movie) : std::string();
+        Held found;
+        ASSERT_EQ(c.committed, file.CommitIfStill(agreed, &found));
+        if (c.committed) {
+            EXPECT_EQ("export", Read(movie));
+            EXPECT_EQ(std::vector<std::string>{"movie.mp4"}, Names());
+            continue;
+        }
+        // Kept, both; the file named is the one there now: agreed to, it goes.
+        EXPECT_EQ(there, Read(movie));
+        EXPECT_EQ("export", Read(temporary));
+        EXPECT_TRUE(found.exists);
+        EXPECT_EQ(ReplacingFile::WhatIsAt(movie.string()), found);
+        EXPECT_NE(agreed, found);
+        ASSERT_TRUE(file.CommitIfStill(found));
+        EXPECT_EQ("export", Read(movie));
+        EXPECT_EQ(std::vector<std::string>{"movie.mp4"}, Names());
+    }
+}
+
+// A folder that came under the name is never swapped away, agreed or not.
+TEST_F(ReplacingFileTest, CommitIfStillLeavesAFolderInPlace)
+{
+    const fs::path movie = folder / "movie.mp4";
+    ReplacingFile file(movie.string());
+    Write(file.GetPath().utf8string(), "export");
+    fs::create_directories(movie / "inside");
+    ReplacingFile::Held found;
+    EXPECT_FALSE(file.CommitIfStill(ReplacingFile::Held(), &found));
+    EXPECT_THROW(file.CommitIfStill(found), Zolvex::Core::IOException);
+    EXPECT_TRUE(fs::is_directory(movie / "inside"));
+    EXPECT_EQ(std::vector<std::string>{"movie.mp4"}, Names());
 }
 
 // A writer killed mid-write leaves its hidden file; a later cleanup removes

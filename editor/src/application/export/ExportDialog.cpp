@@ -331,13 +331,16 @@ void ExportDialog::accept()
         ui->name->setFocus();
         return;
     }
+    // What the user agrees to replace is the file there now, not whatever
+    // has the name when the movie is complete.
+    const Held agreed = Zolvex::Core::ReplacingFile::WhatIsAt(Zolvex::ioPath(Zolvex::Util::QStringToUtf8(path)));
     if (QFileInfo::exists(path) && !Dialog::alertOverwrite(QFileInfo(path).fileName())) {
         ui->name->setFocus();
         return;
     }
     destinationProvider->commit();
     presetProvider->commit();
-    runExport(path);
+    runExport(path, agreed);
 }
 
 bool ExportDialog::isStoryInput(const QString& path) const
@@ -393,9 +396,30 @@ private:
 
 } // namespace
 
-void ExportDialog::runExport(const QString& path)
+QString ExportDialog::commitAfterTheNameWasTaken(Zolvex::Core::ReplacingFile& file, const QString& path, Held found)
+{
+    for (;;) {
+        if (found.exists && !Dialog::alertOverwrite(QFileInfo(path).fileName()))
+            break;
+        const Held asked = found;
+        if (file.CommitIfStill(asked, &found))
+            return path;
+    }
+    // Beside the hidden file, where a rename can take it.
+    const QFileInfo chosen(path);
+    const QDir folder = QFileInfo(Zolvex::Util::Utf8ToQString(file.GetPath().utf8string())).absoluteDir();
+    for (int n = 1;; ++n) {
+        const QString next =
+            folder.filePath(QStringLiteral("%1_%2.%3").arg(chosen.completeBaseName()).arg(n).arg(chosen.suffix()));
+        if (file.CommitIfFree(Zolvex::ioPath(Zolvex::Util::QStringToUtf8(next))))
+            return next;
+    }
+}
+
+void ExportDialog::runExport(const QString& path, const Held& agreed)
 {
     outputPath = path;
+    QString savedPath = path;
     bool succeeded = false;
     QString errorText;
     ControlsAside aside(ui->globalFrame);
@@ -411,6 +435,9 @@ void ExportDialog::runExport(const QString& path)
         markFailed(errorText);
     }
     if (target) {
+        // Outlive the finisher's thread, which the progress dialog waits for.
+        bool taken = false;
+        Held found;
         TranscodingDialog transcoding(&exportState, this);
         Export::Transcoder::Data data;
         data.composition = composition();
@@ -418,9 +445,11 @@ void ExportDialog::runExport(const QString& path)
         data.presetProvider = presetProvider;
         // The complete movie takes the chosen file's place off the GUI thread.
         Zolvex::Core::ReplacingFile* file = target.get();
-        transcoding.setFinisher([file]() {
+        // A file that took the name while the movie was written is asked
+        // about afterwards, here on the GUI thread.
+        transcoding.setFinisher([file, agreed, &taken, &found]() {
             try {
-                file->Commit();
+                taken = !file->CommitIfStill(agreed, &found);
                 return QString();
             } catch (const boost::exception& e) {
                 return QString::fromStdString(Zolvex::GetDescription(e)).toHtmlEscaped();
@@ -432,15 +461,27 @@ void ExportDialog::runExport(const QString& path)
         // Cancelled: no result dialog.
         if (transcoding.result() != QDialog::Accepted && succeeded)
             return;
+        if (succeeded && taken) {
+            try {
+                savedPath = commitAfterTheNameWasTaken(*target, path, found);
+            } catch (const boost::exception& e) {
+                succeeded = false;
+                errorText = QString::fromStdString(Zolvex::GetDescription(e)).toHtmlEscaped();
+                markFailed(errorText);
+            }
+        }
     }
     target.reset();
+    outputPath = savedPath;
     ExportResultDialog result(this);
     result.setResult(succeeded ? ExportResultDialog::Success : ExportResultDialog::Failure);
     result.setErrorDescription(errorText);
-    result.setOutputFileName(QFileInfo(path).fileName());
-    result.setOutputFolder(QFileInfo(path).absolutePath());
+    result.setOutputFileName(QFileInfo(savedPath).fileName());
+    result.setOutputFolder(QFileInfo(savedPath).absolutePath());
+    if (savedPath != path)
+        result.setTakenName(QFileInfo(path).fileName());
     if (result.exec() == QDialog::Accepted && result.openDirectorySelected())
-        Filesystem::showFile(path, parentWidget());
+        Filesystem::showFile(savedPath, parentWidget());
     if (succeeded)
         QDialog::accept();
 }

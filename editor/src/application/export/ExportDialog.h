@@ -3,8 +3,10 @@
 // The export dialog: a tab per preset group, the preset, the destination
 // folder and the file name; shows the project's settings, what the preset
 // makes of them and an estimate of the file size. Start validates, asks
-// before overwriting, runs the export with progress and shows the result.
-// It owns the export state record that describes each export.
+// before overwriting, runs the export with progress and shows the result;
+// a file that took the name meanwhile is asked about again, and kept under
+// a No while the movie takes the next free name. It owns the export state
+// record that describes each export.
 //
 // Use from the main window:
 //     ExportDialog* dialog = new ExportDialog(mainWindow);
@@ -16,6 +18,8 @@
 #include "Media/View.h"
 #include "Story/ExportState.h"
 #include "Story/View.h"
+
+#include <Zolvex/Core/ReplacingFile>
 
 #include <QDialog>
 #include <QString>
@@ -85,7 +89,11 @@ private:
     // Whether the path names a file one of the story's clips is read from.
     bool isStoryInput(const QString& path) const;
     void showError(const QString& text);
-    void runExport(const QString& path);
+    typedef Zolvex::Core::ReplacingFile::Held Held;
+    void runExport(const QString& path, const Held& agreed);
+    // The complete movie's name once another file took `path` while it was
+    // written (`found`): the user's answer, or the next free name.
+    QString commitAfterTheNameWasTaken(Zolvex::Core::ReplacingFile& file, const QString& path, Held found);
     // Tells the export's observers that the run failed outside the transcoder.
     void markFailed(const QString& message);
 

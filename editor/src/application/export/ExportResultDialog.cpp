@@ -66,13 +66,21 @@ void ExportResultDialog::setOutputFolder(QString path)
     updateDescription();
 }
 
+void ExportResultDialog::setTakenName(QString name)
+{
+    takenName = name;
+    updateDescription();
+}
+
 void ExportResultDialog::updateDescription()
 {
-    if (canShowFolder || folder.isEmpty())
-        ui->description->setText(tr("Your file '%1' has been saved successfully.").arg(fileName));
-    else
-        ui->description->setText(tr("Your file '%1' has been saved successfully in the folder '%2'.")
-                                     .arg(fileName, QDir::toNativeSeparators(folder)));
+    QString text = canShowFolder || folder.isEmpty()
+        ? tr("Your file '%1' has been saved successfully.").arg(fileName)
+        : tr("Your file '%1' has been saved successfully in the folder '%2'.")
+              .arg(fileName, QDir::toNativeSeparators(folder));
+    if (!takenName.isEmpty())
+        text += ' ' + tr("Another file took the name '%1' while saving and was kept.").arg(takenName);
+    ui->description->setText(text);
 }
 
 void ExportResultDialog::setErrorDescription(QString text)

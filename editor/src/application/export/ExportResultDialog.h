@@ -25,6 +25,9 @@ public:
     void setOutputFileName(QString name);
     // Where the file is: told in the text when no file browser can show it.
     void setOutputFolder(QString folder);
+    // The name the user chose, when another file took it while the movie
+    // was written and kept it: the text says the movie went elsewhere.
+    void setTakenName(QString name);
     void setErrorDescription(QString text);
     bool openDirectorySelected() const;
 
@@ -46,4 +49,5 @@ private:
     const bool canShowFolder;
     QString fileName;
     QString folder;
+    QString takenName;
 };
