@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace DocumentTest {
 namespace {
 
@@ -93,11 +95,19 @@ TEST_F(ClipPath, AnotherRecordingAtTheClipsPathIsAskedAboutAsAMissingClip)
         {"a longer recording", [](const QString& path) { record(path, 75); }, true},
         // Cannot be measured: left to fail as a damaged file when opened.
         {"a file no reader opens", [](const QString& path) { ASSERT_TRUE(put(path, "not a movie")); }, false},
+        // Not read at all: opening it would wait for a writer.
+        {"a pipe",
+         [](const QString& path) {
+             QFile::remove(path);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+         },
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         row.put(clipPath);
-        const QByteArray atThePath = contents(clipPath);
+        // (A pipe is not read here either.)
+        const QByteArray atThePath = row.asked ? contents(clipPath) : QByteArray();
 
         // Skipped: a clip asked about leaves the story.
         answerer.answers.clear();

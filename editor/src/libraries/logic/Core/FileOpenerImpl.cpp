@@ -4,6 +4,8 @@
 #include <Zolvex/Exception>
 #include <Zolvex/Proc/Source>
 
+#include <QFileInfo>
+
 #include <boost/exception/get_error_info.hpp>
 #include <glog/logging.h>
 
@@ -55,6 +57,9 @@ int defaultTrack(const Zolvex::Proc::ISource& source)
 
 long long statedLength(const QString& path)
 {
+    // A pipe would hold the caller until something writes to it.
+    if (!QFileInfo(path).isFile())
+        return -1;
     try {
         const QByteArray utf8 = path.toUtf8();
         boost::intrusive_ptr<Zolvex::Proc::ISource> source = Zolvex::ClientAPI::OpenSource(
