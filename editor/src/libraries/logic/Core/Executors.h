@@ -97,6 +97,14 @@ private:
     boost::intrusive_ptr<Zolvex::Proc::IStreamAudio> decodedStream;
 };
 
+// The length (ms) a file's default track lasts, as an opener of the whole
+// file would compare it with a length known before; the header alone is
+// read, a file that states no length being measured within a bound, so it
+// may run on the GUI thread. -1 when it cannot be told: no regular file,
+// one that does not open, has neither picture nor sound, or was measured
+// only in part.
+long long statedLength(const QString& path);
+
 // What a media SDK exception says, for log lines.
 std::string describeFailure(const std::exception& e);
 

@@ -4,6 +4,8 @@
 #include <Zolvex/Exception>
 #include <Zolvex/Proc/Source>
 
+#include <QFileInfo>
+
 #include <boost/exception/get_error_info.hpp>
 #include <glog/logging.h>
 
@@ -36,7 +38,40 @@ bool childBool(const Property& p, const char* tag)
     return it != p.end() && it->HasValue() && it->GetBool();
 }
 
+// The track a file is opened with when none is asked for: the first
+// picture, else the first sound; -1 when it has neither.
+int defaultTrack(const Zolvex::Proc::ISource& source)
+{
+    int audio = -1;
+    for (int i = 0; i < source.GetStreamCount(); ++i) {
+        const int type = source.GetStream(i)->GetMediaType();
+        if (type == Zolvex::Proc::IStreamRaw::MEDIA_TYPE_VIDEO)
+            return i;
+        if (type == Zolvex::Proc::IStreamRaw::MEDIA_TYPE_AUDIO && audio < 0)
+            audio = i;
+    }
+    return audio;
+}
+
 } // namespace
+
+long long statedLength(const QString& path)
+{
+    // A pipe would hold the caller until something writes to it.
+    if (!QFileInfo(path).isFile())
+        return -1;
+    try {
+        const QByteArray utf8 = path.toUtf8();
+        boost::intrusive_ptr<Zolvex::Proc::ISource> source = Zolvex::ClientAPI::OpenSource(
+            Zolvex::ioPath(std::string(utf8.constData(), utf8.size())), Zolvex::Proc::LengthReading::Bounded);
+        const int track = defaultTrack(*source);
+        if (track < 0 || !source->IsLengthWhole())
+            return -1;
+        return source->GetStream(track)->GetDuration() / 1000;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
 
 std::string describeFailure(const std::exception& e)
 {
@@ -93,25 +128,18 @@ void FileOpenerImpl::open()
         rawStream = source->GetStream(trackIndex);
         return;
     }
-    enum { none, video, audio } choice = none;
     for (int i = 0; i < source->GetStreamCount(); ++i) {
         boost::intrusive_ptr<Zolvex::Proc::IStreamRaw> stream = source->GetStream(i);
         const int type = stream->GetMediaType();
-        if (type == Zolvex::Proc::IStreamRaw::MEDIA_TYPE_VIDEO) {
-            if (choice != video) {
-                trackIndex = i;
-                rawStream = stream;
-                choice = video;
-            }
+        if (type == Zolvex::Proc::IStreamRaw::MEDIA_TYPE_VIDEO)
             listVideo(i, stream);
-        } else if (type == Zolvex::Proc::IStreamRaw::MEDIA_TYPE_AUDIO) {
-            if (choice == none) {
-                trackIndex = i;
-                rawStream = stream;
-                choice = audio;
-            }
+        else if (type == Zolvex::Proc::IStreamRaw::MEDIA_TYPE_AUDIO)
             listAudio(i, stream);
-        }
+    }
+    const int chosen = defaultTrack(*source);
+    if (chosen >= 0) {
+        trackIndex = chosen;
+        rawStream = source->GetStream(chosen);
     }
 }
 

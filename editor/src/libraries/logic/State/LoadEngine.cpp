@@ -1,5 +1,6 @@
 #include "libraries/logic/State/LoadEngine.h"
 
+#include "libraries/logic/Core/Executors.h"
 #include "libraries/logic/State/ProjectFile.h"
 #include "libraries/logic/Story/Sanitize.h"
 
@@ -84,17 +85,31 @@ void Controller::LoadEngine::read()
     sanitize();
     loaded->storyComposition = nullptr;
     loaded->currentComposition = nullptr;
+    std::map<QString, long long> lengths;
     for (Story::Part* part : parser.parts) {
         part->story = story;
         part->storyRange = nullptr;
         const Media::File* file = part->file;
-        if (!file || !file->path || !part->isVisible || QFileInfo::exists(*file->path))
+        if (!file || !file->path || !part->isVisible || invalidPaths.contains(*file->path))
             continue;
-        if (invalidPaths.contains(*file->path))
+        if (QFileInfo::exists(*file->path) && !taken(*file, lengths))
             continue;
         const auto entry = invalidPaths.insert(*file->path, Types::String(""));
         loadState.invalidPath2updatedPath[&entry.key()] = nullptr;
     }
+}
+
+bool Controller::LoadEngine::taken(const Media::File& file, std::map<QString, long long>& lengths)
+{
+    // Only a file opened before has a length to tell it by; the media side
+    // opens it again as such and fails it when the length differs.
+    if (!(file.isOpened || file.isFailed) || !file.composition || !file.composition->range)
+        return false;
+    auto known = lengths.find(*file.path);
+    if (known == lengths.end())
+        known = lengths.emplace(*file.path, Core::statedLength(*file.path)).first;
+    // A file that cannot be measured is left to fail as it is.
+    return known->second >= 0 && known->second != file.composition->range->to;
 }
 
 void Controller::LoadEngine::sanitize()

@@ -9,6 +9,8 @@
 
 #include <QMap>
 
+#include <map>
+
 namespace State {
 
 class Controller::LoadEngine : public QObject, public Story::Details::LoadStateViewBase
@@ -28,6 +30,9 @@ protected:
 private:
     void read();
     void sanitize();
+    // Whether the file at `file`'s path is another one than the file the
+    // project knows (its length differs); `lengths` holds those measured.
+    static bool taken(const Media::File& file, std::map<QString, long long>& lengths);
     void handOver();
 
     Controller& controller;
