@@ -95,6 +95,37 @@ protected:
         return filesNamed(file).value(0);
     }
 
+    // A first run saves Talk.zdp2 with one clip; the user keeps a copy of it
+    // under the name the editor gives `which` autosave. Their paths.
+    void talkAndUsersCopy(UsersFile which, QString* talk, QString* users)
+    {
+        QProcess* editor = startWithClip("one clip.mp4", home.path("logs-1"));
+        const qint64 pid = editor->processId();
+        *talk = saveAs(pid, "Talk");
+        ASSERT_FALSE(talk->isEmpty());
+        ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
+        ASSERT_TRUE(editor->waitForFinished(30000));
+        const QString name = which == besideTheProject ? "Talk.autosave.zdp2" : "autosave.zdp2";
+        *users = QFileInfo(*talk).absolutePath() + "/" + name;
+        ASSERT_TRUE(QFile::copy(*talk, *users));
+    }
+
+    // A run that offers nothing, opens the user's file, adds the clip to it,
+    // saves it and quits.
+    void openAddAndSave(const QString& logs, const QString& file, const QString& clip)
+    {
+        QProcess* editor = startEditor(logs);
+        const qint64 pid = editor->processId();
+        ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pid));
+        const QString name = QFileInfo(file).fileName();
+        ASSERT_NO_FATAL_FAILURE(open(pid, name, QFileInfo(name).completeBaseName()));
+        ASSERT_TRUE(addClip(clip, logs));
+        pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
+                      [&]() { return Contents(file).contains(Stored(clip)); });
+        ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
+        ASSERT_TRUE(editor->waitForFinished(30000));
+    }
+
     // The tests run as root, whom no permission stops: a file where the
     // editor's data folder would be made stops every write there, the
     // record of autosaves and their locks with it.
@@ -114,6 +145,17 @@ protected:
                 return !holding(clip).isEmpty() || ReadEditorLog(logs).contains("Autosaving the project failed");
             },
             30000);
+    }
+
+    // A start that offers a killed run's autosave of a new project, answered
+    // Yes: done once the window shows it restored, with changes.
+    void startAndRecover(const QString& logs)
+    {
+        const qint64 pid = startEditor(logs)->processId();
+        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Recover editing session", 30000))
+            << "the autosave is not offered";
+        pressInWindow(pid, "Recover editing session", {XK_Return},
+                      [&]() { return screen.findWindow(pid, "Zolvex Dorun - New Project *", 0) != XCB_WINDOW_NONE; });
     }
 
     // A start that asks nothing but the new project's format.
@@ -136,38 +178,20 @@ TEST_P(AutosavesAcrossRuns, TheUsersFileStaysTheirsAndTheEditorsAutosaveIsRecove
 {
     const bool beside = GetParam() == besideTheProject;
     // 1. Talk.zdp2 with one clip; the user's copy at the autosave's place.
-    QProcess* editor = startWithClip("one clip.mp4", home.path("logs-1"));
-    qint64 pid = editor->processId();
-    const QString talk = saveAs(pid, "Talk");
-    ASSERT_FALSE(talk.isEmpty());
-    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
-    const QString projects = QFileInfo(talk).absolutePath();
-    const QString name = beside ? "Talk.autosave.zdp2" : "autosave.zdp2";
-    const QString users = projects + "/" + name;
-    ASSERT_TRUE(QFile::copy(talk, users));
+    QString talk, users;
+    ASSERT_NO_FATAL_FAILURE(talkAndUsersCopy(GetParam(), &talk, &users));
     const QByteArray talkBytes = Contents(talk);
-    QByteArray usersBytes = Contents(users);
 
     // 2. Not offered as a recovery; opened, a clip added, saved.
-    const QString logs2 = home.path("logs-2");
-    editor = startEditor(logs2);
-    pid = editor->processId();
-    ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pid));
-    ASSERT_NO_FATAL_FAILURE(open(pid, name, QFileInfo(name).completeBaseName()));
-    ASSERT_TRUE(addClip("two clip.mp4", logs2));
-    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
-                  [&]() { return Contents(users).contains(Stored("two clip.mp4")); });
-    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
-    usersBytes = Contents(users);
+    ASSERT_NO_FATAL_FAILURE(openAddAndSave(home.path("logs-2"), users, "two clip.mp4"));
+    const QByteArray usersBytes = Contents(users);
     EXPECT_TRUE(usersBytes.contains(Stored("one clip.mp4")));
     EXPECT_EQ(talkBytes, Contents(talk));
 
     // 3. New work whose autosave would go there: Talk, or a new project.
     const QString logs3 = home.path("logs-3");
-    editor = startEditor(logs3);
-    pid = editor->processId();
+    QProcess* editor = startEditor(logs3);
+    qint64 pid = editor->processId();
     ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pid));
     if (beside)
         ASSERT_NO_FATAL_FAILURE(open(pid, "Talk.zdp2", "Talk"));
@@ -388,30 +412,13 @@ TEST_P(UsersFileWithoutTheRecord, IsNeitherOfferedNorWrittenOver)
 {
     const bool beside = GetParam() == besideTheProject;
     // 1. Talk.zdp2 with one clip; the user's copy under the autosave's name.
-    QProcess* editor = startWithClip("one clip.mp4", home.path("logs-1"));
-    qint64 pid = editor->processId();
-    const QString talk = saveAs(pid, "Talk");
-    ASSERT_FALSE(talk.isEmpty());
-    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
-    const QString name = beside ? "Talk.autosave.zdp2" : "autosave.zdp2";
-    const QString users = QFileInfo(talk).absolutePath() + "/" + name;
-    ASSERT_TRUE(QFile::copy(talk, users));
+    QString talk, users;
+    ASSERT_NO_FATAL_FAILURE(talkAndUsersCopy(GetParam(), &talk, &users));
 
     // 2. The projects folder's is opened, a clip added and saved: the most
     // recent project now. Beside it, Talk stays the most recent.
-    if (!beside) {
-        const QString logs2 = home.path("logs-2");
-        editor = startEditor(logs2);
-        pid = editor->processId();
-        ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pid));
-        ASSERT_NO_FATAL_FAILURE(open(pid, name, "autosave"));
-        ASSERT_TRUE(addClip("two clip.mp4", logs2));
-        pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
-                      [&]() { return Contents(users).contains(Stored("two clip.mp4")); });
-        ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
-        ASSERT_TRUE(editor->waitForFinished(30000));
-    }
+    if (!beside)
+        ASSERT_NO_FATAL_FAILURE(openAddAndSave(home.path("logs-2"), users, "two clip.mp4"));
     const QByteArray usersBytes = Contents(users);
     const QByteArray talkBytes = Contents(talk);
 
@@ -419,8 +426,8 @@ TEST_P(UsersFileWithoutTheRecord, IsNeitherOfferedNorWrittenOver)
     // there (Talk's, or a new project's) leaves the user's file alone.
     ASSERT_NO_FATAL_FAILURE(blockDataFolder());
     const QString logs3 = home.path("logs-3");
-    editor = startEditor(logs3);
-    pid = editor->processId();
+    QProcess* editor = startEditor(logs3);
+    const qint64 pid = editor->processId();
     ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pid));
     if (beside)
         ASSERT_NO_FATAL_FAILURE(open(pid, "Talk.zdp2", "Talk"));
@@ -464,12 +471,7 @@ TEST_F(AutosaveProgramTest, WithoutTheRecordARunningEditorsAutosaveWaitsForItsNe
     ::kill(static_cast<pid_t>(pidA), SIGKILL);
     ASSERT_TRUE(editorA->waitForFinished(10000));
     const QString logsA2 = home.path("logs-a2");
-    editorA = startEditor(logsA2);
-    const qint64 pidA2 = editorA->processId();
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pidA2, "Recover editing session", 30000))
-        << "A's autosave is not offered";
-    pressInWindow(pidA2, "Recover editing session", {XK_Return},
-                  [&]() { return screen.findWindow(pidA2, "Zolvex Dorun - New Project *", 0) != XCB_WINDOW_NONE; });
+    ASSERT_NO_FATAL_FAILURE(startAndRecover(logsA2));
     EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logsA2), "clip A.mp4") > 0; }, 30000));
 }
 
@@ -512,12 +514,7 @@ TEST_P(AutosaveWithoutTheRecord, IsRecoveredWithAllItsClips)
         ASSERT_TRUE(QFile::remove(home.path("data/Zolvex")));
 
     const QString logs2 = home.path("logs-2");
-    editor = startEditor(logs2);
-    const qint64 pid2 = editor->processId();
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid2, "Recover editing session", 30000))
-        << "the autosave is not offered";
-    pressInWindow(pid2, "Recover editing session", {XK_Return},
-                  [&]() { return screen.findWindow(pid2, "Zolvex Dorun - New Project *", 0) != XCB_WINDOW_NONE; });
+    ASSERT_NO_FATAL_FAILURE(startAndRecover(logs2));
     for (const QString& clip : clips) {
         EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs2), clip) > 0; }, 30000))
             << clip.toStdString() << " is not restored";
