@@ -84,6 +84,80 @@ protected:
         return [folder](QProcessEnvironment& environment) { environment.insert("XDG_RUNTIME_DIR", folder); };
     }
 
+    // Ctrl+S on a project never saved, and `name` typed; the project file's
+    // path, empty when it was not written.
+    QString saveAs(qint64 pid, const QString& name)
+    {
+        const QString file = name + ".zdp2";
+        pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
+                      [&]() { return screen.findWindow(pid, "Save Project", 0) != XCB_WINDOW_NONE; });
+        typeInWindow(pid, "Save Project", name, [&]() { return !filesNamed(file).isEmpty(); });
+        return filesNamed(file).value(0);
+    }
+
+    // A first run saves Talk.zdp2 with one clip; the user keeps a copy of it
+    // under the name the editor gives `which` autosave. Their paths.
+    void talkAndUsersCopy(UsersFile which, QString* talk, QString* users)
+    {
+        QProcess* editor = startWithClip("one clip.mp4", home.path("logs-1"));
+        const qint64 pid = editor->processId();
+        *talk = saveAs(pid, "Talk");
+        ASSERT_FALSE(talk->isEmpty());
+        ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
+        ASSERT_TRUE(editor->waitForFinished(30000));
+        const QString name = which == besideTheProject ? "Talk.autosave.zdp2" : "autosave.zdp2";
+        *users = QFileInfo(*talk).absolutePath() + "/" + name;
+        ASSERT_TRUE(QFile::copy(*talk, *users));
+    }
+
+    // A run that offers nothing, opens the user's file, adds the clip to it,
+    // saves it and quits.
+    void openAddAndSave(const QString& logs, const QString& file, const QString& clip)
+    {
+        QProcess* editor = startEditor(logs);
+        const qint64 pid = editor->processId();
+        ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pid));
+        const QString name = QFileInfo(file).fileName();
+        ASSERT_NO_FATAL_FAILURE(open(pid, name, QFileInfo(name).completeBaseName()));
+        ASSERT_TRUE(addClip(clip, logs));
+        pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
+                      [&]() { return Contents(file).contains(Stored(clip)); });
+        ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
+        ASSERT_TRUE(editor->waitForFinished(30000));
+    }
+
+    // The tests run as root, whom no permission stops: a file where the
+    // editor's data folder would be made stops every write there, the
+    // record of autosaves and their locks with it.
+    void blockDataFolder()
+    {
+        ASSERT_TRUE(QDir(home.path("data/Zolvex")).removeRecursively());
+        QFile blocker(home.path("data/Zolvex"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+
+    // Until the editor has autosaved the clip, or tried and failed: it has
+    // had its turn at whatever lies where its autosave would go.
+    bool autosaveTried(const QString& logs, const QString& clip)
+    {
+        return WaitUntil(
+            [&]() {
+                return !holding(clip).isEmpty() || ReadEditorLog(logs).contains("Autosaving the project failed");
+            },
+            30000);
+    }
+
+    // A start that offers a killed run's autosave of a new project, answered
+    // Yes: done once the window shows it restored, with changes.
+    void startAndRecover(const QString& logs)
+    {
+        const qint64 pid = startEditor(logs)->processId();
+        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Recover editing session", 30000))
+            << "the autosave is not offered";
+        pressInWindow(pid, "Recover editing session", {XK_Return},
+                      [&]() { return screen.findWindow(pid, "Zolvex Dorun - New Project *", 0) != XCB_WINDOW_NONE; });
+    }
+
     // A start that asks nothing but the new project's format.
     void expectNoRecovery(qint64 pid)
     {
@@ -104,41 +178,20 @@ TEST_P(AutosavesAcrossRuns, TheUsersFileStaysTheirsAndTheEditorsAutosaveIsRecove
 {
     const bool beside = GetParam() == besideTheProject;
     // 1. Talk.zdp2 with one clip; the user's copy at the autosave's place.
-    QProcess* editor = startWithClip("one clip.mp4", home.path("logs-1"));
-    qint64 pid = editor->processId();
-    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
-                  [&]() { return screen.findWindow(pid, "Save Project", 0) != XCB_WINDOW_NONE; });
-    typeInWindow(pid, "Save Project", "Talk", [&]() { return !filesNamed("Talk.zdp2").isEmpty(); });
-    const QString talk = filesNamed("Talk.zdp2").value(0);
-    ASSERT_FALSE(talk.isEmpty());
-    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
-    const QString projects = QFileInfo(talk).absolutePath();
-    const QString name = beside ? "Talk.autosave.zdp2" : "autosave.zdp2";
-    const QString users = projects + "/" + name;
-    ASSERT_TRUE(QFile::copy(talk, users));
+    QString talk, users;
+    ASSERT_NO_FATAL_FAILURE(talkAndUsersCopy(GetParam(), &talk, &users));
     const QByteArray talkBytes = Contents(talk);
-    QByteArray usersBytes = Contents(users);
 
     // 2. Not offered as a recovery; opened, a clip added, saved.
-    const QString logs2 = home.path("logs-2");
-    editor = startEditor(logs2);
-    pid = editor->processId();
-    ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pid));
-    ASSERT_NO_FATAL_FAILURE(open(pid, name, QFileInfo(name).completeBaseName()));
-    ASSERT_TRUE(addClip("two clip.mp4", logs2));
-    pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
-                  [&]() { return Contents(users).contains(Stored("two clip.mp4")); });
-    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
-    usersBytes = Contents(users);
+    ASSERT_NO_FATAL_FAILURE(openAddAndSave(home.path("logs-2"), users, "two clip.mp4"));
+    const QByteArray usersBytes = Contents(users);
     EXPECT_TRUE(usersBytes.contains(Stored("one clip.mp4")));
     EXPECT_EQ(talkBytes, Contents(talk));
 
     // 3. New work whose autosave would go there: Talk, or a new project.
     const QString logs3 = home.path("logs-3");
-    editor = startEditor(logs3);
-    pid = editor->processId();
+    QProcess* editor = startEditor(logs3);
+    qint64 pid = editor->processId();
     ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pid));
     if (beside)
         ASSERT_NO_FATAL_FAILURE(open(pid, "Talk.zdp2", "Talk"));
@@ -252,10 +305,7 @@ TEST_F(AutosaveProgramTest, AnAutosaveOlderThanItsProjectIsOfferedAtTheNextStart
     // A saves Talk with its clip.
     QProcess* editorA = startWithClip("clip A.mp4", home.path("logs-a"));
     const qint64 pidA = editorA->processId();
-    pressInWindow(pidA, "Zolvex Dorun", {XK_Control_L, XK_s},
-                  [&]() { return screen.findWindow(pidA, "Save Project", 0) != XCB_WINDOW_NONE; });
-    typeInWindow(pidA, "Save Project", "Talk", [&]() { return !filesNamed("Talk.zdp2").isEmpty(); });
-    const QString talk = filesNamed("Talk.zdp2").value(0);
+    const QString talk = saveAs(pidA, "Talk");
     ASSERT_FALSE(talk.isEmpty());
 
     // B opens Talk and adds its clip, which only B's autosave holds; B is
@@ -348,17 +398,102 @@ TEST_F(AutosaveProgramTest, WithoutLocksASecondEditorLeavesTheFirstOnesAutosave)
     EXPECT_TRUE(QFileInfo(data + "/autosave-locks").isFile());
 }
 
+class UsersFileWithoutTheRecord : public AutosaveProgramTest, public ::testing::WithParamInterface<UsersFile>
+{
+};
+
+// The user's own file under a name the editor gives autosaves: the projects
+// folder's, opened, edited and saved, so that it is the most recent project;
+// or the one beside Talk, their most recent project. At a start whose data
+// folder takes no record of autosaves it is not offered as a crashed
+// session, and an edit, its autosaving and Quit leave it and Talk byte for
+// byte.
+TEST_P(UsersFileWithoutTheRecord, IsNeitherOfferedNorWrittenOver)
+{
+    const bool beside = GetParam() == besideTheProject;
+    // 1. Talk.zdp2 with one clip; the user's copy under the autosave's name.
+    QString talk, users;
+    ASSERT_NO_FATAL_FAILURE(talkAndUsersCopy(GetParam(), &talk, &users));
+
+    // 2. The projects folder's is opened, a clip added and saved: the most
+    // recent project now. Beside it, Talk stays the most recent.
+    if (!beside)
+        ASSERT_NO_FATAL_FAILURE(openAddAndSave(home.path("logs-2"), users, "two clip.mp4"));
+    const QByteArray usersBytes = Contents(users);
+    const QByteArray talkBytes = Contents(talk);
+
+    // 3. No record now: no question, and an edit whose autosave would go
+    // there (Talk's, or a new project's) leaves the user's file alone.
+    ASSERT_NO_FATAL_FAILURE(blockDataFolder());
+    const QString logs3 = home.path("logs-3");
+    QProcess* editor = startEditor(logs3);
+    const qint64 pid = editor->processId();
+    ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pid));
+    if (beside)
+        ASSERT_NO_FATAL_FAILURE(open(pid, "Talk.zdp2", "Talk"));
+    ASSERT_TRUE(addClip("three clip.mp4", logs3));
+    ASSERT_TRUE(autosaveTried(logs3, "three clip.mp4"));
+    EXPECT_EQ(usersBytes, Contents(users));
+    ASSERT_NO_FATAL_FAILURE(quitWithoutSaving(pid));
+    ASSERT_TRUE(editor->waitForFinished(30000));
+    EXPECT_EQ(usersBytes, Contents(users));
+    EXPECT_EQ(talkBytes, Contents(talk));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothNames, UsersFileWithoutTheRecord, ::testing::Values(besideTheProject, inTheProjectsFolder));
+
+// Neither the record nor the locks work: a second editor of the user,
+// started while the first runs with unsaved work, offers none of the
+// first's autosave and leaves it as it was; the first, killed and started
+// again, gets its work back.
+TEST_F(AutosaveProgramTest, WithoutTheRecordARunningEditorsAutosaveWaitsForItsNextStart)
+{
+    ASSERT_NO_FATAL_FAILURE(blockDataFolder());
+    const auto asB = inRuntime(home.path("runtime-b"));
+
+    QProcess* editorA = startWithClip("clip A.mp4", home.path("logs-a"));
+    const qint64 pidA = editorA->processId();
+    ASSERT_TRUE(WaitUntil([&]() { return !holding("clip A.mp4").isEmpty(); }, 30000));
+    const QString autosaveA = holding("clip A.mp4").value(0);
+    EXPECT_EQ("autosave.zdp2", QFileInfo(autosaveA).fileName().toStdString());
+    // Stopped, A still runs for B, and writes its autosave no more while B
+    // does: what then changes it is B.
+    ASSERT_EQ(0, ::kill(static_cast<pid_t>(pidA), SIGSTOP));
+    const QByteArray bytesA = Contents(autosaveA);
+
+    QProcess* editorB = startEditor(home.path("logs-b"), {}, asB);
+    const qint64 pidB = editorB->processId();
+    ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pidB));
+    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pidB));
+    ASSERT_TRUE(editorB->waitForFinished(30000));
+    EXPECT_EQ(bytesA, Contents(autosaveA));
+
+    ::kill(static_cast<pid_t>(pidA), SIGKILL);
+    ASSERT_TRUE(editorA->waitForFinished(10000));
+    const QString logsA2 = home.path("logs-a2");
+    ASSERT_NO_FATAL_FAILURE(startAndRecover(logsA2));
+    EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logsA2), "clip A.mp4") > 0; }, 30000));
+}
+
+// Whether the data folder takes the record again at the start after the
+// kill.
+enum NextStart
+{
+    stillUnwritable,
+    writableAgain
+};
+
+class AutosaveWithoutTheRecord : public AutosaveProgramTest, public ::testing::WithParamInterface<NextStart>
+{
+};
+
 // The data folder cannot take the record of autosaves (read-only, or on a
 // full disk): the new project's autosave in the projects folder is written
 // again with every clip added, and after a kill the next start offers it
-// and restores all of them.
-TEST_F(AutosaveProgramTest, AnAutosaveTheRecordCannotHoldIsRecoveredWithAllItsClips)
+// and restores all of them, whether the record works by then or not.
+TEST_P(AutosaveWithoutTheRecord, IsRecoveredWithAllItsClips)
 {
-    // The tests run as root, whom no permission stops: a file where the
-    // editor's data folder would be made stops every write there.
-    QFile blocker(home.path("data/Zolvex"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    ASSERT_NO_FATAL_FAILURE(blockDataFolder());
 
     const QString logs = home.path("logs-1");
     QProcess* editor = startWithClip("one clip.mp4", logs);
@@ -375,18 +510,18 @@ TEST_F(AutosaveProgramTest, AnAutosaveTheRecordCannotHoldIsRecoveredWithAllItsCl
     EXPECT_EQ(QStringList{autosave}, holding("three clip.mp4"));
     ::kill(static_cast<pid_t>(pid), SIGKILL);
     ASSERT_TRUE(editor->waitForFinished(10000));
+    if (GetParam() == writableAgain)
+        ASSERT_TRUE(QFile::remove(home.path("data/Zolvex")));
 
     const QString logs2 = home.path("logs-2");
-    editor = startEditor(logs2);
-    const qint64 pid2 = editor->processId();
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid2, "Recover editing session", 30000));
-    pressInWindow(pid2, "Recover editing session", {XK_Return},
-                  [&]() { return screen.findWindow(pid2, "Zolvex Dorun - New Project *", 0) != XCB_WINDOW_NONE; });
+    ASSERT_NO_FATAL_FAILURE(startAndRecover(logs2));
     for (const QString& clip : clips) {
         EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs2), clip) > 0; }, 30000))
             << clip.toStdString() << " is not restored";
         EXPECT_TRUE(Contents(autosave).contains(Stored(clip))) << clip.toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DataFolder, AutosaveWithoutTheRecord, ::testing::Values(stillUnwritable, writableAgain));
 
 } // namespace
