@@ -38,6 +38,13 @@ std::string GeneratePathWithFormat(const QString& format, int start)
     }
 }
 
+QString NumberedPath(const QString& path, int n)
+{
+    const int dot = path.lastIndexOf('.');
+    const int at = dot > path.lastIndexOf('/') ? dot : path.size();
+    return QString(path).insert(at, QString("_%1").arg(n));
+}
+
 bool RecursiveDeleteDirectory(const QString& folder)
 {
     const QString path = WithoutTrailingSeparator(folder);

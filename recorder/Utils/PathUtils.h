@@ -16,6 +16,10 @@ namespace Pindrel {
 // name exclusively and ask again when it was taken meanwhile.
 std::string GeneratePathWithFormat(const QString& format, int start);
 
+// `path` numbered `n` as the recorder numbers a name that is taken: "_n"
+// before the file name's extension, or at its end without one.
+QString NumberedPath(const QString& path, int n);
+
 // Deletes a folder tree; true when it is gone or never existed. Links inside
 // are removed as links, never followed; a link given as `path` is refused. Stops at the first entry that cannot
 // be removed and returns false.
