@@ -24,8 +24,8 @@ void CopyChild(const Core::Property& from, const std::string& name, Core::Proper
 
 // Gives the written file its name while nothing has it, else the first free
 // numbered one: a file that took the name during the run is never written
-// over. The name the file got.
-std::string CommitUnderFreeName(Core::ReplacingFile& file)
+// over. The numbers go on `numberedFrom`. The name the file got.
+std::string CommitUnderFreeName(Core::ReplacingFile& file, const std::string& numberedFrom)
 {
     const std::string wanted = file.GetDestination().utf8string();
     // A device is written in place: there is nothing to rename.
@@ -35,7 +35,7 @@ std::string CommitUnderFreeName(Core::ReplacingFile& file)
     }
     std::string name = wanted;
     for (int n = 1; !file.CommitIfFree(ioPath(name)); ++n)
-        name = NumberedPath(QString::fromUtf8(wanted.c_str()), n).toUtf8().toStdString();
+        name = NumberedPath(QString::fromUtf8(numberedFrom.c_str()), n).toUtf8().toStdString();
     return name;
 }
 } // namespace
@@ -122,6 +122,8 @@ void ConversionController::InitializeWithPreset(const Settings& settings)
     m_description = description;
     std::lock_guard<std::mutex> lock(m_outputMutex);
     m_output = std::move(output);
+    m_numberedFrom = settings.numberedFrom.utf8string().empty() ? settings.outputFile.utf8string()
+                                                                : settings.numberedFrom.utf8string();
 }
 
 void ConversionController::InitializeWithoutPreset(const Settings& settings)
@@ -280,7 +282,7 @@ void ConversionController::OnStop(Proc::IConverterController&, const std::string
         std::lock_guard<std::mutex> lock(m_outputMutex);
         try {
             if (m_output && text == "finished" && !stopped)
-                saved = CommitUnderFreeName(*m_output);
+                saved = CommitUnderFreeName(*m_output, m_numberedFrom);
             else if (m_output)
                 m_output->Discard();
         } catch (const boost::exception& e) {

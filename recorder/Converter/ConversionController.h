@@ -36,6 +36,10 @@ public:
     {
         Zolvex::ioPath sourceFile;
         Zolvex::ioPath outputFile;
+        // The name whose numbered forms ("_1", "_2", ...) the file takes when
+        // something took the output file's name during the run; empty: the
+        // output file's own.
+        Zolvex::ioPath numberedFrom;
         // Empty: the recording's own codecs, streams copied.
         boost::intrusive_ptr<const Zolvex::Conf::IPreset> preset;
         CutInterval cutInterval;
@@ -107,6 +111,7 @@ private:
     // The output of the loaded conversion, written under a temporary name.
     std::mutex m_outputMutex;
     std::unique_ptr<Zolvex::Core::ReplacingFile> m_output;
+    std::string m_numberedFrom;
     // The run going on: 0 once it has ended (a late report of it is then
     // ignored). Apart from the output, whose completion may take a while.
     mutable std::mutex m_runMutex;

@@ -288,6 +288,7 @@ void ConvertControlWidget::OnConvertButtonClicked()
         const QString extension =
             QString::fromStdString(Zolvex::Conf::GetDefaultFileExtensionForContainer(copy->GetContainer()));
         QString output = GeneralSettings(main)->GetResultsFolderPath() + baseName + "." + extension;
+        settings.numberedFrom = Zolvex::ioPath(Zolvex::Util::QStringToUtf8(output));
         if (QFileInfo::exists(output) || QFileInfo(output).isSymLink()) {
             QString pattern = output;
             pattern.insert(pattern.lastIndexOf('.'), "_%1");

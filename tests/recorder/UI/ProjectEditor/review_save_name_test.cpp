@@ -82,10 +82,11 @@ TEST_P(StoppedSaveTest, AStoppedSaveLeavesTheFileThatTookItsName)
 
 INSTANTIATE_TEST_SUITE_P(CancelOrClose, StoppedSaveTest, ::testing::Bool());
 
-// Names that files of the user's take while the save runs, and the name the
-// movie then gets.
+// Names taken before Save, names that files of the user's take while the
+// save runs, and the name the movie then gets.
 struct TakenMeanwhile
 {
+    QStringList before;
     QStringList taken;
     QString saved;
 };
@@ -102,23 +103,27 @@ TEST_P(TakenNameTest, AFinishedSaveTakesTheNextFreeNameAndSaysSo)
     const QString folder = QString::fromStdString(project->GetProjectPath());
     Show(project);
     ChoosePreset("mp4_h264_source");
+    for (const QString& name : c.before)
+        ASSERT_TRUE(WriteBytes(results + name, kUsersBytes + name.toUtf8()));
     HeldRun held(Panel().GetConversionController());
     Form().convertButton->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.IsHolding(); }, kOwnSaveTimeoutMs)) << "the save did not run";
+    const QString wanted = QFileInfo(Panel().GetOutputPath()).fileName();
     for (const QString& name : c.taken)
         ASSERT_TRUE(WriteBytes(results + name, kUsersBytes + name.toUtf8()));
     held.Release();
 
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kOwnSaveTimeoutMs);
-    for (const QString& name : c.taken)
+    for (const QString& name : c.before + c.taken)
         EXPECT_EQ((kUsersBytes + name.toUtf8()).toStdString(), ReadBytes(results + name));
     const QString saved = results + c.saved;
     EXPECT_EQ(saved.toStdString(), Panel().GetOutputPath().toStdString());
-    EXPECT_EQ(c.taken.size() + 1, QDir(results).entryList(QDir::Files | QDir::Hidden).size()) << FilesIn(results);
+    EXPECT_EQ(c.before.size() + c.taken.size() + 1, QDir(results).entryList(QDir::Files | QDir::Hidden).size())
+        << FilesIn(results);
     EXPECT_GT(QFileInfo(saved).size(), kUsersBytes.size() * 10) << "no movie at " << saved.toStdString();
     // The user is told which name the movie got, and it is the one shown.
     ASSERT_EQ(1u, boxes.size());
-    EXPECT_TRUE(boxes[0].contains("\"PindrelProject3.mp4\"")) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains('"' + wanted + '"')) << boxes[0].toStdString();
     EXPECT_TRUE(boxes[0].contains('"' + saved + '"')) << boxes[0].toStdString();
     QTRY_COMPARE(reveals->Opened().size(), 1);
     // A movie was saved: the recording goes, as set.
@@ -127,8 +132,10 @@ TEST_P(TakenNameTest, AFinishedSaveTakesTheNextFreeNameAndSaysSo)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, TakenNameTest,
-    ::testing::Values(TakenMeanwhile{{"PindrelProject3.mp4"}, "PindrelProject3_1.mp4"},
-                      TakenMeanwhile{{"PindrelProject3.mp4", "PindrelProject3_1.mp4"}, "PindrelProject3_2.mp4"}));
+    ::testing::Values(TakenMeanwhile{{}, {"PindrelProject3.mp4"}, "PindrelProject3_1.mp4"},
+                      TakenMeanwhile{{}, {"PindrelProject3.mp4", "PindrelProject3_1.mp4"}, "PindrelProject3_2.mp4"},
+                      // The numbers go on the recording's own name.
+                      TakenMeanwhile{{"PindrelProject3.mp4"}, {"PindrelProject3_1.mp4"}, "PindrelProject3_2.mp4"}));
 
 // Save, Cancel and Save again while the stopped run is still ending (held on
 // the converter's thread); then, or not, Cancel once more (and a last Save,
