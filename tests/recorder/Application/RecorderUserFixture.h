@@ -86,6 +86,41 @@ protected:
         return root.cdUp() && root.cdUp() ? root.filePath(name + "." + extension) : QString();
     }
 
+    // Clicks `button` until the log holds `logged` once more than before.
+    void ClickUntilLogged(Recorder& recorder, const QRect& button, const QString& logged)
+    {
+        const int before = recorder.Log().count(logged);
+        for (int i = 0; i < 5 && recorder.Log().count(logged) == before; ++i) {
+            Click(button.center());
+            QElapsedTimer clicked;
+            for (clicked.start(); recorder.Log().count(logged) == before && clicked.elapsed() < 3000;)
+                recorder.WaitForLog("\x01never", 20);
+        }
+        ASSERT_GT(recorder.Log().count(logged), before) << recorder.Log().toStdString();
+    }
+
+    // Answers what the recorder says over the review window `shown` (the
+    // notice of a saved file, a feedback prompt) with Return until only the
+    // capture panel is left, within `ms`; the windows answered are added to
+    // `answered`.
+    void AnswerUntilPanelOnly(Recorder& recorder, xcb_window_t panel, xcb_window_t shown, const QString& shot,
+                              std::vector<xcb_window_t>& answered, int ms)
+    {
+        QElapsedTimer saving;
+        for (saving.start(); WindowsOf(recorder.Pid(), 0) != std::vector<xcb_window_t>{panel};) {
+            ASSERT_LT(saving.elapsed(), ms) << "the review window stays\n" << recorder.Log().toStdString();
+            for (xcb_window_t w : WindowsOf(recorder.Pid(), 0)) {
+                if (w == panel || w == shown || std::find(answered.begin(), answered.end(), w) != answered.end())
+                    continue;
+                ASSERT_TRUE(WaitUntilDrawn(w, 20000));
+                Screenshot(shot);
+                PressInto(w, {}, kReturn);
+                answered.push_back(w);
+            }
+            recorder.WaitForLog("\x01never", 100);
+        }
+    }
+
     void QuitAfterReview(Recorder& recorder)
     {
         const std::vector<xcb_window_t> shown = IdleWindows(recorder);

@@ -22,22 +22,9 @@ std::string ReadFile(const QString& path)
 class RecorderSave : public RecorderUser
 {
 protected:
-    // Clicks `button` until the log holds `logged` once more than before.
-    void ClickUntilLogged(Recorder& recorder, const QRect& button, const QString& logged)
-    {
-        const int before = recorder.Log().count(logged);
-        for (int i = 0; i < 5 && recorder.Log().count(logged) == before; ++i) {
-            Click(button.center());
-            QElapsedTimer clicked;
-            for (clicked.start(); recorder.Log().count(logged) == before && clicked.elapsed() < 3000;)
-                recorder.WaitForLog("\x01never", 20);
-        }
-        ASSERT_GT(recorder.Log().count(logged), before) << recorder.Log().toStdString();
-    }
-
     // Cancel, the right-most word of the strip once the progress row has
     // taken the place of the row with Save.
-    void ClickCancel(Recorder& recorder, xcb_window_t review, const QRect& save)
+    void ClickCancel(Recorder& recorder)
     {
         QRect cancel;
         QElapsedTimer shown;
@@ -61,25 +48,18 @@ protected:
         return QString();
     }
 
-    // Answers what the recorder says (Return) until only the capture panel is
-    // left; what it said, in order.
-    void AnswerUntilPanelOnly(Recorder& recorder, xcb_window_t panel, xcb_window_t review, const QString& shot,
-                              std::vector<xcb_window_t>& answered)
+    // A recording of about `ms` in the review window, with its Save found.
+    void RecordToSave(Recorder& recorder, int ms, const QString& shot)
     {
-        QElapsedTimer saving;
-        for (saving.start(); WindowsOf(recorder.Pid(), 0) != std::vector<xcb_window_t>{panel};) {
-            ASSERT_LT(saving.elapsed(), 300000) << "the review window stays\n" << recorder.Log().toStdString();
-            for (xcb_window_t w : WindowsOf(recorder.Pid(), 0)) {
-                if (w == panel || w == review || std::find(answered.begin(), answered.end(), w) != answered.end())
-                    continue;
-                ASSERT_TRUE(WaitUntilDrawn(w, 20000));
-                Screenshot(shot);
-                PressInto(w, {}, kReturn);
-                answered.push_back(w);
-            }
-            recorder.WaitForLog("\x01never", 100);
-        }
+        ASSERT_NO_FATAL_FAILURE(RecordToReview(recorder, ms, panel, project, review, recordedMs));
+        QRect edit;
+        ASSERT_NO_FATAL_FAILURE(FindSaveAndEdit(review, shot, save, edit));
     }
+
+    xcb_window_t panel = XCB_WINDOW_NONE, review = XCB_WINDOW_NONE;
+    QString project;
+    qint64 recordedMs = 0;
+    QRect save;
 };
 
 } // namespace
@@ -87,13 +67,8 @@ protected:
 TEST_F(RecorderSave, AFileThatTakesTheSavesNameMeanwhileStaysWhetherTheSaveIsCancelledOrFinishes)
 {
     Recorder recorder(env);
-    xcb_window_t panel = XCB_WINDOW_NONE, review = XCB_WINDOW_NONE;
-    QString project;
-    qint64 recordedMs = 0;
     // Long enough that its save takes a while with the first preset (1920x1080).
-    ASSERT_NO_FATAL_FAILURE(RecordToReview(recorder, 20000, panel, project, review, recordedMs));
-    QRect save, edit;
-    ASSERT_NO_FATAL_FAILURE(FindSaveAndEdit(review, "pindrel-save-name-review", save, edit));
+    ASSERT_NO_FATAL_FAILURE(RecordToSave(recorder, 20000, "pindrel-save-name-review"));
     const QString name = QDir(project).dirName().remove(".zpnproj");
     const QString mp4 = SavedFile(project, "mp4");
     const QString results = QFileInfo(mp4).path();
@@ -109,7 +84,7 @@ TEST_F(RecorderSave, AFileThatTakesTheSavesNameMeanwhileStaysWhetherTheSaveIsCan
     const QString hidden = WaitForHiddenFile(results, name);
     ASSERT_FALSE(hidden.isEmpty()) << "no hidden file of the save\n" << recorder.Log().toStdString();
     ASSERT_TRUE(QFile::copy(users, mp4));
-    ASSERT_NO_FATAL_FAILURE(ClickCancel(recorder, review, save));
+    ASSERT_NO_FATAL_FAILURE(ClickCancel(recorder));
     EXPECT_TRUE(recorder.WaitForLog("the stopped run 1 has ended", 60000)) << recorder.Log().toStdString();
     EXPECT_EQ(kUsersMovie.toStdString(), ReadFile(mp4));
     EXPECT_FALSE(QFileInfo::exists(QDir(results).filePath(hidden))) << "the stopped save's file stays";
@@ -122,7 +97,7 @@ TEST_F(RecorderSave, AFileThatTakesTheSavesNameMeanwhileStaysWhetherTheSaveIsCan
     ASSERT_FALSE(WaitForHiddenFile(results, name + "_1").isEmpty()) << recorder.Log().toStdString();
     ASSERT_TRUE(QFile::copy(users, second));
     std::vector<xcb_window_t> told;
-    ASSERT_NO_FATAL_FAILURE(AnswerUntilPanelOnly(recorder, panel, review, "pindrel-save-other-name", told));
+    ASSERT_NO_FATAL_FAILURE(AnswerUntilPanelOnly(recorder, panel, review, "pindrel-save-other-name", told, 300000));
     EXPECT_EQ(kUsersMovie.toStdString(), ReadFile(mp4));
     EXPECT_EQ(kUsersMovie.toStdString(), ReadFile(second));
     const QString movie = QDir(results).filePath(name + "_2.mp4");
@@ -150,18 +125,13 @@ TEST_F(RecorderSave, SaveCancelSaveSavesOneMovieBeforeTheRecordingGoes)
         settings.setValue("delete_project_after_conversion", true);
     }
     Recorder recorder(env);
-    xcb_window_t panel = XCB_WINDOW_NONE, review = XCB_WINDOW_NONE;
-    QString project;
-    qint64 recordedMs = 0;
-    ASSERT_NO_FATAL_FAILURE(RecordToReview(recorder, 10000, panel, project, review, recordedMs));
-    QRect save, edit;
-    ASSERT_NO_FATAL_FAILURE(FindSaveAndEdit(review, "pindrel-save-cancel-save", save, edit));
+    ASSERT_NO_FATAL_FAILURE(RecordToSave(recorder, 10000, "pindrel-save-cancel-save"));
 
     ASSERT_NO_FATAL_FAILURE(ClickUntilLogged(recorder, save, "OnConvertButtonClicked"));
-    ASSERT_NO_FATAL_FAILURE(ClickCancel(recorder, review, save));
+    ASSERT_NO_FATAL_FAILURE(ClickCancel(recorder));
     ASSERT_NO_FATAL_FAILURE(ClickUntilLogged(recorder, save, "OnConvertButtonClicked"));
     std::vector<xcb_window_t> told;
-    ASSERT_NO_FATAL_FAILURE(AnswerUntilPanelOnly(recorder, panel, review, "pindrel-save-cancel-save-told", told));
+    ASSERT_NO_FATAL_FAILURE(AnswerUntilPanelOnly(recorder, panel, review, "pindrel-save-cancel-save-told", told, 300000));
 
     const QString mp4 = SavedFile(project, "mp4");
     EXPECT_FALSE(recorder.Log().contains("A conversion is running")) << recorder.Log().toStdString();

@@ -586,28 +586,8 @@ TEST_F(RecorderUser, SavingDeletesTheRecordingUnlessTheEditorTookIt)
         // window has closed: the notice of the saved file, a feedback prompt.
         auto saveFrom = [&](xcb_window_t shown, const QRect& button, const QString& shot,
                             std::vector<xcb_window_t>& answered) {
-            const int saves = recorder.Log().count("OnConvertButtonClicked");
-            for (int i = 0; i < 5 && recorder.Log().count("OnConvertButtonClicked") == saves; ++i) {
-                Click(button.center());
-                QElapsedTimer clicked;
-                for (clicked.start();
-                     recorder.Log().count("OnConvertButtonClicked") == saves && clicked.elapsed() < 3000;)
-                    recorder.WaitForLog("\x01never", 50);
-            }
-            ASSERT_GT(recorder.Log().count("OnConvertButtonClicked"), saves) << recorder.Log().toStdString();
-            QElapsedTimer saving;
-            for (saving.start(); WindowsOf(recorder.Pid(), 0) != std::vector<xcb_window_t>{panel};) {
-                ASSERT_LT(saving.elapsed(), 120000) << "the review window stays\n" << recorder.Log().toStdString();
-                for (xcb_window_t w : WindowsOf(recorder.Pid(), 0)) {
-                    if (w == panel || w == shown || std::find(answered.begin(), answered.end(), w) != answered.end())
-                        continue;
-                    ASSERT_TRUE(WaitUntilDrawn(w, 20000));
-                    Screenshot(shot);
-                    PressInto(w, {}, kReturn);
-                    answered.push_back(w);
-                }
-                recorder.WaitForLog("\x01never", 100);
-            }
+            ASSERT_NO_FATAL_FAILURE(ClickUntilLogged(recorder, button, "OnConvertButtonClicked"));
+            ASSERT_NO_FATAL_FAILURE(AnswerUntilPanelOnly(recorder, panel, shown, shot, answered, 120000));
         };
         std::vector<xcb_window_t> answered;
         ASSERT_NO_FATAL_FAILURE(
