@@ -60,7 +60,8 @@ public:
     // its status report carries; while a run goes on, resumes that one.
     int Start();
     void Pause();
-    // The run's file is thrown away, also when it had just been completed.
+    // The run's file is thrown away, also one the converter has just
+    // finished, unless it has taken its name already.
     void Stop();
     // A run has not reported its end yet: a stopped one may still be ending,
     // and nothing else can be loaded until it has.
