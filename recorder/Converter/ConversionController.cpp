@@ -21,23 +21,6 @@ void CopyChild(const Core::Property& from, const std::string& name, Core::Proper
     if (it != from.end())
         to.Add(*it);
 }
-
-// Gives the written file its name while nothing has it, else the first free
-// numbered one: a file that took the name during the run is never written
-// over. The numbers go on `numberedFrom`. The name the file got.
-std::string CommitUnderFreeName(Core::ReplacingFile& file, const std::string& numberedFrom)
-{
-    const std::string wanted = file.GetDestination().utf8string();
-    // A device is written in place: there is nothing to rename.
-    if (file.GetPath().utf8string() == wanted) {
-        file.Commit();
-        return wanted;
-    }
-    std::string name = wanted;
-    for (int n = 1; !file.CommitIfFree(ioPath(name)); ++n)
-        name = NumberedPath(QString::fromUtf8(numberedFrom.c_str()), n).toUtf8().toStdString();
-    return name;
-}
 } // namespace
 
 boost::intrusive_ptr<ConversionController> ConversionController::Create()
@@ -282,7 +265,7 @@ void ConversionController::OnStop(Proc::IConverterController&, const std::string
         std::lock_guard<std::mutex> lock(m_outputMutex);
         try {
             if (m_output && text == "finished" && !stopped)
-                saved = CommitUnderFreeName(*m_output, m_numberedFrom);
+                saved = CommitUnderFreeName(*m_output, QString::fromUtf8(m_numberedFrom.c_str()));
             else if (m_output)
                 m_output->Discard();
         } catch (const boost::exception& e) {
