@@ -1,5 +1,7 @@
 #include "Converter/ConversionController.h"
 
+#include "Utils/PathUtils.h"
+
 #include <Zolvex/ClientAPI/MediaSourceInfo>
 #include <Zolvex/ClientAPI/TranscodingDescription>
 #include <Zolvex/Core/ReplacingFile>
@@ -103,6 +105,8 @@ void ConversionController::InitializeWithPreset(const Settings& settings)
     m_description = description;
     std::lock_guard<std::mutex> lock(m_outputMutex);
     m_output = std::move(output);
+    m_numberedFrom = settings.numberedFrom.utf8string().empty() ? settings.outputFile.utf8string()
+                                                                : settings.numberedFrom.utf8string();
 }
 
 void ConversionController::InitializeWithoutPreset(const Settings& settings)
@@ -154,18 +158,34 @@ void ConversionController::InitializeWithoutPreset(const Settings& settings)
     InitializeWithPreset(lossless);
 }
 
-void ConversionController::Start()
+int ConversionController::Start()
 {
-    m_failed = false;
+    int run;
     {
-        std::lock_guard<std::mutex> lock(m_errorMutex);
-        m_errorText.clear();
+        std::lock_guard<std::mutex> lock(m_runMutex);
+        if (!m_run) {
+            m_run = ++m_lastRun;
+            m_stopRequested = false;
+            m_savedFile.clear();
+            std::lock_guard<std::mutex> errorLock(m_errorMutex);
+            m_errorText.clear();
+        }
+        run = m_run;
     }
     m_controller->GetStatusEventSource().AddListener(this);
     m_controller->GetProgressEventSource().AddListener(this);
-    Proc::IConverterController::Command start = m_controller->Start();
-    if (start)
-        start();
+    try {
+        Proc::IConverterController::Command start = m_controller->Start();
+        if (start)
+            start();
+    } catch (...) {
+        // Never started: there is no end to wait for.
+        m_controller->GetStatusEventSource().RemoveListener(this);
+        m_controller->GetProgressEventSource().RemoveListener(this);
+        EndRun(run);
+        throw;
+    }
+    return run;
 }
 
 void ConversionController::Pause()
@@ -177,61 +197,99 @@ void ConversionController::Pause()
 
 void ConversionController::Stop()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_runMutex);
+        if (m_run)
+            m_stopRequested = true;
+    }
     Proc::IConverterController::Command stop = m_controller->Stop();
     if (stop)
         stop();
 }
 
+bool ConversionController::IsRunning() const
+{
+    std::lock_guard<std::mutex> lock(m_runMutex);
+    return m_run != 0;
+}
+
+int ConversionController::CurrentRun(bool* stopped) const
+{
+    std::lock_guard<std::mutex> lock(m_runMutex);
+    if (stopped)
+        *stopped = m_stopRequested;
+    return m_run;
+}
+
+void ConversionController::EndRun(int run, const std::string& savedFile)
+{
+    std::lock_guard<std::mutex> lock(m_runMutex);
+    if (m_run != run)
+        return;
+    m_run = 0;
+    if (!savedFile.empty())
+        m_savedFile = savedFile;
+}
+
 void ConversionController::OnError(Proc::IConverterController&, const Proc::ProcessingError&, const std::string& text)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_errorMutex);
-        m_errorText = text;
-    }
+    m_controller->GetStatusEventSource().RemoveListener(this);
+    m_controller->GetProgressEventSource().RemoveListener(this);
+    const int run = CurrentRun(nullptr);
+    if (!run)
+        return;
     {
         std::lock_guard<std::mutex> lock(m_outputMutex);
         if (m_output)
             m_output->Discard();
     }
-    m_failed = true;
-    emit ConversionStatusChanged(4);
+    {
+        std::lock_guard<std::mutex> lock(m_errorMutex);
+        m_errorText = text;
+    }
+    EndRun(run);
+    emit ConversionStatusChanged(4, run);
 }
 
 void ConversionController::OnStop(Proc::IConverterController&, const std::string& text)
 {
     m_controller->GetStatusEventSource().RemoveListener(this);
     m_controller->GetProgressEventSource().RemoveListener(this);
+    bool stopped = false;
+    const int run = CurrentRun(&stopped);
     // A run that failed has ended with its error.
-    if (m_failed)
+    if (!run)
         return;
-    std::string error;
+    std::string saved, error;
     {
         std::lock_guard<std::mutex> lock(m_outputMutex);
         try {
-            if (m_output && text == "finished")
-                m_output->Commit();
+            if (m_output && text == "finished" && !stopped)
+                saved = CommitUnderFreeName(*m_output, QString::fromUtf8(m_numberedFrom.c_str()));
             else if (m_output)
                 m_output->Discard();
         } catch (const boost::exception& e) {
             error = Zolvex::GetDescription(e);
         }
     }
-    if (error.empty()) {
-        emit ConversionStatusChanged(3);
-        return;
-    }
-    {
+    if (!error.empty()) {
         std::lock_guard<std::mutex> lock(m_errorMutex);
         m_errorText = error;
     }
-    m_failed = true;
-    emit ConversionStatusChanged(4);
+    EndRun(run, saved);
+    emit ConversionStatusChanged(error.empty() ? 3 : 4, run);
 }
 
 std::string ConversionController::GetErrorText() const
 {
     std::lock_guard<std::mutex> lock(m_errorMutex);
     return m_errorText;
+}
+
+std::string ConversionController::GetSavedFile() const
+{
+    std::lock_guard<std::mutex> lock(m_runMutex);
+    return m_savedFile;
 }
 
 void ConversionController::OnProgressTotal(Proc::IConverterController&, int percent, long long, int elapsed,

@@ -46,7 +46,8 @@ void MacConverterWrapper::StartConvertation(const Property& fileSettings,
     fileData.SetChildT<std::string>("audioFileName", Text(fileSettings, "audioFileName"));
     arguments.Add(fileData);
 
-    QString path = QString::fromUtf8(Text(fileSettings, "outputPath").c_str());
+    const QString requested = QString::fromUtf8(Text(fileSettings, "outputPath").c_str());
+    QString path = requested;
     if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
         // The number goes before the extension, or at the end without one.
         const int dot = path.lastIndexOf('.');
@@ -74,6 +75,7 @@ void MacConverterWrapper::StartConvertation(const Property& fileSettings,
     {
         std::lock_guard<std::mutex> lock(m_pathMutex);
         m_outputFilePath = path;
+        m_numberedFrom = requested;
         m_output = std::move(output);
         m_errorText = error;
         written = m_output ? m_output->GetPath().utf8string() : std::string();
@@ -124,8 +126,9 @@ void MacConverterWrapper::HandleStatusNotification(int status)
     if (status == 3 || status == 4) {
         std::lock_guard<std::mutex> lock(m_pathMutex);
         try {
+            // A file that took the name meanwhile stays: the next free one then.
             if (m_output && status == 3)
-                m_output->Commit();
+                m_outputFilePath = QString::fromUtf8(CommitUnderFreeName(*m_output, m_numberedFrom).c_str());
         } catch (const boost::exception& e) {
             m_errorText = GetDescription(e);
             status = 4;

@@ -29,12 +29,13 @@ public:
     ~MacConverterWrapper() override;
 
     // An existing output file is not replaced: "_1", "_2", ... go before
-    // the extension. Returns at once.
+    // the extension, also for a file that takes the name while the
+    // conversion runs. Returns at once.
     void StartConvertation(const Zolvex::Core::Property& fileSettings,
                            const boost::intrusive_ptr<Zolvex::Conf::IPreset>& preset) override;
     void StopConvertation() override;
     bool IsConverting() override;
-    // UTF-8.
+    // UTF-8; once the conversion is complete, the name its file got.
     std::string GetOutputFilePath() const override;
     // Why the last conversion failed (after status 4); may be empty.
     std::string GetErrorText() const;
@@ -51,6 +52,8 @@ private:
     std::atomic<int> m_state{0};
     mutable std::mutex m_pathMutex;
     QString m_outputFilePath;
+    // The path asked for, whose numbered forms stand in when it is taken.
+    QString m_numberedFrom;
     // Written under a temporary name until the converter reports success.
     std::unique_ptr<Zolvex::Core::ReplacingFile> m_output;
     // Why the output could not be made or completed.

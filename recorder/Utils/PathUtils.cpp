@@ -2,6 +2,7 @@
 
 #include <Zolvex/Core/DataIO>
 #include <Zolvex/Core/PropertySerializer>
+#include <Zolvex/Core/ReplacingFile>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,6 +37,27 @@ std::string GeneratePathWithFormat(const QString& format, int start)
         if (!Taken(path))
             return path.toUtf8().toStdString();
     }
+}
+
+QString NumberedPath(const QString& path, int n)
+{
+    const int dot = path.lastIndexOf('.');
+    const int at = dot > path.lastIndexOf('/') ? dot : path.size();
+    return QString(path).insert(at, QString("_%1").arg(n));
+}
+
+std::string CommitUnderFreeName(Zolvex::Core::ReplacingFile& file, const QString& numberedFrom)
+{
+    const std::string wanted = file.GetDestination().utf8string();
+    // A device is written in place: there is nothing to rename.
+    if (file.GetPath().utf8string() == wanted) {
+        file.Commit();
+        return wanted;
+    }
+    std::string name = wanted;
+    for (int n = 1; !file.CommitIfFree(ioPath(name)); ++n)
+        name = NumberedPath(numberedFrom, n).toUtf8().toStdString();
+    return name;
 }
 
 bool RecursiveDeleteDirectory(const QString& folder)

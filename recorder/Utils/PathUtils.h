@@ -7,6 +7,7 @@
 namespace Zolvex {
 namespace Core {
 class Property;
+class ReplacingFile;
 }
 namespace Pindrel {
 
@@ -15,6 +16,16 @@ namespace Pindrel {
 // Only a guess when others create files at the same time: creators make the
 // name exclusively and ask again when it was taken meanwhile.
 std::string GeneratePathWithFormat(const QString& format, int start);
+
+// `path` numbered `n` as the recorder numbers a name that is taken: "_n"
+// before the file name's extension, or at its end without one.
+QString NumberedPath(const QString& path, int n);
+
+// Gives the written file its name while nothing has it, else the first free
+// name NumberedPath makes of `numberedFrom`: a file that took the name while
+// it was written is never written over. The name it got (UTF-8); throws as
+// ReplacingFile's commits do.
+std::string CommitUnderFreeName(Zolvex::Core::ReplacingFile& file, const QString& numberedFrom);
 
 // Deletes a folder tree; true when it is gone or never existed. Links inside
 // are removed as links, never followed; a link given as `path` is refused. Stops at the first entry that cannot

@@ -29,7 +29,7 @@
 #include <Zolvex/Proc/ProcessingError>
 #include <Zolvex/Util/Utils.h>
 
-#include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -86,7 +86,8 @@ ConvertControlWidget::ConvertControlWidget(QWidget* parent)
     connect(m_ui->editPresetButton, SIGNAL(clicked()), this, SLOT(OnEditPresetButtonClicked()));
     connect(m_ui->screenshotsCount, SIGNAL(clicked()), this, SLOT(OnScreenshotsCountClicked()));
     connect(m_ui->editButton, SIGNAL(clicked()), this, SLOT(OnEditButtonClicked()));
-    connect(m_controller.get(), SIGNAL(ConversionStatusChanged(int)), this, SLOT(OnConversionStatusChanged(int)));
+    connect(m_controller.get(), SIGNAL(ConversionStatusChanged(int, int)), this,
+            SLOT(OnConversionStatusChanged(int, int)));
     connect(m_controller.get(), SIGNAL(ConversionProgressChanged(int, int, int)), this,
             SLOT(OnConversionProgressChanged(int, int, int)));
     connect(this, SIGNAL(CloseAllDorunApp()), this, SLOT(OnCloseAllDorunAppplication()));
@@ -150,7 +151,7 @@ void ConvertControlWidget::OnExported(const std::string& moduleName, bool succes
 
 bool ConvertControlWidget::HasConvertionStarted() const
 {
-    return !m_ui->convertationProgress->isHidden() && !m_stopped;
+    return !m_ui->convertationProgress->isHidden();
 }
 
 void ConvertControlWidget::ShowOptions()
@@ -173,7 +174,14 @@ void ConvertControlWidget::ShowOptions()
 void ConvertControlWidget::StopConvertion()
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION;
-    m_stopped = true;
+    // The run's end is no save of this panel's: its file is only the hidden
+    // one it wrote, which the run throws away itself. The name it was to take
+    // may hold someone else's file by now.
+    if (m_run)
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": run " << m_run << " stopped";
+    m_run = 0;
+    m_saveWaiting = false;
+    m_savedProject.reset();
     m_controller->Stop();
     ShowOptions();
     emit ConversionEnded();
@@ -197,10 +205,29 @@ void ConvertControlWidget::ShowMissingFileBox()
                                 Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 }
 
+void ConvertControlWidget::WaitForStoppedSave()
+{
+    LOG(INFO) << BOOST_CURRENT_FUNCTION << ": the stopped save is still ending";
+    m_saveWaiting = true;
+    GetEditorWindow().GetPlayerControlWidget()->setEnabled(false);
+    m_ui->convertationOptions->hide();
+    m_ui->convertationProgress->show();
+    m_ui->convertationProgressBar->setValue(0);
+    m_ui->presetNameValue->setText(m_ui->presetComboBox->currentText());
+    m_ui->remainedTimeLabel->hide();
+    m_ui->remainedTimeValue->hide();
+    m_ui->elapsedTimeValue->setText(msecsToString(0, false, false));
+}
+
 void ConvertControlWidget::OnConvertButtonClicked()
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION;
-    m_stopped = false;
+    // Nothing else can be loaded before a stopped run has ended.
+    if (m_controller->IsRunning()) {
+        WaitForStoppedSave();
+        return;
+    }
+    m_saveWaiting = false;
     if (m_exportManager && !m_exportManager->RecheckModules())
         return;
     m_detailBox.reset();
@@ -261,6 +288,7 @@ void ConvertControlWidget::OnConvertButtonClicked()
         const QString extension =
             QString::fromStdString(Zolvex::Conf::GetDefaultFileExtensionForContainer(copy->GetContainer()));
         QString output = GeneralSettings(main)->GetResultsFolderPath() + baseName + "." + extension;
+        settings.numberedFrom = Zolvex::ioPath(Zolvex::Util::QStringToUtf8(output));
         if (QFileInfo::exists(output) || QFileInfo(output).isSymLink()) {
             QString pattern = output;
             pattern.insert(pattern.lastIndexOf('.'), "_%1");
@@ -276,7 +304,9 @@ void ConvertControlWidget::OnConvertButtonClicked()
         m_startTime = Zolvex::Util::SteadyTime::Now();
         m_controller->Initialize(settings);
         m_ui->accelerateConvertStackedWidget->setCurrentIndex(m_controller->GetAccelerateType());
-        m_controller->Start();
+        m_run = m_controller->Start();
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": run " << m_run << " saves to '"
+                  << Zolvex::Util::QStringToUtf8(output) << "'";
 
         main.GetActionController().SetStateConvert();
         if (boost::shared_ptr<FeedbackHandler> feedback = main.GetFeedbackHandler())
@@ -310,7 +340,7 @@ void ConvertControlWidget::OnConvertButtonClicked()
         }
         if (!m_detailBox)
             ExplainFailure(error.GetDescription());
-        OnConversionStatusChanged(4);
+        EndSave(4);
         OnCancelButtonClicked();
     }
 }
@@ -327,13 +357,25 @@ void ConvertControlWidget::OnConversionProgressChanged(int progressPercent, int,
     }
 }
 
-void ConvertControlWidget::OnConversionStatusChanged(int status)
+void ConvertControlWidget::OnConversionStatusChanged(int status, int run)
 {
-    if (m_stopped) {
-        QFile::remove(m_outputPath);
-        m_stopped = false;
+    if (!m_run || run != m_run) {
+        // A stopped run has ended: it saved nothing, and a Save that waited
+        // for it starts now.
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": the stopped run " << run << " has ended";
+        if (m_saveWaiting && !m_controller->IsRunning()) {
+            m_saveWaiting = false;
+            ShowOptions();
+            OnConvertButtonClicked();
+        }
         return;
     }
+    m_run = 0;
+    EndSave(status);
+}
+
+void ConvertControlWidget::EndSave(int status)
+{
     // Before its boxes and the window's closing: a question about the save
     // goes first.
     if (status == 3 || status == 4)
@@ -348,6 +390,11 @@ void ConvertControlWidget::OnConversionStatusChanged(int status)
     info.accelerateType = m_controller->GetAccelerateType();
 
     if (status == 3) {
+        const QString wanted = m_outputPath;
+        const std::string saved = m_controller->GetSavedFile();
+        if (!saved.empty())
+            m_outputPath = Zolvex::Util::Utf8ToQString(saved);
+        LOG(INFO) << BOOST_CURRENT_FUNCTION << ": saved as '" << Zolvex::Util::QStringToUtf8(m_outputPath) << "'";
         main.GetStatisticsHandler().TrackTranscoding(true, GetCurrentPreset(), info);
         ShowOptions();
         if (GeneralSettings(main)->IsDeleteProjectAfterConversion() && m_savedProject) {
@@ -360,6 +407,8 @@ void ConvertControlWidget::OnConversionStatusChanged(int status)
             }
         }
         m_savedProject.reset();
+        if (m_outputPath != wanted)
+            TellSavedUnderAnotherName(wanted);
         Zolvex::Util::ExploreSingleFile(m_outputPath);
         window.close();
         // The copies run on and report by themselves; waiting here would
@@ -376,6 +425,17 @@ void ConvertControlWidget::OnConversionStatusChanged(int status)
             m_failureBox->Exec();
         ShowOptions();
     }
+}
+
+void ConvertControlWidget::TellSavedUnderAnotherName(const QString& wanted)
+{
+    LOG(WARNING) << BOOST_CURRENT_FUNCTION << ": '" << Zolvex::Util::QStringToUtf8(wanted)
+                 << "' was taken while saving";
+    const QString text = tr("A file named \"%1\" appeared in the folder while the recording was being saved. That "
+                            "file has been kept, and the recording has been saved as \"%2\".")
+                             .arg(QFileInfo(wanted).fileName(), QDir::toNativeSeparators(m_outputPath));
+    Zolvex::App::AlertBox::Exec(Zolvex::App::AlertBox::Information, tr("Saved"), text, QMessageBox::Ok, this,
+                                Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
 }
 
 void ConvertControlWidget::ExplainFailure(const std::string& reason)

@@ -81,7 +81,8 @@ public slots:
     void OnConvertButtonClicked();
     void OnCancelButtonClicked();
     void OnDeleteButtonClicked();
-    void OnConversionStatusChanged(int status);
+    // The end of run `run`: acted on only when it is the save on show.
+    void OnConversionStatusChanged(int status, int run);
     void OnConversionProgressChanged(int progressPercent, int elapsedSeconds, int remainedSeconds);
     void OnEditPresetButtonClicked();
     void OnPresetTreePopupShow();
@@ -99,6 +100,13 @@ protected:
 private:
     void ShowOptions();
     void ShowMissingFileBox();
+    // The end of the save on show: 3 saved, 4 failed.
+    void EndSave(int status);
+    // A Save while a stopped save still ends starts once that has ended.
+    void WaitForStoppedSave();
+    // Says so when a file took the save's name meanwhile and the movie got
+    // another.
+    void TellSavedUnderAnotherName(const QString& wanted);
     // Makes the failure box name the reason, when there is one.
     void ExplainFailure(const std::string& reason);
     // The outcome of handing `path` to the movie editor, on the GUI thread.
@@ -125,7 +133,11 @@ private:
     boost::shared_ptr<IConvertationSettingsController> m_store;
     boost::intrusive_ptr<ConversionController> m_controller;
     Zolvex::Util::SteadyTime m_startTime;
-    bool m_stopped = false;
+    // The controller's run of the save on show; 0 when none is (a stopped
+    // run's end is then nothing of this panel's).
+    int m_run = 0;
+    // Save was pressed while a stopped run still ended.
+    bool m_saveWaiting = false;
     std::unique_ptr<AlertBoxMessage> m_failureBox;
     std::unique_ptr<AlertBoxMessage> m_detailBox;
     QString m_outputPath;

@@ -1,7 +1,7 @@
 // The real Pindrel program driven as a user would: drawing the capture area,
 // saving a recording from the review window and handing it to the editor,
 // which exports it; checked by what the recordings and saved files hold.
-#include "RecorderProgramFixture.h"
+#include "RecorderUserFixture.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -17,24 +17,6 @@ const QRgb kWhite = qRgb(255, 255, 255);
 QString ColourText(QRgb p)
 {
     return QString("(%1,%2,%3)").arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p));
-}
-
-// What ffprobe reads of a file's first stream of a kind ("v", "a"): the
-// entries asked for, comma-separated; empty when it cannot.
-QString ProbeStream(const QString& file, const QString& kind, const QString& entries)
-{
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-select_streams", kind + ":0", "-show_entries", "stream=" + entries,
-                            "-of", "csv=p=0", file});
-    if (!probe.waitForFinished(20000) || probe.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
-}
-
-QSize VideoSize(const QString& file)
-{
-    const QStringList size = ProbeStream(file, "v", "width,height").split(',');
-    return size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize();
 }
 
 // A window of the user's over `rect` in four solid quarters, red and green
@@ -75,72 +57,6 @@ int FirstChange(const QImage& image, QPoint from, const QPoint& step, QRgb to)
 }
 
 } // namespace
-
-// On a screen with room for the panel beside an area in its middle.
-class RecorderUser : public RecorderProgram
-{
-protected:
-    RecorderUser() : RecorderProgram(QSize(1920, 1080)) {}
-
-    // Waits until ffprobe reads the whole recording (the file is completed in
-    // the background after the stop); its video size.
-    QSize WaitForRecording(Recorder& recorder, const QString& file)
-    {
-        ProbeCompleteRecording(recorder, file);
-        return VideoSize(file);
-    }
-
-    // Waits for the started recorder's panel, records about `ms` with the
-    // hotkey and finds the review window that follows, with its project.
-    void RecordToReview(Recorder& recorder, int ms, xcb_window_t& panel, QString& project, xcb_window_t& review,
-                        qint64& recordedMs)
-    {
-        ASSERT_TRUE(recorder.WaitForLog("Enter to main application loop", kStartMs)) << recorder.Log().toStdString();
-        const std::vector<xcb_window_t> panels = WindowsOf(recorder.Pid(), 20000);
-        ASSERT_EQ(panels.size(), 1u);
-        panel = panels.front();
-        client->MovePointer(QPoint(1915, 1075));
-        project = RecordFor(recorder, ms, recordedMs);
-        ASSERT_FALSE(project.isEmpty()) << recorder.Log().toStdString();
-        // The review window is the recorder's one window now.
-        review = OneWindowOtherThan(recorder.Pid(), panel);
-        ASSERT_NE(review, XCB_WINDOW_NONE) << "no review window on screen";
-        ASSERT_TRUE(WaitUntilDrawn(review, 20000)) << "the review window is not drawn";
-    }
-
-    // Waits until the review window has closed and the capture panel is the
-    // program's one window again; false after `ms` or when the program ended.
-    bool WaitForPanelOnly(Recorder& recorder, xcb_window_t panel, int ms)
-    {
-        std::vector<xcb_window_t> windows;
-        QElapsedTimer t;
-        t.start();
-        while ((windows = WindowsOf(recorder.Pid(), 0)).size() != 1 || windows.front() != panel) {
-            if (t.elapsed() > ms || !recorder.Running())
-                return false;
-            recorder.WaitForLog("\x01never", 100);
-        }
-        return true;
-    }
-
-    // What Save writes: the results folder is the projects folder's parent;
-    // the file takes the project's name.
-    static QString SavedFile(const QString& project, const QString& extension)
-    {
-        QDir root(project);
-        const QString name = root.dirName().remove(".zpnproj");
-        return root.cdUp() && root.cdUp() ? root.filePath(name + "." + extension) : QString();
-    }
-
-    void QuitAfterReview(Recorder& recorder)
-    {
-        const std::vector<xcb_window_t> shown = IdleWindows(recorder);
-        Quit(recorder);
-        AnswerUntilExit(recorder, shown, "pindrel-review-feedback");
-        ASSERT_TRUE(recorder.WaitForExit(1000));
-        EXPECT_EQ(0, recorder.ExitCode()) << recorder.Log().toStdString();
-    }
-};
 
 TEST_F(RecorderUser, TheAreaDrawnIsTheAreaRecorded)
 {
@@ -670,28 +586,8 @@ TEST_F(RecorderUser, SavingDeletesTheRecordingUnlessTheEditorTookIt)
         // window has closed: the notice of the saved file, a feedback prompt.
         auto saveFrom = [&](xcb_window_t shown, const QRect& button, const QString& shot,
                             std::vector<xcb_window_t>& answered) {
-            const int saves = recorder.Log().count("OnConvertButtonClicked");
-            for (int i = 0; i < 5 && recorder.Log().count("OnConvertButtonClicked") == saves; ++i) {
-                Click(button.center());
-                QElapsedTimer clicked;
-                for (clicked.start();
-                     recorder.Log().count("OnConvertButtonClicked") == saves && clicked.elapsed() < 3000;)
-                    recorder.WaitForLog("\x01never", 50);
-            }
-            ASSERT_GT(recorder.Log().count("OnConvertButtonClicked"), saves) << recorder.Log().toStdString();
-            QElapsedTimer saving;
-            for (saving.start(); WindowsOf(recorder.Pid(), 0) != std::vector<xcb_window_t>{panel};) {
-                ASSERT_LT(saving.elapsed(), 120000) << "the review window stays\n" << recorder.Log().toStdString();
-                for (xcb_window_t w : WindowsOf(recorder.Pid(), 0)) {
-                    if (w == panel || w == shown || std::find(answered.begin(), answered.end(), w) != answered.end())
-                        continue;
-                    ASSERT_TRUE(WaitUntilDrawn(w, 20000));
-                    Screenshot(shot);
-                    PressInto(w, {}, kReturn);
-                    answered.push_back(w);
-                }
-                recorder.WaitForLog("\x01never", 100);
-            }
+            ASSERT_NO_FATAL_FAILURE(ClickUntilLogged(recorder, button, "OnConvertButtonClicked"));
+            ASSERT_NO_FATAL_FAILURE(AnswerUntilPanelOnly(recorder, panel, shown, shot, answered, 120000));
         };
         std::vector<xcb_window_t> answered;
         ASSERT_NO_FATAL_FAILURE(

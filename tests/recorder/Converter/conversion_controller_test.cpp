@@ -162,6 +162,52 @@ TEST(ConversionControllerTest, RunTwiceReportsOneStopPerRun)
     EXPECT_EQ((std::vector<int>{3, 3}), s.statuses);
 }
 
+// Each run's end names the run, so that the end of a stopped run cannot pass
+// for the next one's; a file that took the output's name while the run went
+// on stays, and the run's file takes the next free name.
+TEST(ConversionControllerTest, EachRunsEndNamesItsRunAndNeverWritesOverAFileThatTookItsName)
+{
+    QDir folder(QDir(ConversionClips::Folder().path()).filePath("taken"));
+    folder.removeRecursively();
+    QDir().mkpath(folder.path());
+    const QString out = folder.filePath("movie.mkv");
+    const Conf::IPresetConstPtr preset = Presets().GetPreset("mkv_h264_source");
+    boost::intrusive_ptr<ConversionController> c = ConversionController::Create();
+    std::vector<std::pair<int, int>> ends;
+    QObject::connect(c.get(), &ConversionController::ConversionStatusChanged, c.get(),
+                     [&ends](int status, int run) { ends.emplace_back(status, run); });
+
+    c->Initialize(Settings(Clip("short.mkv"), out.toStdString(), preset, true));
+    const int first = c->Start();
+    EXPECT_TRUE(c->IsRunning());
+    c->Stop();
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), size_t(1), 60000);
+    EXPECT_EQ(std::make_pair(3, first), ends[0]);
+    EXPECT_FALSE(c->IsRunning());
+
+    const QStringList users{"movie.mkv", "movie_1.mkv"};
+    QFile::remove(out);
+    c->Initialize(Settings(Clip("short.mkv"), out.toStdString(), preset, true));
+    for (const QString& name : users) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+    }
+    const int second = c->Start();
+    EXPECT_NE(first, second);
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), size_t(2), 60000);
+    EXPECT_EQ(std::make_pair(3, second), ends[1]);
+    for (const QString& name : users) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(name.toStdString(), file.readAll().toStdString());
+    }
+    const QString saved = folder.filePath("movie_2.mkv");
+    EXPECT_EQ(saved.toStdString(), c->GetSavedFile());
+    EXPECT_EQ(2u, ProbeMediaFile(saved.toStdString(), false).streams.size());
+    EXPECT_EQ("movie.mkv movie_1.mkv movie_2.mkv", folder.entryList(QDir::Files | QDir::Hidden).join(' ').toStdString());
+}
+
 TEST(ConversionControllerTest, StopWhileIdleDoesNothing)
 {
     boost::intrusive_ptr<ConversionController> c = ConversionController::Create();

@@ -368,6 +368,45 @@ TEST(MacConverterWrapperTest, AConverterSlowToStartStillConverts)
     EXPECT_EQ(0, Zombies());
 }
 
+// Files of the user's take the output's name, and the next, while the
+// conversion runs (the child starts only once they are there): they stay,
+// and the conversion's file takes the next free name.
+TEST(MacConverterWrapperTest, AFileThatTakesTheNameWhileConvertingStays)
+{
+    const QString folder = Folder("taken-meanwhile");
+    const QString go = folder + "/go";
+    const QString program = folder + "/held-converter";
+    {
+        std::ofstream script(program.toStdString());
+        script << "#!/bin/sh\nwhile [ ! -e '" << go.toStdString() << "' ]; do sleep 0.05; done\nexec '"
+               << ZV_CONVERTER_PROGRAM << "'\n";
+    }
+    ASSERT_TRUE(QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QString out = folder + "/short.mp4";
+    const QStringList users{"short.mp4", "short_1.mp4"};
+    {
+        MacConverterWrapper wrapper(program.toStdString());
+        WrapperSignals s(wrapper);
+        wrapper.StartConvertation(Files(Clip("short.mkv"), out), Presets().GetPreset("mp4_h264_source")->Clone());
+        for (const QString& name : users + QStringList{"go"}) {
+            QFile f(folder + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(name.toUtf8());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!s.statuses.empty() && s.statuses.back() >= 3, 180000);
+        ASSERT_EQ(3, s.statuses.back()) << wrapper.GetErrorText();
+        for (const QString& name : users) {
+            QFile f(folder + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(name.toStdString(), f.readAll().toStdString());
+        }
+        const QString saved = folder + "/short_2.mp4";
+        EXPECT_EQ(saved.toStdString(), wrapper.GetOutputFilePath());
+        EXPECT_EQ(2u, ProbeMediaFile(saved.toStdString(), false).streams.size());
+    }
+    EXPECT_EQ(0, Zombies());
+}
+
 TEST(MacConverterWrapperTest, AConverterThatDiesFailsTheJobAndLeavesNoFile)
 {
     const QString folder = Folder("killed");

@@ -117,7 +117,7 @@ TEST_P(OutputNameTest, SaveTakesTheFirstFreeName)
         QDir().mkpath(results + c.folderTaken);
     Show(MakeProject("PindrelProject3.zpnproj", "av.mkv"));
     ChoosePreset("mp4_h264_source");
-    QSignalSpy statuses(&Panel().GetConversionController(), SIGNAL(ConversionStatusChanged(int)));
+    QSignalSpy statuses(&Panel().GetConversionController(), SIGNAL(ConversionStatusChanged(int, int)));
     Form().convertButton->click();
     EXPECT_EQ(Panel().GetOutputPath(), results + c.expected);
     EXPECT_TRUE(Panel().HasConvertionStarted());
@@ -232,7 +232,7 @@ TEST_P(CloseWhileSavingTest, ClosingWhileSavingAsksAndStopsOnlyOnTheUsersWord)
     const bool stop = GetParam();
     Show(MakeProject("PindrelProject9.zpnproj", "short.mkv"));
     ChoosePreset("mp4_h264_source");
-    QSignalSpy statuses(&Panel().GetConversionController(), SIGNAL(ConversionStatusChanged(int)));
+    QSignalSpy statuses(&Panel().GetConversionController(), SIGNAL(ConversionStatusChanged(int, int)));
     HeldRun held(Panel().GetConversionController());
     whenAsked = [&held] { held.Release(); };
     Form().convertButton->click();
