@@ -2,6 +2,7 @@
 // recording has taken since.
 #include "EditorProgramFixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
