@@ -48,17 +48,8 @@ void MacConverterWrapper::StartConvertation(const Property& fileSettings,
 
     const QString requested = QString::fromUtf8(Text(fileSettings, "outputPath").c_str());
     QString path = requested;
-    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
-        // The number goes before the extension, or at the end without one.
-        const int dot = path.lastIndexOf('.');
-        const int slash = path.lastIndexOf('/');
-        QString format = path;
-        if (dot > slash)
-            format.insert(dot, "_%1");
-        else
-            format += "_%1";
-        path = QString::fromUtf8(GeneratePathWithFormat(format, 0).c_str());
-    }
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+        path = QString::fromUtf8(GeneratePathWithFormat(NumberedPath(path, QStringLiteral("%1")), 0).c_str());
     // A report of an earlier run must not complete this one's output.
     m_converter->StopConvertation();
     m_converter->Join();

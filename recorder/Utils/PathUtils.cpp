@@ -39,25 +39,22 @@ std::string GeneratePathWithFormat(const QString& format, int start)
     }
 }
 
-QString NumberedPath(const QString& path, int n)
+QString NumberedPath(const QString& path, const QString& number)
 {
     const int dot = path.lastIndexOf('.');
     const int at = dot > path.lastIndexOf('/') ? dot : path.size();
-    return QString(path).insert(at, QString("_%1").arg(n));
+    return QString(path).insert(at, "_" + number);
+}
+
+QString NumberedPath(const QString& path, int n)
+{
+    return NumberedPath(path, QString::number(n));
 }
 
 std::string CommitUnderFreeName(Zolvex::Core::ReplacingFile& file, const QString& numberedFrom)
 {
-    const std::string wanted = file.GetDestination().utf8string();
-    // A device is written in place: there is nothing to rename.
-    if (file.GetPath().utf8string() == wanted) {
-        file.Commit();
-        return wanted;
-    }
-    std::string name = wanted;
-    for (int n = 1; !file.CommitIfFree(ioPath(name)); ++n)
-        name = NumberedPath(numberedFrom, n).toUtf8().toStdString();
-    return name;
+    const auto numbered = [&numberedFrom](int n) { return ioPath(NumberedPath(numberedFrom, n).toUtf8().toStdString()); };
+    return file.CommitUnderFreeName(numbered).utf8string();
 }
 
 bool RecursiveDeleteDirectory(const QString& folder)

@@ -17,8 +17,10 @@ namespace Pindrel {
 // name exclusively and ask again when it was taken meanwhile.
 std::string GeneratePathWithFormat(const QString& format, int start);
 
-// `path` numbered `n` as the recorder numbers a name that is taken: "_n"
-// before the file name's extension, or at its end without one.
+// `path` numbered as the recorder numbers a name that is taken: "_number"
+// before the file name's extension, or at its end without one ("%1" makes
+// the format GeneratePathWithFormat takes).
+QString NumberedPath(const QString& path, const QString& number);
 QString NumberedPath(const QString& path, int n);
 
 // Gives the written file its name while nothing has it, else the first free

@@ -178,6 +178,18 @@ bool ReplacingFile::CommitIfFree(const ioPath& destination)
     return true;
 }
 
+ioPath ReplacingFile::CommitUnderFreeName(const std::function<ioPath(int)>& numbered)
+{
+    if (m_direct && !m_done) {
+        Commit();
+        return m_destination;
+    }
+    ioPath name = m_destination;
+    for (int n = 1; !CommitIfFree(name); ++n)
+        name = numbered(n);
+    return name;
+}
+
 bool ReplacingFile::CommitIfStill(const Held& agreed, Held* found)
 {
     if (m_done)

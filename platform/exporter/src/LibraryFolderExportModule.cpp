@@ -199,8 +199,10 @@ bool LibraryFolderExportModule::Copy(const Zolvex::ioPath& path, const QString& 
     // Never over a file that took the name meanwhile (another copy, or one
     // the user saved): the next free name then.
     try {
-        while (!written->CommitIfFree(Zolvex::ioPath(QFile::encodeName(target).toStdString())))
+        written->CommitUnderFreeName([&](int) {
             target = freeName(++n);
+            return Zolvex::ioPath(QFile::encodeName(target).toStdString());
+        });
     } catch (const boost::exception& e) {
         LOG(ERROR) << "Could not write " << target.toStdString() << ": " << Zolvex::GetDescription(e);
         return false;

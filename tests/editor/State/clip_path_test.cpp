@@ -49,7 +49,7 @@ protected:
         commit();
         projectPath = folder.path() + "/clip.zdp2";
         panel.save(&story, projectPath);
-        ASSERT_TRUE(QFile::exists(projectPath));
+        ASSERT_TRUE(QFile::exists(projectPath)) << controller->lastError().toStdString();
     }
 
     // A picture-only recording of `frames` frames at 25 a second.

@@ -184,6 +184,34 @@ TEST_F(ReplacingFileTest, CommitIfFreeNeverTakesTheNameOfAFileThere)
     EXPECT_EQ((std::vector<std::string>{"movie.mp4", "movie_1.mp4"}), Names());
 }
 
+// Under its own name while that is free, else the first free numbered one;
+// the files that took the names meanwhile are kept.
+TEST_F(ReplacingFileTest, CommitUnderFreeNameTakesTheFirstNameNothingHas)
+{
+    const auto numbered = [this](int n) { return (folder / ("movie_" + std::to_string(n) + ".mp4")).string(); };
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> there;
+        std::string written;
+    };
+    for (const Case& c : {Case{"free", {}, "movie.mp4"}, Case{"taken", {"movie.mp4"}, "movie_1.mp4"},
+             Case{"taken twice", {"movie.mp4", "movie_1.mp4"}, "movie_2.mp4"}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ReplacingFile file((folder / "movie.mp4").string());
+        Write(file.GetPath().utf8string(), "copy");
+        for (const std::string& name : c.there)
+            Write(folder / name, "the user's");
+        EXPECT_EQ((folder / c.written).string(), file.CommitUnderFreeName(numbered).utf8string());
+        EXPECT_EQ("copy", Read(folder / c.written));
+        for (const std::string& name : c.there)
+            EXPECT_EQ("the user's", Read(folder / name));
+        EXPECT_EQ(c.there.size() + 1, Names().size());
+    }
+}
+
 // The movie takes its name only while the name holds what the user agreed
 // to: nothing, or the very file agreed to be replaced. Any other file there
 // stays, the movie waits, and the file that came is named for the question.

@@ -76,7 +76,8 @@ TEST_F(RecorderSave, AFileThatTakesTheSavesNameMeanwhileStaysWhetherTheSaveIsCan
     {
         QFile file(users);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(kUsersMovie);
+        ASSERT_EQ(file.write(kUsersMovie), kUsersMovie.size());
+        ASSERT_TRUE(file.flush());
     }
 
     // Saving; the user's movie is copied to the save's name, then Cancel.

@@ -191,7 +191,7 @@ TEST(ConversionControllerTest, EachRunsEndNamesItsRunAndNeverWritesOverAFileThat
     for (const QString& name : users) {
         QFile file(folder.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(name.toUtf8());
+        ASSERT_EQ(file.write(name.toUtf8()), name.toUtf8().size());
     }
     const int second = c->Start();
     EXPECT_NE(first, second);

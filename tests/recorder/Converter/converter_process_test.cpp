@@ -391,7 +391,7 @@ TEST(MacConverterWrapperTest, AFileThatTakesTheNameWhileConvertingStays)
         for (const QString& name : users + QStringList{"go"}) {
             QFile f(folder + "/" + name);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(name.toUtf8());
+            ASSERT_EQ(f.write(name.toUtf8()), name.toUtf8().size());
         }
         QTRY_VERIFY_WITH_TIMEOUT(!s.statuses.empty() && s.statuses.back() >= 3, 180000);
         ASSERT_EQ(3, s.statuses.back()) << wrapper.GetErrorText();

@@ -408,12 +408,11 @@ QString ExportDialog::commitAfterTheNameWasTaken(Zolvex::Core::ReplacingFile& fi
     // Beside the hidden file, where a rename can take it.
     const QFileInfo chosen(path);
     const QDir folder = QFileInfo(Zolvex::Util::Utf8ToQString(file.GetPath().utf8string())).absoluteDir();
-    for (int n = 1;; ++n) {
-        const QString next =
-            folder.filePath(QStringLiteral("%1_%2.%3").arg(chosen.completeBaseName()).arg(n).arg(chosen.suffix()));
-        if (file.CommitIfFree(Zolvex::ioPath(Zolvex::Util::QStringToUtf8(next))))
-            return next;
-    }
+    const Zolvex::ioPath saved = file.CommitUnderFreeName([&](int n) {
+        return Zolvex::ioPath(Zolvex::Util::QStringToUtf8(
+            folder.filePath(QStringLiteral("%1_%2.%3").arg(chosen.completeBaseName()).arg(n).arg(chosen.suffix()))));
+    });
+    return Zolvex::Util::Utf8ToQString(saved.utf8string());
 }
 
 void ExportDialog::runExport(const QString& path, const Held& agreed)
