@@ -123,6 +123,8 @@ void Controller::storyAdded(const Story::Object* story)
     // editor, yet it may hold work the project lacks.
     const QString self = autoSaveRecord.writer;
     const bool locksWork = autoSaveLocks.usable();
+    // Each place is read once, whatever the order of the offers.
+    std::map<QString, std::vector<MarkedAutoSave>> marked;
     for (const bool ownOnly : {true, false}) {
         for (const bool olderToo : {false, true}) {
             for (const QString& project : {recentProjectPath, QString()}) {
@@ -143,12 +145,16 @@ void Controller::storyAdded(const Story::Object* story)
                     return !isProject && autoSaveLocks.claim(place);
                 };
                 QString candidate = autoSaves().autoSaveOf(project, take);
-                if (candidate.isEmpty())
-                    for (const MarkedAutoSave& marked : markedAutoSaves(project))
-                        if (take(marked.place, marked.writer)) {
-                            candidate = marked.place;
+                if (candidate.isEmpty()) {
+                    auto found = marked.find(project);
+                    if (found == marked.end())
+                        found = marked.emplace(project, markedAutoSaves(project)).first;
+                    for (const MarkedAutoSave& m : found->second)
+                        if (take(m.place, m.writer)) {
+                            candidate = m.place;
                             break;
                         }
+                }
                 if (!candidate.isEmpty()) {
                     takeOver(candidate, project);
                     e->autoSavePath = candidate;
