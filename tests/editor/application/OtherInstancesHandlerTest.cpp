@@ -103,14 +103,18 @@ TEST_F(InstancesTest, AStartingCopyIsNeitherInterruptedNorAskedAbout)
     QFile mark(QString("%1.start-%2").arg(lock).arg(starting->processId()));
     ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
     mark.close();
-    QProcess* running = run(editorPath);
+    QProcess* first = run(editorPath);
+    QProcess* second = run(editorPath);
     OtherInstancesHandler handler(lock, editor());
-    EXPECT_EQ(QList<pid_t>{pid_t(running->processId())}, handler.runningCopies());
+    const QList<pid_t> running = handler.runningCopies();
+    EXPECT_EQ(2, running.size());
+    EXPECT_TRUE(running.contains(pid_t(first->processId())) && running.contains(pid_t(second->processId())));
 
     answerWith("Interrupt");
     handler.processInstances();
     EXPECT_EQ(1, asked);
-    EXPECT_TRUE(running->waitForFinished(5000));
+    EXPECT_TRUE(first->waitForFinished(5000));
+    EXPECT_TRUE(second->waitForFinished(5000));
     EXPECT_EQ(QProcess::Running, starting->state());
 
     // With only a starting copy left there is nothing to ask about.

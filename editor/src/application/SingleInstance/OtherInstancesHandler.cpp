@@ -85,7 +85,7 @@ QList<pid_t> OtherInstancesHandler::runningCopies() const
     const pid_t self = ::getpid();
     QList<pid_t> running;
     for (pid_t pid : copies())
-        if (pid != self && !QFileInfo::exists(startMark(pid)))
+        if (pid == self || !QFileInfo::exists(startMark(pid)))
             running.append(pid);
     return running;
 }
@@ -94,7 +94,7 @@ void OtherInstancesHandler::processInstances()
 {
     if (taken)
         return;
-    if (runningCopies().isEmpty())
+    if (runningCopies().size() < 2)
         return;
 
     Zolvex::App::AlertBox alert(0, tr("Attention"), tr("Running another copy. Interrupt it or switch to it"),
@@ -102,7 +102,7 @@ void OtherInstancesHandler::processInstances()
     QTimer timer;
     // The other copies may end while the user reads the question.
     connect(&timer, &QTimer::timeout, &alert, [this, &alert]() {
-        if (runningCopies().isEmpty())
+        if (runningCopies().size() <= 1)
             alert.accept();
     });
     timer.start(200);
@@ -145,7 +145,10 @@ void OtherInstancesHandler::waitForQuestion()
 
 void OtherInstancesHandler::interruptInstances() const
 {
+    const pid_t self = ::getpid();
     for (pid_t pid : runningCopies()) {
+        if (pid == self)
+            continue;
         LOG(INFO) << "Interrupting the editor process " << pid;
         ::kill(pid, SIGKILL);
     }

@@ -43,7 +43,7 @@ public:
 
     // Processes of the editor's program, this one included.
     QList<pid_t> copies() const;
-    // The other copies that are not starting: the editors a question is about.
+    // The copies a question is about: this one and those that are not starting.
     QList<pid_t> runningCopies() const;
 
 private slots:
