@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <glog/logging.h>
@@ -125,6 +127,15 @@ void OtherInstancesHandler::waitForQuestion()
     Zolvex::App::AlertBox note(0, tr("Attention"),
                                tr("Another copy is starting. Waiting for your answer to its question"),
                                QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    // Else the box would add an OK, which could only close it for a moment.
+    note.setStandardButtons(QMessageBox::NoButton);
+    // Clear of the question it waits for, which keeps the keyboard.
+    note.setAttribute(Qt::WA_ShowWithoutActivating);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize size = note.sizeHint();
+        note.move(area.center().x() - size.width() / 2, area.top() + area.height() / 8);
+    }
     QTimer timer;
     connect(&timer, &QTimer::timeout, &note, [this, &note]() {
         if (claimQuestion())
