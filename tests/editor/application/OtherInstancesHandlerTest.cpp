@@ -6,6 +6,7 @@
 #include <Zolvex/App/AlertBox.h>
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -120,6 +121,17 @@ TEST_F(InstancesTest, AStartingCopyIsNeitherInterruptedNorAskedAbout)
     // With only a starting copy left there is nothing to ask about.
     handler.processInstances();
     EXPECT_EQ(1, asked);
+}
+
+TEST_F(InstancesTest, AMarkLeftByADeadStartHidesNoEditorOfTheSameId)
+{
+    QProcess* running = run(editorPath);
+    QFile mark(QString("%1.start-%2").arg(lock).arg(running->processId()));
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(mark.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    mark.close();
+    OtherInstancesHandler handler(lock, editor());
+    EXPECT_EQ(QList<pid_t>{pid_t(running->processId())}, handler.runningCopies());
 }
 
 TEST_F(InstancesTest, SwitchIsRememberedAndStopsNobody)

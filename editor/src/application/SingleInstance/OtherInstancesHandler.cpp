@@ -3,6 +3,7 @@
 #include <App/EditorProcesses.h>
 #include <Zolvex/App/AlertBox.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -87,9 +88,19 @@ QList<pid_t> OtherInstancesHandler::runningCopies() const
     const pid_t self = ::getpid();
     QList<pid_t> running;
     for (pid_t pid : copies())
-        if (pid == self || !QFileInfo::exists(startMark(pid)))
+        if (pid == self || !starting(pid))
             running.append(pid);
     return running;
+}
+
+bool OtherInstancesHandler::starting(pid_t pid) const
+{
+    // A mark older than the process was left by a dead start whose id the
+    // process has been given again.
+    const QFileInfo mark(startMark(pid));
+    const std::chrono::milliseconds age = Zolvex::App::Handoff::ProcessAge(pid);
+    return mark.exists() && age.count() >= 0
+           && mark.lastModified() >= QDateTime::currentDateTime().addMSecs(-age.count() - 1000);
 }
 
 void OtherInstancesHandler::processInstances()

@@ -52,6 +52,7 @@ private slots:
 private:
     bool claimQuestion();
     QString startMark(pid_t pid) const;
+    bool starting(pid_t pid) const;
     pid_t idHolder() const;
 
     const QString lockFile;
