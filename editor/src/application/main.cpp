@@ -37,11 +37,19 @@ namespace {
 
 // Waits for a running editor to go, or lets the user stop it or switch to
 // it; false when this start-up gives way.
-bool takeOverFromOtherInstance(Zolvex::App::SingleInstance& singleInstance, const Application& application)
+bool takeOverFromOtherInstance(Zolvex::App::SingleInstance& singleInstance)
 {
-    OtherInstancesHandler handler(application.singleInstanceId());
+    OtherInstancesHandler handler(singleInstance.lockFilePath());
     if (singleInstance.waitForOtherInstance(2000))
         return true;
+    if (handler.markerTaken()) {
+        // Another start asks; this one follows its answer.
+        handler.waitForQuestion();
+        if (handler.switchChosen())
+            return false;
+        if (singleInstance.waitForOtherInstance(0))
+            return true;
+    }
     handler.processInstances();
     if (handler.switchChosen())
         return false;
@@ -68,7 +76,7 @@ int main(int argc, char** argv)
     const QString lockFolder = Zolvex::App::Handoff::RuntimeFolder();
     Zolvex::App::SingleInstance singleInstance(application.singleInstanceId(),
                                                lockFolder.isEmpty() ? QDir::tempPath() : lockFolder);
-    if (singleInstance.isRunning() && !takeOverFromOtherInstance(singleInstance, application)) {
+    if (singleInstance.isRunning() && !takeOverFromOtherInstance(singleInstance)) {
         // The running editor gets the file this one was started with.
         const QString file = CommandParser::Controller::inputFile(CommandParser::Controller::arguments(argc, argv));
         if (!file.isEmpty())

@@ -6,10 +6,10 @@
 #include <Zolvex/App/AlertBox.h>
 
 #include <QAbstractButton>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ protected:
         recorderPath = dir.filePath("Zolvex Pindrel");
         ASSERT_TRUE(QFile::copy("/bin/sleep", editorPath));
         ASSERT_TRUE(QFile::copy("/bin/sleep", recorderPath));
-        id = QUuid::createUuid().toString();
+        lock = dir.filePath("instance.lock");
     }
     void TearDown() override
     {
@@ -70,7 +70,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QString editorPath, recorderPath, id;
+    QString editorPath, recorderPath, lock;
     std::vector<std::unique_ptr<QProcess>> processes;
     int asked = 0;
     QString title, message;
@@ -81,7 +81,7 @@ TEST_F(InstancesTest, InterruptStopsEveryEditorAndNeverTheRecorder)
     QProcess* first = run(editorPath);
     QProcess* second = run(editorPath);
     QProcess* recorder = run(recorderPath);
-    OtherInstancesHandler handler(id, editor());
+    OtherInstancesHandler handler(lock, editor());
     EXPECT_EQ(2, handler.copies().size());
 
     answerWith("Interrupt");
@@ -97,11 +97,48 @@ TEST_F(InstancesTest, InterruptStopsEveryEditorAndNeverTheRecorder)
     EXPECT_TRUE(handler.copies().isEmpty());
 }
 
+TEST_F(InstancesTest, AStartingCopyIsNeitherInterruptedNorAskedAbout)
+{
+    // A copy that waits at its own start, marked as the editor marks it.
+    QProcess* starting = run(editorPath);
+    QFile mark(QString("%1.start-%2").arg(lock).arg(starting->processId()));
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.close();
+    QProcess* first = run(editorPath);
+    QProcess* second = run(editorPath);
+    OtherInstancesHandler handler(lock, editor());
+    const QList<pid_t> running = handler.runningCopies();
+    EXPECT_EQ(2, running.size());
+    EXPECT_TRUE(running.contains(pid_t(first->processId())) && running.contains(pid_t(second->processId())));
+
+    answerWith("Interrupt");
+    handler.processInstances();
+    EXPECT_EQ(1, asked);
+    EXPECT_TRUE(first->waitForFinished(5000));
+    EXPECT_TRUE(second->waitForFinished(5000));
+    EXPECT_EQ(QProcess::Running, starting->state());
+
+    // With only a starting copy left there is nothing to ask about.
+    handler.processInstances();
+    EXPECT_EQ(1, asked);
+}
+
+TEST_F(InstancesTest, AMarkLeftByADeadStartHidesNoEditorOfTheSameId)
+{
+    QProcess* running = run(editorPath);
+    QFile mark(QString("%1.start-%2").arg(lock).arg(running->processId()));
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(mark.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    mark.close();
+    OtherInstancesHandler handler(lock, editor());
+    EXPECT_EQ(QList<pid_t>{pid_t(running->processId())}, handler.runningCopies());
+}
+
 TEST_F(InstancesTest, SwitchIsRememberedAndStopsNobody)
 {
     QProcess* first = run(editorPath);
     run(editorPath);
-    OtherInstancesHandler handler(id, editor());
+    OtherInstancesHandler handler(lock, editor());
     answerWith("Switch");
     handler.processInstances();
     EXPECT_EQ(1, asked);
@@ -114,7 +151,7 @@ TEST_F(InstancesTest, NoQuestionWithoutASecondEditorCopy)
     // One editor and a recorder: the recorder is not a copy.
     run(editorPath);
     run(recorderPath);
-    OtherInstancesHandler handler(id, editor());
+    OtherInstancesHandler handler(lock, editor());
     answerWith("Interrupt");
     handler.processInstances();
     EXPECT_EQ(0, asked);
@@ -125,8 +162,8 @@ TEST_F(InstancesTest, OnlyTheMarkerOwnerAsks)
 {
     run(editorPath);
     run(editorPath);
-    OtherInstancesHandler owner(id, editor());
-    OtherInstancesHandler waiter(id, editor());
+    OtherInstancesHandler owner(lock, editor());
+    OtherInstancesHandler waiter(lock, editor());
     EXPECT_FALSE(owner.markerTaken());
     EXPECT_TRUE(waiter.markerTaken());
     answerWith("Switch");

@@ -3,7 +3,12 @@
 #include <App/EditorProcesses.h>
 #include <Zolvex/App/AlertBox.h>
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <glog/logging.h>
@@ -11,39 +16,98 @@
 #include <csignal>
 #include <unistd.h>
 
-OtherInstancesHandler::OtherInstancesHandler(const QString& id, QObject* parent)
-    : OtherInstancesHandler(id, Zolvex::App::Handoff::OwnExecutable(), parent)
+OtherInstancesHandler::OtherInstancesHandler(const QString& lockFile, QObject* parent)
+    : OtherInstancesHandler(lockFile, Zolvex::App::Handoff::OwnExecutable(), parent)
 {
 }
 
-OtherInstancesHandler::OtherInstancesHandler(const QString& id, const QByteArray& executable, QObject* parent)
+OtherInstancesHandler::OtherInstancesHandler(const QString& lockFile, const QByteArray& executable, QObject* parent)
     : QObject(parent)
-    , messageMemory(nullptr)
+    , lockFile(lockFile)
+    , question(lockFile + QStringLiteral(".question"))
     , executable(executable)
 {
-    messageMemory.setKey(id + QStringLiteral("_message"));
-    if (messageMemory.attach(QSharedMemory::ReadWrite)) {
-        // Another starting copy asks; this one only waits.
-        taken = true;
-        messageMemory.detach();
+    // A starting copy is no running editor: an asker neither stops it nor
+    // waits for it to go.
+    QFile mark(startMark(::getpid()));
+    if (!mark.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        LOG(WARNING) << "Cannot mark this editor as starting: " << mark.errorString().toStdString();
+
+    // Only a dead asker makes the question's lock stale.
+    question.setStaleLockTime(0);
+    if (claimQuestion())
         return;
+    if (question.error() != QLockFile::LockFailedError) {
+        qWarning("Unable to create the lock of the start-up question");
+        taken = false;
     }
-    if (!messageMemory.create(1, QSharedMemory::ReadWrite))
-        qWarning("Unable to create shared memory segment");
 }
 
-OtherInstancesHandler::~OtherInstancesHandler() = default;
+OtherInstancesHandler::~OtherInstancesHandler()
+{
+    // Gone from the starting copies before the question is free again.
+    QFile::remove(startMark(::getpid()));
+    if (question.isLocked())
+        question.unlock();
+}
+
+bool OtherInstancesHandler::claimQuestion()
+{
+    taken = !question.tryLock(0);
+    if (!taken)
+        return true;
+    qint64 pid = 0;
+    QString host, application;
+    if (question.getLockInfo(&pid, &host, &application))
+        asker = pid;
+    return false;
+}
+
+QString OtherInstancesHandler::startMark(pid_t pid) const
+{
+    return lockFile + QStringLiteral(".start-%1").arg(pid);
+}
+
+pid_t OtherInstancesHandler::idHolder() const
+{
+    qint64 pid = 0;
+    QString host, application;
+    QLockFile id(lockFile);
+    if (!id.getLockInfo(&pid, &host, &application) || pid <= 0 || ::kill(pid_t(pid), 0) != 0)
+        return 0;
+    return pid_t(pid);
+}
 
 QList<pid_t> OtherInstancesHandler::copies() const
 {
     return Zolvex::App::Handoff::ProcessesRunning(executable);
 }
 
+QList<pid_t> OtherInstancesHandler::runningCopies() const
+{
+    const pid_t self = ::getpid();
+    QList<pid_t> running;
+    for (pid_t pid : copies())
+        if (pid == self || !starting(pid))
+            running.append(pid);
+    return running;
+}
+
+bool OtherInstancesHandler::starting(pid_t pid) const
+{
+    // A mark older than the process was left by a dead start whose id the
+    // process has been given again.
+    const QFileInfo mark(startMark(pid));
+    const std::chrono::milliseconds age = Zolvex::App::Handoff::ProcessAge(pid);
+    return mark.exists() && age.count() >= 0
+           && mark.lastModified() >= QDateTime::currentDateTime().addMSecs(-age.count() - 1000);
+}
+
 void OtherInstancesHandler::processInstances()
 {
     if (taken)
         return;
-    if (copies().size() < 2)
+    if (runningCopies().size() < 2)
         return;
 
     Zolvex::App::AlertBox alert(0, tr("Attention"), tr("Running another copy. Interrupt it or switch to it"),
@@ -51,7 +115,7 @@ void OtherInstancesHandler::processInstances()
     QTimer timer;
     // The other copies may end while the user reads the question.
     connect(&timer, &QTimer::timeout, &alert, [this, &alert]() {
-        if (copies().size() <= 1)
+        if (runningCopies().size() <= 1)
             alert.accept();
     });
     timer.start(200);
@@ -66,10 +130,45 @@ void OtherInstancesHandler::processInstances()
         chosenSwitch = true;
 }
 
+void OtherInstancesHandler::waitForQuestion()
+{
+    if (!taken || claimQuestion())
+        return;
+    // No buttons: the note goes when the question does.
+    Zolvex::App::AlertBox note(0, tr("Attention"),
+                               tr("Another copy is starting. Waiting for your answer to its question"),
+                               QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    // Else the box would add an OK, which could only close it for a moment.
+    note.setStandardButtons(QMessageBox::NoButton);
+    // Clear of the question it waits for, which keeps the keyboard.
+    note.setAttribute(Qt::WA_ShowWithoutActivating);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize size = note.sizeHint();
+        note.move(area.center().x() - size.width() / 2, area.top() + area.height() / 8);
+    }
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, &note, [this, &note]() {
+        if (claimQuestion())
+            note.accept();
+    });
+    timer.start(200);
+    LOG(INFO) << "Waiting for the question of the starting editor " << asker;
+    while (taken)
+        note.Exec();
+    timer.stop();
+
+    // The asker either holds the id by now, or left it to the running editor.
+    const pid_t holder = idHolder();
+    chosenSwitch = holder != 0 && holder != asker;
+    LOG(INFO) << "The question of the starting editor " << asker << " is over; "
+              << (chosenSwitch ? "giving way to the running editor " : "the id is held by ") << holder;
+}
+
 void OtherInstancesHandler::interruptInstances() const
 {
     const pid_t self = ::getpid();
-    for (pid_t pid : copies()) {
+    for (pid_t pid : runningCopies()) {
         if (pid == self)
             continue;
         LOG(INFO) << "Interrupting the editor process " << pid;

@@ -1,16 +1,18 @@
 #pragma once
 
 // Runs while another editor holds the single-instance id at start-up. One
-// starting copy (the one that makes the shared-memory marker) asks the user
-// whether to interrupt the running editors or to switch to them; any other
-// starting copy asks nothing and just waits. "Interrupt" and the alert's
-// automatic close count only processes of the editor's own program, never
-// the recorder or any other program.
+// starting copy (the holder of the question lock) asks the user whether to
+// interrupt the running editors or to switch to them; any other starting
+// copy says that it waits for that answer and, once the question is over,
+// follows it: it gives way when the asker did, else it asks in turn.
+// "Interrupt" and the alert's automatic close count only running processes
+// of the editor's own program, never a starting copy, the recorder or any
+// other program.
 
 #include <QByteArray>
 #include <QList>
+#include <QLockFile>
 #include <QObject>
-#include <QSharedMemory>
 #include <QString>
 
 #include <sys/types.h>
@@ -19,27 +21,45 @@ class OtherInstancesHandler : public QObject
 {
     Q_OBJECT
 public:
-    OtherInstancesHandler(const QString& id, QObject* parent = nullptr);
+    // `lockFile`: the single-instance lock; the question's lock and the
+    // marks of starting copies lie next to it.
+    OtherInstancesHandler(const QString& lockFile, QObject* parent = nullptr);
     // `executable`: the editor program whose processes count as copies
     // (tests); by default this process's own program.
-    OtherInstancesHandler(const QString& id, const QByteArray& executable, QObject* parent = nullptr);
+    OtherInstancesHandler(const QString& lockFile, const QByteArray& executable, QObject* parent = nullptr);
     ~OtherInstancesHandler() override;
 
-    // Asks the user when this copy owns the marker and other copies run.
+    // Asks the user when this copy holds the question and other copies run.
     void processInstances();
+
+    // Shows a note while another starting copy asks, until its question is
+    // over and this copy holds the question; then switchChosen() tells
+    // whether the asker gave way to the running editor (or died before it
+    // took the id), which this copy then does as well.
+    void waitForQuestion();
 
     bool markerTaken() const { return taken; }
     bool switchChosen() const { return chosenSwitch; }
 
     // Processes of the editor's program, this one included.
     QList<pid_t> copies() const;
+    // The copies a question is about: this one and those that are not starting.
+    QList<pid_t> runningCopies() const;
 
 private slots:
     void interruptInstances() const;
 
 private:
-    QSharedMemory messageMemory;
+    bool claimQuestion();
+    QString startMark(pid_t pid) const;
+    bool starting(pid_t pid) const;
+    pid_t idHolder() const;
+
+    const QString lockFile;
+    QLockFile question;
     const QByteArray executable;
     bool taken = false;
     bool chosenSwitch = false;
+    // The copy that held the question when this one last looked.
+    qint64 asker = 0;
 };
