@@ -55,13 +55,17 @@ protected:
     // A start of the editor: a new controller over the same folders, with
     // the most recent project, and the window's story. `editor` tells one
     // editor of the user from another (machine and runtime folder).
-    void start(const QString& recent, const QString& editor = QString())
+    // `opened`: what happens once the record is read, before the story
+    // comes and its autosave is looked for.
+    void start(const QString& recent, const QString& editor = QString(), const std::function<void()>& opened = {})
     {
         controller.reset(new State::Controller);
         const QString folderNow = projects();
         controller->projectsFolder = [folderNow] { return folderNow; };
         controller->setIdentity(editor);
         controller->setDataFolder(data());
+        if (opened)
+            opened();
         controller->recentProjectPath = recent;
         controller->clock = [this] { return now; };
         stories.emplace_back();
@@ -136,6 +140,23 @@ protected:
     void commit() { ASSERT_TRUE(waitFor([this] { return !controller->isCommitPending(); })); }
 
     int clips() const { return int(story->parts.size()); }
+
+    // The record of autosaves, and the autosave locks, cannot be made: a
+    // file lies where the data folder should be (root ignores permission
+    // bits).
+    // The folder is kept aside meanwhile, to come back as it was.
+    void spoilDataFolder()
+    {
+        QDir(aside()).removeRecursively();
+        ASSERT_TRUE(!QFileInfo::exists(data()) || QDir().rename(data(), aside()));
+        ASSERT_TRUE(put(data(), "no folder"));
+    }
+    void mendDataFolder()
+    {
+        ASSERT_TRUE(QFile::remove(data()));
+        ASSERT_TRUE(!QFileInfo::exists(aside()) || QDir().rename(aside(), data()));
+    }
+    QString aside() const { return folder.path() + "/data-aside"; }
 
     // The autosaves the record on disk lists.
     QStringList recorded() const

@@ -12,23 +12,6 @@ namespace {
 class AutosaveMarks : public AutosaveRuns
 {
 protected:
-    // The record of autosaves, and the autosave locks, cannot be made: a
-    // file lies where the data folder should be (root ignores permission
-    // bits).
-    // The folder is kept aside meanwhile, to come back as it was.
-    void spoilDataFolder()
-    {
-        QDir(aside()).removeRecursively();
-        ASSERT_TRUE(!QFileInfo::exists(data()) || QDir().rename(data(), aside()));
-        ASSERT_TRUE(put(data(), "no folder"));
-    }
-    void mendDataFolder()
-    {
-        ASSERT_TRUE(QFile::remove(data()));
-        ASSERT_TRUE(!QFileInfo::exists(aside()) || QDir().rename(aside(), data()));
-    }
-    QString aside() const { return folder.path() + "/data-aside"; }
-
     static std::optional<State::ProjectFile::AutoSaveMark> markOf(const QString& path)
     {
         return State::ProjectFile::markIn(contents(path));

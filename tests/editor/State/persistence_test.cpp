@@ -183,7 +183,9 @@ protected:
     // controller, as at a new start, reads the record again.
     void written(const QString& autosave, const QString& project)
     {
-        const QByteArray bytes = "x" + project.toUtf8();
+        // Says it is an autosave of the project, as the editor writes one.
+        Story::Object empty;
+        const QByteArray bytes = State::ProjectFile::autoSaveBytes(&empty, {project, QString(), true});
         ASSERT_TRUE(put(autosave, bytes));
         State::AutoSaveRecord record;
         record.open(State::AutoSaveRecord::fileIn(dataFolder()));

@@ -3,13 +3,19 @@
 // and the editor's own autosave, put elsewhere, is still recovered after a
 // kill; two editors of one user running at once keep each its own; an
 // editor whose data folder takes no record of autosaves goes on autosaving
-// all its work, and its next start offers it.
+// all its work, and its next start offers it; an autosave is taken over by
+// one start only, as it reads then, and stays offered when that start is
+// killed at its take-over.
 #include "EditorProgramFixture.h"
 
 #include <App/Oromel/Linux/DorunCommunication.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -156,6 +162,78 @@ protected:
             << "the autosave is not offered";
         pressInWindow(pid, "Recover editing session", {XK_Return},
                       [&]() { return screen.findWindow(pid, "Zolvex Dorun - New Project *", 0) != XCB_WINDOW_NONE; });
+    }
+
+    // A killed editor, run in `runtime`, whose new project's autosave holds
+    // `clip`; the autosave's path.
+    QString killedEditorsAutosave(const QString& runtime, const QString& clip)
+    {
+        QProcess* editor = startWithClip(clip, home.path("logs-" + QFileInfo(runtime).fileName()), inRuntime(runtime));
+        EXPECT_TRUE(WaitUntil([&]() { return !holding(clip).isEmpty(); }, 30000));
+        ::kill(static_cast<pid_t>(editor->processId()), SIGKILL);
+        EXPECT_TRUE(editor->waitForFinished(10000));
+        return holding(clip).value(0);
+    }
+
+    // The single-instance lock a killed editor left in its runtime folder,
+    // which tells another start whether that editor runs, made a pipe: a
+    // start that reads it to ask is held there until release() writes what
+    // the lock said. `put back`: the lock is a file again meanwhile, for
+    // starts that ask later.
+    class HeldQuestion
+    {
+    public:
+        explicit HeldQuestion(const QString& runtime)
+        {
+            QDirIterator it(runtime, {"zolvex-instance-*.lock"}, QDir::Files, QDirIterator::Subdirectories);
+            if (it.hasNext())
+                lock = it.next();
+            said = Contents(lock);
+            made = !said.isEmpty() && QFile::remove(lock) && ::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0;
+        }
+        ~HeldQuestion() { release(); }
+        bool ok() const { return made; }
+        // Until a start reads the lock.
+        bool asked()
+        {
+            return WaitUntil(
+                [&]() {
+                    writer = ::open(QFile::encodeName(lock).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    return writer >= 0;
+                },
+                60000);
+        }
+        bool putBack()
+        {
+            const QString file = lock + ".file";
+            QFile out(file);
+            return out.open(QIODevice::WriteOnly) && out.write(said) == said.size() && out.flush()
+                   && ::rename(QFile::encodeName(file).constData(), QFile::encodeName(lock).constData()) == 0;
+        }
+        void release()
+        {
+            if (writer < 0)
+                return;
+            ::fcntl(writer, F_SETFL, 0);
+            EXPECT_EQ(ssize_t(said.size()), ::write(writer, said.constData(), size_t(said.size())));
+            ::close(writer);
+            writer = -1;
+        }
+
+    private:
+        QString lock;
+        QByteArray said;
+        bool made = false;
+        int writer = -1;
+    };
+
+    // `bytes` at `path` in one step, as a sync tool or a move puts them.
+    static bool putAtOnce(const QString& path, const QByteArray& bytes)
+    {
+        const QString file = path + ".coming";
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush()
+               && ::rename(QFile::encodeName(file).constData(), QFile::encodeName(path).constData()) == 0;
     }
 
     // A start that asks nothing but the new project's format.
@@ -523,5 +601,108 @@ TEST_P(AutosaveWithoutTheRecord, IsRecoveredWithAllItsClips)
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFolder, AutosaveWithoutTheRecord, ::testing::Values(stillUnwritable, writableAgain));
+
+// A killed editor's autosave is offered to the next start; while that start
+// asks whether the killed editor runs, the user's project takes the
+// autosave's name (a copy, a move, a sync tool). The start offers nothing,
+// and its edit, autosaving and Quit leave the user's file as it is.
+TEST_F(AutosaveProgramTest, AProjectThatTakesAnAutosavesNameBeforeItIsTakenOverStaysTheUsers)
+{
+    // Talk with one clip, saved in the projects folder.
+    QProcess* first = startWithClip("one clip.mp4", home.path("logs-1"));
+    const QString talk = saveAs(first->processId(), "Talk");
+    ASSERT_FALSE(talk.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(first->processId()));
+    ASSERT_TRUE(first->waitForFinished(30000));
+
+    const QString runtimeX = home.path("runtime-x");
+    const QString autosave = killedEditorsAutosave(runtimeX, "clip X.mp4");
+    ASSERT_FALSE(autosave.isEmpty());
+    HeldQuestion question(runtimeX);
+    ASSERT_TRUE(question.ok());
+
+    const QString logs = home.path("logs-b");
+    QProcess* editor = startEditor(logs);
+    const qint64 pid = editor->processId();
+    ASSERT_TRUE(question.asked());
+    ASSERT_TRUE(question.putBack());
+    const QByteArray users = Contents(talk);
+    ASSERT_TRUE(putAtOnce(autosave, users));
+    question.release();
+
+    ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pid));
+    ASSERT_TRUE(addClip("three clip.mp4", logs));
+    ASSERT_TRUE(autosaveTried(logs, "three clip.mp4"));
+    EXPECT_EQ(users, Contents(autosave));
+    ASSERT_NO_FATAL_FAILURE(quitWithoutSaving(pid));
+    ASSERT_TRUE(editor->waitForFinished(30000));
+    EXPECT_EQ(users, Contents(autosave));
+    EXPECT_EQ(users, Contents(talk));
+}
+
+// The data folder takes no record of autosaves and no locks. Two editors
+// start at once over a killed editor's autosave: A is held while it asks
+// whether the killed editor runs, B offers the autosave meanwhile. A offers
+// nothing; B recovers the work, and A's own edit is not written over it.
+TEST_F(AutosaveProgramTest, TwoStartsAtOnceNeverBothOfferOneAutosave)
+{
+    ASSERT_NO_FATAL_FAILURE(blockDataFolder());
+    const QString runtimeX = home.path("runtime-x");
+    const QString autosave = killedEditorsAutosave(runtimeX, "clip X.mp4");
+    ASSERT_FALSE(autosave.isEmpty());
+    HeldQuestion question(runtimeX);
+    ASSERT_TRUE(question.ok());
+
+    const QString runtimeA = home.path("runtime-a");
+    const QString logsA = home.path("logs-a");
+    QProcess* editorA = startEditor(logsA, {}, inRuntime(runtimeA));
+    const qint64 pidA = editorA->processId();
+    ASSERT_TRUE(question.asked());
+    ASSERT_TRUE(question.putBack());
+
+    const QString logsB = home.path("logs-b");
+    const qint64 pidB = startEditor(logsB)->processId();
+    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pidB, "Recover editing session", 30000))
+        << "the autosave is not offered";
+    question.release();
+    ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pidA));
+
+    pressInWindow(pidB, "Recover editing session", {XK_Return},
+                  [&]() { return screen.findWindow(pidB, "Zolvex Dorun - New Project *", 0) != XCB_WINDOW_NONE; });
+    EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logsB), "clip X.mp4") > 0; }, 30000));
+    ASSERT_TRUE(addClip("clip A.mp4", logsA, runtimeA));
+    ASSERT_TRUE(autosaveTried(logsA, "clip A.mp4"));
+    EXPECT_TRUE(Contents(autosave).contains(Stored("clip X.mp4")));
+    EXPECT_FALSE(Contents(autosave).contains(Stored("clip A.mp4")));
+    EXPECT_EQ(0, clipLines(ReadEditorLog(logsA), "clip X.mp4"));
+}
+
+// A start is killed while it takes over a killed editor's autosave, right
+// after the file says it is that start's, its record not yet written (the
+// record's lock is held meanwhile). The next start offers the autosave and
+// restores its work.
+TEST_F(AutosaveProgramTest, AStartKilledAtItsTakeOverLeavesTheAutosaveOffered)
+{
+    const QString autosave = killedEditorsAutosave(home.path("runtime-x"), "clip X.mp4");
+    ASSERT_FALSE(autosave.isEmpty());
+    const QByteArray written = Contents(autosave);
+    ASSERT_FALSE(filesNamed("recovery-record.json.lock").isEmpty());
+    const QByteArray lock = QFile::encodeName(filesNamed("recovery-record.json.lock").first());
+    const int held = ::open(lock.constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(0, ::flock(held, LOCK_EX));
+
+    QProcess* editor = startEditor(home.path("logs-b"));
+    const bool renamed = WaitUntil([&]() { return Contents(autosave) != written; }, 60000);
+    ::kill(static_cast<pid_t>(editor->processId()), SIGKILL);
+    ASSERT_TRUE(editor->waitForFinished(10000));
+    ::close(held);
+    ASSERT_TRUE(renamed) << "the autosave was not taken over";
+    ASSERT_TRUE(Contents(autosave).contains(Stored("clip X.mp4")));
+
+    const QString logs = home.path("logs-c");
+    ASSERT_NO_FATAL_FAILURE(startAndRecover(logs));
+    EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), "clip X.mp4") > 0; }, 30000));
+}
 
 } // namespace

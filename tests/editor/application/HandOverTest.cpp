@@ -132,16 +132,21 @@ TEST_F(HandOverTest, TheHandedOverRecordingGoesIntoTheProjectTheUserOpens)
          [&](const QString& saved) {
              QDir().mkpath(dir.filePath("Projects"));
              const QString autosave = dir.filePath("Projects/autosave.zdp2");
-             ASSERT_TRUE(QFile::copy(saved, autosave));
+             // The saved story as an autosave of a new project says it is.
+             QFile project(saved);
+             ASSERT_TRUE(project.open(QIODevice::ReadOnly));
+             const QByteArray bytes =
+                 State::ProjectFile::remarked(project.readAll(), State::ProjectFile::AutoSaveMark{QString(), QString(), true});
+             QFile written(autosave);
+             ASSERT_TRUE(written.open(QIODevice::WriteOnly) && written.write(bytes) == bytes.size());
+             written.close();
              // An editor killed after writing it: its record says so, and the
              // next start reads the record.
              parser.reset();
              window.reset();
              State::AutoSaveRecord record;
              record.open(State::AutoSaveRecord::fileIn(dir.filePath("data")));
-             QFile written(autosave);
-             ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-             record.note(autosave, QString(), written.readAll());
+             record.note(autosave, QString(), bytes);
              newStateController();
              Zolvex::App::AlertBox::SetTestAnswerer(
                  [](QMessageBox& box) -> QAbstractButton* { return box.button(QMessageBox::Yes); });

@@ -140,9 +140,18 @@ void Controller::storyAdded(const Story::Object* story)
                     if (stale && !olderToo)
                         return false;
                     // The recent project itself is never its own or another's autosave.
-                    const bool isProject = !recentProjectPath.isEmpty() && placeOf(place) == placeOf(recentProjectPath);
+                    if (!recentProjectPath.isEmpty() && placeOf(place) == placeOf(recentProjectPath))
+                        return false;
+                    // Held before it is read for the take-over: an editor
+                    // started meanwhile skips it.
+                    if (!autoSaveLocks.claim(place))
+                        return false;
+                    if (!takeOver(place, project, writer, locksWork)) {
+                        autoSaveLocks.release(place);
+                        return false;
+                    }
                     older = stale;
-                    return !isProject && autoSaveLocks.claim(place);
+                    return true;
                 };
                 QString candidate = autoSaves().autoSaveOf(project, take);
                 if (candidate.isEmpty()) {
@@ -156,7 +165,6 @@ void Controller::storyAdded(const Story::Object* story)
                         }
                 }
                 if (!candidate.isEmpty()) {
-                    takeOver(candidate, project);
                     e->autoSavePath = candidate;
                     e->autoSaveProject = project;
                     e->autoSaveOlder = older;

@@ -214,11 +214,15 @@ private:
     // it could not list them: what the record dropped as changed since is
     // the user's.
     std::vector<MarkedAutoSave> markedAutoSaves(const QString& project);
-    // The autosave offered is this editor's from now on: its mark names this
-    // editor, the record lists it, and its lock is held (by the caller).
-    void takeOver(const QString& place, const QString& project);
+    // Makes the autosave at `place` this editor's, to offer it: its mark
+    // names this editor and the record lists it; its lock is held (by the
+    // caller). Only while the file, read now, still carries a valid mark of
+    // `project` naming this editor or `accepted` (the editor it was offered
+    // as written by), that one not running; false, and nothing recorded or
+    // rewritten, otherwise.
+    bool takeOver(const QString& place, const QString& project, const QString& accepted, bool locksWork);
     // Whether the file at `place` may be written over or deleted as an
-    // autosave now: the record vouches for it, or its mark says it is an
+    // autosave now: the record vouches for it and its mark says it is an
     // autosave; never a file the user opened or saved in this run, nor one
     // whose mark names another editor that runs.
     bool mayReplace(const QString& place);

@@ -75,41 +75,75 @@ std::vector<Controller::MarkedAutoSave> Controller::markedAutoSaves(const QStrin
     return found;
 }
 
-void Controller::takeOver(const QString& place, const QString& project)
+bool Controller::takeOver(const QString& place, const QString& project, const QString& accepted, bool locksWork)
 {
-    QByteArray bytes = bytesOf(place);
+    // Read once: the bytes checked are the bytes recorded and rewritten. A
+    // file that took the name since it was looked at, or another editor's
+    // take-over meanwhile, is not this editor's to offer.
+    const QByteArray bytes = bytesOf(place);
     const std::optional<ProjectFile::AutoSaveMark> mark = ProjectFile::markIn(bytes);
-    const ProjectFile::AutoSaveMark mine = markFor(project);
+    const QString& self = autoSaveRecord.writer;
+    if (!mark || !sameProject(mark->project, project)
+        || (mark->editor != self && (mark->editor != accepted || !mayTakeFrom(mark->editor, locksWork))))
+        return false;
     // The mark names this editor, so that no other one offers or writes it
     // while this one runs, locks or none. The time it was written stays, as
     // it tells how it stands to its project.
-    if (mark && (mark->editor != mine.editor || mark->listed != mine.listed || mark->project != mine.project)) {
-        const QByteArray remarked = ProjectFile::remarked(bytes, mine);
+    ProjectFile::AutoSaveMark mine = markFor(project);
+    const auto remark = [&] {
+        const bool same = mark->editor == mine.editor && mark->listed == mine.listed && mark->project == mine.project;
+        return same ? bytes : ProjectFile::remarked(bytes, mine);
+    };
+    QByteArray taken = remark();
+    if (taken == bytes) {
+        autoSaves().note(place, project, bytes);
+        return true;
+    }
+    // The record knows the new bytes before the file says it is listed, and
+    // where the record cannot take them the file says it is not: a crash
+    // anywhere between leaves a file the next start offers.
+    const bool listedBefore = autoSaves().lists(place);
+    autoSaves().expect(place, project, taken);
+    if (mine.listed && !autoSaves().error().isEmpty()) {
+        mine.listed = false;
+        taken = remark();
+        if (taken != bytes)
+            autoSaves().expect(place, project, taken);
+    }
+    if (taken != bytes) {
         const QDateTime written = QFileInfo(place).lastModified();
         QString reason;
-        if (!remarked.isEmpty()
-            && ProjectFile::writeAtomically(place, place + QStringLiteral(".tmp"), remarked, &reason,
+        if (ProjectFile::writeAtomically(place, place + QStringLiteral(".tmp"), taken, &reason,
                 [&] { return bytesOf(place) == bytes; })) {
             QFile file(place);
             if (file.open(QIODevice::ReadWrite))
                 file.setFileTime(written, QFileDevice::FileModificationTime);
-            bytes = remarked;
-        } else if (!reason.isEmpty()) {
+        } else if (reason.isEmpty()) {
+            // Changed meanwhile: whatever lies there now is not this one's.
+            if (!listedBefore)
+                autoSaves().forget(place);
+            return false;
+        } else {
             LOG(WARNING) << "The autosave offered keeps its earlier editor's name: " << reason.toStdString();
+            taken = bytes;
         }
     }
-    autoSaves().note(place, project, bytes);
+    autoSaves().note(place, project, taken);
+    return true;
 }
 
 bool Controller::mayReplace(const QString& place)
 {
     if (place.isEmpty() || userFiles.count(placeOf(place)) || !autoSaves().vouches(place))
         return false;
-    // Vouched for as this editor wrote or took it; a mark naming another
-    // editor that runs (one that took it over meanwhile) still wins.
+    // Vouched for as this editor wrote or took it, and still saying it is an
+    // autosave: a file without the mark is the user's, whatever the record
+    // says. A mark naming another editor that runs (one that took it over
+    // meanwhile) wins.
     const std::optional<ProjectFile::AutoSaveMark> mark = ProjectFile::markIn(bytesOf(place));
-    return !mark || mark->editor == autoSaveRecord.writer
-        || RunningEditors::of(mark->editor) != RunningEditors::Presence::running;
+    return mark
+        && (mark->editor == autoSaveRecord.writer
+            || RunningEditors::of(mark->editor) != RunningEditors::Presence::running);
 }
 
 } // namespace State
