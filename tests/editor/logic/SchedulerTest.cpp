@@ -36,6 +36,13 @@ void settle()
         QCoreApplication::processEvents();
 }
 
+// Delivers the requests posted so far and fires no timer: the call they
+// start stays pending however slowly the test runs.
+void deliver(QObject* scheduler)
+{
+    QCoreApplication::sendPostedEvents(scheduler, QEvent::User);
+}
+
 struct Owner
 {
     explicit Owner(int interval = 0)
@@ -86,10 +93,12 @@ TEST(Scheduler, RequestsWhileATimerRunsFoldIntoItsCall)
 {
     Owner owner(30);
     request(owner.scheduler.get());
-    settle();
+    deliver(owner.scheduler.get());
     ASSERT_TRUE(owner.scheduler->isPending());
     request(owner.scheduler.get());
     request(owner.scheduler.get());
+    deliver(owner.scheduler.get());
+    EXPECT_EQ(owner.calls, 0);
     ASSERT_TRUE(spinUntil([&] { return owner.calls > 0; }));
     QTest::qWait(40);
     EXPECT_EQ(owner.calls, 1);
@@ -128,7 +137,7 @@ TEST(Scheduler, DestroyedWhilePendingOrQueuedItNeverCalls)
         std::atomic<int>* calls = &owner->calls;
         request(owner->scheduler.get());
         if (delivered) {
-            settle();
+            deliver(owner->scheduler.get());
             ASSERT_TRUE(owner->scheduler->isPending());
         }
         owner->scheduler.reset();

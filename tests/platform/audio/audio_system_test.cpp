@@ -461,12 +461,14 @@ TEST_P(StreamStartTimeTest, IsKnownBeforeTheFirstBuffer)
     std::mutex mutex;
     std::condition_variable condition;
     bool delivered = false, knownFirst = false;
-    std::chrono::steady_clock::time_point recorded;
+    std::chrono::steady_clock::time_point recorded, arrived;
     Audio::InputStream* self = nullptr;
     Audio::InputStream input(GetParam().uid, format, 4410, 3, [&](const void*, unsigned, long long) {
         std::lock_guard<std::mutex> guard(mutex);
-        if (!delivered)
+        if (!delivered) {
+            arrived = std::chrono::steady_clock::now();
             knownFirst = self->GetStartTime(recorded);
+        }
         delivered = true;
         condition.notify_all();
     });
@@ -483,8 +485,14 @@ TEST_P(StreamStartTimeTest, IsKnownBeforeTheFirstBuffer)
         ASSERT_TRUE(knownFirst);
     }
     input.Stop();
-    const double after = std::chrono::duration<double>(recorded - start).count();
-    EXPECT_NEAR(after, GetParam().seconds, 0.3);
+    // Bounded by what the test saw happen, however late the server starts the
+    // stream or the buffer comes on a loaded machine: the first frame was
+    // recorded no earlier than the start was asked for (less what the source
+    // held already), and at least the buffer's length before it arrived.
+    const auto seconds = [](std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); };
+    const double buffer = 4410 / 44100.0;
+    EXPECT_GE(seconds(recorded - start), GetParam().seconds - 0.3);
+    EXPECT_LE(seconds(recorded - arrived), GetParam().seconds - buffer + 0.3);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -19,19 +19,23 @@ namespace {
 
 const uint32_t kEscape = 0xff1b;
 
-// The video packets FFmpeg reads of the file, start to end: their count and
-// the time the last one ends at in ms; -1 when the file cannot be read.
+// The packets FFmpeg reads of the file's picture (or of all its streams),
+// start to end: their count and the time the last one ends at in ms; -1 when
+// the file cannot be read.
 struct ReadBack
 {
     int packets = -1;
     long long endMs = -1;
 };
 
-ReadBack ReadVideoBack(const QString& file)
+ReadBack ReadVideoBack(const QString& file, bool allStreams = false)
 {
+    QStringList arguments{"-v", "error"};
+    if (!allStreams)
+        arguments << "-select_streams" << "v:0";
+    arguments << "-show_entries" << "packet=pts_time,duration_time" << "-of" << "csv=p=0" << file;
     QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time,duration_time",
-                            "-of", "csv=p=0", file});
+    probe.start("ffprobe", arguments);
     ReadBack r;
     if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
         return r;
@@ -387,6 +391,11 @@ TEST_F(RecorderQuitRecording, ARecordingLeftWithAZeroFilledTailOpensInTheReviewW
     const ReadBack read = ReadVideoBack(file);
     ASSERT_GT(read.packets, 0);
     ASSERT_GT(read.endMs, 1000);
+    // The sound, written ahead of the picture, may end later by however far
+    // the picture lagged when the recorder was killed: the file lasts as long
+    // as its longest stream, and so does what the review window shows.
+    const ReadBack whole = ReadVideoBack(file, true);
+    ASSERT_GE(whole.endMs, read.endMs);
     const qint64 size = QFileInfo(file).size();
     ASSERT_EQ(0, ::truncate(file.toUtf8().constData(), size + (1LL << 30)));
 
@@ -438,7 +447,7 @@ TEST_F(RecorderQuitRecording, ARecordingLeftWithAZeroFilledTailOpensInTheReviewW
     EXPECT_FALSE(recorder.Log().contains("could not be shown")) << recorder.Log().toStdString();
     const QRegularExpressionMatch shownLength = QRegularExpression("length=(\\d+) ms").match(recorder.Log());
     ASSERT_TRUE(shownLength.hasMatch());
-    EXPECT_NEAR(read.endMs, shownLength.captured(1).toLongLong(), 100);
+    EXPECT_NEAR(whole.endMs, shownLength.captured(1).toLongLong(), 100);
 
     // The review window is on the screen, and no box beside it.
     const std::vector<xcb_window_t> shown = IdleWindows(recorder);

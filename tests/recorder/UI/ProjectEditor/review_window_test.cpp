@@ -118,19 +118,29 @@ TEST_P(OutputNameTest, SaveTakesTheFirstFreeName)
     Show(MakeProject("PindrelProject3.zpnproj", "av.mkv"));
     ChoosePreset("mp4_h264_source");
     QSignalSpy statuses(&Panel().GetConversionController(), SIGNAL(ConversionStatusChanged(int, int)));
+    // Held, the run is still going when Cancel comes, however fast it is.
+    HeldRun held(Panel().GetConversionController());
     Form().convertButton->click();
     EXPECT_EQ(Panel().GetOutputPath(), results + c.expected);
     EXPECT_TRUE(Panel().HasConvertionStarted());
-    // Before any status can arrive: the run is stopped, whatever it wrote.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.IsHolding(); }, kConversionTimeoutMs)) << "the save did not run";
     Form().cancelButton->click();
     EXPECT_FALSE(Panel().HasConvertionStarted());
     EXPECT_FALSE(Form().convertationOptions->isHidden());
-    // The stopped run's file goes once the converter has stopped; the names
+    held.Release();
+    // The stopped run's files go once the converter has stopped; the names
     // that were there stay.
     QTRY_COMPARE_WITH_TIMEOUT(statuses.count(), 1, kConversionTimeoutMs);
-    QTRY_VERIFY(!QFileInfo::exists(results + c.expected));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(results + c.expected));
+    QStringList taken;
     for (const QString& name : c.taken)
-        EXPECT_TRUE(QFileInfo::exists(results + name));
+        taken << name;
+    taken.sort();
+    EXPECT_EQ(taken.join(' ').toStdString(),
+              QDir(results).entryList(QDir::Files | QDir::Hidden, QDir::Name).join(' ').toStdString());
+    if (!c.folderTaken.isEmpty())
+        EXPECT_TRUE(QFileInfo(results + c.folderTaken).isDir());
     EXPECT_TRUE(reveals->Opened().isEmpty());
 }
 
