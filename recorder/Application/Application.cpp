@@ -4,9 +4,9 @@
 
 Application::Application(int& argc, char** argv) : Zolvex::App::Application(argc, argv)
 {
-    // Only Quit (or a signal) ends the recorder: a recording runs on with no
-    // window of its own on screen, and closing a box or the review window
-    // must not end it.
+    // Only Quit (or a signal) ends the recorder: closing a box or the review
+    // window never does, whatever window of its own is left on screen (none
+    // while the panel is hidden), nor ends a recording under way.
     setQuitOnLastWindowClosed(false);
 }
 

@@ -172,6 +172,7 @@ private:
     // loop: a start that comes meanwhile (`startCame`, set also when the
     // loading throws) is made once the caller is done.
     void LoadIntoReviewWindow(const boost::shared_ptr<IProject>& project, bool& startCame);
+    // Makes the start once the caller has returned to the event loop.
     void StartAfterCaller(ActionSender sender);
     // Ends the opening under way, if any: keys and clicks reach the recorder
     // again. Whether a start came meanwhile, and which.

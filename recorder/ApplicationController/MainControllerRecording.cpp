@@ -116,10 +116,11 @@ void MainController::StartCapture(ActionSender sender)
     // Nor while the review window loads the recording just stopped: it is
     // kept, and the new one starts once the loading is over.
     if (m_reviewLoading) {
-        if (!m_startCame)
+        if (!m_startCame) {
             LOG(INFO) << BOOST_CURRENT_FUNCTION << ": the review window is loading, the recording starts after it";
-        m_startAfterLoad = m_startCame ? m_startAfterLoad : sender;
-        m_startCame = true;
+            m_startCame = true;
+            m_startAfterLoad = sender;
+        }
         return;
     }
     if (!m_actionController->IsStartCaptureEnabled() || m_countdownWindow)
