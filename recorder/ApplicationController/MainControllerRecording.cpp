@@ -302,7 +302,9 @@ void MainController::UndoStart(const boost::shared_ptr<IProject>& started)
 
 bool MainController::IsRecordingUnderWay() const
 {
-    return m_countdownWindow || IsCapturing();
+    // Starting also covers the moment between the countdown's end and the
+    // engine's start, whose wait lets events through.
+    return m_countdownWindow || IsCapturing() || (m_mainWindow && m_mainWindow->GetMainWindowMode() == Starting);
 }
 
 void MainController::DeleteCountdownWindow()
