@@ -168,6 +168,12 @@ private:
     // file's header): the window opens empty, and is filled and lets it be
     // saved once it is.
     void ShowInReviewWindow(const boost::shared_ptr<IProject>& project, bool recordingComplete);
+    // Hands the project to the review window, whose loading runs the event
+    // loop: a start that comes meanwhile (`startCame`, set also when the
+    // loading throws) is made once the caller is done.
+    void LoadIntoReviewWindow(const boost::shared_ptr<IProject>& project, bool& startCame);
+    // Makes the start once the caller has returned to the event loop.
+    void StartAfterCaller(ActionSender sender);
     // Ends the opening under way, if any: keys and clicks reach the recorder
     // again. Whether a start came meanwhile, and which.
     bool EndOpening(ActionSender* start);
@@ -222,6 +228,11 @@ private:
     std::unique_ptr<RecordingNotices> m_notices;
     // The opening of a recording from disk under way; null when none is.
     RecordingOpening* m_opening = nullptr;
+    // The review window is loading a recording, and the start that came
+    // meanwhile (`m_startCame`), if any.
+    bool m_reviewLoading = false;
+    bool m_startCame = false;
+    ActionSender m_startAfterLoad = Bar;
     // Set once the program quits, for good: no recording starts after it,
     // whatever start was already on its way (queued, or waiting on a box).
     bool m_quitting = false;

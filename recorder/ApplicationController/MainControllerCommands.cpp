@@ -244,13 +244,16 @@ void MainController::ShowSettingsDialog(int page)
 void MainController::ShowMainWindow()
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION;
+    QWidget* panel = PanelWidget();
     // A window that closes while a recording starts or runs (the review
-    // window) leaves the panel and its controls to the recording.
+    // window, a box) leaves the panel and its controls to the recording, in
+    // reach (where it was kept off the recorded area, minimised or not).
     if (IsRecordingUnderWay()) {
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": a recording is under way";
+        if (panel && !panel->isVisible())
+            panel->setVisible(true);
         return;
     }
-    QWidget* panel = PanelWidget();
     if (panel)
         panel->setVisible(true);
     m_actionController->SetStateIdle();

@@ -113,6 +113,16 @@ void MainController::StartCapture(ActionSender sender)
         m_opening->TakeStart(sender);
         return;
     }
+    // Nor while the review window loads the recording just stopped: it is
+    // kept, and the new one starts once the loading is over.
+    if (m_reviewLoading) {
+        if (!m_startCame) {
+            LOG(INFO) << BOOST_CURRENT_FUNCTION << ": the review window is loading, the recording starts after it";
+            m_startCame = true;
+            m_startAfterLoad = sender;
+        }
+        return;
+    }
     if (!m_actionController->IsStartCaptureEnabled() || m_countdownWindow)
         return;
     m_screenshotsCount = 0;
@@ -292,7 +302,9 @@ void MainController::UndoStart(const boost::shared_ptr<IProject>& started)
 
 bool MainController::IsRecordingUnderWay() const
 {
-    return m_countdownWindow || IsCapturing();
+    // Starting also covers the moment between the countdown's end and the
+    // engine's start, whose wait lets events through.
+    return m_countdownWindow || IsCapturing() || (m_mainWindow && m_mainWindow->GetMainWindowMode() == Starting);
 }
 
 void MainController::DeleteCountdownWindow()
@@ -481,8 +493,9 @@ bool MainController::DoStopCapture(bool deleteProject, ActionSender sender, cons
         showPanel = false;
     } else {
         ShowInReviewWindow(recording, completed);
-        // Without a review window the panel stays the user's way back.
-        showPanel = m_editorWindow == nullptr;
+        // Without a review window, or with one kept hidden for a start that
+        // came while it loaded, the panel stays the user's.
+        showPanel = !m_editorWindow || !m_editorWindow->IsWindowVisible();
         if (m_editorWindow && !completed)
             ReloadWhenRecordingComplete(recording);
     }
@@ -508,12 +521,16 @@ void MainController::ReloadWhenRecordingComplete(const boost::shared_ptr<IProjec
             return;
         poll->stop();
         poll->deleteLater();
-        if (!m_editorWindow || m_editorWindow->GetMediaProject() != project || IsCapturing())
+        if (!m_editorWindow || m_editorWindow->GetMediaProject() != project || IsRecordingUnderWay())
             return;
         m_editorWindow->SetRecordingComplete(true);
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": recording completed, the review window opens it again";
         GuardedCall("MainController::ReloadWhenRecordingComplete",
-                    [this, project]() { m_editorWindow->SetMediaProject(project); }, false);
+                    [this, project]() {
+                        bool startCame = false;
+                        LoadIntoReviewWindow(project, startCame);
+                    },
+                    false);
     });
     poll->start(100);
 }

@@ -250,7 +250,8 @@ void MainController::LoadProject(const boost::shared_ptr<IProject>& project)
 void MainController::ShowInReviewWindow(const boost::shared_ptr<IProject>& project, bool recordingComplete)
 {
     LOG(INFO) << BOOST_CURRENT_FUNCTION << ": project=0x" << project.get();
-    if (IsCapturing()) {
+    // Never over a countdown or a recording, nor instead of its panel.
+    if (IsRecordingUnderWay()) {
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": canceled - capturing in progress";
         return;
     }
@@ -279,11 +280,12 @@ void MainController::ShowInReviewWindow(const boost::shared_ptr<IProject>& proje
     }
     m_editorWindow->SetConvertationSettingsController(m_userSettingsController->GetConvertationSettingsController());
     m_editorWindow->SetRecordingComplete(recordingComplete);
+    bool startCame = false;
     if (recordingComplete) {
-        m_editorWindow->SetMediaProject(project);
+        LoadIntoReviewWindow(project, startCame);
     } else {
         try {
-            m_editorWindow->SetMediaProject(project);
+            LoadIntoReviewWindow(project, startCame);
         } catch (...) {
             LOG(WARNING) << BOOST_CURRENT_FUNCTION << ": the recording cannot be read until it is complete: "
                          << boost::current_exception_diagnostic_information();
@@ -291,7 +293,7 @@ void MainController::ShowInReviewWindow(const boost::shared_ptr<IProject>& proje
     }
     // A start came while it loaded: the recording starts instead, and its
     // countdown is not covered by this window.
-    if (m_opening && m_opening->HasStart()) {
+    if (startCame || (m_opening && m_opening->HasStart())) {
         LOG(INFO) << BOOST_CURRENT_FUNCTION << ": a recording starts; the review window stays hidden";
         return;
     }
@@ -304,6 +306,36 @@ void MainController::ShowInReviewWindow(const boost::shared_ptr<IProject>& proje
     m_mainWindow->setVisible(false);
     m_actionController->SetStatePreview();
     m_activeWindow = m_editorWindow->Widget();
+}
+
+void MainController::LoadIntoReviewWindow(const boost::shared_ptr<IProject>& project, bool& startCame)
+{
+    startCame = false;
+    // A load within a load (from the event loop it runs) leaves the start to
+    // the outer one.
+    if (m_reviewLoading) {
+        m_editorWindow->SetMediaProject(project);
+        return;
+    }
+    const Zolvex::Util::ScopedFunctionCall loading([this]() { m_reviewLoading = true; },
+                                                   [this, &startCame]() {
+                                                       m_reviewLoading = false;
+                                                       startCame = m_startCame;
+                                                       m_startCame = false;
+                                                       if (startCame)
+                                                           StartAfterCaller(m_startAfterLoad);
+                                                   },
+                                                   true);
+    m_editorWindow->SetMediaProject(project);
+}
+
+void MainController::StartAfterCaller(ActionSender sender)
+{
+    // Posted: the caller (a stop) still sets the panel as it leaves it.
+    QMetaObject::invokeMethod(
+        m_mainWindow.get(),
+        [this, sender]() { GuardedCall("MainController::StartCapture", [&]() { StartCapture(sender); }); },
+        Qt::QueuedConnection);
 }
 
 bool MainController::IsLastCapturedProject() const

@@ -1,19 +1,26 @@
 // The recorder's start-up run in this process, with a controller of the
-// test's own: what main does when the controller cannot be built.
+// test's own: what main does when the controller cannot be built; and the
+// application object, which no closing window ends.
+#include "Application/Application.h"
 #include "Application/RecorderMain.h"
 #include "ApplicationController/AppMutexLocker.h"
 
 #include <Zolvex/App/AlertBox.h>
 #include <Zolvex/Tracking/ApplicationTracker.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <glog/logging.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,6 +136,45 @@ TEST_F(RecorderStartup, AnotherRecorderOfThisUserIsRefusedBeforeAnyController)
     EXPECT_GE(log.Find("Pindrel is being executed already. Quit from application."), 0);
     EXPECT_TRUE(alertText.endsWith(" is being executed already")) << alertText.toStdString();
     EXPECT_TRUE(running.IsLocked(NEW_PN_MUTEX_NAME));
+}
+
+TEST_F(RecorderStartup, ClosingTheLastWindowOrABoxLeavesTheRecorderRunning)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(QWidget&)> close;
+    } const cases[] = {
+        {"the last window closed",
+         [](QWidget& window) {
+             window.show();
+             window.close();
+         }},
+        {"a box answered",
+         [](QWidget&) {
+             QMessageBox box(QMessageBox::Information, "Save", "Can't show the file");
+             QTimer::singleShot(0, &box, &QMessageBox::accept);
+             box.exec();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char arg0[] = "Pindrel";
+        char* argv[] = {arg0, nullptr};
+        int argc = 1;
+        Application application(argc, argv);
+        QWidget window;
+        bool closedLast = false;
+        QObject::connect(&application, &QGuiApplication::lastWindowClosed, &window, [&] {
+            closedLast = true;
+            // Time for a quit that the close asked for to end the loop.
+            QTimer::singleShot(500, &window, [] { QCoreApplication::exit(3); });
+        });
+        QTimer::singleShot(60000, &window, [] { QCoreApplication::exit(4); });
+        QTimer::singleShot(0, &window, [&] { c.close(window); });
+        EXPECT_EQ(3, QApplication::exec()) << "the loop ended by itself";
+        EXPECT_TRUE(closedLast);
+    }
 }
 
 TEST(AppMutexLocker, KeepsASecondHolderOutAllOrNothing)
