@@ -105,11 +105,18 @@ std::string GenerateSourcePath(const std::string& projectPath, const std::string
     }
 }
 
+// The project folder numbered `n` in `folder`, whose path is never read as
+// a format.
+QString NumberedProjectPath(const std::string& folder, int n)
+{
+    return Q(folder) + Q(Project::ProjectName).arg(n);
+}
+
 } // namespace
 
 std::string Project::GenerateProjectPath(const std::string& folder, int start)
 {
-    return GeneratePathWithFormat(Q(folder + ProjectName), start);
+    return FirstFreePath([&folder](int n) { return NumberedProjectPath(folder, n); }, start);
 }
 
 bool Project::MakeProjectFolder(const std::string& path)
@@ -138,9 +145,8 @@ boost::shared_ptr<IProject> Project::CreateProject(const std::string& path)
 
 boost::shared_ptr<IProject> Project::CreateNextProject(const std::string& folder)
 {
-    const QString pattern = Q(folder + ProjectName);
     for (int n = 1;; ++n) {
-        const std::string path = U(pattern.arg(n));
+        const std::string path = U(NumberedProjectPath(folder, n));
         if (Exists(path))
             continue;
         if (MakeProjectFolder(path)) {

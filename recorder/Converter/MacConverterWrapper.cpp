@@ -49,7 +49,7 @@ void MacConverterWrapper::StartConvertation(const Property& fileSettings,
     const QString requested = QString::fromUtf8(Text(fileSettings, "outputPath").c_str());
     QString path = requested;
     if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
-        path = QString::fromUtf8(GeneratePathWithFormat(NumberedPath(path, QStringLiteral("%1")), 0).c_str());
+        path = FirstFreeNumberedPath(path);
     // A report of an earlier run must not complete this one's output.
     m_converter->StopConvertation();
     m_converter->Join();

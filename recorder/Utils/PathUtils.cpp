@@ -30,30 +30,31 @@ bool Taken(const QString& path)
 
 } // namespace
 
-std::string GeneratePathWithFormat(const QString& format, int start)
+std::string FirstFreePath(const std::function<QString(int)>& numbered, int start)
 {
     for (int n = start + 1;; ++n) {
-        const QString path = format.arg(n);
+        const QString path = numbered(n);
         if (!Taken(path))
             return path.toUtf8().toStdString();
     }
 }
 
-QString NumberedPath(const QString& path, const QString& number)
+QString NumberedPath(const QString& path, int n)
 {
     const int dot = path.lastIndexOf('.');
     const int at = dot > path.lastIndexOf('/') ? dot : path.size();
-    return QString(path).insert(at, "_" + number);
+    return QString(path).insert(at, "_" + QString::number(n));
 }
 
-QString NumberedPath(const QString& path, int n)
+QString FirstFreeNumberedPath(const QString& path)
 {
-    return NumberedPath(path, QString::number(n));
+    return QString::fromUtf8(FirstFreePath([&path](int n) { return NumberedPath(path, n); }, 0).c_str());
 }
 
 std::string CommitUnderFreeName(Zolvex::Core::ReplacingFile& file, const QString& numberedFrom)
 {
-    const auto numbered = [&numberedFrom](int n) { return ioPath(NumberedPath(numberedFrom, n).toUtf8().toStdString()); };
+    const QString name = numberedFrom.mid(numberedFrom.lastIndexOf('/') + 1);
+    const auto numbered = [&name](int n) { return NumberedPath(name, n).toUtf8().toStdString(); };
     return file.CommitUnderFreeName(numbered).utf8string();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 
 namespace Zolvex {
@@ -11,22 +12,23 @@ class ReplacingFile;
 }
 namespace Pindrel {
 
-// `format` (one "%1") filled with the first number above `start` whose path
-// names nothing on disk (no file, folder or link, dangling or not); UTF-8.
-// Only a guess when others create files at the same time: creators make the
-// name exclusively and ask again when it was taken meanwhile.
-std::string GeneratePathWithFormat(const QString& format, int start);
+// The first of `numbered(n)`, n above `start`, that names nothing on disk
+// (no file, folder or link, dangling or not); UTF-8. Only a guess when
+// others create files at the same time: creators make the name exclusively
+// and ask again when it was taken meanwhile.
+std::string FirstFreePath(const std::function<QString(int)>& numbered, int start);
 
-// `path` numbered as the recorder numbers a name that is taken: "_number"
-// before the file name's extension, or at its end without one ("%1" makes
-// the format GeneratePathWithFormat takes).
-QString NumberedPath(const QString& path, const QString& number);
+// `path` numbered as the recorder numbers a name that is taken: "_n" before
+// the file name's extension, or at its end without one.
 QString NumberedPath(const QString& path, int n);
+// `path` under the first number from 1 that FirstFreePath finds free.
+QString FirstFreeNumberedPath(const QString& path);
 
 // Gives the written file its name while nothing has it, else the first free
-// name NumberedPath makes of `numberedFrom`: a file that took the name while
-// it was written is never written over. The name it got (UTF-8); throws as
-// ReplacingFile's commits do.
+// name NumberedPath makes of `numberedFrom`'s file name, in the folder the
+// file was written in: a file that took the name while it was written is
+// never written over. The path it got (UTF-8); throws as ReplacingFile's
+// commits do.
 std::string CommitUnderFreeName(Zolvex::Core::ReplacingFile& file, const QString& numberedFrom);
 
 // Deletes a folder tree; true when it is gone or never existed. Links inside

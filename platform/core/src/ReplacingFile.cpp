@@ -174,20 +174,34 @@ bool ReplacingFile::CommitIfFree(const ioPath& destination)
     const int error = RenameIfFree(m_temporary.utf8string(), destination.utf8string());
     if (error == EEXIST)
         return false;
-    Finish(error, destination);
+    if (error)
+        Keep(error, destination);
+    Finish(0, destination);
     return true;
 }
 
-ioPath ReplacingFile::CommitUnderFreeName(const std::function<ioPath(int)>& numbered)
+ioPath ReplacingFile::CommitUnderFreeName(const std::function<std::string(int)>& numberedName)
 {
     if (m_direct && !m_done) {
         Commit();
         return m_destination;
     }
-    ioPath name = m_destination;
-    for (int n = 1; !CommitIfFree(name); ++n)
-        name = numbered(n);
-    return name;
+    if (m_done)
+        ThrowIO("'" + m_destination.utf8string() + "' was already completed or given up");
+    Sync(m_destination);
+    const std::string temporary = m_temporary.utf8string();
+    const std::size_t slash = temporary.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : temporary.substr(0, slash + 1);
+    std::string name = m_target;
+    int error = RenameIfFree(temporary, name);
+    for (int n = 1; error == EEXIST; ++n) {
+        name = folder + numberedName(n);
+        error = RenameIfFree(temporary, name);
+    }
+    if (error)
+        Keep(error, ioPath(name));
+    Finish(0, m_destination);
+    return name == m_target ? m_destination : ioPath(name);
 }
 
 bool ReplacingFile::CommitIfStill(const Held& agreed, Held* found)
@@ -234,7 +248,9 @@ bool ReplacingFile::CommitIfStill(const Held& agreed, Held* found)
             *found = HeldAt(m_target);
         return false;
     }
-    Finish(error, m_destination);
+    if (error)
+        Keep(error, m_destination);
+    Finish(0, m_destination);
     return true;
 }
 
@@ -258,6 +274,25 @@ void ReplacingFile::Finish(int error, const ioPath& shownAs)
     UnfinishedFiles::Forget(m_record);
     if (error)
         ThrowIO("Cannot save '" + shownAs.utf8string() + "': " + std::strerror(error));
+}
+
+void ReplacingFile::Keep(int error, const ioPath& shownAs)
+{
+    // Complete, and all the user's: moved out of hiding, never removed as a
+    // leftover.
+    m_done = true;
+    std::string kept = m_temporary.utf8string();
+    const std::size_t slash = kept.rfind('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    if (kept.compare(name, 1, ".") == 0) {
+        const std::string visible = kept.substr(0, name) + kept.substr(name + 1);
+        if (RenameIfFree(kept, visible) == 0)
+            kept = visible;
+    }
+    UnfinishedFiles::Forget(m_record);
+    m_kept = ioPath(kept);
+    ThrowIO("Cannot save '" + shownAs.utf8string() + "': " + std::strerror(error) + ". The file is kept as '" + kept +
+            "'");
 }
 
 void ReplacingFile::Discard()

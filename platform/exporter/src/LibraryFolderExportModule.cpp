@@ -126,10 +126,12 @@ bool LibraryFolderExportModule::Copy(const Zolvex::ioPath& path, const QString& 
     }
     const QDir library(folder);
     // The first free name from `n` on: "name.ext", then "name_1.ext" ...
+    // (the file's name as it is, never read as a format).
     const auto freeName = [&](int& n) {
         for (;; ++n) {
-            const QString name = n == 0 ? info.fileName()
-                                        : QString("%1_%2.%3").arg(info.completeBaseName()).arg(n).arg(info.suffix());
+            const QString name =
+                n == 0 ? info.fileName()
+                       : QStringLiteral("%1_%2.%3").arg(info.completeBaseName(), QString::number(n), info.suffix());
             const QString target = library.filePath(name);
             if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
                 return target;
@@ -201,7 +203,7 @@ bool LibraryFolderExportModule::Copy(const Zolvex::ioPath& path, const QString& 
     try {
         written->CommitUnderFreeName([&](int) {
             target = freeName(++n);
-            return Zolvex::ioPath(QFile::encodeName(target).toStdString());
+            return QFile::encodeName(QFileInfo(target).fileName()).toStdString();
         });
     } catch (const boost::exception& e) {
         LOG(ERROR) << "Could not write " << target.toStdString() << ": " << Zolvex::GetDescription(e);

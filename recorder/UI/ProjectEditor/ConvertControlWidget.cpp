@@ -290,7 +290,7 @@ void ConvertControlWidget::OnConvertButtonClicked()
         QString output = GeneralSettings(main)->GetResultsFolderPath() + baseName + "." + extension;
         settings.numberedFrom = Zolvex::ioPath(Zolvex::Util::QStringToUtf8(output));
         if (QFileInfo::exists(output) || QFileInfo(output).isSymLink()) {
-            output = Zolvex::Util::Utf8ToQString(GeneratePathWithFormat(NumberedPath(output, QStringLiteral("%1")), 0));
+            output = FirstFreeNumberedPath(output);
             VLOG(30) << BOOST_CURRENT_FUNCTION << ": output file '" << Zolvex::Util::QStringToUtf8(output) << "'";
         }
         m_outputPath = output;

@@ -213,6 +213,27 @@ TEST_F(AutosaveRuns, TheRecordDropsWhatWentOrChanged)
     EXPECT_EQ(QDir(data()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
+// The data folder's path is the user's text: nothing in it is read as a
+// placeholder when the record is written beside it.
+TEST_F(AutosaveRuns, TheRecordIsWrittenInAFolderWhoseNameHoldsPercentSigns)
+{
+    const QString folder = data() + "/%2 and %1";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString autosave = projects() + "/A.autosave.zdp2";
+    ASSERT_TRUE(put(autosave, "bytes"));
+    {
+        State::AutoSaveRecord record;
+        record.open(State::AutoSaveRecord::fileIn(folder));
+        record.note(autosave, projects() + "/A.zdp2", "bytes");
+        EXPECT_TRUE(record.error().isEmpty()) << record.error().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(State::AutoSaveRecord::fileIn(folder)));
+    EXPECT_EQ(QDir(folder).entryList({"*.tmp"}, QDir::Files | QDir::Hidden), QStringList());
+    State::AutoSaveRecord again;
+    again.open(State::AutoSaveRecord::fileIn(folder));
+    EXPECT_TRUE(again.vouches(autosave));
+}
+
 // Two editors of one user running at once change the one record in their
 // data folder: each change is kept, whatever the other wrote meanwhile.
 TEST_F(AutosaveRuns, TwoEditorsChangesToTheRecordAreMerged)

@@ -301,6 +301,8 @@ void Screen::type(const QString& text)
             keys({XK_space});
         else if (u == '_')
             keys({XK_Shift_L, XK_minus});
+        else if (u == '%')
+            keys({XK_Shift_L, XK_5});
         else
             ADD_FAILURE() << "no key for " << QString(c).toStdString();
     }

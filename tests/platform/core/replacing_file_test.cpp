@@ -1,4 +1,5 @@
 #include <Zolvex/Core/Exceptions>
+#include <Zolvex/Exception>
 #include <Zolvex/Core/ReplacingFile>
 #include <Zolvex/Core/UnfinishedFiles>
 
@@ -188,7 +189,7 @@ TEST_F(ReplacingFileTest, CommitIfFreeNeverTakesTheNameOfAFileThere)
 // the files that took the names meanwhile are kept.
 TEST_F(ReplacingFileTest, CommitUnderFreeNameTakesTheFirstNameNothingHas)
 {
-    const auto numbered = [this](int n) { return (folder / ("movie_" + std::to_string(n) + ".mp4")).string(); };
+    const auto numbered = [](int n) { return "movie_" + std::to_string(n) + ".mp4"; };
     struct Case
     {
         const char* what;
@@ -275,7 +276,8 @@ TEST_F(ReplacingFileTest, CommitIfStillReplacesOnlyTheAgreedFile)
     }
 }
 
-// A folder that came under the name is never swapped away, agreed or not.
+// A folder that came under the name is never swapped away, agreed or not;
+// the movie is kept beside it under a visible name.
 TEST_F(ReplacingFileTest, CommitIfStillLeavesAFolderInPlace)
 {
     const fs::path movie = folder / "movie.mp4";
@@ -286,7 +288,109 @@ TEST_F(ReplacingFileTest, CommitIfStillLeavesAFolderInPlace)
     EXPECT_FALSE(file.CommitIfStill(ReplacingFile::Held(), &found));
     EXPECT_THROW(file.CommitIfStill(found), Zolvex::Core::IOException);
     EXPECT_TRUE(fs::is_directory(movie / "inside"));
-    EXPECT_EQ(std::vector<std::string>{"movie.mp4"}, Names());
+    const fs::path kept = file.KeptAt().utf8string();
+    EXPECT_EQ(folder, kept.parent_path());
+    std::vector<std::string> both{kept.filename().string(), "movie.mp4"};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(both, Names());
+    EXPECT_EQ("export", Read(kept));
+}
+
+// A complete file that can take no name is kept where it was written, under
+// a visible name, also past a sweep of leftovers; the error says where.
+TEST_F(ReplacingFileTest, AFileThatCanTakeNoNameIsKeptVisible)
+{
+    const struct
+    {
+        const char* name;
+        std::function<std::string(int)> numberedName;
+    } cases[] = {
+        {"names too long", [](int n) { return std::string(300, 'm') + std::to_string(n) + ".mp4"; }},
+        {"in a folder not there", [](int n) { return "gone/movie_" + std::to_string(n) + ".mp4"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path movie = folder / "movie.mp4";
+        ReplacingFile file(movie.string());
+        Write(file.GetPath().utf8string(), "export");
+        Write(movie, "the user's");
+        std::string told;
+        try {
+            file.CommitUnderFreeName(c.numberedName);
+            ADD_FAILURE() << "no error";
+        } catch (const Zolvex::Core::IOException& e) {
+            told = Zolvex::GetDescription(e);
+        }
+        Zolvex::Core::UnfinishedFiles::RemoveLeftovers();
+        const fs::path kept = file.KeptAt().utf8string();
+        EXPECT_EQ(folder, kept.parent_path());
+        EXPECT_NE('.', kept.filename().string()[0]) << kept;
+        EXPECT_EQ("export", Read(kept));
+        EXPECT_NE(std::string::npos, told.find("'" + kept.string() + "'")) << told;
+        EXPECT_EQ("the user's", Read(movie));
+        std::vector<std::string> both{kept.filename().string(), "movie.mp4"};
+        std::sort(both.begin(), both.end());
+        EXPECT_EQ(both, Names());
+    }
+}
+
+// Numbered, a file written through a link lies beside the link's target,
+// where it was written: never moved across file systems to the link's side.
+// A name of the user's is taken as it is.
+TEST_F(ReplacingFileTest, CommitUnderFreeNameNumbersBesideALinksTarget)
+{
+    const fs::path elsewhere = "/dev/shm";
+    struct stat here, there;
+    ASSERT_EQ(0, ::stat(folder.c_str(), &here));
+    const bool otherDevice = ::stat(elsewhere.c_str(), &there) == 0 && there.st_dev != here.st_dev;
+    const fs::path away = otherDevice ? elsewhere / fs::unique_path("replacing-away-%%%%%%") : fs::path();
+    const struct
+    {
+        const char* name;
+        fs::path targetFolder;
+        bool takenMeanwhile;
+    } cases[] = {
+        {"same file system, free", folder / "movies", false},
+        {"same file system, taken", folder / "movies", true},
+        {"another file system, free", away, false},
+        {"another file system, taken", away, true},
+    };
+    const fs::path link = folder / "Q%1 talk.mp4";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.targetFolder.empty())
+            continue;
+        fs::remove_all(c.targetFolder);
+        fs::create_directories(c.targetFolder);
+        const fs::path target = c.targetFolder / "real.mp4";
+        fs::remove(link);
+        fs::create_symlink(target, link);
+        ReplacingFile file(link.string());
+        EXPECT_EQ(c.targetFolder, fs::path(file.GetPath().utf8string()).parent_path());
+        Write(file.GetPath().utf8string(), "export");
+        if (c.takenMeanwhile)
+            Write(target, "the user's");
+        const std::string saved =
+            file.CommitUnderFreeName([](int n) { return "Q%1 talk_" + std::to_string(n) + ".mp4"; }).utf8string();
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(target, fs::read_symlink(link));
+        if (c.takenMeanwhile) {
+            EXPECT_EQ((c.targetFolder / "Q%1 talk_1.mp4").string(), saved);
+            EXPECT_EQ("the user's", Read(target));
+            EXPECT_EQ("export", Read(c.targetFolder / "Q%1 talk_1.mp4"));
+        } else {
+            EXPECT_EQ(link.string(), saved);
+            EXPECT_EQ("export", Read(target));
+        }
+        EXPECT_EQ(c.takenMeanwhile ? 2 : 1,
+                  std::distance(fs::directory_iterator(c.targetFolder), fs::directory_iterator()));
+        fs::remove_all(c.targetFolder);
+    }
+    EXPECT_EQ(std::vector<std::string>{link.filename().string()}, Names());
+    if (!otherDevice)
+        GTEST_SKIP() << elsewhere << " is on the same device as " << folder << ": no move across file systems tried";
 }
 
 // A writer killed mid-write leaves its hidden file; a later cleanup removes

@@ -92,6 +92,19 @@ TEST_F(ProjectTest, ProjectPathTakesTheFirstFreeNumber)
     EXPECT_EQ(Project::GenerateProjectPath(Folder(), 5), Folder() + "PindrelProject6.zpnproj/");
 }
 
+// A folder of the user's is taken as it is, whatever its name holds.
+TEST_F(ProjectTest, ProjectsGoIntoAFolderWhoseNameHoldsPercentSigns)
+{
+    for (const char* name : {"a %1 folder", "%2%1", "100%% %3"}) {
+        SCOPED_TRACE(name);
+        const std::string folder = Folder() + name + "/";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder + "PindrelProject1.zpnproj")));
+        EXPECT_EQ(folder + "PindrelProject2.zpnproj/", Project::GenerateProjectPath(folder, 0));
+        EXPECT_EQ(folder + "PindrelProject2.zpnproj/", Project::CreateNextProject(folder)->GetProjectPath());
+        EXPECT_EQ((std::vector<std::string>{"PindrelProject1.zpnproj", "PindrelProject2.zpnproj"}), Entries(folder));
+    }
+}
+
 TEST_F(ProjectTest, NewProjectHoldsOnlyItsSettingsFile)
 {
     const std::string path = NewPath();

@@ -57,21 +57,51 @@ TEST(PathUtils, FirstFreeNumberReusesGaps)
     ASSERT_TRUE(dir.isValid());
     const QString format = dir.path() + "/PindrelProject%1.zpnproj/";
     auto name = [&](int n) { return format.arg(n).toStdString(); };
+    auto numbered = [&](int n) { return format.arg(n); };
 
-    EXPECT_EQ(name(1), GeneratePathWithFormat(format, 0));
+    EXPECT_EQ(name(1), FirstFreePath(numbered, 0));
     ASSERT_TRUE(QDir().mkpath(format.arg(1)));
     ASSERT_TRUE(QDir().mkpath(format.arg(2)));
-    EXPECT_EQ(name(3), GeneratePathWithFormat(format, 0));
+    EXPECT_EQ(name(3), FirstFreePath(numbered, 0));
     // A gap is taken again.
     ASSERT_TRUE(QDir().mkpath(format.arg(3)));
     ASSERT_TRUE(QDir(format.arg(2)).removeRecursively());
-    EXPECT_EQ(name(2), GeneratePathWithFormat(format, 0));
+    EXPECT_EQ(name(2), FirstFreePath(numbered, 0));
     // Anything at the name counts: a plain file, a dangling link.
     Touch(dir.path() + "/PindrelProject2.zpnproj");
     ASSERT_TRUE(QFile::link(dir.path() + "/nowhere", dir.path() + "/PindrelProject4.zpnproj"));
-    EXPECT_EQ(name(5), GeneratePathWithFormat(format, 0));
+    EXPECT_EQ(name(5), FirstFreePath(numbered, 0));
     // The start is excluded.
-    EXPECT_EQ(name(6), GeneratePathWithFormat(format, 5));
+    EXPECT_EQ(name(6), FirstFreePath(numbered, 5));
+}
+
+// The numbered save name keeps the user's folder and name as they are:
+// nothing in them is read as a placeholder.
+TEST(PathUtils, NumberedNamesTakeFolderAndNameAsTheyAre)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct
+    {
+        const char* folder;
+        const char* name;
+        const char* numbered; // the first number free
+    } cases[] = {
+        {"results", "Q%1 talk.mp4", "Q%1 talk_1.mp4"},
+        {"results %1", "talk.mp4", "talk_1.mp4"},
+        {"%2 and %1", "a%2b%3.mp4", "a%2b%3_1.mp4"},
+        {"100%% %9", "%%1", "%%1_1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder + std::string(" / ") + c.name);
+        const QString folder = dir.path() + "/" + c.folder + "/";
+        ASSERT_TRUE(QDir().mkpath(folder));
+        Touch(folder + c.name);
+        EXPECT_EQ((folder + c.numbered).toStdString(), FirstFreeNumberedPath(folder + c.name).toStdString());
+        Touch(folder + c.numbered);
+        EXPECT_EQ((folder + NumberedPath(c.name, 2)).toStdString(),
+                  FirstFreeNumberedPath(folder + c.name).toStdString());
+    }
 }
 
 TEST(PathUtils, DeletingATreeNeverLeavesIt)

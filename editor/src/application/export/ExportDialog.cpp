@@ -331,6 +331,12 @@ void ExportDialog::accept()
         ui->name->setFocus();
         return;
     }
+    // A folder is never replaced: told now, not once the movie is done.
+    if (QFileInfo(path).isDir()) {
+        showError(tr("\"%1\" is a folder. Please choose another name.").arg(QFileInfo(path).fileName()));
+        ui->name->setFocus();
+        return;
+    }
     // What the user agrees to replace is the file there now, not whatever
     // has the name when the movie is complete.
     const Held agreed = Zolvex::Core::ReplacingFile::WhatIsAt(Zolvex::ioPath(Zolvex::Util::QStringToUtf8(path)));
@@ -399,18 +405,19 @@ private:
 QString ExportDialog::commitAfterTheNameWasTaken(Zolvex::Core::ReplacingFile& file, const QString& path, Held found)
 {
     for (;;) {
-        if (found.exists && !Dialog::alertOverwrite(QFileInfo(path).fileName()))
+        // A folder that came is not the user's to replace: the next free name.
+        if (found.exists && (QFileInfo(path).isDir() || !Dialog::alertOverwrite(QFileInfo(path).fileName())))
             break;
         const Held asked = found;
         if (file.CommitIfStill(asked, &found))
             return path;
     }
-    // Beside the hidden file, where a rename can take it.
+    // Numbered beside the hidden file, where a rename can take it. The name
+    // is the user's text, never a format.
     const QFileInfo chosen(path);
-    const QDir folder = QFileInfo(Zolvex::Util::Utf8ToQString(file.GetPath().utf8string())).absoluteDir();
     const Zolvex::ioPath saved = file.CommitUnderFreeName([&](int n) {
-        return Zolvex::ioPath(Zolvex::Util::QStringToUtf8(
-            folder.filePath(QStringLiteral("%1_%2.%3").arg(chosen.completeBaseName()).arg(n).arg(chosen.suffix()))));
+        return Zolvex::Util::QStringToUtf8(
+            QStringLiteral("%1_%2.%3").arg(chosen.completeBaseName(), QString::number(n), chosen.suffix()));
     });
     return Zolvex::Util::Utf8ToQString(saved.utf8string());
 }
@@ -470,6 +477,9 @@ void ExportDialog::runExport(const QString& path, const Held& agreed)
             }
         }
     }
+    // A complete movie that could not take a name is kept, and named here.
+    if (target && !target->KeptAt().utf8string().empty())
+        savedPath = Zolvex::Util::Utf8ToQString(target->KeptAt().utf8string());
     target.reset();
     outputPath = savedPath;
     ExportResultDialog result(this);

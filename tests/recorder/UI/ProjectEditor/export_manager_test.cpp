@@ -178,42 +178,52 @@ TEST_F(ExportManagerTest, ALargeCopyShowsItsProgressAndAFolderGoneIsReported)
 // The copy into the library takes a long time; a file that takes its name
 // meanwhile (another copy, or one the user saves there) is never written
 // over: the copy takes the next free name, and nothing hidden is left.
+// The names are the user's text as it is: nothing in them is a placeholder.
 TEST_F(ExportManagerTest, ACopyNeverOverwritesAFileThatTookItsNameMeanwhile)
 {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QDir library(tmp.filePath("library"));
-    const QString source = tmp.filePath("big.mp4");
-    QByteArray bytes(3 << 20, 'x');
-    for (int i = 0; i < bytes.size(); i += 4096)
-        bytes[i] = char(i / 4096);
-    QFile big(source);
-    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-    ASSERT_EQ(big.write(bytes), bytes.size());
-    big.close();
-    const auto write = [&](const QString& name, const QByteArray& content) {
-        QFile f(library.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(content), content.size());
-    };
-    const auto read = [&](const QString& name) {
-        QFile f(library.filePath(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    };
+    for (const QString stem : {"big", "Q%1 talk", "%2%%"}) {
+        SCOPED_TRACE(stem.toStdString());
+        QTemporaryDir tmp;
+        ASSERT_TRUE(tmp.isValid());
+        const QDir library(tmp.filePath("library"));
+        const QString source = tmp.filePath(stem + ".mp4");
+        QByteArray bytes(3 << 20, 'x');
+        for (int i = 0; i < bytes.size(); i += 4096)
+            bytes[i] = char(i / 4096);
+        QFile big(source);
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_EQ(big.write(bytes), bytes.size());
+        big.close();
+        const auto write = [&](const QString& name, const QByteArray& content) {
+            QFile f(library.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(content), content.size());
+        };
+        const auto read = [&](const QString& name) {
+            QFile f(library.filePath(name));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
 
-    HeldCopy hold;
-    LibraryFolderExportModule module(library.path());
-    module.RegisterEventListener(&hold);
-    module.ExportFile(source.toStdString());
-    QTRY_VERIFY(hold.IsHolding());
-    write("big.mp4", "saved by the user");
-    write("big_1.mp4", "another copy");
-    hold.Release();
-    module.Flush();
-    EXPECT_EQ(read("big.mp4").toStdString(), "saved by the user");
-    EXPECT_EQ(read("big_1.mp4").toStdString(), "another copy");
-    EXPECT_TRUE(read("big_2.mp4") == bytes) << "the copy is not whole under the next free name";
-    EXPECT_EQ(library.entryList(QDir::Files | QDir::Hidden).join(" ").toStdString(), "big.mp4 big_1.mp4 big_2.mp4");
+        HeldCopy hold;
+        LibraryFolderExportModule module(library.path());
+        module.RegisterEventListener(&hold);
+        module.ExportFile(source.toStdString());
+        QTRY_VERIFY(hold.IsHolding());
+        write(stem + ".mp4", "saved by the user");
+        write(stem + "_1.mp4", "another copy");
+        hold.Release();
+        module.Flush();
+        EXPECT_EQ(read(stem + ".mp4").toStdString(), "saved by the user");
+        EXPECT_EQ(read(stem + "_1.mp4").toStdString(), "another copy");
+        EXPECT_TRUE(read(stem + "_2.mp4") == bytes) << "the copy is not whole under the next free name";
+        EXPECT_EQ(library.entryList(QDir::Files | QDir::Hidden).join(", ").toStdString(),
+                  QStringList({stem + ".mp4", stem + "_1.mp4", stem + "_2.mp4"}).join(", ").toStdString());
+        // Its name taken before the copy begins: the next free one too.
+        LibraryFolderExportModule second(library.path());
+        second.ExportFile(source.toStdString());
+        second.Flush();
+        EXPECT_TRUE(read(stem + "_3.mp4") == bytes) << "the copy is not whole under the next free name";
+    }
 }
 
 namespace {

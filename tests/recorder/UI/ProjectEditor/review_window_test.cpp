@@ -94,12 +94,15 @@ TEST_F(ReviewFixture, ProjectWithoutEntriesGivesEmptyPaths)
     EXPECT_EQ(window->windowTitle(), "PindrelProject9.zpnproj");
 }
 
-// Names taken in the results folder before Save, and the name Save picks.
+// Names taken in the results folder before Save, and the name Save picks;
+// the results folder and the project's name are the user's text.
 struct NameCase
 {
     std::vector<QString> taken;
     QString folderTaken;
     QString expected;
+    QString resultsFolder = "r";
+    QString project = "PindrelProject3";
 };
 
 class OutputNameTest : public ReviewFixture, public ::testing::WithParamInterface<NameCase>
@@ -109,19 +112,22 @@ class OutputNameTest : public ReviewFixture, public ::testing::WithParamInterfac
 TEST_P(OutputNameTest, SaveTakesTheFirstFreeName)
 {
     const NameCase& c = GetParam();
+    results = dir.filePath(c.resultsFolder) + "/";
+    ASSERT_TRUE(QDir().mkpath(results));
+    settings->SetResultsFolderPath(results);
     for (const QString& name : c.taken) {
         QFile f(results + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     if (!c.folderTaken.isEmpty())
         QDir().mkpath(results + c.folderTaken);
-    Show(MakeProject("PindrelProject3.zpnproj", "av.mkv"));
+    Show(MakeProject((c.project + ".zpnproj").toStdString(), "av.mkv"));
     ChoosePreset("mp4_h264_source");
     QSignalSpy statuses(&Panel().GetConversionController(), SIGNAL(ConversionStatusChanged(int, int)));
     // Held, the run is still going when Cancel comes, however fast it is.
     HeldRun held(Panel().GetConversionController());
     Form().convertButton->click();
-    EXPECT_EQ(Panel().GetOutputPath(), results + c.expected);
+    EXPECT_EQ(Panel().GetOutputPath().toStdString(), (results + c.expected).toStdString());
     EXPECT_TRUE(Panel().HasConvertionStarted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return held.IsHolding(); }, kConversionTimeoutMs)) << "the save did not run";
     Form().cancelButton->click();
@@ -150,7 +156,10 @@ INSTANTIATE_TEST_SUITE_P(Names, OutputNameTest,
                                            NameCase{{"PindrelProject3.mp4", "PindrelProject3_1.mp4"}, "",
                                                     "PindrelProject3_2.mp4"},
                                            NameCase{{"PindrelProject3.mp4"}, "PindrelProject3_1.mp4",
-                                                    "PindrelProject3_2.mp4"}));
+                                                    "PindrelProject3_2.mp4"},
+                                           NameCase{{"Q%1 talk.mp4"}, "", "Q%1 talk_1.mp4", "r %1 %2 %%", "Q%1 talk"},
+                                           NameCase{{"PindrelProject3.mp4", "PindrelProject3_1.mp4"}, "",
+                                                    "PindrelProject3_2.mp4", "%2%%%1"}));
 
 TEST_F(ReviewFixture, SaveConvertsRevealsClosesAndExportsToTheLibraryFolder)
 {

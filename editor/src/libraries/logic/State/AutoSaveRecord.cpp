@@ -103,11 +103,11 @@ void AutoSaveRecord::open(const QString& file)
     read.clear();
     disk.clear();
     writeError.clear();
+    // The path is the user's text, never a format.
     temporary = path.isEmpty() ? QString()
-                               : QStringLiteral("%1.%2-%3.tmp")
-                                     .arg(path)
-                                     .arg(QCoreApplication::applicationPid())
-                                     .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+                               : path + QStringLiteral(".%1-%2.tmp")
+                                            .arg(QCoreApplication::applicationPid())
+                                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     // What a crash, the user or another program changed since is no longer
     // the editor's. Written back even when nothing went: whether the record
     // can be written is known from the start.
