@@ -241,44 +241,66 @@ TEST_F(ReviewFixture, QuitWhileSavingAsksAndKeepSavingLetsTheRunFinish)
 // Closing the window stops the save: the user is asked first. Keep Saving
 // lets the run finish the file (the window closes when it has); Stop ends the
 // run, whose unfinished file goes. A run that finishes while the question is
-// open (and reveals its file) keeps the file either way.
-class CloseWhileSavingTest : public ReviewFixture, public ::testing::WithParamInterface<bool>
+// open (and reveals its file) keeps the file either way. The run is held
+// until the row's moment: answered while it still goes on, or after its end.
+struct CloseWhileSavingCase
+{
+    const char* name;
+    bool stop;
+    bool endsWhileAsked;
+};
+
+class CloseWhileSavingTest : public ReviewFixture, public ::testing::WithParamInterface<CloseWhileSavingCase>
 {
 };
 
 TEST_P(CloseWhileSavingTest, ClosingWhileSavingAsksAndStopsOnlyOnTheUsersWord)
 {
-    const bool stop = GetParam();
+    const CloseWhileSavingCase c = GetParam();
     Show(MakeProject("PindrelProject9.zpnproj", "short.mkv"));
     ChoosePreset("mp4_h264_source");
     QSignalSpy statuses(&Panel().GetConversionController(), SIGNAL(ConversionStatusChanged(int, int)));
     HeldRun held(Panel().GetConversionController());
-    whenAsked = [&held] { held.Release(); };
+    whenAsked = [&] {
+        // Kept saving, the run goes on behind the question; stopped, it is
+        // still held when the stop comes.
+        if (c.endsWhileAsked || !c.stop)
+            held.Release();
+        if (c.endsWhileAsked && statuses.isEmpty())
+            statuses.wait(kConversionTimeoutMs);
+    };
     Form().convertButton->click();
     ASSERT_TRUE(Panel().HasConvertionStarted());
     const QString out = results + "PindrelProject9.mp4";
 
-    answer = stop ? QMessageBox::Ok : QMessageBox::Cancel;
+    answer = c.stop ? QMessageBox::Ok : QMessageBox::Cancel;
     window->close();
+    held.Release();
     ASSERT_EQ(1u, boxes.size()) << "closed without asking";
     EXPECT_TRUE(boxes[0].startsWith("The recording is still being saved (")) << boxes[0].toStdString();
-    if (stop) {
+    if (c.endsWhileAsked)
+        ASSERT_EQ(1, statuses.count()) << "the run did not end while the question was open";
+    if (c.stop) {
         EXPECT_FALSE(window->isVisible());
         EXPECT_FALSE(Panel().HasConvertionStarted());
         EXPECT_GE(controller->mainShown, 1);
-        // Once the panel has heard how the run ended: a file that stays is
-        // one that had finished, and was revealed; a stopped run's has gone.
+        // Once the panel has heard how the run ended: a run that had finished
+        // keeps its file, revealed; a stopped run's has gone.
         QTRY_COMPARE_WITH_TIMEOUT(statuses.count(), 1, kConversionTimeoutMs);
         QCoreApplication::processEvents();
-        if (QFileInfo::exists(out))
+        if (c.endsWhileAsked) {
+            ASSERT_TRUE(QFileInfo::exists(out));
+            EXPECT_NEAR(DurationOf(out), 2.0, 0.2);
             QTRY_COMPARE(reveals->Opened().size(), 1);
-        else
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(out));
             EXPECT_TRUE(reveals->Opened().isEmpty());
+            EXPECT_TRUE(QDir(results).entryList(QDir::Files | QDir::Hidden).isEmpty())
+                << QDir(results).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+        }
         return;
     }
     // Kept while the run goes on; the finished run closes it without asking again.
-    const bool finished = !window->isVisible();
-    EXPECT_EQ(!finished, Panel().HasConvertionStarted());
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kConversionTimeoutMs);
     EXPECT_EQ(1u, boxes.size());
     ASSERT_TRUE(QFileInfo::exists(out));
@@ -286,7 +308,14 @@ TEST_P(CloseWhileSavingTest, ClosingWhileSavingAsksAndStopsOnlyOnTheUsersWord)
     QTRY_COMPARE(reveals->Opened().size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, CloseWhileSavingTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Answers, CloseWhileSavingTest,
+                         ::testing::Values(CloseWhileSavingCase{"KeepSaving", false, false},
+                                           CloseWhileSavingCase{"Stop", true, false},
+                                           CloseWhileSavingCase{"KeepSavingAfterItsEnd", false, true},
+                                           CloseWhileSavingCase{"StopAfterItsEnd", true, true}),
+                         [](const ::testing::TestParamInfo<CloseWhileSavingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 class LibraryCopyTest : public ReviewFixture
 {
