@@ -28,6 +28,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+std::atomic<Clock::time_point (*)()> s_now{&Clock::now};
+
+// What the bounds on time count by: the steady clock unless a test holds it.
+Clock::time_point Now()
+{
+    return s_now.load()();
+}
+
 // How long and how far the length of a file is read for. The scan from the
 // end and the reading from the start have a bound each: the scan running
 // out of its own leaves the reading all of its.
@@ -67,10 +75,10 @@ struct Bound
     const std::atomic<bool>* cancel = nullptr; // ends the reading at once when set
     bool canceled = false;
 
-    static Bound Within(std::chrono::milliseconds time) { return Bound{Clock::now() + time}; }
+    static Bound Within(std::chrono::milliseconds time) { return Bound{Now() + time}; }
     static Bound WhileProgressing(std::chrono::milliseconds stall)
     {
-        Bound b{Clock::now() + stall};
+        Bound b{Now() + stall};
         b.stall = stall;
         return b;
     }
@@ -79,7 +87,7 @@ struct Bound
     {
         lastPos = -1;
         if (stall.count())
-            at = Clock::now() + stall;
+            at = Now() + stall;
     }
     // The interrupt callback: the reading stops at the data's end as at the
     // file's, and when the time has run out.
@@ -96,7 +104,7 @@ struct Bound
             canceled = ranOut = true;
         if (ranOut)
             return true;
-        const Clock::time_point now = Clock::now();
+        const Clock::time_point now = Now();
         if (stall.count() && pos > lastPos) {
             lastPos = pos;
             at = now + stall;
@@ -464,6 +472,11 @@ void KeepEnd(int fd, const struct stat& st, long long endUs, long long dataEnd)
 }
 
 } // namespace
+
+void SetLengthClockForTesting(std::chrono::steady_clock::time_point (*now)())
+{
+    s_now.store(now ? now : &Clock::now);
+}
 
 bool DataLimit::Past(const AVFormatContext* ctx, long long dataEnd)
 {

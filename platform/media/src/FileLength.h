@@ -6,6 +6,7 @@
 #include <Zolvex/Proc/Source>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 
 struct AVFormatContext;
@@ -53,6 +54,10 @@ bool StatesLength(const AVFormatContext* opened);
 // the measuring within moments.
 FileLength MeasureLength(const std::string& path, const AVFormatContext* opened, long long startUs,
                          LengthReading reading, const std::atomic<bool>* cancel = nullptr);
+
+// For tests: what the bounds on time count by (null: the steady clock). A
+// clock that stands still leaves only the bounds in bytes.
+void SetLengthClockForTesting(std::chrono::steady_clock::time_point (*now)());
 
 } // namespace Proc
 } // namespace Zolvex

@@ -4,6 +4,7 @@
 #include "../../support/thread_reads.h"
 #include "../../support/listening_socket.h"
 #include "../../support/media_fixtures.h"
+#include "../../../platform/media/src/FileLength.h"
 
 #include <Zolvex/Core/CoreManager>
 #include <Zolvex/Proc/ProcessingError>
@@ -716,24 +717,31 @@ TEST_F(SourceTest, AZeroFilledTailIsPassedOverAndABoundRunningOutIsNoVerdict)
     {
         std::string file;
         R reading;
-        int whole;            // 1, 0, or -1: either (a bound on time decides)
+        int whole;            // 1: measured whole; 0: a lower bound
         long long maxRead;    // bytes the opening thread may read
+        bool clockHeld;       // the bounds on time never run out: what is read depends on bytes alone
     } cases[] = {
-        {"tail-128M.mkv", R::Bounded, 1, size + (8 << 20)},
-        {"tail-1G.mkv", R::Bounded, 1, size + (8 << 20)},
-        {"tail-16G.mkv", R::Bounded, 1, size + (8 << 20)},
-        {"tail-16G-to-end.mkv", R::ToItsEnd, 1, size + (8 << 20)},
-        {"zeros.mkv", R::Bounded, -1, size + (200LL << 20)},
-        {"zeros-to-end.mkv", R::ToItsEnd, 1, size + (100LL << 20)},
-        {"live-tail.m3u8", R::ToItsEnd, 0, -1},
+        {"tail-128M.mkv", R::Bounded, 1, size + (8 << 20), true},
+        {"tail-1G.mkv", R::Bounded, 1, size + (8 << 20), true},
+        {"tail-16G.mkv", R::Bounded, 1, size + (8 << 20), true},
+        {"tail-16G-to-end.mkv", R::ToItsEnd, 1, size + (8 << 20), true},
+        {"zeros.mkv", R::Bounded, 1, size + (200LL << 20), true},
+        {"zeros-to-end.mkv", R::ToItsEnd, 1, size + (100LL << 20), true},
+        // Only a bound on time ends an input that does not end.
+        {"live-tail.m3u8", R::ToItsEnd, 0, -1, false},
     };
+    struct HeldClock
+    {
+        static std::chrono::steady_clock::time_point Now() { return std::chrono::steady_clock::time_point{}; }
+        ~HeldClock() { Proc::SetLengthClockForTesting(nullptr); }
+    } held;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + (c.reading == R::ToItsEnd ? " to its end" : " bounded"));
+        Proc::SetLengthClockForTesting(c.clockHeld ? &HeldClock::Now : nullptr);
         long long read = -1;
         boost::intrusive_ptr<Proc::ISource> source = OpenWithin(Path(c.file), std::chrono::seconds(60), &read, c.reading);
         ASSERT_TRUE(source);
-        if (c.whole >= 0)
-            EXPECT_EQ(c.whole == 1, source->IsLengthWhole());
+        EXPECT_EQ(c.whole == 1, source->IsLengthWhole());
         if (c.whole == 0) {
             EXPECT_GT(source->GetDuration(), 0);
             continue;
