@@ -5,6 +5,8 @@
 
 #include "RecorderProgramFixture.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QSize>
 
 #ifdef ZV_RECORDER_HAS_PANEL
@@ -99,16 +101,38 @@ protected:
         ASSERT_GT(recorder.Log().count(logged), before) << recorder.Log().toStdString();
     }
 
+    // What a save in `results` has written so far: its hidden files, with
+    // their sizes and times of change.
+    static QStringList SaveWritten(const QString& results)
+    {
+        QStringList written;
+        for (const QFileInfo& file : QDir(results).entryInfoList(QDir::Files | QDir::Hidden))
+            if (file.fileName().startsWith('.'))
+                written << file.fileName() + " " + QString::number(file.size()) + " " +
+                               QString::number(file.lastModified().toMSecsSinceEpoch());
+        return written;
+    }
+
     // Answers what the recorder says over the review window `shown` (the
     // notice of a saved file, a feedback prompt) with Return until only the
-    // capture panel is left, within `ms`; the windows answered are added to
-    // `answered`.
+    // capture panel is left; the windows answered are added to `answered`.
+    // A loaded machine may take long over the save: it fails only when the
+    // save into `results` has stood still for `ms` (nothing written, nothing
+    // to answer).
     void AnswerUntilPanelOnly(Recorder& recorder, xcb_window_t panel, xcb_window_t shown, const QString& shot,
-                              std::vector<xcb_window_t>& answered, int ms)
+                              std::vector<xcb_window_t>& answered, const QString& results, int ms)
     {
-        QElapsedTimer saving;
-        for (saving.start(); WindowsOf(recorder.Pid(), 0) != std::vector<xcb_window_t>{panel};) {
-            ASSERT_LT(saving.elapsed(), ms) << "the review window stays\n" << recorder.Log().toStdString();
+        QElapsedTimer still;
+        QStringList written = SaveWritten(results);
+        for (still.start(); WindowsOf(recorder.Pid(), 0) != std::vector<xcb_window_t>{panel};) {
+            const QStringList now = SaveWritten(results);
+            if (now != written) {
+                written = now;
+                still.restart();
+            }
+            ASSERT_LT(still.elapsed(), ms) << "the review window stays, the save stands still\n"
+                                           << written.join('\n').toStdString() << "\n"
+                                           << recorder.Log().toStdString();
             for (xcb_window_t w : WindowsOf(recorder.Pid(), 0)) {
                 if (w == panel || w == shown || std::find(answered.begin(), answered.end(), w) != answered.end())
                     continue;
@@ -116,6 +140,7 @@ protected:
                 Screenshot(shot);
                 PressInto(w, {}, kReturn);
                 answered.push_back(w);
+                still.restart();
             }
             recorder.WaitForLog("\x01never", 100);
         }

@@ -98,7 +98,8 @@ TEST_F(RecorderSave, AFileThatTakesTheSavesNameMeanwhileStaysWhetherTheSaveIsCan
     ASSERT_FALSE(WaitForHiddenFile(results, name + "_1").isEmpty()) << recorder.Log().toStdString();
     ASSERT_TRUE(QFile::copy(users, second));
     std::vector<xcb_window_t> told;
-    ASSERT_NO_FATAL_FAILURE(AnswerUntilPanelOnly(recorder, panel, review, "pindrel-save-other-name", told, 300000));
+    ASSERT_NO_FATAL_FAILURE(AnswerUntilPanelOnly(recorder, panel, review, "pindrel-save-other-name", told, results,
+                                                 300000));
     EXPECT_EQ(kUsersMovie.toStdString(), ReadFile(mp4));
     EXPECT_EQ(kUsersMovie.toStdString(), ReadFile(second));
     const QString movie = QDir(results).filePath(name + "_2.mp4");
@@ -132,7 +133,8 @@ TEST_F(RecorderSave, SaveCancelSaveSavesOneMovieBeforeTheRecordingGoes)
     ASSERT_NO_FATAL_FAILURE(ClickCancel(recorder));
     ASSERT_NO_FATAL_FAILURE(ClickUntilLogged(recorder, save, "OnConvertButtonClicked"));
     std::vector<xcb_window_t> told;
-    ASSERT_NO_FATAL_FAILURE(AnswerUntilPanelOnly(recorder, panel, review, "pindrel-save-cancel-save-told", told, 300000));
+    ASSERT_NO_FATAL_FAILURE(AnswerUntilPanelOnly(recorder, panel, review, "pindrel-save-cancel-save-told", told,
+                                                 QFileInfo(SavedFile(project, "mp4")).path(), 300000));
 
     const QString mp4 = SavedFile(project, "mp4");
     EXPECT_FALSE(recorder.Log().contains("A conversion is running")) << recorder.Log().toStdString();

@@ -6,10 +6,12 @@
 
 #include "CaptureProject/Project.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
+#include <memory>
 
 #ifdef ZV_RECORDER_HAS_PANEL
 // Its own namespace: the program tests are compiled as one unit.
@@ -26,6 +28,30 @@ bool WriteSoundOnly(const QString& file)
     ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine", "-t", "3", "-c:a", "aac", "-f",
                             "matroska", file});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
+
+// Holds a process stopped (SIGSTOP) for its lifetime.
+class Held
+{
+public:
+    explicit Held(pid_t pid) : m_pid(pid) { ::kill(m_pid, SIGSTOP); }
+    ~Held() { ::kill(m_pid, SIGCONT); }
+
+private:
+    pid_t m_pid;
+};
+
+// How long ago, by the clock, the program logged the last line holding
+// `text`; -1 when it did not.
+qint64 MsSinceLogged(const QString& log, const QString& text)
+{
+    const int found = log.lastIndexOf(text);
+    if (found < 0)
+        return -1;
+    const int line = log.lastIndexOf('\n', found) + 1;
+    // glog's "I20261215 11:29:11.141388 ...".
+    const QDateTime at = QDateTime::fromString(log.mid(line + 1, 21), "yyyyMMdd HH:mm:ss.zzz");
+    return at.isValid() ? at.msecsTo(QDateTime::currentDateTime()) : -1;
 }
 
 class RecorderSlot : public RecorderProgram
@@ -106,6 +132,17 @@ TEST_F(RecorderSlot, ARecordingStartedOverTheOpeningsBoxIsTheOneItsEndDeletes)
                 recorder.WaitForLog("\x01never", 50);
         }
         ASSERT_GT(recorder.Log().count("show coundown window"), countdowns) << recorder.Log().toStdString();
+        // The signal must land in the countdown, which runs by the clock: the
+        // program is held from here until the signal is on its way. Held with
+        // two ticks still to come, the one tick it may catch up on waking
+        // cannot end the countdown before the signal is read.
+        std::unique_ptr<Held> held;
+        if (c.end == End::Signal) {
+            held.reset(new Held(pid_t(recorder.Pid())));
+            const qint64 into = MsSinceLogged(recorder.Log(), "show coundown window");
+            ASSERT_TRUE(into >= 0 && into < 3000) << "held " << into << " ms into the countdown\n"
+                                                  << recorder.Log().toStdString();
+        }
         const QString started = QuotedAfter(recorder.Log(), "project='");
         ASSERT_FALSE(started.isEmpty());
         ASSERT_NE(started, earlier);
@@ -116,6 +153,7 @@ TEST_F(RecorderSlot, ARecordingStartedOverTheOpeningsBoxIsTheOneItsEndDeletes)
 
         if (c.end == End::Signal) {
             recorder.Signal(SIGTERM);
+            held.reset();
         } else {
             QElapsedTimer counting;
             for (counting.start(); recorder.Log().count("SetStateCapture") == starts && recorder.Running();) {

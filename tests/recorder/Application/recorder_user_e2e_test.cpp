@@ -587,7 +587,8 @@ TEST_F(RecorderUser, SavingDeletesTheRecordingUnlessTheEditorTookIt)
         auto saveFrom = [&](xcb_window_t shown, const QRect& button, const QString& shot,
                             std::vector<xcb_window_t>& answered) {
             ASSERT_NO_FATAL_FAILURE(ClickUntilLogged(recorder, button, "OnConvertButtonClicked"));
-            ASSERT_NO_FATAL_FAILURE(AnswerUntilPanelOnly(recorder, panel, shown, shot, answered, 120000));
+            ASSERT_NO_FATAL_FAILURE(AnswerUntilPanelOnly(recorder, panel, shown, shot, answered,
+                                                         QFileInfo(SavedFile(project, "mp4")).path(), 120000));
         };
         std::vector<xcb_window_t> answered;
         ASSERT_NO_FATAL_FAILURE(
