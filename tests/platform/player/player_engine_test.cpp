@@ -112,7 +112,11 @@ public:
         }
         Note("stop", 0, 0);
     }
-    long long GetPlayedFrames() const override { return played; }
+    long long GetPlayedFrames() const override
+    {
+        ++clockReads;
+        return played;
+    }
     // Takes the sound up to `us` after the start from the engine, as an
     // output that has played it does, and reports it heard.
     void HearUntil(long long us)
@@ -131,6 +135,7 @@ public:
         return calls;
     }
     std::atomic<long long> played{0};
+    mutable std::atomic<long long> clockReads{0};
 
 private:
     void Note(const char* what, int rate, int channels)
@@ -378,12 +383,17 @@ TEST(PlayerEngine, PlaysToTheEndOnItsOwnThreadAndAcceptsCallsFromTheCallback)
         control->CompletePositioningSync();
     };
     control->StartSync();
-    for (size_t i = 1; i < frames.size(); ++i) {
+    for (size_t i = 0; i < frames.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "frame " << i);
-        audio->HearUntil(frames[i]);
-        ASSERT_TRUE(e.observer.WaitFor([&] { return e.observer.positions.size() > i; }));
+        if (i > 0) {
+            audio->HearUntil(frames[i]);
+            ASSERT_TRUE(e.observer.WaitFor([&] { return e.observer.positions.size() > i; }));
+        }
+        // The next frame waits for its time, however often the engine
+        // looks at the clock meanwhile.
+        const long long reads = audio->clockReads;
+        ASSERT_TRUE(ZvTest::PollUntil([&] { return audio->clockReads >= reads + 3; }));
         std::lock_guard<std::mutex> lock(e.observer.mutex);
-        // Shown once the clock reached it, not before.
         ASSERT_EQ(e.observer.positions, std::vector<long long>(frames.begin(), frames.begin() + i + 1));
     }
     audio->HearUntil(500000);
