@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -84,25 +86,56 @@ public:
     std::function<void()> onEnd;
 };
 
-// Plays nothing; reports what it is asked and, as heard, what the test sets.
+// Plays nothing; reports what it is asked. As heard it reports what the test
+// sets, or what the test let it take from the engine (HearUntil): the clock
+// the engine paces pictures by then moves only as far as the test says.
 class RecordingAudio : public IAudioRenderer, private RefCountImpl
 {
 public:
     ZOLVEX_IMPLEMENT_REFCOUNT
     void PrepareRender(int rate, int channels) override { Note("prepare", rate, channels); }
-    bool StartRender(IAudioDataProvider*, int rate, int channels) override
+    bool StartRender(IAudioDataProvider* provider, int rate, int channels) override
     {
         Note("start", rate, channels);
+        std::lock_guard<std::mutex> lock(m_renderMutex);
+        m_provider = provider;
+        m_rate = rate;
+        m_channels = channels;
+        played = 0;
         return true;
     }
-    void StopRender() override { Note("stop", 0, 0); }
-    long long GetPlayedFrames() const override { return played; }
+    void StopRender() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_renderMutex);
+            m_provider = nullptr;
+        }
+        Note("stop", 0, 0);
+    }
+    long long GetPlayedFrames() const override
+    {
+        ++clockReads;
+        return played;
+    }
+    // Takes the sound up to `us` after the start from the engine, as an
+    // output that has played it does, and reports it heard.
+    void HearUntil(long long us)
+    {
+        std::lock_guard<std::mutex> lock(m_renderMutex);
+        const long long until = (us * m_rate + 999999) / 1000000;
+        if (m_provider && until > played) {
+            std::vector<int16_t> sound(static_cast<size_t>(until - played) * m_channels);
+            m_provider->ProvideAudio(sound.data(), static_cast<int>(until - played));
+        }
+        played = std::max<long long>(played, until);
+    }
     std::vector<std::string> Calls()
     {
         std::lock_guard<std::mutex> lock(mutex);
         return calls;
     }
     std::atomic<long long> played{0};
+    mutable std::atomic<long long> clockReads{0};
 
 private:
     void Note(const char* what, int rate, int channels)
@@ -112,6 +145,9 @@ private:
     }
     std::mutex mutex;
     std::vector<std::string> calls;
+    std::mutex m_renderMutex;
+    IAudioDataProvider* m_provider = nullptr;
+    int m_rate = 48000, m_channels = 2;
 };
 
 struct Engine
@@ -133,6 +169,16 @@ struct Engine
 boost::intrusive_ptr<Synthetic::Video> Clip(int frames)
 {
     return new Synthetic::Video(64, 48, 30, frames, 0);
+}
+
+// The time stamps of Clip(frames), in order.
+std::vector<long long> ClipStamps(int frames)
+{
+    std::vector<long long> stamps;
+    boost::intrusive_ptr<Synthetic::Video> clip = Clip(frames);
+    while (boost::intrusive_ptr<Proc::IDataVideo> frame = clip->Read())
+        stamps.push_back(frame->GetTimestamp());
+    return stamps;
 }
 
 // Frame i at i * 40 ms; a seek goes to the key frame (every tenth) at or
@@ -318,11 +364,17 @@ TEST(PlayerEngine, ShowsTheLastFrameAtTheEndOfAStreamThatEndsThere)
     }
 }
 
+// Paced by a sound output the test plays frame by frame, so that no frame is
+// ever late, however slow the machine: every frame is shown, each once the
+// clock has reached it.
 TEST(PlayerEngine, PlaysToTheEndOnItsOwnThreadAndAcceptsCallsFromTheCallback)
 {
     Engine e;
+    boost::intrusive_ptr<RecordingAudio> audio(new RecordingAudio);
+    e.system->GetSetup()->SetAudioRenderer(audio);
     boost::intrusive_ptr<Synthetic::Video> video = Clip(15); // half a second
-    e.system->GetSetup()->SetStreamsSync(video, nullptr);
+    e.system->GetSetup()->SetStreamsSync(video, new Synthetic::Audio(48000, 2, 500000, 1024));
+    const std::vector<long long> frames = ClipStamps(15);
     boost::intrusive_ptr<IPlayerControl> control = e.system->GetControl();
     control->SetPositionSync(0);
     // From inside the end-of-stream callback, as the review player does.
@@ -330,50 +382,90 @@ TEST(PlayerEngine, PlaysToTheEndOnItsOwnThreadAndAcceptsCallsFromTheCallback)
         control->SetPositionSync(0);
         control->CompletePositioningSync();
     };
-    const auto started = std::chrono::steady_clock::now();
     control->StartSync();
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        if (i > 0) {
+            audio->HearUntil(frames[i]);
+            ASSERT_TRUE(e.observer.WaitFor([&] { return e.observer.positions.size() > i; }));
+        }
+        // The next frame waits for its time, however often the engine
+        // looks at the clock meanwhile.
+        const long long reads = audio->clockReads;
+        ASSERT_TRUE(ZvTest::PollUntil([&] { return audio->clockReads >= reads + 3; }));
+        std::lock_guard<std::mutex> lock(e.observer.mutex);
+        ASSERT_EQ(e.observer.positions, std::vector<long long>(frames.begin(), frames.begin() + i + 1));
+    }
+    audio->HearUntil(500000);
     ASSERT_TRUE(e.observer.WaitFor([&] {
         for (IPlayerControl::Statuses s : e.observer.statuses)
             if (s == IPlayerControl::STATUS_END_OF_STREAM)
                 return true;
         return false;
     }));
-    const auto elapsed = std::chrono::steady_clock::now() - started;
-    // Paced by the clock: not faster than the clip.
-    EXPECT_GE(elapsed, std::chrono::milliseconds(400));
-    EXPECT_EQ(e.observer.statuses.front(), IPlayerControl::STATUS_PLAYING);
     // The queued positioning ran after the callback.
     ASSERT_TRUE(e.observer.WaitFor([&] { return e.observer.positions.back() == 0; }));
     EXPECT_EQ(control->GetPlayPosition(), 0);
     std::lock_guard<std::mutex> lock(e.observer.mutex);
+    EXPECT_EQ(e.observer.statuses, (std::vector<IPlayerControl::Statuses>{IPlayerControl::STATUS_PLAYING,
+                                                                           IPlayerControl::STATUS_END_OF_STREAM}));
     for (std::thread::id id : e.observer.threads)
         EXPECT_NE(id, std::this_thread::get_id());
-    // Positions while playing rise frame by frame.
-    EXPECT_GE(e.renderer->Stamps().size(), 14u);
+    // Every frame once, in turn.
+    EXPECT_EQ(e.renderer->Stamps(), frames);
     EXPECT_EQ(e.system->GetStatistics().framesDropped, 0);
 }
 
-TEST(PlayerEngine, StopKeepsThePositionAndStartResumesThere)
+// Without sound the wall clock paces the pictures.
+TEST(PlayerEngine, PlaysByTheWallClockWithoutSound)
 {
     Engine e;
-    boost::intrusive_ptr<Synthetic::Video> video = Clip(300);
+    boost::intrusive_ptr<Synthetic::Video> video = Clip(15); // half a second
     e.system->GetSetup()->SetStreamsSync(video, nullptr);
     boost::intrusive_ptr<IPlayerControl> control = e.system->GetControl();
     control->SetPositionSync(0);
+    const auto started = std::chrono::steady_clock::now();
     control->StartSync();
+    ASSERT_TRUE(e.observer.WaitFor([&] {
+        return !e.observer.statuses.empty() && e.observer.statuses.back() == IPlayerControl::STATUS_END_OF_STREAM;
+    }));
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    // Not faster than the clip: the last frame only once its time has come.
+    const long long last = ClipStamps(15).back();
+    EXPECT_GE(elapsed, std::chrono::microseconds(last));
+    EXPECT_EQ(e.renderer->Stamps().back(), last);
+}
+
+// Paced by a sound output the test plays, so that the frames around the stop
+// are the same on any machine.
+TEST(PlayerEngine, StopKeepsThePositionAndStartResumesThere)
+{
+    Engine e;
+    boost::intrusive_ptr<RecordingAudio> audio(new RecordingAudio);
+    e.system->GetSetup()->SetAudioRenderer(audio);
+    boost::intrusive_ptr<Synthetic::Video> video = Clip(300);
+    e.system->GetSetup()->SetStreamsSync(video, new Synthetic::Audio(48000, 2, 10000000, 1024));
+    boost::intrusive_ptr<IPlayerControl> control = e.system->GetControl();
+    control->SetPositionSync(0);
+    control->StartSync();
+    audio->HearUntil(250000);
     ASSERT_TRUE(e.observer.WaitFor([&] { return !e.observer.positions.empty() && e.observer.positions.back() > 200000; }));
     control->StopSync();
     const long long stoppedAt = control->GetPlayPosition();
     EXPECT_EQ(control->GetStatus(), IPlayerControl::STATUS_STOPPED);
     const size_t shown = e.renderer->Stamps().size();
     control->StartSync();
+    // Frames are 29 to 38 ms apart: this reaches the next one only.
+    audio->HearUntil(40000);
+    ASSERT_TRUE(e.observer.WaitFor([&] { return e.observer.positions.back() > stoppedAt; }));
+    audio->HearUntil(150000);
     ASSERT_TRUE(e.observer.WaitFor([&] { return e.observer.positions.back() > stoppedAt + 100000; }));
     control->StopSync();
     const std::vector<long long> stamps = e.renderer->Stamps();
     // Resumed with the frame after the one on show, not from the start.
     ASSERT_GT(stamps.size(), shown);
     EXPECT_GT(stamps[shown], stoppedAt);
-    EXPECT_LT(stamps[shown], stoppedAt + 100000);
+    EXPECT_LT(stamps[shown], stoppedAt + 40000);
 }
 
 TEST(PlayerEngine, LetsGoOfTheStreamsBeforeSettingThemReturns)
