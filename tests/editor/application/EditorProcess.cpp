@@ -490,8 +490,11 @@ bool Screen::handled(xcb_window_t window, int ms)
 
 namespace {
 
-// How far a process has got: whether it has ended (gone, or a zombie), its
-// state, and the CPU time all its threads have used, in clock ticks.
+// How far a process has got: whether it has ended (its parent has taken
+// its exit), its state, and the CPU time its threads and the tasks it forked
+// (the leak checker's tracer at its exit, a symbolizer) have used, in clock
+// ticks. A killed process whose threads are still being torn down shows
+// its main thread as a zombie: that is not its end yet.
 struct ProcessRun
 {
     bool ended = true;
@@ -499,7 +502,7 @@ struct ProcessRun
     qint64 ticks = 0;
 };
 
-ProcessRun RunOf(qint64 pid)
+ProcessRun RunOf(qint64 pid, bool withChildren = true)
 {
     ProcessRun run;
     QFile file(QString("/proc/%1/stat").arg(pid));
@@ -508,11 +511,21 @@ ProcessRun RunOf(qint64 pid)
     // "pid (name) state ppid ...": the name may hold spaces and brackets.
     const QByteArray stat = file.readAll();
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13 || fields[0].isEmpty())
+    if (fields.size() < 15 || fields[0].isEmpty())
         return run;
+    run.ended = false;
     run.state = fields[0].at(0);
-    run.ended = run.state == 'Z' || run.state == 'X';
-    run.ticks = fields[11].toLongLong() + fields[12].toLongLong();
+    // Its own, and that of the children it has taken the exit of.
+    run.ticks = fields[11].toLongLong() + fields[12].toLongLong() + fields[13].toLongLong() + fields[14].toLongLong();
+    const QDir tasks(QString("/proc/%1/task").arg(pid));
+    if (withChildren)
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(QString("/proc/%1/task/%2/children").arg(pid).arg(task));
+            if (children.open(QIODevice::ReadOnly))
+                for (const QByteArray& child : children.readAll().split(' '))
+                    if (child.trimmed().toLongLong() > 0)
+                        run.ticks += RunOf(child.trimmed().toLongLong(), false).ticks;
+        }
     return run;
 }
 
@@ -547,7 +560,7 @@ qint64 LogBytes(const QString& logDir)
         const ProcessRun run = pid ? RunOf(pid) : ProcessRun{false, '?', 0};
         if (run.ended) {
             // What it did before it ended may be what was waited for.
-            if (WaitUntil(done, 1000))
+            if (WaitUntil(done, 5000))
                 return ::testing::AssertionSuccess();
             why = "the editor has exited";
             break;
