@@ -529,6 +529,13 @@ ProcessRun RunOf(qint64 pid, bool withChildren = true)
     return run;
 }
 
+// Started with the process; each case runs in a process of its own.
+const QElapsedTimer kSinceStart = []() {
+    QElapsedTimer clock;
+    clock.start();
+    return clock;
+}();
+
 qint64 LogBytes(const QString& logDir)
 {
     qint64 bytes = 0;
@@ -540,9 +547,9 @@ qint64 LogBytes(const QString& logDir)
 } // namespace
 
 ::testing::AssertionResult WaitWhileWorking(Screen& screen, qint64 pid, const QString& logDir,
-                                            const std::function<bool()>& done, const QString& what, int stillMs,
-                                            int allMs)
+                                            const std::function<bool()>& done, const QString& what, int stillMs)
 {
+    const qint64 allMs = qMax<qint64>(300000, 540000 - kSinceStart.elapsed());
     // CPU time that counts as work: more than an idle editor's timers take
     // while it stands still.
     const qint64 busyTicks = ::sysconf(_SC_CLK_TCK) / 2;

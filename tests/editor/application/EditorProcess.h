@@ -139,10 +139,11 @@ private:
 // an export, so no fixed time fails the wait: only an editor that has
 // exited, or that has stood still for `stillMs` (its log not growing, its
 // windows unchanged, hardly any CPU time used: hung, stopped, or waiting for
-// something that does not come), or one that has not got there within
-// `allMs` in all (spinning). The failure says which of them, with the
-// editor's windows and the end of its log. A `pid` of 0: the first editor
-// that logs into `logDir`, once it has.
+// something that does not come), or one still at work when the case's time
+// is nearly up (spinning): at least five minutes, and a minute before the
+// ten a case has (tests/editor/application/CMakeLists.txt). The failure
+// says which of them, with the editor's windows and the end of its log. A
+// `pid` of 0: the first editor that logs into `logDir`, once it has.
 ::testing::AssertionResult WaitWhileWorking(Screen& screen, qint64 pid, const QString& logDir,
                                             const std::function<bool()>& done, const QString& what,
-                                            int stillMs = 60000, int allMs = 300000);
+                                            int stillMs = 60000);
