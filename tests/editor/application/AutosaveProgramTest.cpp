@@ -33,7 +33,7 @@ protected:
     // Hands a new clip to the running editor, as the recorder does; true
     // once it is on the storyboard. `runtime`: the editor's runtime folder,
     // when not the home's.
-    bool addClip(const QString& name, const QString& logs, const QString& runtime = QString())
+    ::testing::AssertionResult addClip(const QString& name, const QString& logs, const QString& runtime = QString())
     {
         const QString clip = makeClip(name);
         home.apply(logs);
@@ -44,7 +44,7 @@ protected:
         const bool sent = link.AddFile(clip.toStdString(), &error);
         home.restore();
         EXPECT_TRUE(sent) << error;
-        return WaitUntil([&]() { return clipLines(ReadEditorLog(logs), name) > 0; }, 30000);
+        return whileWorkingFor(logs, [&]() { return clipLines(ReadEditorLog(logs), name) > 0; }, "clip " + name);
     }
 
     // File > Open, the file typed by its name in the projects folder.
@@ -110,7 +110,7 @@ protected:
         *talk = saveAs(pid, "Talk");
         ASSERT_FALSE(talk->isEmpty());
         ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
-        ASSERT_TRUE(editor->waitForFinished(30000));
+        ASSERT_TRUE(exits(editor));
         const QString name = which == besideTheProject ? "Talk.autosave.zdp2" : "autosave.zdp2";
         *users = QFileInfo(*talk).absolutePath() + "/" + name;
         ASSERT_TRUE(QFile::copy(*talk, *users));
@@ -129,7 +129,7 @@ protected:
         pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
                       [&]() { return Contents(file).contains(Stored(clip)); });
         ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
-        ASSERT_TRUE(editor->waitForFinished(30000));
+        ASSERT_TRUE(exits(editor));
     }
 
     // The tests run as root, whom no permission stops: a file where the
@@ -144,13 +144,13 @@ protected:
 
     // Until the editor has autosaved the clip, or tried and failed: it has
     // had its turn at whatever lies where its autosave would go.
-    bool autosaveTried(const QString& logs, const QString& clip)
+    ::testing::AssertionResult autosaveTried(const QString& logs, const QString& clip)
     {
-        return WaitUntil(
+        return whileWorkingFor(logs,
             [&]() {
                 return !holding(clip).isEmpty() || ReadEditorLog(logs).contains("Autosaving the project failed");
             },
-            30000);
+            "autosave of " + clip);
     }
 
     // A start that offers a killed run's autosave of a new project, answered
@@ -158,7 +158,7 @@ protected:
     void startAndRecover(const QString& logs)
     {
         const qint64 pid = startEditor(logs)->processId();
-        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Recover editing session", 30000))
+        ASSERT_TRUE(shows(pid, "Recover editing session"))
             << "the autosave is not offered";
         pressInWindow(pid, "Recover editing session", {XK_Return},
                       [&]() { return screen.findWindow(pid, "Zolvex Dorun - New Project *", 0) != XCB_WINDOW_NONE; });
@@ -169,9 +169,10 @@ protected:
     QString killedEditorsAutosave(const QString& runtime, const QString& clip)
     {
         QProcess* editor = startWithClip(clip, home.path("logs-" + QFileInfo(runtime).fileName()), inRuntime(runtime));
-        EXPECT_TRUE(WaitUntil([&]() { return !holding(clip).isEmpty(); }, 30000));
+        EXPECT_TRUE(whileWorking(editor->processId(), [&]() { return !holding(clip).isEmpty(); },
+                                 "autosave of " + clip));
         ::kill(static_cast<pid_t>(editor->processId()), SIGKILL);
-        EXPECT_TRUE(editor->waitForFinished(10000));
+        EXPECT_TRUE(exits(editor));
         return holding(clip).value(0);
     }
 
@@ -193,15 +194,13 @@ protected:
         }
         ~HeldQuestion() { release(); }
         bool ok() const { return made; }
-        // Until a start reads the lock.
-        bool asked()
+        // Until a start reads the lock, waited for by `wait`.
+        ::testing::AssertionResult asked(const Waiter& wait)
         {
-            return WaitUntil(
-                [&]() {
-                    writer = ::open(QFile::encodeName(lock).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                    return writer >= 0;
-                },
-                60000);
+            return wait([&]() {
+                writer = ::open(QFile::encodeName(lock).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                return writer >= 0;
+            });
         }
         bool putBack()
         {
@@ -239,7 +238,7 @@ protected:
     // A start that asks nothing but the new project's format.
     void expectNoRecovery(qint64 pid)
     {
-        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 30000))
+        ASSERT_TRUE(shows(pid, "New project"))
             << "no new project: an autosave is offered as a recovery";
         EXPECT_EQ(XCB_WINDOW_NONE, screen.findWindow(pid, "Recover editing session", 0));
         ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
@@ -274,14 +273,15 @@ TEST_P(AutosavesAcrossRuns, TheUsersFileStaysTheirsAndTheEditorsAutosaveIsRecove
     if (beside)
         ASSERT_NO_FATAL_FAILURE(open(pid, "Talk.zdp2", "Talk"));
     ASSERT_TRUE(addClip("three clip.mp4", logs3));
-    ASSERT_TRUE(WaitUntil([&]() { return !holding("three clip.mp4").isEmpty(); }, 30000));
+    ASSERT_TRUE(whileWorking(pid, [&]() { return !holding("three clip.mp4").isEmpty(); },
+                             "autosave of three clip.mp4"));
     const QStringList autosaves = holding("three clip.mp4");
     ASSERT_EQ(1, autosaves.size());
     const QString autosave = autosaves.first();
     EXPECT_NE(users, autosave);
     EXPECT_EQ(usersBytes, Contents(users));
     ::kill(static_cast<pid_t>(pid), SIGKILL);
-    ASSERT_TRUE(editor->waitForFinished(10000));
+    ASSERT_TRUE(exits(editor));
     EXPECT_EQ(usersBytes, Contents(users));
     EXPECT_EQ(talkBytes, Contents(talk));
 
@@ -290,13 +290,14 @@ TEST_P(AutosavesAcrossRuns, TheUsersFileStaysTheirsAndTheEditorsAutosaveIsRecove
     const QString logs4 = home.path("logs-4");
     editor = startEditor(logs4);
     pid = editor->processId();
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Recover editing session", 30000));
+    ASSERT_TRUE(shows(pid, "Recover editing session"));
     const QString title = beside ? "Zolvex Dorun - Talk *" : "Zolvex Dorun - New Project *";
     pressInWindow(pid, "Recover editing session", {XK_Return},
                   [&]() { return screen.findWindow(pid, title, 0) != XCB_WINDOW_NONE; });
-    EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs4), "three clip.mp4") > 0; }, 30000));
+    EXPECT_TRUE(whileWorking(pid, [&]() { return clipLines(ReadEditorLog(logs4), "three clip.mp4") > 0; },
+                             "clip three clip.mp4"));
     ASSERT_NO_FATAL_FAILURE(quitWithoutSaving(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(exits(editor));
     EXPECT_FALSE(QFile::exists(autosave));
     EXPECT_EQ(usersBytes, Contents(users));
     EXPECT_EQ(talkBytes, Contents(talk));
@@ -306,7 +307,7 @@ TEST_P(AutosavesAcrossRuns, TheUsersFileStaysTheirsAndTheEditorsAutosaveIsRecove
     pid = editor->processId();
     ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pid));
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(exits(editor));
     EXPECT_EQ(usersBytes, Contents(users));
     EXPECT_EQ(talkBytes, Contents(talk));
     // No autosave left anywhere.
@@ -329,7 +330,7 @@ TEST_F(AutosaveProgramTest, TwoEditorsOfOneUserKeepEachItsOwnAutosave)
 
     QProcess* editorA = startWithClip("clip A.mp4", home.path("logs-a"));
     const qint64 pidA = editorA->processId();
-    ASSERT_TRUE(WaitUntil([&]() { return !holding("clip A.mp4").isEmpty(); }, 30000));
+    ASSERT_TRUE(whileWorking(pidA, [&]() { return !holding("clip A.mp4").isEmpty(); }, "autosave of clip A.mp4"));
     const QString autosaveA = holding("clip A.mp4").value(0);
 
     // B starts a new project (no recovery offered) with its clip.
@@ -337,8 +338,8 @@ TEST_F(AutosaveProgramTest, TwoEditorsOfOneUserKeepEachItsOwnAutosave)
     QProcess* editorB = startEditor(logsB, {"input_file", makeClip("clip B.mp4")}, asB);
     const qint64 pidB = editorB->processId();
     ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pidB));
-    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logsB), "clip B.mp4") > 0; }, 30000));
-    ASSERT_TRUE(WaitUntil([&]() { return !holding("clip B.mp4").isEmpty(); }, 30000));
+    ASSERT_TRUE(whileWorking(pidB, [&]() { return clipLines(ReadEditorLog(logsB), "clip B.mp4") > 0; }, "clip B.mp4"));
+    ASSERT_TRUE(whileWorking(pidB, [&]() { return !holding("clip B.mp4").isEmpty(); }, "autosave of clip B.mp4"));
     const QStringList autosavesB = holding("clip B.mp4");
     ASSERT_EQ(1, autosavesB.size());
     const QString autosaveB = autosavesB.first();
@@ -354,15 +355,16 @@ TEST_F(AutosaveProgramTest, TwoEditorsOfOneUserKeepEachItsOwnAutosave)
 
     // A is killed and started again: it offers its own work back.
     ::kill(static_cast<pid_t>(pidA), SIGKILL);
-    ASSERT_TRUE(editorA->waitForFinished(10000));
+    ASSERT_TRUE(exits(editorA));
     EXPECT_TRUE(onlyB());
     const QString logsA2 = home.path("logs-a2");
     editorA = startEditor(logsA2);
     const qint64 pidA2 = editorA->processId();
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pidA2, "Recover editing session", 30000));
+    ASSERT_TRUE(shows(pidA2, "Recover editing session"));
     pressInWindow(pidA2, "Recover editing session", {XK_Return},
                   [&]() { return screen.findWindow(pidA2, "Zolvex Dorun - New Project *", 0) != XCB_WINDOW_NONE; });
-    EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logsA2), "clip A.mp4") > 0; }, 30000));
+    EXPECT_TRUE(whileWorking(pidA2, [&]() { return clipLines(ReadEditorLog(logsA2), "clip A.mp4") > 0; },
+                             "clip A.mp4"));
     EXPECT_EQ(0, clipLines(ReadEditorLog(logsA2), "clip B.mp4"));
 
     // B, still running, keeps its autosave; A's names only A's clip.
@@ -394,9 +396,9 @@ TEST_F(AutosaveProgramTest, AnAutosaveOlderThanItsProjectIsOfferedAtTheNextStart
     ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pidB));
     ASSERT_NO_FATAL_FAILURE(open(pidB, "Talk.zdp2", "Talk"));
     ASSERT_TRUE(addClip("clip B.mp4", logsB, runtimeB));
-    ASSERT_TRUE(WaitUntil([&]() { return !holding("clip B.mp4").isEmpty(); }, 30000));
+    ASSERT_TRUE(whileWorking(pidB, [&]() { return !holding("clip B.mp4").isEmpty(); }, "autosave of clip B.mp4"));
     ::kill(static_cast<pid_t>(pidB), SIGKILL);
-    ASSERT_TRUE(editorB->waitForFinished(10000));
+    ASSERT_TRUE(exits(editorB));
     const QStringList autosavesB = holding("clip B.mp4");
     ASSERT_EQ(1, autosavesB.size());
     const QString autosaveB = autosavesB.first();
@@ -411,11 +413,12 @@ TEST_F(AutosaveProgramTest, AnAutosaveOlderThanItsProjectIsOfferedAtTheNextStart
     const QString logsB2 = home.path("logs-b2");
     editorB = startEditor(logsB2, {}, asB);
     const qint64 pidB2 = editorB->processId();
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pidB2, "Recover editing session", 30000))
+    ASSERT_TRUE(shows(pidB2, "Recover editing session"))
         << "B's autosave is not offered";
     pressInWindow(pidB2, "Recover editing session", {XK_Return},
                   [&]() { return screen.findWindow(pidB2, "Zolvex Dorun - Talk *", 0) != XCB_WINDOW_NONE; });
-    EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logsB2), "clip B.mp4") > 0; }, 30000));
+    EXPECT_TRUE(whileWorking(pidB2, [&]() { return clipLines(ReadEditorLog(logsB2), "clip B.mp4") > 0; },
+                             "clip B.mp4"));
     EXPECT_EQ(0, clipLines(ReadEditorLog(logsB2), "clip A2.mp4"));
     EXPECT_TRUE(Contents(autosaveB).contains(Stored("clip B.mp4")));
     EXPECT_FALSE(Contents(autosaveB).contains(Stored("clip A2.mp4")));
@@ -437,7 +440,7 @@ TEST_F(AutosaveProgramTest, WithoutLocksASecondEditorLeavesTheFirstOnesAutosave)
     const qint64 pid0 = first->processId();
     ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid0));
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid0));
-    ASSERT_TRUE(first->waitForFinished(30000));
+    ASSERT_TRUE(exits(first));
     ASSERT_FALSE(filesNamed("recovery-record.json.lock").isEmpty());
     const QString data = QFileInfo(filesNamed("recovery-record.json.lock").first()).absolutePath();
     ASSERT_TRUE(QDir(data + "/autosave-locks").removeRecursively());
@@ -449,7 +452,8 @@ TEST_F(AutosaveProgramTest, WithoutLocksASecondEditorLeavesTheFirstOnesAutosave)
     // A runs with its clip, autosaved.
     const QString logsA = home.path("logs-a");
     QProcess* editorA = startWithClip("clip A.mp4", logsA);
-    ASSERT_TRUE(WaitUntil([&]() { return !holding("clip A.mp4").isEmpty(); }, 30000));
+    ASSERT_TRUE(whileWorking(editorA->processId(), [&]() { return !holding("clip A.mp4").isEmpty(); },
+                             "autosave of clip A.mp4"));
     const QString autosaveA = holding("clip A.mp4").value(0);
 
     // B offers nothing and autosaves its own clip elsewhere.
@@ -457,16 +461,18 @@ TEST_F(AutosaveProgramTest, WithoutLocksASecondEditorLeavesTheFirstOnesAutosave)
     QProcess* editorB = startEditor(logsB, {"input_file", makeClip("clip B.mp4")}, asB);
     const qint64 pidB = editorB->processId();
     ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pidB));
-    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logsB), "clip B.mp4") > 0; }, 30000));
+    ASSERT_TRUE(whileWorking(pidB, [&]() { return clipLines(ReadEditorLog(logsB), "clip B.mp4") > 0; }, "clip B.mp4"));
     EXPECT_EQ(0, clipLines(ReadEditorLog(logsB), "clip A.mp4"));
-    ASSERT_TRUE(WaitUntil([&]() { return !holding("clip B.mp4").isEmpty(); }, 30000));
+    ASSERT_TRUE(whileWorking(pidB, [&]() { return !holding("clip B.mp4").isEmpty(); }, "autosave of clip B.mp4"));
     const QStringList autosavesB = holding("clip B.mp4");
     ASSERT_EQ(1, autosavesB.size());
     EXPECT_NE(autosaveA, autosavesB.first());
 
     // A's next clip goes to A's autosave alone.
     ASSERT_TRUE(addClip("clip A2.mp4", logsA));
-    ASSERT_TRUE(WaitUntil([&]() { return Contents(autosaveA).contains(Stored("clip A2.mp4")); }, 30000));
+    ASSERT_TRUE(whileWorking(editorA->processId(),
+                             [&]() { return Contents(autosaveA).contains(Stored("clip A2.mp4")); },
+                             "autosave of clip A2.mp4"));
     EXPECT_EQ(QProcess::Running, editorA->state());
     EXPECT_EQ(QProcess::Running, editorB->state());
     EXPECT_EQ(QStringList{autosaveA}, holding("clip A.mp4"));
@@ -513,7 +519,7 @@ TEST_P(UsersFileWithoutTheRecord, IsNeitherOfferedNorWrittenOver)
     ASSERT_TRUE(autosaveTried(logs3, "three clip.mp4"));
     EXPECT_EQ(usersBytes, Contents(users));
     ASSERT_NO_FATAL_FAILURE(quitWithoutSaving(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(exits(editor));
     EXPECT_EQ(usersBytes, Contents(users));
     EXPECT_EQ(talkBytes, Contents(talk));
 }
@@ -531,7 +537,7 @@ TEST_F(AutosaveProgramTest, WithoutTheRecordARunningEditorsAutosaveWaitsForItsNe
 
     QProcess* editorA = startWithClip("clip A.mp4", home.path("logs-a"));
     const qint64 pidA = editorA->processId();
-    ASSERT_TRUE(WaitUntil([&]() { return !holding("clip A.mp4").isEmpty(); }, 30000));
+    ASSERT_TRUE(whileWorking(pidA, [&]() { return !holding("clip A.mp4").isEmpty(); }, "autosave of clip A.mp4"));
     const QString autosaveA = holding("clip A.mp4").value(0);
     EXPECT_EQ("autosave.zdp2", QFileInfo(autosaveA).fileName().toStdString());
     // Stopped, A still runs for B, and writes its autosave no more while B
@@ -543,14 +549,15 @@ TEST_F(AutosaveProgramTest, WithoutTheRecordARunningEditorsAutosaveWaitsForItsNe
     const qint64 pidB = editorB->processId();
     ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pidB));
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pidB));
-    ASSERT_TRUE(editorB->waitForFinished(30000));
+    ASSERT_TRUE(exits(editorB));
     EXPECT_EQ(bytesA, Contents(autosaveA));
 
     ::kill(static_cast<pid_t>(pidA), SIGKILL);
-    ASSERT_TRUE(editorA->waitForFinished(10000));
+    ASSERT_TRUE(exits(editorA));
     const QString logsA2 = home.path("logs-a2");
     ASSERT_NO_FATAL_FAILURE(startAndRecover(logsA2));
-    EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logsA2), "clip A.mp4") > 0; }, 30000));
+    EXPECT_TRUE(whileWorkingFor(logsA2, [&]() { return clipLines(ReadEditorLog(logsA2), "clip A.mp4") > 0; },
+                                "clip A.mp4"));
 }
 
 // Whether the data folder takes the record again at the start after the
@@ -576,25 +583,26 @@ TEST_P(AutosaveWithoutTheRecord, IsRecoveredWithAllItsClips)
     const QString logs = home.path("logs-1");
     QProcess* editor = startWithClip("one clip.mp4", logs);
     const qint64 pid = editor->processId();
-    ASSERT_TRUE(WaitUntil([&]() { return !holding("one clip.mp4").isEmpty(); }, 30000));
+    ASSERT_TRUE(whileWorking(pid, [&]() { return !holding("one clip.mp4").isEmpty(); }, "autosave of one clip.mp4"));
     const QString autosave = holding("one clip.mp4").value(0);
     EXPECT_EQ("autosave.zdp2", QFileInfo(autosave).fileName().toStdString());
     const QStringList clips{"one clip.mp4", "two clip.mp4", "three clip.mp4"};
     for (const QString& clip : clips.mid(1)) {
         ASSERT_TRUE(addClip(clip, logs));
-        ASSERT_TRUE(WaitUntil([&]() { return Contents(autosave).contains(Stored(clip)); }, 30000))
+        ASSERT_TRUE(whileWorking(pid, [&]() { return Contents(autosave).contains(Stored(clip)); },
+                                 "autosave of " + clip))
             << clip.toStdString() << " is not autosaved";
     }
     EXPECT_EQ(QStringList{autosave}, holding("three clip.mp4"));
     ::kill(static_cast<pid_t>(pid), SIGKILL);
-    ASSERT_TRUE(editor->waitForFinished(10000));
+    ASSERT_TRUE(exits(editor));
     if (GetParam() == writableAgain)
         ASSERT_TRUE(QFile::remove(home.path("data/Zolvex")));
 
     const QString logs2 = home.path("logs-2");
     ASSERT_NO_FATAL_FAILURE(startAndRecover(logs2));
     for (const QString& clip : clips) {
-        EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs2), clip) > 0; }, 30000))
+        EXPECT_TRUE(whileWorkingFor(logs2, [&]() { return clipLines(ReadEditorLog(logs2), clip) > 0; }, "clip " + clip))
             << clip.toStdString() << " is not restored";
         EXPECT_TRUE(Contents(autosave).contains(Stored(clip))) << clip.toStdString();
     }
@@ -613,7 +621,7 @@ TEST_F(AutosaveProgramTest, AProjectThatTakesAnAutosavesNameBeforeItIsTakenOverS
     const QString talk = saveAs(first->processId(), "Talk");
     ASSERT_FALSE(talk.isEmpty());
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(first->processId()));
-    ASSERT_TRUE(first->waitForFinished(30000));
+    ASSERT_TRUE(exits(first));
 
     const QString runtimeX = home.path("runtime-x");
     const QString autosave = killedEditorsAutosave(runtimeX, "clip X.mp4");
@@ -624,7 +632,7 @@ TEST_F(AutosaveProgramTest, AProjectThatTakesAnAutosavesNameBeforeItIsTakenOverS
     const QString logs = home.path("logs-b");
     QProcess* editor = startEditor(logs);
     const qint64 pid = editor->processId();
-    ASSERT_TRUE(question.asked());
+    ASSERT_TRUE(question.asked(waiterFor(pid, "read of the lock")));
     ASSERT_TRUE(question.putBack());
     const QByteArray users = Contents(talk);
     ASSERT_TRUE(putAtOnce(autosave, users));
@@ -635,7 +643,7 @@ TEST_F(AutosaveProgramTest, AProjectThatTakesAnAutosavesNameBeforeItIsTakenOverS
     ASSERT_TRUE(autosaveTried(logs, "three clip.mp4"));
     EXPECT_EQ(users, Contents(autosave));
     ASSERT_NO_FATAL_FAILURE(quitWithoutSaving(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(exits(editor));
     EXPECT_EQ(users, Contents(autosave));
     EXPECT_EQ(users, Contents(talk));
 }
@@ -657,19 +665,19 @@ TEST_F(AutosaveProgramTest, TwoStartsAtOnceNeverBothOfferOneAutosave)
     const QString logsA = home.path("logs-a");
     QProcess* editorA = startEditor(logsA, {}, inRuntime(runtimeA));
     const qint64 pidA = editorA->processId();
-    ASSERT_TRUE(question.asked());
+    ASSERT_TRUE(question.asked(waiterFor(pidA, "read of the lock")));
     ASSERT_TRUE(question.putBack());
 
     const QString logsB = home.path("logs-b");
     const qint64 pidB = startEditor(logsB)->processId();
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pidB, "Recover editing session", 30000))
+    ASSERT_TRUE(shows(pidB, "Recover editing session"))
         << "the autosave is not offered";
     question.release();
     ASSERT_NO_FATAL_FAILURE(expectNoRecovery(pidA));
 
     pressInWindow(pidB, "Recover editing session", {XK_Return},
                   [&]() { return screen.findWindow(pidB, "Zolvex Dorun - New Project *", 0) != XCB_WINDOW_NONE; });
-    EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logsB), "clip X.mp4") > 0; }, 30000));
+    EXPECT_TRUE(whileWorking(pidB, [&]() { return clipLines(ReadEditorLog(logsB), "clip X.mp4") > 0; }, "clip X.mp4"));
     ASSERT_TRUE(addClip("clip A.mp4", logsA, runtimeA));
     ASSERT_TRUE(autosaveTried(logsA, "clip A.mp4"));
     EXPECT_TRUE(Contents(autosave).contains(Stored("clip X.mp4")));
@@ -693,16 +701,19 @@ TEST_F(AutosaveProgramTest, AStartKilledAtItsTakeOverLeavesTheAutosaveOffered)
     ASSERT_EQ(0, ::flock(held, LOCK_EX));
 
     QProcess* editor = startEditor(home.path("logs-b"));
-    const bool renamed = WaitUntil([&]() { return Contents(autosave) != written; }, 60000);
+    const ::testing::AssertionResult renamed = whileWorking(editor->processId(),
+                                                            [&]() { return Contents(autosave) != written; },
+                                                            "take-over of the autosave");
     ::kill(static_cast<pid_t>(editor->processId()), SIGKILL);
-    ASSERT_TRUE(editor->waitForFinished(10000));
+    ASSERT_TRUE(exits(editor));
     ::close(held);
     ASSERT_TRUE(renamed) << "the autosave was not taken over";
     ASSERT_TRUE(Contents(autosave).contains(Stored("clip X.mp4")));
 
     const QString logs = home.path("logs-c");
     ASSERT_NO_FATAL_FAILURE(startAndRecover(logs));
-    EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), "clip X.mp4") > 0; }, 30000));
+    EXPECT_TRUE(whileWorkingFor(logs, [&]() { return clipLines(ReadEditorLog(logs), "clip X.mp4") > 0; },
+                                "clip X.mp4"));
 }
 
 } // namespace

@@ -24,7 +24,7 @@ TEST_F(EditorProgramTest, AClipWhosePathAnotherRecordingTookIsAskedAbout)
     const QString project = saveUnderTheProposedName(maker->processId());
     ASSERT_FALSE(project.isEmpty());
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(maker->processId()));
-    ASSERT_TRUE(maker->waitForFinished(30000));
+    ASSERT_TRUE(exits(maker));
     const QString copy = QFileInfo(project).absolutePath() + "/Copy.zdp2";
     ASSERT_TRUE(QFile::copy(project, copy));
 
@@ -50,7 +50,7 @@ TEST_F(EditorProgramTest, AClipWhosePathAnotherRecordingTookIsAskedAbout)
 
     // Browse, the default answer: the clip is taken from where it is now.
     ASSERT_NO_FATAL_FAILURE(open(QFileInfo(project).fileName()));
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Can't open the file", 30000))
+    ASSERT_TRUE(shows(pid, "Can't open the file"))
         << "not asked about the clip";
     EXPECT_FALSE(shown("Can't open files")());
     pressInWindow(pid, "Can't open the file", {XK_Return}, shown("Find missing file"));
@@ -58,7 +58,7 @@ TEST_F(EditorProgramTest, AClipWhosePathAnotherRecordingTookIsAskedAbout)
     // Opened again by the media side, which would fail a file of another
     // length.
     const QString opened = "path: :" + home.path("kept/taken.mp4") + " size: ";
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(whileWorking(pid,
         [&]() {
             for (const QString& line : ReadEditorLog(logs).split('\n'))
                 if (line.contains("Media::Controller: changed") && line.contains(opened)
@@ -66,7 +66,7 @@ TEST_F(EditorProgramTest, AClipWhosePathAnotherRecordingTookIsAskedAbout)
                     return true;
             return false;
         },
-        30000))
+        "file opened by the media side"))
         << ReadEditorLog(logs).toStdString();
     EXPECT_FALSE(shown("Can't open files")());
     const QDateTime written = QFileInfo(project).lastModified();
@@ -75,14 +75,14 @@ TEST_F(EditorProgramTest, AClipWhosePathAnotherRecordingTookIsAskedAbout)
 
     // Skip: the clip is left out, as a missing one is.
     ASSERT_NO_FATAL_FAILURE(open("Copy.zdp2"));
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Can't open the file", 30000));
+    ASSERT_TRUE(shows(pid, "Can't open the file"));
     pressInWindow(pid, "Can't open the file", {XK_Tab, XK_space}, shown("Zolvex Dorun - Copy"));
     EXPECT_FALSE(shown("Can't open files")());
     const QDateTime copied = QFileInfo(copy).lastModified();
     pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
                   [&]() { return QFileInfo(copy).lastModified() != copied; });
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(exits(editor));
 
     const QByteArray found = Contents(project);
     EXPECT_TRUE(found.contains(Stored(home.path("kept/taken.mp4"))));

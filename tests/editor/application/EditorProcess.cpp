@@ -112,6 +112,32 @@ bool WaitUntil(const std::function<bool()>& done, int ms)
     return true;
 }
 
+namespace {
+
+// The editor of the first log in `logDir`; 0 while there is none.
+qint64 LoggingPid(const QString& logDir)
+{
+    const QStringList files = QDir(logDir).entryList({"*.log.INFO.*"}, QDir::Files, QDir::Name);
+    return files.isEmpty() ? 0 : files.first().section('.', -1).toLongLong();
+}
+
+} // namespace
+
+QString LogTail(const QString& logDir, qint64 pid, int lines)
+{
+    QStringList files = QDir(logDir).entryList({"*.log.INFO.*"}, QDir::Files, QDir::Name);
+    for (const QString& name : files)
+        if (pid && name.section('.', -1).toLongLong() == pid)
+            files = QStringList{name};
+    if (files.isEmpty())
+        return "(no log in " + logDir + ")";
+    QFile file(QDir(logDir).filePath(files.first()));
+    if (!file.open(QIODevice::ReadOnly))
+        return "(unreadable: " + file.fileName() + ")";
+    const QStringList all = QString::fromUtf8(file.readAll()).split('\n');
+    return all.mid(qMax(0, all.size() - lines)).join('\n');
+}
+
 int CountLines(const QString& log, const QString& part)
 {
     int n = 0;
@@ -212,6 +238,15 @@ QList<xcb_window_t> Screen::windows(qint64 pid, const QString& title)
             found << w;
     }
     free(tree);
+    return found;
+}
+
+QStringList Screen::titles(qint64 pid)
+{
+    xcb_connection_t* c = x->Connection();
+    QStringList found;
+    for (xcb_window_t w : windows(pid, QString()))
+        found << "\"" + QString::fromUtf8(Property(c, w, x->Atom("_NET_WM_NAME"), x->Atom("UTF8_STRING"))) + "\"";
     return found;
 }
 
@@ -405,14 +440,14 @@ bool Screen::handled(xcb_window_t window, int ms)
 }
 
 ::testing::AssertionResult Screen::typeAndEnter(qint64 pid, const QString& title, const QString& text,
-                                                const std::function<bool()>& done, int ms)
+                                                const std::function<bool()>& done, const Waiter& wait)
 {
     QString shown;
     const auto area = [&](xcb_window_t w) {
         const QRect r = geometry(w);
         return r.width() * r.height();
     };
-    const bool effect = WaitUntil(
+    const ::testing::AssertionResult effect = wait(
         [&]() {
             if (done())
                 return true;
@@ -445,11 +480,119 @@ bool Screen::handled(xcb_window_t window, int ms)
             // stays: never into the window under one slow to close.
             handled(dialog);
             return WaitUntil(done, 3000);
-        },
-        ms);
+        });
     if (effect)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "no effect of typing \"" << text.toStdString() << "\" in \""
                                          << title.toStdString() << "\"; its field showed \"" << shown.toStdString()
-                                         << "\"";
+                                         << "\": " << effect.message();
+}
+
+namespace {
+
+// How far a process has got: whether it has ended (its parent has taken
+// its exit), its state, and the CPU time its threads and the tasks it forked
+// (the leak checker's tracer at its exit, a symbolizer) have used, in clock
+// ticks. A killed process whose threads are still being torn down shows
+// its main thread as a zombie: that is not its end yet.
+struct ProcessRun
+{
+    bool ended = true;
+    char state = '?';
+    qint64 ticks = 0;
+};
+
+ProcessRun RunOf(qint64 pid, bool withChildren = true)
+{
+    ProcessRun run;
+    QFile file(QString("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return run;
+    // "pid (name) state ppid ...": the name may hold spaces and brackets.
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 15 || fields[0].isEmpty())
+        return run;
+    run.ended = false;
+    run.state = fields[0].at(0);
+    // Its own, and that of the children it has taken the exit of.
+    run.ticks = fields[11].toLongLong() + fields[12].toLongLong() + fields[13].toLongLong() + fields[14].toLongLong();
+    const QDir tasks(QString("/proc/%1/task").arg(pid));
+    if (withChildren)
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(QString("/proc/%1/task/%2/children").arg(pid).arg(task));
+            if (children.open(QIODevice::ReadOnly))
+                for (const QByteArray& child : children.readAll().split(' '))
+                    if (child.trimmed().toLongLong() > 0)
+                        run.ticks += RunOf(child.trimmed().toLongLong(), false).ticks;
+        }
+    return run;
+}
+
+// Started with the process; each case runs in a process of its own.
+const QElapsedTimer kSinceStart = []() {
+    QElapsedTimer clock;
+    clock.start();
+    return clock;
+}();
+
+qint64 LogBytes(const QString& logDir)
+{
+    qint64 bytes = 0;
+    for (const QFileInfo& file : QDir(logDir).entryInfoList({"*.log.INFO.*"}, QDir::Files))
+        bytes += file.size();
+    return bytes;
+}
+
+} // namespace
+
+::testing::AssertionResult WaitWhileWorking(Screen& screen, qint64 pid, const QString& logDir,
+                                            const std::function<bool()>& done, const QString& what, int stillMs)
+{
+    const qint64 allMs = qMax<qint64>(300000, 540000 - kSinceStart.elapsed());
+    // CPU time that counts as work: more than an idle editor's timers take
+    // while it stands still.
+    const qint64 busyTicks = ::sysconf(_SC_CLK_TCK) / 2;
+    QElapsedTimer all;
+    QElapsedTimer still;
+    all.start();
+    still.start();
+    qint64 bytes = -1;
+    qint64 ticks = 0;
+    QList<xcb_window_t> shown;
+    QString why;
+    while (!done()) {
+        if (!pid)
+            pid = LoggingPid(logDir);
+        const ProcessRun run = pid ? RunOf(pid) : ProcessRun{false, '?', 0};
+        if (run.ended) {
+            // What it did before it ended may be what was waited for.
+            if (WaitUntil(done, 5000))
+                return ::testing::AssertionSuccess();
+            why = "the editor has exited";
+            break;
+        }
+        const qint64 nowBytes = LogBytes(logDir);
+        const QList<xcb_window_t> nowShown = pid ? screen.windows(pid, QString()) : QList<xcb_window_t>();
+        if (nowBytes != bytes || nowShown != shown || run.ticks - ticks >= busyTicks) {
+            bytes = nowBytes;
+            shown = nowShown;
+            ticks = run.ticks;
+            still.restart();
+        }
+        if (still.elapsed() > stillMs) {
+            why = QString("the editor has stood still for %1 s (state %2)").arg(still.elapsed() / 1000).arg(run.state);
+            break;
+        }
+        if (all.elapsed() > allMs) {
+            why = QString("the editor has been at work for %1 s without getting there").arg(all.elapsed() / 1000);
+            break;
+        }
+        QThread::msleep(50);
+    }
+    if (why.isEmpty())
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no " << what.toStdString() << ": " << why.toStdString()
+                                         << "\nits windows: " << screen.titles(pid).join(", ").toStdString()
+                                         << "\nthe end of its log:\n" << LogTail(logDir, pid).toStdString();
 }

@@ -66,6 +66,13 @@ QString ReadEditorLog(const QString& logDir, qint64* pid = nullptr);
 // Polls until `done` holds or the deadline passes.
 bool WaitUntil(const std::function<bool()>& done, int ms);
 
+// The last `lines` lines of the log of the editor `pid` in `logDir` (of
+// the first editor there when `pid` is 0).
+QString LogTail(const QString& logDir, qint64 pid, int lines = 60);
+
+// Waits for what a wait of a program test expects of the editor.
+using Waiter = std::function<::testing::AssertionResult(const std::function<bool()>& done)>;
+
 // Lines of `log` that contain `part`.
 int CountLines(const QString& log, const QString& part);
 // The parts appear in this order, each on a later line than the one before.
@@ -95,6 +102,8 @@ public:
     xcb_window_t findWindow(qint64 pid, const QString& title, int ms = 20000);
     // All of them now, the bottom of the stack first.
     QList<xcb_window_t> windows(qint64 pid, const QString& title);
+    // The titles of the process's mapped top-level windows.
+    QStringList titles(qint64 pid);
     QRect geometry(xcb_window_t window);
     // Raises the window, clicks its left margin and waits
     // until it has the keyboard focus.
@@ -112,15 +121,29 @@ public:
     bool handled(xcb_window_t window, int ms = 20000);
     // Types `text` into the file name field of the process's dialog titled
     // `title`, replacing what it holds, and presses Return once the field
-    // shows it; again until `done` holds. A busy machine loses keys: the
-    // focus not yet in the field, or a name cut short that the dialog
-    // answers with a question of its own under the same title (answered
-    // with Escape before the name is typed again).
+    // shows it; again, for as long as `wait` waits, until `done` holds. A
+    // busy machine loses keys: the focus not yet in the field, or a name cut
+    // short that the dialog answers with a question of its own under the
+    // same title (answered with Escape before the name is typed again).
     ::testing::AssertionResult typeAndEnter(qint64 pid, const QString& title, const QString& text,
-                                            const std::function<bool()>& done, int ms = 60000);
+                                            const std::function<bool()>& done, const Waiter& wait);
 
 private:
     std::unique_ptr<XClient> x;
     // An unmapped window of this client: owner and receiver of clipboard text.
     xcb_window_t own = XCB_WINDOW_NONE;
 };
+
+// Waits for `done` while the editor `pid`, which logs into `logDir`, is at
+// work on it. A loaded machine may take long over a start, a load, a save or
+// an export, so no fixed time fails the wait: only an editor that has
+// exited, or that has stood still for `stillMs` (its log not growing, its
+// windows unchanged, hardly any CPU time used: hung, stopped, or waiting for
+// something that does not come), or one still at work when the case's time
+// is nearly up (spinning): at least five minutes, and a minute before the
+// ten a case has (tests/editor/application/CMakeLists.txt). The failure
+// says which of them, with the editor's windows and the end of its log. A
+// `pid` of 0: the first editor that logs into `logDir`, once it has.
+::testing::AssertionResult WaitWhileWorking(Screen& screen, qint64 pid, const QString& logDir,
+                                            const std::function<bool()>& done, const QString& what,
+                                            int stillMs = 60000);

@@ -16,6 +16,7 @@
 #include <X11/keysym.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -71,7 +72,50 @@ protected:
         p->setProcessChannelMode(QProcess::ForwardedChannels);
         p->start(home.editor(), arguments);
         EXPECT_TRUE(p->waitForStarted(10000));
+        logDirs[p->processId()] = logDir;
         return p;
+    }
+
+    // An editor started otherwise (by the recorder's library): the one that
+    // logs into `logDir`.
+    void watch(qint64 pid, const QString& logDir) { logDirs[pid] = logDir; }
+
+    // Waits for `done` while the editor `pid` is at work on it; fails only
+    // when it has exited or stood still (WaitWhileWorking), telling what was
+    // waited for and showing the end of the editor's log.
+    ::testing::AssertionResult whileWorking(qint64 pid, const std::function<bool()>& done, const QString& what)
+    {
+        return WaitWhileWorking(screen, pid, logDirs[pid], done, what);
+    }
+
+    // The same, for `done` of the editor that logs into `logDir`, started by
+    // the recorder's library: its pid is in its log's name once it logs.
+    ::testing::AssertionResult whileWorkingFor(const QString& logDir, const std::function<bool()>& done,
+                                               const QString& what)
+    {
+        return WaitWhileWorking(screen, 0, logDir, done, what);
+    }
+
+    // Until the process shows a window whose title contains `title`.
+    ::testing::AssertionResult shows(qint64 pid, const QString& title)
+    {
+        return whileWorking(
+            pid, [&]() { return screen.findWindow(pid, title, 0) != XCB_WINDOW_NONE; },
+            "window \"" + title + "\"");
+    }
+
+    // Until the editor has exited, as it does after a quit or a kill.
+    ::testing::AssertionResult exits(QProcess* editor)
+    {
+        return whileWorking(
+            editor->processId(),
+            [&]() { return editor->state() == QProcess::NotRunning || editor->waitForFinished(0); }, "exit");
+    }
+
+    // The wait of the keys typed into the editor `pid`'s dialogs.
+    Waiter waiterFor(qint64 pid, const QString& what)
+    {
+        return [this, pid, what](const std::function<bool()>& done) { return whileWorking(pid, done, what); };
     }
 
     // Focuses the process's window titled `title` and presses `keysyms` in
@@ -83,7 +127,8 @@ protected:
     void pressInWindow(qint64 pid, const QString& title, const QList<uint32_t>& keysyms,
                        const std::function<bool()>& done)
     {
-        const bool effect = WaitUntil(
+        ASSERT_TRUE(whileWorking(
+            pid,
             [&]() {
                 const xcb_window_t window = screen.findWindow(pid, title, 2000);
                 if (window != XCB_WINDOW_NONE) {
@@ -95,15 +140,16 @@ protected:
                     screen.handled(window);
                 return WaitUntil(done, 3000);
             },
-            60000);
-        ASSERT_TRUE(effect) << "no effect of the keys in \"" << title.toStdString() << "\"";
+            "effect of the keys in \"" + title + "\""));
     }
 
     // Walks the main window's menus, one group of keys after another, again
     // until `done` holds (a menu does not survive the focusing click).
-    bool chooseFromMenu(qint64 pid, const QList<QList<uint32_t>>& steps, const std::function<bool()>& done)
+    ::testing::AssertionResult chooseFromMenu(qint64 pid, const QList<QList<uint32_t>>& steps,
+                                              const std::function<bool()>& done)
     {
-        return WaitUntil(
+        return whileWorking(
+            pid,
             [&]() {
                 const xcb_window_t window = screen.findWindow(pid, "Zolvex Dorun", 2000);
                 if (window != XCB_WINDOW_NONE) {
@@ -117,14 +163,14 @@ protected:
                 }
                 return WaitUntil(done, 5000);
             },
-            60000);
+            "effect of the menu keys");
     }
 
     // Ctrl+Q in the editor's window, the way a user quits; done once the
     // window has gone.
     void quitThroughTheKeyboard(qint64 pid)
     {
-        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Zolvex Dorun"));
+        ASSERT_TRUE(shows(pid, "Zolvex Dorun"));
         pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_q},
                       [&]() { return screen.findWindow(pid, "Zolvex Dorun", 0) == XCB_WINDOW_NONE; });
     }
@@ -133,7 +179,7 @@ protected:
     // Escape, which still makes a new project.
     void closeNewProjectDialog(qint64 pid)
     {
-        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 30000));
+        ASSERT_TRUE(shows(pid, "New project"));
         pressInWindow(pid, "New project", {XK_Escape},
                       [&]() { return screen.findWindow(pid, "New project", 0) == XCB_WINDOW_NONE; });
     }
@@ -168,7 +214,7 @@ protected:
     // shows it; again until `done` holds.
     void typeInWindow(qint64 pid, const QString& title, const QString& text, const std::function<bool()>& done)
     {
-        ASSERT_TRUE(screen.typeAndEnter(pid, title, text, done));
+        ASSERT_TRUE(screen.typeAndEnter(pid, title, text, done, waiterFor(pid, "name typed")));
     }
 
     // An editor started with a new clip (2 s unless told) on its command
@@ -181,7 +227,7 @@ protected:
         QProcess* editor = startEditor(logs, {"input_file", clip}, adjust);
         const qint64 pid = editor->processId();
         closeNewProjectDialog(pid);
-        EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), name) > 0; }, 30000));
+        EXPECT_TRUE(whileWorking(pid, [&]() { return clipLines(ReadEditorLog(logs), name) > 0; }, "clip " + name));
         return editor;
     }
 
@@ -214,4 +260,6 @@ protected:
     EditorHome home;
     Screen screen;
     std::vector<std::unique_ptr<QProcess>> processes;
+    // Where each editor logs.
+    std::map<qint64, QString> logDirs;
 };

@@ -38,9 +38,9 @@ TEST_F(EditorProgramTest, StartsInOrderAndQuitsOnTheQuitCommand)
     QProcess* editor = startEditor(logs);
     // A start without an autosave makes a new project, asking for its format.
     ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(editor->processId()));
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(editor->processId(), "Zolvex Dorun - New Project"));
+    ASSERT_TRUE(shows(editor->processId(), "Zolvex Dorun - New Project"));
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(editor->processId()));
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(exits(editor));
     EXPECT_EQ(QProcess::NormalExit, editor->exitStatus());
     EXPECT_EQ(0, editor->exitCode());
 
@@ -72,22 +72,27 @@ TEST_F(EditorProgramTest, FilesFromTheRecordersLibraryArriveAfterTheFirstProject
     std::string error;
     ASSERT_TRUE(link.AddFile(first.toStdString(), &error));
     qint64 pid = 0;
-    ASSERT_TRUE(WaitUntil([&]() { return ReadEditorLog(logs, &pid).contains("StoryProvider: created"); }, 30000))
-        << ReadEditorLog(logs).toStdString();
+    ASSERT_TRUE(whileWorkingFor(logs, [&]() { return ReadEditorLog(logs, &pid).contains("StoryProvider: created"); },
+                                "start through the link"));
+    watch(pid, logs);
     // The file waits for the first project, whose dialog the user closes.
     ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
-    ASSERT_TRUE(WaitUntil([&]() { return CountLines(ReadEditorLog(logs), "File handed over: ") == 1; }, 30000))
+    ASSERT_TRUE(whileWorking(pid, [&]() { return CountLines(ReadEditorLog(logs), "File handed over: ") == 1; },
+                             "first file handed over"))
         << ReadEditorLog(logs).toStdString();
     // It becomes a clip on the storyboard: a part of the story, opened.
-    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), "recording one.mp4") > 0; }, 30000))
+    ASSERT_TRUE(whileWorking(pid, [&]() { return clipLines(ReadEditorLog(logs), "recording one.mp4") > 0; },
+                             "clip recording one.mp4"))
         << ReadEditorLog(logs).toStdString();
 
     ASSERT_TRUE(link.AddFile(second.toStdString(), &error));
-    ASSERT_TRUE(WaitUntil([&]() { return CountLines(ReadEditorLog(logs), "File handed over: ") == 2; }, 30000));
-    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), "recording two.mp4") > 0; }, 30000));
+    ASSERT_TRUE(whileWorking(pid, [&]() { return CountLines(ReadEditorLog(logs), "File handed over: ") == 2; },
+                             "second file handed over"));
+    ASSERT_TRUE(whileWorking(pid, [&]() { return clipLines(ReadEditorLog(logs), "recording two.mp4") > 0; },
+                             "clip recording two.mp4"));
 
     ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
-    ASSERT_TRUE(WaitUntil([&]() { return !link.IsDorunExist(); }, 30000));
+    ASSERT_TRUE(whileWorking(pid, [&]() { return !link.IsDorunExist(); }, "exit"));
 
     const QString log = ReadEditorLog(logs);
     // The command-line file waits for the first project: prepare, ready.
@@ -110,9 +115,10 @@ TEST_F(EditorProgramTest, AClipAtAnAddressCannotBeOpenedAndIsNotFetched)
     QProcess* editor = startEditor(logs, {"input_file", url});
     const qint64 pid = editor->processId();
     ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
-    ASSERT_TRUE(WaitUntil([&]() { return CountLines(ReadEditorLog(logs), "File handed over: " + url) == 1; }, 30000))
+    ASSERT_TRUE(whileWorking(pid, [&]() { return CountLines(ReadEditorLog(logs), "File handed over: " + url) == 1; },
+                             "the address handed over"))
         << ReadEditorLog(logs).toStdString();
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Can't open files", 30000)) << ReadEditorLog(logs).toStdString();
+    ASSERT_TRUE(shows(pid, "Can't open files")) << ReadEditorLog(logs).toStdString();
     EXPECT_EQ(1, CountLines(ReadEditorLog(logs), "File not opened: "));
     EXPECT_EQ(0, server.connections());
     // The user acknowledges; the clip leaves the project.
@@ -120,7 +126,7 @@ TEST_F(EditorProgramTest, AClipAtAnAddressCannotBeOpenedAndIsNotFetched)
     ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Can't open files", {XK_Escape}, closed));
     EXPECT_EQ(0, clipLines(ReadEditorLog(logs), "x.mp4"));
     ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(exits(editor));
     EXPECT_EQ(0, editor->exitCode());
     EXPECT_EQ(0, server.connections());
 }
@@ -138,27 +144,29 @@ TEST_F(EditorProgramTest, ASecondEditorHandsItsFileToTheFirstAndExitsWithOne)
     const QString firstLogs = home.path("logs-first");
     QProcess* first = startEditor(firstLogs);
     ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(first->processId()));
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(first->processId(), "Zolvex Dorun"));
+    ASSERT_TRUE(shows(first->processId(), "Zolvex Dorun"));
 
     const QString file = makeClip("handed.mp4");
     QProcess* second = startEditor(home.path("logs-second"), {"input_file", file});
     // After its wait the second editor asks; the user switches to the first.
-    const xcb_window_t alert = screen.findWindow(second->processId(), "Attention", 30000);
-    ASSERT_NE(XCB_WINDOW_NONE, alert);
+    ASSERT_TRUE(shows(second->processId(), "Attention"));
     ASSERT_NO_FATAL_FAILURE(pressInWindow(second->processId(), "Attention", {XK_Escape}, [&]() {
         return second->state() == QProcess::NotRunning || second->waitForFinished(0);
     }));
     EXPECT_EQ(QProcess::NormalExit, second->exitStatus());
     EXPECT_EQ(1, second->exitCode());
 
-    ASSERT_TRUE(WaitUntil([&]() { return CountLines(ReadEditorLog(firstLogs), "File handed over: " + file) == 1; },
-                          30000));
+    ASSERT_TRUE(whileWorking(first->processId(),
+                             [&]() { return CountLines(ReadEditorLog(firstLogs), "File handed over: " + file) == 1; },
+                             "file handed over"));
     EXPECT_EQ(QProcess::Running, first->state());
     EXPECT_EQ(QProcess::Running, recorder->state());
 
-    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(firstLogs), "handed.mp4") > 0; }, 30000));
+    ASSERT_TRUE(whileWorking(first->processId(),
+                             [&]() { return clipLines(ReadEditorLog(firstLogs), "handed.mp4") > 0; },
+                             "clip handed.mp4"));
     ASSERT_NO_FATAL_FAILURE(saveAndQuit(first->processId()));
-    ASSERT_TRUE(first->waitForFinished(30000));
+    ASSERT_TRUE(exits(first));
     EXPECT_EQ(0, first->exitCode());
     EXPECT_EQ(QProcess::Running, recorder->state());
 }
@@ -170,12 +178,13 @@ TEST_F(EditorProgramTest, ASavedProjectReopensFromTheRecentProjectsMenu)
     QProcess* editor = startEditor(firstLogs, {"input_file", clip});
     const qint64 pid = editor->processId();
     ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
-    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(firstLogs), "saved clip.mp4") > 0; }, 30000))
+    ASSERT_TRUE(whileWorking(pid, [&]() { return clipLines(ReadEditorLog(firstLogs), "saved clip.mp4") > 0; },
+                             "clip saved clip.mp4"))
         << ReadEditorLog(firstLogs).toStdString();
 
     ASSERT_FALSE(saveUnderTheProposedName(pid).isEmpty());
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(exits(editor));
     EXPECT_EQ(0, editor->exitCode());
     EXPECT_TRUE(filesNamed("*autosave*").isEmpty());
 
@@ -186,7 +195,7 @@ TEST_F(EditorProgramTest, ASavedProjectReopensFromTheRecentProjectsMenu)
     ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(second));
     EXPECT_EQ(0, clipLines(ReadEditorLog(secondLogs), "saved clip.mp4"));
     // File, Recent Projects, its first entry.
-    const bool reopened = chooseFromMenu(second, {{XK_Alt_L, XK_f}, {XK_r}, {XK_Return}}, [&]() {
+    const ::testing::AssertionResult reopened = chooseFromMenu(second, {{XK_Alt_L, XK_f}, {XK_r}, {XK_Return}}, [&]() {
         return clipLines(ReadEditorLog(secondLogs), "saved clip.mp4") > 0;
     });
     ASSERT_TRUE(reopened) << ReadEditorLog(secondLogs).toStdString();
@@ -195,7 +204,7 @@ TEST_F(EditorProgramTest, ASavedProjectReopensFromTheRecentProjectsMenu)
     EXPECT_TRUE(log.contains("name: :saved clip.mp4 duration: 2000 ")) << log.toStdString();
     EXPECT_EQ(0, CountLines(log, "Can't load project file"));
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(second));
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(exits(editor));
     EXPECT_EQ(0, editor->exitCode());
 }
 
@@ -220,22 +229,24 @@ TEST_F(EditorProgramTest, AnEditorKilledAfterAnEditOffersItsAutosaveOnTheNextSta
                           [&]() { return QFile::exists(autosave); });
         } else {
             // The edit reaches the autosave within seconds.
-            ASSERT_TRUE(WaitUntil([&]() { return !filesNamed("autosave.zdp2").isEmpty(); }, 30000));
+            ASSERT_TRUE(whileWorking(editor->processId(), [&]() { return !filesNamed("autosave.zdp2").isEmpty(); },
+                                     "autosave"));
             autosave = filesNamed("autosave.zdp2").first();
         }
         ::kill(static_cast<pid_t>(editor->processId()), SIGKILL);
-        ASSERT_TRUE(editor->waitForFinished(10000));
+        ASSERT_TRUE(exits(editor));
 
         const QString secondLogs = home.path("logs-restarted-" + tag);
         editor = startEditor(secondLogs);
         const qint64 pid = editor->processId();
-        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Recover editing session", 30000));
+        ASSERT_TRUE(shows(pid, "Recover editing session"));
         EXPECT_EQ(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 0));
         // Yes is the default answer; the restored work is not saved yet.
         pressInWindow(pid, "Recover editing session", {XK_Return},
                       [&]() { return screen.findWindow(pid, "Zolvex Dorun - New Project *", 0) != XCB_WINDOW_NONE; });
         if (!savedFirst)
-            EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(secondLogs), clip) > 0; }, 30000));
+            EXPECT_TRUE(whileWorking(pid, [&]() { return clipLines(ReadEditorLog(secondLogs), clip) > 0; },
+                                     "clip " + clip));
         EXPECT_EQ(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 0));
         EXPECT_TRUE(QFile::exists(autosave));
 
@@ -246,9 +257,9 @@ TEST_F(EditorProgramTest, AnEditorKilledAfterAnEditOffersItsAutosaveOnTheNextSta
             project = saveUnderTheProposedName(pid);
             EXPECT_TRUE(Contents(project).contains(Stored(clip)));
         }
-        EXPECT_TRUE(WaitUntil([&]() { return !QFile::exists(autosave); }, 10000));
+        EXPECT_TRUE(whileWorking(pid, [&]() { return !QFile::exists(autosave); }, "removal of the autosave"));
         ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
-        ASSERT_TRUE(editor->waitForFinished(30000));
+        ASSERT_TRUE(exits(editor));
         EXPECT_TRUE(filesNamed("*autosave*").isEmpty());
         // Out of the way of the next case's proposed name.
         ASSERT_TRUE(QFile::rename(project, QFileInfo(project).absolutePath() + "/" + tag + ".zdp2"));
@@ -280,13 +291,13 @@ TEST_F(EditorProgramTest, EveryFileThatCannotBeOpenedIsReported)
             std::string error;
             ASSERT_TRUE(link.AddFile(path.toStdString(), &error)) << error;
         }
-        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Can't open files", 30000)) << path.toStdString();
+        ASSERT_TRUE(shows(pid, "Can't open files")) << path.toStdString();
         const auto closed = [&]() { return screen.findWindow(pid, "Can't open files", 0) == XCB_WINDOW_NONE; };
         ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Can't open files", {XK_Escape}, closed));
     }
     EXPECT_EQ(3, CountLines(ReadEditorLog(logs), "File not opened: "));
     ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
-    ASSERT_TRUE(processes.back()->waitForFinished(30000));
+    ASSERT_TRUE(exits(processes.back().get()));
 }
 
 // The recorder's Edit starts the editor with the recording; in the
@@ -299,7 +310,7 @@ TEST_F(EditorProgramTest, ARecordingHandedOverGoesIntoTheRecentProjectOpenedInst
     const QString project = saveUnderTheProposedName(first);
     ASSERT_FALSE(project.isEmpty());
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(first));
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(exits(editor));
 
     const QString logs = home.path("logs-handed");
     QDir().mkpath(logs);
@@ -309,8 +320,10 @@ TEST_F(EditorProgramTest, ARecordingHandedOverGoesIntoTheRecentProjectOpenedInst
     std::string error;
     ASSERT_TRUE(link.AddFile(recording.toStdString(), &error));
     qint64 pid = 0;
-    ASSERT_TRUE(WaitUntil([&]() { return ReadEditorLog(logs, &pid).contains("StoryProvider: created"); }, 30000));
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "New project", 30000));
+    ASSERT_TRUE(whileWorkingFor(logs, [&]() { return ReadEditorLog(logs, &pid).contains("StoryProvider: created"); },
+                                "start through the link"));
+    watch(pid, logs);
+    ASSERT_TRUE(shows(pid, "New project"));
     EXPECT_FALSE(Zolvex::App::Handoff::TakeReceipt(recording)) << "no project holds the recording yet";
 
     // "Open recent project", the third button of the dialog's tab order.
@@ -318,17 +331,19 @@ TEST_F(EditorProgramTest, ARecordingHandedOverGoesIntoTheRecentProjectOpenedInst
                   [&]() { return screen.findWindow(pid, "Open Project", 0) != XCB_WINDOW_NONE; });
     typeInWindow(pid, "Open Project", QFileInfo(project).fileName(),
                  [&]() { return clipLines(ReadEditorLog(logs), "kept clip.mp4") > 0; });
-    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), "handed recording.mp4") > 0; }, 30000))
+    ASSERT_TRUE(whileWorking(pid, [&]() { return clipLines(ReadEditorLog(logs), "handed recording.mp4") > 0; },
+                             "clip handed recording.mp4"))
         << ReadEditorLog(logs).toStdString();
-    ASSERT_TRUE(WaitUntil([&]() { return Zolvex::App::Handoff::TakeReceipt(recording); }, 10000));
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Zolvex Dorun - " + QFileInfo(project).baseName()));
+    ASSERT_TRUE(whileWorking(pid, [&]() { return Zolvex::App::Handoff::TakeReceipt(recording); },
+                             "receipt of the recording"));
+    ASSERT_TRUE(shows(pid, "Zolvex Dorun - " + QFileInfo(project).baseName()));
 
     // Saved, the project holds both clips.
     const QDateTime written = QFileInfo(project).lastModified();
     pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
                   [&]() { return QFileInfo(project).lastModified() != written; });
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
-    ASSERT_TRUE(WaitUntil([&]() { return !link.IsDorunExist(); }, 30000));
+    ASSERT_TRUE(whileWorking(pid, [&]() { return !link.IsDorunExist(); }, "exit"));
     const QByteArray stored = Contents(project);
     EXPECT_TRUE(stored.contains(Stored("kept clip.mp4")));
     EXPECT_TRUE(stored.contains(Stored("handed recording.mp4")));
@@ -344,7 +359,7 @@ TEST_F(EditorProgramTest, UndoAfterOpeningAnotherProjectLeavesBothFilesAsTheyWer
         const QString saved = saveUnderTheProposedName(pid);
         ASSERT_FALSE(saved.isEmpty());
         ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
-        ASSERT_TRUE(editor->waitForFinished(30000));
+        ASSERT_TRUE(exits(editor));
         projects = QFileInfo(saved).absolutePath();
         ASSERT_TRUE(QFile::rename(saved, projects + "/" + name + ".zdp2"));
     }
@@ -361,14 +376,14 @@ TEST_F(EditorProgramTest, UndoAfterOpeningAnotherProjectLeavesBothFilesAsTheyWer
                       [&]() { return screen.findWindow(pid, "Open Project", 0) != XCB_WINDOW_NONE; });
         typeInWindow(pid, "Open Project", name + ".zdp2",
                      [&]() { return clipLines(ReadEditorLog(logs), name + " clip.mp4") > 0; });
-        ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Zolvex Dorun - " + name));
+        ASSERT_TRUE(shows(pid, "Zolvex Dorun - " + name));
     }
     pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_z}, []() { return true; });
     const QDateTime written = QFileInfo(beta).lastModified();
     pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
                   [&]() { return QFileInfo(beta).lastModified() != written; });
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(exits(editor));
 
     // beta.zdp2 still holds beta's story, and alpha's clip is in it nowhere.
     const QByteArray stored = Contents(beta);
@@ -392,14 +407,14 @@ TEST_F(EditorProgramTest, NoStaleRecoveryAfterASaveAndAKill)
     pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
                   [&]() { return QFileInfo(project).lastModified() != written; });
     // The file is in place a moment before the save has ended.
-    EXPECT_TRUE(WaitUntil([&]() { return !QFile::exists(autosave); }, 10000));
+    EXPECT_TRUE(whileWorking(pid, [&]() { return !QFile::exists(autosave); }, "removal of the autosave"));
     ::kill(static_cast<pid_t>(pid), SIGKILL);
-    ASSERT_TRUE(editor->waitForFinished(10000));
+    ASSERT_TRUE(exits(editor));
 
     // Everything is in the project file: the next start makes a new project.
     editor = startEditor(home.path("logs-after-kill"));
     const qint64 next = editor->processId();
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(next, "New project", 30000));
+    ASSERT_TRUE(shows(next, "New project"));
     EXPECT_EQ(XCB_WINDOW_NONE, screen.findWindow(next, "Recover editing session", 0));
     EXPECT_TRUE(Contents(project).contains(Stored("kept clip.mp4")));
 }
@@ -465,7 +480,7 @@ TEST_F(EditorProgramTest, ProjectsNamedLikeAutosavesOpenAsProjectsAndStay)
         ASSERT_TRUE(chooseFromMenu(pid, {{XK_Alt_L, XK_f}, {XK_o}}, dontSaveUntil(shown("Open Project"))));
         const QString title = "Zolvex Dorun - " + o.name;
         typeInWindow(pid, "Open Project", o.typed, [&]() { return !shown("Open Project")(); });
-        EXPECT_TRUE(WaitUntil(dontSaveUntil(shown(title)), 30000)) << title.toStdString();
+        EXPECT_TRUE(whileWorking(pid, dontSaveUntil(shown(title)), title)) << title.toStdString();
         // Opened as it is stored: nothing to save.
         EXPECT_FALSE(shown(title + " *")()) << title.toStdString();
     }
@@ -474,7 +489,7 @@ TEST_F(EditorProgramTest, ProjectsNamedLikeAutosavesOpenAsProjectsAndStay)
     ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
     pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_q},
                   dontSaveUntil([&]() { return !shown("Zolvex Dorun")(); }));
-    ASSERT_TRUE(processes.back()->waitForFinished(30000));
+    ASSERT_TRUE(exits(processes.back().get()));
 
     for (const Opened& o : opened) {
         SCOPED_TRACE(o.typed.toStdString());
@@ -500,7 +515,7 @@ TEST_F(EditorProgramTest, ANameTypedAgainAfterLostKeysOpensTheProject)
     pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_f},
                   [&]() { return screen.findWindow(pid, "Open Project", 0) != XCB_WINDOW_NONE; });
     // "../" lost: no such file, says a box titled like the dialog.
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(whileWorking(pid,
         [&]() {
             const xcb_window_t dialog = screen.findWindow(pid, "Open Project", 2000);
             if (dialog != XCB_WINDOW_NONE) {
@@ -513,10 +528,10 @@ TEST_F(EditorProgramTest, ANameTypedAgainAfterLostKeysOpensTheProject)
             }
             return WaitUntil([&]() { return screen.windows(pid, "Open Project").size() == 2; }, 3000);
         },
-        60000));
+        "question about the name that lost keys"));
     typeInWindow(pid, "Open Project", "../Lectures/talk.zdp2",
                  [&]() { return screen.findWindow(pid, "Open Project", 0) == XCB_WINDOW_NONE; });
-    EXPECT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Zolvex Dorun - talk", 30000));
+    EXPECT_TRUE(shows(pid, "Zolvex Dorun - talk"));
 }
 
 TEST_F(EditorProgramTest, ASaveThatFailsSaysWhyAndAnAutosaveNameIsRefused)
@@ -524,7 +539,7 @@ TEST_F(EditorProgramTest, ASaveThatFailsSaysWhyAndAnAutosaveNameIsRefused)
     const QString logs = home.path("logs-failing");
     const qint64 pid = startWithClip("unsaved clip.mp4", logs)->processId();
     // The never-saved project's autosave shows where the projects folder is.
-    ASSERT_TRUE(WaitUntil([&]() { return !filesNamed("autosave.zdp2").isEmpty(); }, 30000));
+    ASSERT_TRUE(whileWorking(pid, [&]() { return !filesNamed("autosave.zdp2").isEmpty(); }, "autosave"));
     const QString projects = QFileInfo(filesNamed("autosave.zdp2").first()).absolutePath();
     const QByteArray autosaved = Contents(projects + "/autosave.zdp2");
 
@@ -544,14 +559,15 @@ TEST_F(EditorProgramTest, ASaveThatFailsSaysWhyAndAnAutosaveNameIsRefused)
     }
     typeInWindow(pid, "Save Project", "blocker/movie",
                  [&]() { return screen.findWindow(pid, "Can't save project file", 0) != XCB_WINDOW_NONE; });
-    ASSERT_TRUE(WaitUntil([&]() { return ReadEditorLog(logs).contains("Project not saved to "); }, 10000));
+    ASSERT_TRUE(whileWorking(pid, [&]() { return ReadEditorLog(logs).contains("Project not saved to "); },
+                             "log of the failed save"));
     const QString log = ReadEditorLog(logs);
     EXPECT_TRUE(log.contains("Project not saved to " + projects + "/blocker/movie.zdp2: ")) << log.toStdString();
     EXPECT_TRUE(log.contains("Not a directory")) << log.toStdString();
     pressInWindow(pid, "Can't save project file", {XK_Return},
                   [&]() { return screen.findWindow(pid, "Can't save project file", 0) == XCB_WINDOW_NONE; });
     // Still the unsaved new project, its autosave in place.
-    EXPECT_NE(XCB_WINDOW_NONE, screen.findWindow(pid, "Zolvex Dorun - New Project"));
+    EXPECT_TRUE(shows(pid, "Zolvex Dorun - New Project"));
     EXPECT_TRUE(QFile::exists(projects + "/autosave.zdp2"));
 }
 
@@ -583,7 +599,7 @@ TEST_F(EditorProgramTest, UsageEventsOfEachRunAndNoneWithoutConsent)
         QProcess* editor = startEditor(logs);
         ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(editor->processId()));
         ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(editor->processId()));
-        ASSERT_TRUE(editor->waitForFinished(30000));
+        ASSERT_TRUE(exits(editor));
         EXPECT_EQ(0, editor->exitCode());
         const QStringList events = RecordedEvents(home.path("data"));
         if (run == 0)
@@ -625,7 +641,8 @@ TEST_F(EditorProgramTest, ACancelledExportOverAnExistingMovieKeepsIt)
     QProcess* editor = startEditor(logs, {"input_file", clip});
     const qint64 pid = editor->processId();
     ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
-    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), "long clip.mp4") > 0; }, 30000))
+    ASSERT_TRUE(whileWorking(pid, [&]() { return clipLines(ReadEditorLog(logs), "long clip.mp4") > 0; },
+                             "clip long clip.mp4"))
         << ReadEditorLog(logs).toStdString();
 
     const auto shown = [&](const char* title) { return screen.findWindow(pid, title, 0) != XCB_WINDOW_NONE; };
@@ -634,20 +651,20 @@ TEST_F(EditorProgramTest, ACancelledExportOverAnExistingMovieKeepsIt)
     ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Export", {XK_Return}, [&]() { return shown("File exists"); }));
     ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "File exists", {XK_Return}, [&]() { return shown("Saving"); }));
     // Once the new movie has bytes, wherever it is written.
-    ASSERT_TRUE(WaitUntil(
+    ASSERT_TRUE(whileWorking(pid,
         [&]() {
             for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
                 if (f.size() > 0 && (f.fileName() != "New Project.mp4" || f.size() != bytes.size()))
                     return true;
             return false;
         },
-        60000));
+        "bytes of the new movie"));
     ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Saving", {XK_Escape}, [&]() { return !shown("Saving"); }));
 
     // What was written goes once the run has wound down.
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(whileWorking(pid,
         [&]() { return QDir(folder).entryList(QDir::Files | QDir::Hidden) == QStringList({"New Project.mp4"}); },
-        30000))
+        "end of the cancelled export"))
         << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
     QFile f(movie);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -655,7 +672,7 @@ TEST_F(EditorProgramTest, ACancelledExportOverAnExistingMovieKeepsIt)
 
     ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Export", {XK_Escape}, [&]() { return !shown("Export"); }));
     ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(exits(editor));
     EXPECT_EQ(0, editor->exitCode());
 }
 
@@ -672,7 +689,8 @@ TEST_F(EditorProgramTest, AnExportOntoAFullDiskSaysWhy)
     QProcess* editor = startEditor(logs, {"input_file", clip});
     const qint64 pid = editor->processId();
     ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(pid));
-    ASSERT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(logs), "full clip.mp4") > 0; }, 30000))
+    ASSERT_TRUE(whileWorking(pid, [&]() { return clipLines(ReadEditorLog(logs), "full clip.mp4") > 0; },
+                             "clip full clip.mp4"))
         << ReadEditorLog(logs).toStdString();
 
     const auto shown = [&](const char* title) { return screen.findWindow(pid, title, 0) != XCB_WINDOW_NONE; };
@@ -690,7 +708,7 @@ TEST_F(EditorProgramTest, AnExportOntoAFullDiskSaysWhy)
     ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Failure", {XK_Return}, [&]() { return !shown("Failure"); }));
     ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Export", {XK_Escape}, [&]() { return !shown("Export"); }));
     ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(exits(editor));
     EXPECT_EQ(0, editor->exitCode());
 }
 
@@ -721,7 +739,7 @@ TEST_P(HelpWithoutABrowser, SaysItCannotOpen)
     ASSERT_NO_FATAL_FAILURE(
         pressInWindow(pid, "Can't open the link", {XK_Return}, [&]() { return !shown("Can't open the link"); }));
     ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(exits(editor));
     EXPECT_EQ(0, editor->exitCode());
 }
 

@@ -82,17 +82,17 @@ TEST_P(AFileTakingTheExportsName, IsAskedAboutAndKeptUnlessAgreed)
     ASSERT_FALSE(QFileInfo::exists(movie));
     ASSERT_NO_FATAL_FAILURE(
         pressInWindow(pid, "Export", {XK_Return}, [&]() { return !hiddenMovies().isEmpty() || shown("Saving"); }));
-    ASSERT_TRUE(WaitUntil([&]() { return !hiddenMovies().isEmpty(); }, 30000));
+    ASSERT_TRUE(whileWorking(pid, [&]() { return !hiddenMovies().isEmpty(); }, "hidden movie"));
     // Never over a file: the copy fails if the export had taken the name.
     ASSERT_TRUE(QFile::copy(usersFile, movie));
 
     if (answer == Answer::Cancel) {
         ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Saving", {XK_Escape}, [&]() { return !shown("Saving"); }));
-        EXPECT_TRUE(WaitUntil([&]() { return hiddenMovies().isEmpty(); }, 30000));
+        EXPECT_TRUE(whileWorking(pid, [&]() { return hiddenMovies().isEmpty(); }, "removal of the hidden movie"));
         ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Export", {XK_Escape}, [&]() { return !shown("Export"); }));
     } else {
         // Asked once the movie is complete, never told of a success first.
-        ASSERT_TRUE(WaitUntil([&]() { return shown("File exists") || shown("Success"); }, 90000));
+        ASSERT_TRUE(whileWorking(pid, [&]() { return shown("File exists") || shown("Success"); }, "end of the export"));
         ASSERT_TRUE(shown("File exists")) << QDir(folder).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
         // The user's file is still there while the question stands.
         EXPECT_EQ(usersBytes, Contents(movie));
@@ -100,7 +100,7 @@ TEST_P(AFileTakingTheExportsName, IsAskedAboutAndKeptUnlessAgreed)
         const uint32_t key = answer == Answer::Replace ? XK_Return : XK_Escape;
         ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "File exists", {key}, [&]() { return shown("Success"); }));
         ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Success", {XK_Return}, [&]() { return !shown("Success"); }));
-        EXPECT_TRUE(WaitUntil([&]() { return !shown("Export"); }, 30000));
+        EXPECT_TRUE(whileWorking(pid, [&]() { return !shown("Export"); }, "close of the export dialog"));
     }
 
     const QStringList expected = answer == Answer::Keep ? QStringList({"New Project.mp4", "New Project_1.mp4"})
@@ -116,7 +116,7 @@ TEST_P(AFileTakingTheExportsName, IsAskedAboutAndKeptUnlessAgreed)
         EXPECT_NEAR(seconds, probedSeconds(next), 1.0);
 
     ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(exits(editor));
     EXPECT_EQ(0, editor->exitCode());
 }
 
@@ -190,7 +190,7 @@ TEST_P(AnExportsOwnName, KeepsTheMovieAndTheNameAsTheUserGaveThem)
         ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
                                               [&]() { return shown("Save Project"); }));
         typeInWindow(pid, "Save Project", name, [&]() { return !filesNamed(name + ".zdp2").isEmpty(); });
-        ASSERT_TRUE(WaitUntil([&]() { return !shown("Save Project"); }, 30000));
+        ASSERT_TRUE(whileWorking(pid, [&]() { return !shown("Save Project"); }, "close of the save dialog"));
     }
     ASSERT_TRUE(chooseFromMenu(pid, {{XK_Alt_L, XK_f}, {XK_m}}, [&]() { return shown("Export"); }));
     if (at == AtTheName::AFolder) {
@@ -208,9 +208,10 @@ TEST_P(AnExportsOwnName, KeepsTheMovieAndTheNameAsTheUserGaveThem)
     } else {
         ASSERT_NO_FATAL_FAILURE(
             pressInWindow(pid, "Export", {XK_Return}, [&]() { return !hiddenMovies().isEmpty() || shown("Saving"); }));
-        ASSERT_TRUE(WaitUntil([&]() { return !hiddenMovies().isEmpty(); }, 30000));
+        ASSERT_TRUE(whileWorking(pid, [&]() { return !hiddenMovies().isEmpty(); }, "hidden movie"));
         ASSERT_TRUE(QFile::copy(usersFile, target));
-        ASSERT_TRUE(WaitUntil([&]() { return shown("File exists") || shown("Success") || shown("Failure"); }, 90000));
+        ASSERT_TRUE(whileWorking(pid, [&]() { return shown("File exists") || shown("Success") || shown("Failure"); },
+                                 "end of the export"));
         ASSERT_TRUE(shown("File exists"));
         // Escape says No.
         ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "File exists", {XK_Escape},
@@ -218,7 +219,7 @@ TEST_P(AnExportsOwnName, KeepsTheMovieAndTheNameAsTheUserGaveThem)
         EXPECT_TRUE(shown("Success"));
         const QString result = shown("Success") ? "Success" : "Failure";
         ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, result, {XK_Return}, [&]() { return !shown(result.toUtf8().constData()); }));
-        EXPECT_TRUE(WaitUntil([&]() { return !shown("Export"); }, 30000));
+        EXPECT_TRUE(whileWorking(pid, [&]() { return !shown("Export"); }, "close of the export dialog"));
 
         const QString next = written + "/" + name + "_1.mp4";
         const QStringList expected = at == AtTheName::PercentSigns ? QStringList({name + ".mp4", name + "_1.mp4"})
@@ -235,7 +236,7 @@ TEST_P(AnExportsOwnName, KeepsTheMovieAndTheNameAsTheUserGaveThem)
         ASSERT_NO_FATAL_FAILURE(quitThroughTheKeyboard(pid));
     else
         ASSERT_NO_FATAL_FAILURE(saveAndQuit(pid));
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(exits(editor));
     EXPECT_EQ(0, editor->exitCode());
 }
 

@@ -65,7 +65,7 @@ protected:
     void pressInWindow(const QString& title, const QList<QList<uint32_t>>& groups, const std::function<bool()>& done)
     {
         const qint64 pid = editor->processId();
-        const bool effect = WaitUntil(
+        ASSERT_TRUE(working(
             [&]() {
                 const xcb_window_t window = screen.findWindow(pid, title, 2000);
                 if (window != XCB_WINDOW_NONE) {
@@ -76,11 +76,17 @@ protected:
                 }
                 return WaitUntil(done, 3000);
             },
-            60000);
-        ASSERT_TRUE(effect) << "no effect of the keys in \"" << title.toStdString() << "\"";
+            "effect of the keys in \"" + title + "\""));
     }
 
     bool shown(const QString& title) { return screen.findWindow(editor->processId(), title, 0) != XCB_WINDOW_NONE; }
+
+    // Waits for `done` while the editor, which logs into `logs`, is at work
+    // on it (WaitWhileWorking).
+    ::testing::AssertionResult working(const std::function<bool()>& done, const QString& what)
+    {
+        return WaitWhileWorking(screen, editor->processId(), home.path("logs"), done, what);
+    }
 
     EditorHome home;
     Screen screen;
@@ -107,21 +113,22 @@ TEST_F(HandOffProgramTest, ARecordingHandedOverDuringTheQuitQuestionStaysTheReco
     editor->setProcessChannelMode(QProcess::ForwardedChannels);
     editor->start(home.editor(), {"input_file", clip});
     ASSERT_TRUE(editor->waitForStarted(10000));
-    ASSERT_NE(XCB_WINDOW_NONE, screen.findWindow(editor->processId(), "New project", 30000));
+    ASSERT_TRUE(working([&]() { return shown("New project"); }, "window \"New project\""));
     pressInWindow("New project", {{XK_Escape}}, [&]() { return !shown("New project"); });
     // The clip in the new project makes it one to save.
-    ASSERT_TRUE(WaitUntil([&]() { return Zolvex::App::Handoff::TakeReceipt(clip); }, 30000));
+    ASSERT_TRUE(working([&]() { return Zolvex::App::Handoff::TakeReceipt(clip); }, "receipt of the clip"));
 
     pressInWindow("Zolvex Dorun", {{XK_Control_L, XK_q}}, [&]() { return shown("Save project"); });
     Zolvex::App::DorunCommunication link(home.editor().toStdString());
     std::string error;
     ASSERT_TRUE(link.AddFile(recording.toStdString(), &error)) << error;
-    ASSERT_TRUE(WaitUntil([&]() { return ReadEditorLog(logs).contains(recording); }, 30000))
+    ASSERT_TRUE(working([&]() { return ReadEditorLog(logs).contains(recording); }, "log of the recording"))
         << ReadEditorLog(logs).toStdString();
 
     // "Don't save", the button after the default one.
     pressInWindow("Save project", {{XK_Tab}, {XK_space}}, [&]() { return !shown("Zolvex Dorun"); });
-    ASSERT_TRUE(editor->waitForFinished(30000));
+    ASSERT_TRUE(working([&]() { return editor->state() == QProcess::NotRunning || editor->waitForFinished(0); },
+                        "exit"));
     EXPECT_EQ(0, editor->exitCode());
     EXPECT_FALSE(Zolvex::App::Handoff::TakeReceipt(recording)) << ReadEditorLog(logs).toStdString();
     EXPECT_EQ(recorded, Contents(recording));

@@ -22,7 +22,7 @@ protected:
     {
         QProcess* first = startEditor(firstLogs);
         closeNewProjectDialog(first->processId());
-        EXPECT_NE(XCB_WINDOW_NONE, screen.findWindow(first->processId(), "Zolvex Dorun"));
+        EXPECT_TRUE(shows(first->processId(), "Zolvex Dorun"));
         return first;
     }
 
@@ -31,7 +31,7 @@ protected:
     QProcess* startAsking(const QString& logs, const QString& file)
     {
         QProcess* p = startEditor(logs, {"input_file", file});
-        EXPECT_NE(XCB_WINDOW_NONE, screen.findWindow(p->processId(), "Attention", 30000));
+        EXPECT_TRUE(shows(p->processId(), "Attention"));
         return p;
     }
 
@@ -65,7 +65,7 @@ TEST_F(StartQuestionProgramTest, AThirdStartSaysItWaitsAndFollowsTheSwitch)
     ASSERT_NO_FATAL_FAILURE(switchIn(asking));
     // Within seconds, not after a wait of its own.
     EXPECT_TRUE(WaitUntil([&]() { return handedTo(firstLogs, third); }, 20000));
-    EXPECT_TRUE(waiting->waitForFinished(10000));
+    EXPECT_TRUE(exits(waiting));
     EXPECT_EQ(QProcess::NormalExit, waiting->exitStatus());
     EXPECT_EQ(1, waiting->exitCode());
     EXPECT_TRUE(handedTo(firstLogs, second));
@@ -90,7 +90,9 @@ TEST_F(StartQuestionProgramTest, AnInterruptSparesTheWaitingStartWhichThenAsksIt
     // The third start asks about the second, which gets its file on Switch.
     ASSERT_NO_FATAL_FAILURE(switchIn(waiting));
     EXPECT_TRUE(WaitUntil([&]() { return handedTo(secondLogs, third); }, 20000));
-    EXPECT_TRUE(WaitUntil([&]() { return clipLines(ReadEditorLog(secondLogs), "second.mp4") > 0; }, 30000));
+    EXPECT_TRUE(whileWorking(asking->processId(),
+                             [&]() { return clipLines(ReadEditorLog(secondLogs), "second.mp4") > 0; },
+                             "clip second.mp4"));
     EXPECT_EQ(QProcess::Running, asking->state());
 }
 
@@ -99,7 +101,7 @@ TEST_F(StartQuestionProgramTest, AStartKilledAtItsQuestionHoldsNoLaterStart)
     startFirst();
     QProcess* killed = startAsking(home.path("logs-second"), makeClip("second.mp4"));
     ::kill(pid_t(killed->processId()), SIGKILL);
-    ASSERT_TRUE(killed->waitForFinished(10000));
+    ASSERT_TRUE(exits(killed));
 
     const QString third = makeClip("third.mp4");
     QProcess* later = startAsking(home.path("logs-third"), third);
