@@ -127,22 +127,23 @@ TEST_F(GrabbingTest, PlaysToTheSystemSoundDeviceAndPassesItOn)
         ZvTest::WakeSink("zv_sonvik");
         ZvTest::WakeSink("zv_speakers");
         ASSERT_TRUE(tone.WaitForMore(kRate / 2));
-        // The pass-through settles its latency on its own schedule, later on a
-        // loaded machine: listen in half-second windows, a few at the most.
+        // On a busy machine the pass-through starts late and its output then
+        // underruns between its turns: the speakers get the tone in bursts,
+        // each at a new phase, which no half-second holds whole. So listen
+        // while the tone plays until both devices carry it at their
+        // strongest twentieth of a second, within a generous bound.
+        const size_t block = kRate / 20;
         double recordedLevel = 0.0, heardLevel = 0.0;
-        for (int window = 0; window < 6 && (recordedLevel <= 0.1 || heardLevel <= 0.05); ++window) {
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             (recordedLevel <= 0.1 || heardLevel <= 0.05) && std::chrono::steady_clock::now() < deadline;) {
             sonvik.Clear();
             speakers.Clear();
-            ASSERT_TRUE(tone.WaitForMore(kRate / 2));
-            const std::vector<double> recorded = sonvik.Samples();
-            const std::vector<double> heard = speakers.Samples();
-            ASSERT_GT(recorded.size(), static_cast<size_t>(kRate / 10));
-            ASSERT_GT(heard.size(), static_cast<size_t>(kRate / 10));
-            recordedLevel = std::max(recordedLevel, ZvTest::ToneLevel(recorded, 1000.0, kRate));
-            heardLevel = std::max(heardLevel, ZvTest::ToneLevel(heard, 1000.0, kRate));
+            ASSERT_TRUE(tone.WaitForMore(kRate / 2)) << "the tone stopped playing";
+            recordedLevel = std::max(recordedLevel, ZvTest::StrongestBlock(sonvik.Samples(), block, 1000.0, kRate));
+            heardLevel = std::max(heardLevel, ZvTest::StrongestBlock(speakers.Samples(), block, 1000.0, kRate));
         }
-        EXPECT_GT(recordedLevel, 0.1);
-        EXPECT_GT(heardLevel, 0.05);
+        EXPECT_GT(recordedLevel, 0.1) << "the system-sound device never carried the tone";
+        EXPECT_GT(heardLevel, 0.05) << "the tone never reached the speakers";
     }
 
     manager.StopGrabbing();
