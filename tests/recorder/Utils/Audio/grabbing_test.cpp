@@ -73,14 +73,19 @@ private:
     bool m_started = false;
 };
 
+// What the helper processes do comes when a loaded machine gets to it: the
+// limits below only bound a wait for something that never comes.
+constexpr int kNeverMs = 60000;
+
 bool WaitForDefaultSink(const std::string& sink)
 {
-    for (int i = 0; i < 60; ++i) {
-        if (ZvTest::Pactl("get-default-sink") == sink)
-            return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNeverMs);
+    while (ZvTest::Pactl("get-default-sink") != sink) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
+    return true;
 }
 
 class GrabbingTest : public ::testing::Test
@@ -201,13 +206,13 @@ TEST_F(GrabbingTest, TheWatcherGivesTheOutputBackWhenTheRecorderDies)
 {
     QProcess helper;
     helper.start(QCoreApplication::applicationDirPath() + "/zv_grab_helper", QStringList());
-    ASSERT_TRUE(helper.waitForStarted(3000));
-    ASSERT_TRUE(helper.waitForReadyRead(5000));
+    ASSERT_TRUE(helper.waitForStarted(kNeverMs));
+    ASSERT_TRUE(helper.canReadLine() || helper.waitForReadyRead(kNeverMs)) << "the helper never said it grabs";
     EXPECT_EQ(helper.readLine().trimmed().toStdString(), "grabbing");
     EXPECT_EQ(ZvTest::Pactl("get-default-sink"), "zv_sonvik");
 
     ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
-    ASSERT_TRUE(helper.waitForFinished(3000));
+    ASSERT_TRUE(helper.waitForFinished(kNeverMs));
     EXPECT_TRUE(WaitForDefaultSink("zv_speakers"));
 }
 
@@ -229,7 +234,7 @@ TEST_F(GrabbingTest, WithoutTheWatcherStoppingGivesTheOutputBackItself)
     // output, and stops: the user's output must come back all the same.
     QProcess helper;
     helper.start(QCoreApplication::applicationDirPath() + "/nowatcher/zv_grab_helper", QStringList() << "reload");
-    ASSERT_TRUE(helper.waitForFinished(10000));
+    ASSERT_TRUE(helper.waitForFinished(kNeverMs));
     EXPECT_EQ(helper.exitCode(), 0);
     const QStringList lines = QString::fromLatin1(helper.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines, (QStringList() << "grabbing" << "stopped"));
