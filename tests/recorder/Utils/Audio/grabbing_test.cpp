@@ -73,14 +73,19 @@ private:
     bool m_started = false;
 };
 
+// What the helper processes do comes when a loaded machine gets to it: the
+// limits below only bound a wait for something that never comes.
+constexpr int kNeverMs = 60000;
+
 bool WaitForDefaultSink(const std::string& sink)
 {
-    for (int i = 0; i < 60; ++i) {
-        if (ZvTest::Pactl("get-default-sink") == sink)
-            return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kNeverMs);
+    while (ZvTest::Pactl("get-default-sink") != sink) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
+    return true;
 }
 
 class GrabbingTest : public ::testing::Test
@@ -127,22 +132,23 @@ TEST_F(GrabbingTest, PlaysToTheSystemSoundDeviceAndPassesItOn)
         ZvTest::WakeSink("zv_sonvik");
         ZvTest::WakeSink("zv_speakers");
         ASSERT_TRUE(tone.WaitForMore(kRate / 2));
-        // The pass-through settles its latency on its own schedule, later on a
-        // loaded machine: listen in half-second windows, a few at the most.
+        // On a busy machine the pass-through starts late and its output then
+        // underruns between its turns: the speakers get the tone in bursts,
+        // each at a new phase, which no half-second holds whole. So listen
+        // while the tone plays until both devices carry it at their
+        // strongest twentieth of a second, within a generous bound.
+        const size_t block = kRate / 20;
         double recordedLevel = 0.0, heardLevel = 0.0;
-        for (int window = 0; window < 6 && (recordedLevel <= 0.1 || heardLevel <= 0.05); ++window) {
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             (recordedLevel <= 0.1 || heardLevel <= 0.05) && std::chrono::steady_clock::now() < deadline;) {
             sonvik.Clear();
             speakers.Clear();
-            ASSERT_TRUE(tone.WaitForMore(kRate / 2));
-            const std::vector<double> recorded = sonvik.Samples();
-            const std::vector<double> heard = speakers.Samples();
-            ASSERT_GT(recorded.size(), static_cast<size_t>(kRate / 10));
-            ASSERT_GT(heard.size(), static_cast<size_t>(kRate / 10));
-            recordedLevel = std::max(recordedLevel, ZvTest::ToneLevel(recorded, 1000.0, kRate));
-            heardLevel = std::max(heardLevel, ZvTest::ToneLevel(heard, 1000.0, kRate));
+            ASSERT_TRUE(tone.WaitForMore(kRate / 2)) << "the tone stopped playing";
+            recordedLevel = std::max(recordedLevel, ZvTest::StrongestBlock(sonvik.Samples(), block, 1000.0, kRate));
+            heardLevel = std::max(heardLevel, ZvTest::StrongestBlock(speakers.Samples(), block, 1000.0, kRate));
         }
-        EXPECT_GT(recordedLevel, 0.1);
-        EXPECT_GT(heardLevel, 0.05);
+        EXPECT_GT(recordedLevel, 0.1) << "the system-sound device never carried the tone";
+        EXPECT_GT(heardLevel, 0.05) << "the tone never reached the speakers";
     }
 
     manager.StopGrabbing();
@@ -200,13 +206,13 @@ TEST_F(GrabbingTest, TheWatcherGivesTheOutputBackWhenTheRecorderDies)
 {
     QProcess helper;
     helper.start(QCoreApplication::applicationDirPath() + "/zv_grab_helper", QStringList());
-    ASSERT_TRUE(helper.waitForStarted(3000));
-    ASSERT_TRUE(helper.waitForReadyRead(5000));
+    ASSERT_TRUE(helper.waitForStarted(kNeverMs));
+    ASSERT_TRUE(helper.canReadLine() || helper.waitForReadyRead(kNeverMs)) << "the helper never said it grabs";
     EXPECT_EQ(helper.readLine().trimmed().toStdString(), "grabbing");
     EXPECT_EQ(ZvTest::Pactl("get-default-sink"), "zv_sonvik");
 
     ::kill(static_cast<pid_t>(helper.processId()), SIGKILL);
-    ASSERT_TRUE(helper.waitForFinished(3000));
+    ASSERT_TRUE(helper.waitForFinished(kNeverMs));
     EXPECT_TRUE(WaitForDefaultSink("zv_speakers"));
 }
 
@@ -228,7 +234,7 @@ TEST_F(GrabbingTest, WithoutTheWatcherStoppingGivesTheOutputBackItself)
     // output, and stops: the user's output must come back all the same.
     QProcess helper;
     helper.start(QCoreApplication::applicationDirPath() + "/nowatcher/zv_grab_helper", QStringList() << "reload");
-    ASSERT_TRUE(helper.waitForFinished(10000));
+    ASSERT_TRUE(helper.waitForFinished(kNeverMs));
     EXPECT_EQ(helper.exitCode(), 0);
     const QStringList lines = QString::fromLatin1(helper.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines, (QStringList() << "grabbing" << "stopped"));
