@@ -1,8 +1,10 @@
 // The real Pindrel's countdown on a display without a compositing manager
 // (the test's X server has none): the desktop stays in view around it.
+#include "HeldProgram.h"
 #include "RecorderProgramFixture.h"
 
 #include <algorithm>
+#include <memory>
 
 class RecorderCountdown : public RecorderProgram
 {
@@ -29,8 +31,18 @@ TEST_F(RecorderCountdown, WithoutACompositorTheCountdownLeavesTheScreenAroundItI
     const xcb_window_t countdown = NewCountdown(recorder.Pid(), overlays, 10000);
     ASSERT_NE(XCB_WINDOW_NONE, countdown) << "no countdown on the screen";
     ASSERT_TRUE(WaitUntilDrawn(countdown, 4000));
+    // The countdown runs by the clock: the program is held from the moment
+    // its window is drawn (it is logged before the window is mapped) while
+    // the screen is looked at, however long that takes on a loaded machine.
+    std::unique_ptr<Held> held(new Held(pid_t(recorder.Pid())));
+    recorder.WaitForLog("\x01never", 200); // all it wrote before the hold
+    const qint64 into = MsSinceLogged(recorder.Log(), "show coundown window");
+    const std::vector<xcb_window_t> shown = WindowsOf(recorder.Pid(), 0, true);
+    ASSERT_FALSE(recorder.Log().contains("SetStateCapture") ||
+                 std::find(shown.begin(), shown.end(), countdown) == shown.end())
+        << "the countdown was over before the hold, " << into << " ms after it began\n"
+        << recorder.Log().toStdString();
     const QImage shot = Screenshot("pindrel-countdown-without-compositor");
-    ASSERT_FALSE(recorder.Log().contains("SetStateCapture")) << "the countdown was over before the check";
 
     const QRect window = Geometry(countdown);
     EXPECT_LT(window.width() * window.height(), screen.width() * screen.height() / 4)
@@ -60,7 +72,8 @@ TEST_F(RecorderCountdown, WithoutACompositorTheCountdownLeavesTheScreenAroundItI
     EXPECT_GT(differ, 100) << "the count is drawn";
     EXPECT_GT(dark, count.width() * count.height() / 2) << "on an opaque dark ground";
 
-    // The countdown runs its course and the recording starts.
+    // Let go, the countdown runs its course and the recording starts.
+    held.reset();
     ASSERT_TRUE(recorder.WaitForLog("SetStateCapture", 30000)) << recorder.Log().toStdString();
     QElapsedTimer gone;
     gone.start();

@@ -2,11 +2,11 @@
 // and the record hotkey comes with that box up: the box goes unanswered, and
 // the recording started then is the one that its end deletes. The recording
 // made before stays and reads back with FFmpeg.
+#include "HeldProgram.h"
 #include "RecorderProgramFixture.h"
 
 #include "CaptureProject/Project.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -28,30 +28,6 @@ bool WriteSoundOnly(const QString& file)
     ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine", "-t", "3", "-c:a", "aac", "-f",
                             "matroska", file});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
-}
-
-// Holds a process stopped (SIGSTOP) for its lifetime.
-class Held
-{
-public:
-    explicit Held(pid_t pid) : m_pid(pid) { ::kill(m_pid, SIGSTOP); }
-    ~Held() { ::kill(m_pid, SIGCONT); }
-
-private:
-    pid_t m_pid;
-};
-
-// How long ago, by the clock, the program logged the last line holding
-// `text`; -1 when it did not.
-qint64 MsSinceLogged(const QString& log, const QString& text)
-{
-    const int found = log.lastIndexOf(text);
-    if (found < 0)
-        return -1;
-    const int line = log.lastIndexOf('\n', found) + 1;
-    // glog's "I20261215 11:29:11.141388 ...".
-    const QDateTime at = QDateTime::fromString(log.mid(line + 1, 21), "yyyyMMdd HH:mm:ss.zzz");
-    return at.isValid() ? at.msecsTo(QDateTime::currentDateTime()) : -1;
 }
 
 class RecorderSlot : public RecorderProgram

@@ -140,14 +140,31 @@ TEST_F(ClipTest, PlaysWithSoundToTheEndAndTellsTheWindowOnce)
                                                        left.push_back(s[2 * i] / 32768.0);
                                                });
     ASSERT_EQ(input.Start(), Zolvex::Platform::Audio::kSuccess);
+    auto heard = [&] {
+        std::lock_guard<std::mutex> guard(mutex);
+        return left.size();
+    };
+    // The sink is woken once the player's stream (opened on its own thread
+    // when the clip was loaded) is on it, and the recording of the speakers
+    // runs before the play starts: none of the sound falls before it.
+    QTRY_VERIFY_WITH_TIMEOUT(!ZvTest::SinkInputs().empty(), 30000);
+    ZvTest::WakeSink("zv_speakers");
+    const std::size_t woken = heard();
+    QTRY_VERIFY_WITH_TIMEOUT(heard() >= woken + 2 * 4410, 30000);
 
     QSignalSpy finished(&window, SIGNAL(PlaybackFinished()));
     QSignalSpy ends(&Player(), SIGNAL(PlaybackEndedOnEOS()));
     QSignalSpy states(&Player(), SIGNAL(StateChanged(int)));
+    const std::size_t from = heard();
     window.GetPlayerControlWidget()->GetForm().playButton->click();
-    ZvTest::WakeSink("zv_speakers");
-    QTRY_COMPARE_WITH_TIMEOUT(Player().GetState(), 0, 3000);
-    ASSERT_TRUE(finished.wait(10000));
+    // The play goes by the sound server's clock, which a loaded machine
+    // slows down: its end is waited for, not a time.
+    QTRY_COMPARE_WITH_TIMEOUT(Player().GetState(), 0, 30000);
+    ASSERT_TRUE(finished.wait(120000));
+    // What the server played before the end comes through its recording
+    // of the speakers once more has followed it.
+    const std::size_t ended = heard();
+    QTRY_VERIFY_WITH_TIMEOUT(heard() >= ended + 2 * 4410, 30000);
     input.Stop();
     QTest::qWait(0);
     QCoreApplication::processEvents();
@@ -159,8 +176,12 @@ TEST_F(ClipTest, PlaysWithSoundToTheEndAndTellsTheWindowOnce)
     const Zolvex::Player::PlayerStatistics stats = Player().GetStatistics();
     EXPECT_GE(stats.framesShown + stats.framesDropped, 60);
     EXPECT_GT(stats.framesShown, 20);
+    // The tone's level from the play's start on, whatever the wait before.
     std::lock_guard<std::mutex> guard(mutex);
-    EXPECT_GT(ZvTest::ToneLevel(left, 440.0, 44100.0), 0.02);
+    const std::vector<double> played(left.begin() + static_cast<std::ptrdiff_t>(from), left.end());
+    EXPECT_GT(ZvTest::ToneLevel(played, 440.0, 44100.0), 0.02)
+        << played.size() << " frames heard; strongest quarter second "
+        << ZvTest::StrongestBlock(played, 11025, 440.0, 44100.0);
 }
 
 TEST_F(ClipTest, PausesAtTheRightCut)
