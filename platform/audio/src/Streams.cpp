@@ -455,6 +455,7 @@ struct OutputStream::Impl
     StreamFormat format;
     unsigned framesPerBuffer;
     size_t bufferBytes;
+    unsigned queuedBuffers;
     FillCallback fill;
 
     // Guarded by the loop lock.
@@ -559,8 +560,10 @@ Status OutputStream::Impl::Connect(bool corked, bool keepTiming)
 
         pa_buffer_attr attributes;
         attributes.maxlength = static_cast<uint32_t>(-1);
-        attributes.tlength = static_cast<uint32_t>(bufferBytes * 2);
-        attributes.prebuf = static_cast<uint32_t>(-1);
+        attributes.tlength = static_cast<uint32_t>(bufferBytes * queuedBuffers);
+        // A longer queue still starts with the first two buffers, which the
+        // fill may have at hand when the rest is not there yet.
+        attributes.prebuf = queuedBuffers > 2 ? static_cast<uint32_t>(bufferBytes * 2) : static_cast<uint32_t>(-1);
         attributes.minreq = static_cast<uint32_t>(bufferBytes);
         attributes.fragsize = static_cast<uint32_t>(-1);
         // An opened stream waits corked, which keeps the device at this
@@ -597,13 +600,14 @@ void OutputStream::Impl::Disconnect()
 }
 
 OutputStream::OutputStream(const std::string& deviceUid, const StreamFormat& format,
-                           unsigned framesPerBuffer, FillCallback fill)
+                           unsigned framesPerBuffer, FillCallback fill, unsigned queuedBuffers)
     : m_impl(new Impl)
 {
     m_impl->uid = deviceUid;
     m_impl->format = format;
     m_impl->framesPerBuffer = framesPerBuffer ? framesPerBuffer : 1;
     m_impl->bufferBytes = static_cast<size_t>(m_impl->framesPerBuffer) * format.BytesPerFrame();
+    m_impl->queuedBuffers = std::max(2u, queuedBuffers);
     m_impl->fill = std::move(fill);
 }
 

@@ -17,8 +17,12 @@ namespace {
 
 namespace Audio = Zolvex::Platform::Audio;
 
-// About 20 ms at 48 kHz; the server keeps two such blocks queued.
+// About 20 ms at 48 kHz.
 const unsigned kFramesPerBuffer = 1024;
+// The server keeps about 170 ms queued: on a busy machine the stream's
+// thread may be held up for a tenth of a second, and a shorter queue would
+// then run dry and break up the sound.
+const unsigned kQueuedBuffers = 8;
 
 // The uid of the default output device; empty when there is none.
 std::string DefaultOutput()
@@ -116,7 +120,7 @@ private:
             m_stream.reset(new Audio::OutputStream(uid, format, kFramesPerBuffer,
                                                    [this](void* data, unsigned frames, long long) {
                                                        Fill(data, frames);
-                                                   }));
+                                                   }, kQueuedBuffers));
             m_uid = uid;
             m_rate = rate;
             m_channels = channels;

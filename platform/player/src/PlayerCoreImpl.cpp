@@ -472,6 +472,7 @@ void PlayerCoreImpl::SeekAudio(long long position)
     {
         std::lock_guard<std::mutex> lock(m_audioMutex);
         m_pcm.clear();
+        m_handedOut = 0;
     }
     try {
         m_audio->RequestSeek(position, m_audio);
@@ -552,6 +553,7 @@ int PlayerCoreImpl::ProvideAudio(void* data, int frames)
     int16_t* out = static_cast<int16_t*>(data);
     std::copy(m_pcm.begin(), m_pcm.begin() + static_cast<long>(samples), out);
     m_pcm.erase(m_pcm.begin(), m_pcm.begin() + static_cast<long>(samples));
+    m_handedOut += static_cast<long long>(samples / kChannels);
     return static_cast<int>(samples / kChannels);
 }
 
@@ -576,8 +578,15 @@ void PlayerCoreImpl::PlayStep(std::unique_lock<std::mutex>& lock)
     if (!m_next) {
         bool audioDone = true;
         if (m_audioRunning) {
-            std::lock_guard<std::mutex> guard(m_audioMutex);
-            audioDone = m_audioEnded && m_pcm.empty();
+            // Stopping drops what the output still holds: the end waits
+            // until the device has played all the sound handed to it.
+            long long handedOut = 0;
+            {
+                std::lock_guard<std::mutex> guard(m_audioMutex);
+                audioDone = m_audioEnded && m_pcm.empty();
+                handedOut = m_handedOut;
+            }
+            audioDone = audioDone && m_audioRenderer->GetPlayedFrames() >= handedOut;
         }
         if (audioDone) {
             DoStop(false);

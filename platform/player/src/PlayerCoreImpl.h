@@ -143,6 +143,7 @@ private:
     // Sound handed to the renderer, interleaved s16 stereo at 48 kHz.
     std::mutex m_audioMutex;
     std::deque<int16_t> m_pcm;
+    long long m_handedOut = 0; // frames of it taken since the seek
     SwrContext* m_swr = nullptr;
     int m_swrFormat = -1, m_swrRate = 0, m_swrChannels = 0;
 

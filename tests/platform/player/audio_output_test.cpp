@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using namespace Zolvex;
 using namespace Zolvex::Player;
@@ -28,17 +30,29 @@ public:
     void HandleStatusChange(IPlayerControl::Statuses status) override
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (status == IPlayerControl::STATUS_END_OF_STREAM)
+        if (status == IPlayerControl::STATUS_END_OF_STREAM) {
             ended = true;
-        changed.notify_all();
+            endedAt = std::chrono::steady_clock::now();
+        }
     }
+    bool Ended(std::chrono::steady_clock::time_point& at)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        at = endedAt;
+        return ended;
+    }
+
+private:
     std::mutex mutex;
-    std::condition_variable changed;
     bool ended = false;
+    std::chrono::steady_clock::time_point endedAt;
 };
 
 // Plays a 1 s, 440 Hz clip at the volume and records the speakers' monitor
-// meanwhile; returns the tone's level there.
+// meanwhile; returns the tone's level there while the output played it: from
+// its first frame heard, by the output's own timing, to the end the player
+// reports once the output has played all of it. Any break in the sound
+// shifts the tone's phase and lowers the level.
 double PlayAndMeasure(int volume, bool& ended)
 {
     boost::intrusive_ptr<IAudioOutputDevice> output = CreateAudioOutputDevice();
@@ -52,29 +66,63 @@ double PlayAndMeasure(int volume, bool& ended)
     boost::intrusive_ptr<Synthetic::Audio> audio(new Synthetic::Audio(48000, 2, 1000000, 1024));
     audio->amplitude = 16000;
     system->GetSetup()->SetStreamsSync(video, audio);
+    system->GetControl()->SetPositionSync(0);
+    // The output's stream is open by now. Woken before the recording, the
+    // speakers stand still for none of it, so the monitor's timing holds.
+    ZvTest::WakeSink("zv_speakers");
 
+    // The monitor's sound at its sample times; what it lost stays silent.
     Platform::Audio::StreamFormat format; // s16 stereo 44100
     std::mutex mutex;
     std::vector<double> left;
     Platform::Audio::InputStream input("zv_speakers", format, 4410, 3,
-                                       [&](const void* data, unsigned frames, long long) {
+                                       [&](const void* data, unsigned frames, long long time) {
+                                           if (!data)
+                                               return;
                                            std::lock_guard<std::mutex> guard(mutex);
                                            const int16_t* s = static_cast<const int16_t*>(data);
+                                           left.resize(std::max<size_t>(left.size(), time + frames));
                                            for (unsigned i = 0; i < frames; ++i)
-                                               left.push_back(s[2 * i] / 32768.0);
+                                               left[time + i] = s[2 * i] / 32768.0;
                                        });
     EXPECT_EQ(input.Start(), Platform::Audio::kSuccess);
-    system->GetControl()->SetPositionSync(0);
+
+    IAudioRenderer* renderer = output->GetAudioRenderer().get();
+    std::chrono::steady_clock::time_point began, endedAt;
+    bool heard = false;
     system->GetControl()->StartSync();
-    ZvTest::WakeSink("zv_speakers");
-    {
-        std::unique_lock<std::mutex> lock(observer.mutex);
-        ended = observer.changed.wait_for(lock, std::chrono::seconds(10), [&] { return observer.ended; });
-    }
+    ended = ZvTest::PollUntil(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            const long long played = renderer->GetPlayedFrames();
+            if (!heard && played > 0) {
+                heard = true;
+                began = now - std::chrono::microseconds(played * 1000000 / 48000);
+            }
+            return observer.Ended(endedAt);
+        },
+        std::chrono::seconds(20));
+    EXPECT_TRUE(heard);
+
+    // The monitor hands its sound over a tenth of a second at a time: the
+    // recording goes on until it holds the end.
+    std::chrono::steady_clock::time_point recordingStart;
+    EXPECT_TRUE(ZvTest::PollUntil([&] { return input.GetStartTime(recordingStart); }));
+    const auto frameAt = [&](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::microseconds>(t - recordingStart).count() * 44100 / 1000000;
+    };
+    const long long last = frameAt(endedAt);
+    EXPECT_TRUE(ZvTest::PollUntil([&] {
+        std::lock_guard<std::mutex> guard(mutex);
+        return static_cast<long long>(left.size()) >= last;
+    }));
     input.Stop();
     system->GetEventSender()->DetachObserver(&observer);
     std::lock_guard<std::mutex> guard(mutex);
-    return ZvTest::ToneLevel(left, 440.0, 44100.0);
+    const long long size = static_cast<long long>(left.size());
+    const long long first = std::max<long long>(0, std::min<long long>(frameAt(began), size));
+    const std::vector<double> played(left.begin() + first, left.begin() + std::max(first, std::min(last, size)));
+    return ZvTest::ToneLevel(played, 440.0, 44100.0);
 }
 
 // Hands out silence and counts the frames.

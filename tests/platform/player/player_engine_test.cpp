@@ -101,6 +101,7 @@ public:
         m_provider = provider;
         m_rate = rate;
         m_channels = channels;
+        m_taken = 0;
         played = 0;
         return true;
     }
@@ -122,12 +123,16 @@ public:
     void HearUntil(long long us)
     {
         std::lock_guard<std::mutex> lock(m_renderMutex);
-        const long long until = (us * m_rate + 999999) / 1000000;
-        if (m_provider && until > played) {
-            std::vector<int16_t> sound(static_cast<size_t>(until - played) * m_channels);
-            m_provider->ProvideAudio(sound.data(), static_cast<int>(until - played));
-        }
+        const long long until = Take(us);
         played = std::max<long long>(played, until);
+    }
+    // Takes what there is of the sound up to `us` without reporting it
+    // heard, as an output that queues it does; returns the frames taken.
+    long long TakeUntil(long long us)
+    {
+        std::lock_guard<std::mutex> lock(m_renderMutex);
+        Take(us);
+        return m_taken;
     }
     std::vector<std::string> Calls()
     {
@@ -138,6 +143,17 @@ public:
     mutable std::atomic<long long> clockReads{0};
 
 private:
+    // With m_renderMutex held: takes what the engine has of the sound up
+    // to `us`; returns the frame `us` is at.
+    long long Take(long long us)
+    {
+        const long long until = (us * m_rate + 999999) / 1000000;
+        if (m_provider && until > m_taken) {
+            std::vector<int16_t> sound(static_cast<size_t>(until - m_taken) * m_channels);
+            m_taken += m_provider->ProvideAudio(sound.data(), static_cast<int>(until - m_taken));
+        }
+        return until;
+    }
     void Note(const char* what, int rate, int channels)
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -147,6 +163,7 @@ private:
     std::vector<std::string> calls;
     std::mutex m_renderMutex;
     IAudioDataProvider* m_provider = nullptr;
+    long long m_taken = 0;
     int m_rate = 48000, m_channels = 2;
 };
 
@@ -414,6 +431,34 @@ TEST(PlayerEngine, PlaysToTheEndOnItsOwnThreadAndAcceptsCallsFromTheCallback)
     // Every frame once, in turn.
     EXPECT_EQ(e.renderer->Stamps(), frames);
     EXPECT_EQ(e.system->GetStatistics().framesDropped, 0);
+}
+
+// Stopping drops what the output still holds, so the end waits until the
+// output has played all the sound it took, not only the pictures' time.
+TEST(PlayerEngine, EndsOnceTheOutputHasPlayedAllTheSound)
+{
+    Engine e;
+    boost::intrusive_ptr<RecordingAudio> audio(new RecordingAudio);
+    e.system->GetSetup()->SetAudioRenderer(audio);
+    e.system->GetSetup()->SetStreamsSync(Clip(15), new Synthetic::Audio(48000, 2, 500000, 1024));
+    boost::intrusive_ptr<IPlayerControl> control = e.system->GetControl();
+    control->SetPositionSync(0);
+    control->StartSync();
+    // Played up to the last frame; all the sound taken as the engine reads it.
+    const long long lastFrame = ClipStamps(15).back();
+    audio->HearUntil(lastFrame);
+    ASSERT_TRUE(e.observer.WaitFor([&] { return e.observer.positions.back() == lastFrame; }));
+    ASSERT_TRUE(ZvTest::PollUntil([&] { return audio->TakeUntil(500000) == 24000; }));
+    const auto ended = [&] {
+        std::lock_guard<std::mutex> lock(e.observer.mutex);
+        return e.observer.statuses.back() == IPlayerControl::STATUS_END_OF_STREAM;
+    };
+    // Not yet, however often the engine looks at the clock meanwhile.
+    const long long reads = audio->clockReads;
+    ASSERT_TRUE(ZvTest::PollUntil([&] { return audio->clockReads >= reads + 3 || ended(); }));
+    EXPECT_FALSE(ended());
+    audio->HearUntil(500000);
+    EXPECT_TRUE(ZvTest::PollUntil(ended));
 }
 
 // Without sound the wall clock paces the pictures.

@@ -160,12 +160,13 @@ class OutputStream
 public:
     // Fill `frames` frames (at most framesPerBuffer) at `data`, zeroed
     // beforehand. `sampleTime` counts the frames requested since Start().
-    // The server keeps about two buffers queued. A device that goes away
-    // ends the stream; the next Open() or Start() connects it again.
+    // The server keeps about `queuedBuffers` buffers queued (at least two)
+    // and starts playing once it holds two. A device that goes away ends
+    // the stream; the next Open() or Start() connects it again.
     typedef std::function<void(void* data, unsigned frames, long long sampleTime)> FillCallback;
 
     OutputStream(const std::string& deviceUid, const StreamFormat& format,
-                 unsigned framesPerBuffer, FillCallback fill);
+                 unsigned framesPerBuffer, FillCallback fill, unsigned queuedBuffers = 2);
     ~OutputStream(); // stops
 
     OutputStream(const OutputStream&) = delete;
