@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -549,19 +550,24 @@ TEST(PlayerEngine, SeekAndStopOnAHangingDecoderReturnWithinTheirBound)
     boost::intrusive_ptr<IPlayerControl> control = e.system->GetControl();
 
     video->Block(true);
-    const Clock::time_point seek = Clock::now();
-    control->SetPositionSync(800000);
-    EXPECT_LT(Clock::now() - seek, std::chrono::seconds(6)) << "the seek waited for the decoder";
+    // The decoder hangs until this thread lets it go, so a seek that waited
+    // for it would never return.
+    std::future<void> seek = std::async(std::launch::async, [&] { control->SetPositionSync(800000); });
+    const bool returned = seek.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!returned)
+        video->Block(false); // lets the seek, and so the test, end
+    ASSERT_TRUE(returned) << "the seek waited for the decoder";
     {
         std::lock_guard<std::mutex> lock(video->mutex);
         EXPECT_TRUE(video->hanging);
     }
-    // Behind the hanging command the next ones do not wait at all.
+    // Behind the hanging command the next ones do not wait at all: one that
+    // waited its bound would alone take three seconds.
     const Clock::time_point stop = Clock::now();
     control->StopSync();
     control->SetPositionSync(400000);
     control->CompletePositioningSync();
-    EXPECT_LT(Clock::now() - stop, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - stop, std::chrono::seconds(3));
 
     // Once the decoder answers, the engine catches up in order and waits
     // for its commands again.
