@@ -269,7 +269,10 @@ TEST(AudioSystem, RecordsWhatIsPlayedOnASink)
     std::atomic<long long> played{0};
     long long expectedTime = 0;
     bool timesInOrder = true;
-    Audio::OutputStream tone("zv_mic", playFormat, 1024, [&](void* data, unsigned frames, long long time) {
+    // Buffers of two seconds keep about four seconds of the tone queued on
+    // the server, so that the sink never runs dry however late this process
+    // comes to fill them: the recording holds the tone whole, without gaps.
+    Audio::OutputStream tone("zv_mic", playFormat, 2 * 44100, [&](void* data, unsigned frames, long long time) {
         timesInOrder = timesInOrder && time == expectedTime;
         expectedTime = time + frames;
         float* out = static_cast<float*>(data);
@@ -280,7 +283,12 @@ TEST(AudioSystem, RecordsWhatIsPlayedOnASink)
         }
         played += frames;
     });
+    // Opened first, the stream tells when its sound is heard; the recording
+    // begins only then.
+    ASSERT_EQ(tone.Open(), Audio::kSuccess);
     ASSERT_EQ(tone.Start(), Audio::kSuccess);
+    ZvTest::WakeSink("zv_mic");
+    ASSERT_TRUE(ZvTest::PollUntil([&] { return tone.GetPlayedFrames() > 0; }, 10s));
 
     Audio::StreamFormat recordFormat; // s16 stereo 44100
     std::mutex mutex;
@@ -313,7 +321,7 @@ TEST(AudioSystem, RecordsWhatIsPlayedOnASink)
     EXPECT_GT(played.load(), 0);
     for (size_t i = 0; i < times.size(); ++i)
         EXPECT_EQ(times[i], static_cast<long long>(i) * 4411);
-    // The first buffer may hold the silence before the tone began.
+    // The first buffer spans the waking of the sink.
     const std::vector<double> tail(left.begin() + 4411, left.end());
     EXPECT_NEAR(ZvTest::StrongestBlock(tail, 4411, frequency, rate), 0.25, 0.05);
     EXPECT_LT(ZvTest::StrongestBlock(tail, 4411, 1500.0, rate), 0.02);
