@@ -349,11 +349,13 @@ TEST(AudioSystem, SoundLostByASlowCallbackStillCountsInTheSampleTime)
     bool heardAll = true;
     // Waits for `done` by the device's time, not the wall clock's, which a
     // loaded server falls far behind: as long as the device goes on
-    // recording, up to twenty seconds of its sound.
+    // recording, up to twenty seconds of its sound. Such a server stands
+    // still for seconds at a time; one that gives nothing for half a minute
+    // has stopped.
     const auto waitWhileRecording = [&](std::unique_lock<std::mutex>& guard, const std::function<bool()>& done) {
         for (;;) {
             const size_t before = heard.size();
-            if (!condition.wait_for(guard, 5s, [&] { return done() || heard.size() != before; }))
+            if (!condition.wait_for(guard, 30s, [&] { return done() || heard.size() != before; }))
                 return false;
             if (done())
                 return true;
@@ -361,7 +363,10 @@ TEST(AudioSystem, SoundLostByASlowCallbackStillCountsInTheSampleTime)
                 return false;
         }
     };
-    Audio::InputStream reference("zv_mic", format, frames, 3, [&](const void* data, unsigned count, long long time) {
+    // The reference queues all the sound the test waits for, so that it
+    // loses none however late its worker runs or however much a server that
+    // fell behind hands over at once.
+    Audio::InputStream reference("zv_mic", format, frames, 200, [&](const void* data, unsigned count, long long time) {
         std::lock_guard<std::mutex> guard(mutex);
         if (!count)
             return;
@@ -396,7 +401,9 @@ TEST(AudioSystem, SoundLostByASlowCallbackStillCountsInTheSampleTime)
         ASSERT_TRUE(waitWhileRecording(guard, [&] {
             return !times.empty() && times.back() >= until
                 && heard.size() >= static_cast<size_t>(times.back() + frames) * frameBytes;
-        }));
+        })) << "the slow stream got " << times.size() << " buffers, up to frame "
+            << (times.empty() ? 0 : times.back()) << "; the reference " << heard.size() / frameBytes
+            << " frames, all of them: " << heardAll;
     }
     input.Stop();
     reference.Stop();
