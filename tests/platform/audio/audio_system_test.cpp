@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -64,6 +68,52 @@ private:
     std::condition_variable m_condition;
     int m_calls = 0;
     Audio::ListenerId m_id;
+};
+
+// A sink stands still (suspended) until released, so that the streams
+// connected meanwhile hear it from the same frame on.
+class HeldSink
+{
+public:
+    explicit HeldSink(const std::string& sink) : m_sink(sink) { ZvTest::Pactl("suspend-sink " + m_sink + " 1"); }
+    ~HeldSink() { Release(); }
+    void Release() { ZvTest::Pactl("suspend-sink " + m_sink + " 0"); }
+
+private:
+    std::string m_sink;
+};
+
+// Plays noise on a sink for its lifetime, each frame drawn from its own
+// index, so that no stretch of it repeats.
+class NoisePlayer
+{
+public:
+    explicit NoisePlayer(const std::string& sink)
+        : m_stream(sink, Format(), 1024, [](void* data, unsigned frames, long long time) {
+              float* out = static_cast<float*>(data);
+              for (unsigned i = 0; i < frames; ++i) {
+                  uint64_t x = static_cast<uint64_t>(time + i) * 0x9E3779B97F4A7C15ull;
+                  x = (x ^ (x >> 31)) * 0xBF58476D1CE4E5B9ull;
+                  x ^= x >> 29;
+                  out[2 * i] = static_cast<float>(x & 0xFFFF) / 65536.0f - 0.5f;
+                  out[2 * i + 1] = static_cast<float>((x >> 16) & 0xFFFF) / 65536.0f - 0.5f;
+              }
+          })
+    {
+        m_started = m_stream.Start() == Audio::kSuccess;
+    }
+    ~NoisePlayer() { m_stream.Stop(); }
+    bool Started() const { return m_started; }
+
+private:
+    static Audio::StreamFormat Format()
+    {
+        Audio::StreamFormat format;
+        format.sampleType = Audio::SampleType::Float32;
+        return format;
+    }
+    Audio::OutputStream m_stream;
+    bool m_started = false;
 };
 
 } // namespace
@@ -219,7 +269,10 @@ TEST(AudioSystem, RecordsWhatIsPlayedOnASink)
     std::atomic<long long> played{0};
     long long expectedTime = 0;
     bool timesInOrder = true;
-    Audio::OutputStream tone("zv_mic", playFormat, 1024, [&](void* data, unsigned frames, long long time) {
+    // Buffers of two seconds keep about four seconds of the tone queued on
+    // the server, so that the sink never runs dry however late this process
+    // comes to fill them: the recording holds the tone whole, without gaps.
+    Audio::OutputStream tone("zv_mic", playFormat, 2 * 44100, [&](void* data, unsigned frames, long long time) {
         timesInOrder = timesInOrder && time == expectedTime;
         expectedTime = time + frames;
         float* out = static_cast<float*>(data);
@@ -230,7 +283,12 @@ TEST(AudioSystem, RecordsWhatIsPlayedOnASink)
         }
         played += frames;
     });
+    // Opened first, the stream tells when its sound is heard; the recording
+    // begins only then.
+    ASSERT_EQ(tone.Open(), Audio::kSuccess);
     ASSERT_EQ(tone.Start(), Audio::kSuccess);
+    ZvTest::WakeSink("zv_mic");
+    ASSERT_TRUE(ZvTest::PollUntil([&] { return tone.GetPlayedFrames() > 0; }, 10s));
 
     Audio::StreamFormat recordFormat; // s16 stereo 44100
     std::mutex mutex;
@@ -263,7 +321,7 @@ TEST(AudioSystem, RecordsWhatIsPlayedOnASink)
     EXPECT_GT(played.load(), 0);
     for (size_t i = 0; i < times.size(); ++i)
         EXPECT_EQ(times[i], static_cast<long long>(i) * 4411);
-    // The first buffer may hold the silence before the tone began.
+    // The first buffer spans the waking of the sink.
     const std::vector<double> tail(left.begin() + 4411, left.end());
     EXPECT_NEAR(ZvTest::StrongestBlock(tail, 4411, frequency, rate), 0.25, 0.05);
     EXPECT_LT(ZvTest::StrongestBlock(tail, 4411, 1500.0, rate), 0.02);
@@ -271,48 +329,107 @@ TEST(AudioSystem, RecordsWhatIsPlayedOnASink)
 
 // A callback that falls behind by more than the stream keeps loses sound;
 // the sample times of what comes next count the lost frames, so that the
-// recording's time line keeps pace with the device.
+// recording's time line keeps pace with the device. The device's own account
+// is a second recording of it that keeps up: both hear it from the same
+// frame on, so a buffer of the slow one holds what the other one got at the
+// same sample time.
 TEST(AudioSystem, SoundLostByASlowCallbackStillCountsInTheSampleTime)
 {
     ZvTest::PulseLock lock;
+    HeldSink held("zv_mic");
+    NoisePlayer noise("zv_mic");
+    ASSERT_TRUE(noise.Started());
+
     Audio::StreamFormat format; // s16 stereo 44100
+    const unsigned frames = 4410;
+    const size_t frameBytes = static_cast<size_t>(format.BytesPerFrame());
     std::mutex mutex;
     std::condition_variable condition;
-    std::vector<long long> times;
-    std::vector<std::chrono::steady_clock::time_point> arrivals;
-    std::atomic<bool> stall{true};
-    Audio::InputStream input("zv_mic", format, 4410, 3, [&](const void*, unsigned, long long time) {
-        // The first call stalls well past the two seconds the stream holds.
-        if (stall.exchange(false))
-            std::this_thread::sleep_for(3500ms);
+    std::vector<uint8_t> heard; // all the keeping-up recording got, from frame 0
+    bool heardAll = true;
+    // Waits for `done` by the device's time, not the wall clock's, which a
+    // loaded server falls far behind: as long as the device goes on
+    // recording, up to twenty seconds of its sound. Such a server stands
+    // still for seconds at a time; one that gives nothing for half a minute
+    // has stopped.
+    const auto waitWhileRecording = [&](std::unique_lock<std::mutex>& guard, const std::function<bool()>& done) {
+        for (;;) {
+            const size_t before = heard.size();
+            if (!condition.wait_for(guard, 30s, [&] { return done() || heard.size() != before; }))
+                return false;
+            if (done())
+                return true;
+            if (heard.size() > 20u * 44100 * frameBytes)
+                return false;
+        }
+    };
+    // The reference queues all the sound the test waits for, so that it
+    // loses none however late its worker runs or however much a server that
+    // fell behind hands over at once.
+    Audio::InputStream reference("zv_mic", format, frames, 200, [&](const void* data, unsigned count, long long time) {
         std::lock_guard<std::mutex> guard(mutex);
-        times.push_back(time);
-        arrivals.push_back(std::chrono::steady_clock::now());
+        if (!count)
+            return;
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        heardAll = heardAll && static_cast<size_t>(time) * frameBytes == heard.size();
+        heard.insert(heard.end(), bytes, bytes + count * frameBytes);
         condition.notify_all();
     });
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(input.Start(), Audio::kSuccess);
-    ZvTest::WakeSink("zv_mic");
-    {
+    std::vector<long long> times;
+    std::vector<std::vector<uint8_t>> buffers;
+    Audio::InputStream input("zv_mic", format, frames, 3, [&](const void* data, unsigned count, long long time) {
         std::unique_lock<std::mutex> guard(mutex);
-        ASSERT_TRUE(condition.wait_for(guard, 15s, [&] {
-            return !arrivals.empty() && arrivals.back() - start > 5s;
-        }));
+        if (!count)
+            return;
+        // The first call stalls until the device has recorded well past the
+        // two seconds the stream holds.
+        if (times.empty())
+            waitWhileRecording(guard, [&] { return heard.size() >= 35u * frames * frameBytes; });
+        const uint8_t* bytes = static_cast<const uint8_t*>(data);
+        times.push_back(time);
+        buffers.emplace_back(bytes, bytes + count * frameBytes);
+        condition.notify_all();
+    });
+    ASSERT_EQ(reference.Start(), Audio::kSuccess);
+    ASSERT_EQ(input.Start(), Audio::kSuccess);
+    held.Release();
+    {
+        // Past the stall, until a second and a half of the device's time
+        // has come after it, and the keeping-up recording has that too.
+        std::unique_lock<std::mutex> guard(mutex);
+        const long long until = 50LL * frames;
+        ASSERT_TRUE(waitWhileRecording(guard, [&] {
+            return !times.empty() && times.back() >= until
+                && heard.size() >= static_cast<size_t>(times.back() + frames) * frameBytes;
+        })) << "the slow stream got " << times.size() << " buffers, up to frame "
+            << (times.empty() ? 0 : times.back()) << "; the reference " << heard.size() / frameBytes
+            << " frames, all of them: " << heardAll;
     }
     input.Stop();
+    reference.Stop();
     std::lock_guard<std::mutex> guard(mutex);
-    bool jumped = false;
+    ASSERT_TRUE(heardAll) << "the keeping-up recording lost sound";
+    size_t jump = 0;
     for (size_t i = 1; i < times.size(); ++i) {
-        EXPECT_EQ(times[i] % 4410, 0);
+        EXPECT_EQ(times[i] % frames, 0);
         EXPECT_GT(times[i], times[i - 1]);
-        jumped = jumped || times[i] - times[i - 1] > 4410;
+        if (!jump && times[i] - times[i - 1] > frames)
+            jump = i;
     }
-    EXPECT_TRUE(jumped);
-    // The last buffer's time is the device's: within half a second of the
-    // time passed since recording began (the server's latency and buffering).
-    const double recorded = (times.back() + 4410) / 44100.0;
-    const double elapsed = std::chrono::duration<double>(arrivals.back() - start).count();
-    EXPECT_NEAR(recorded, elapsed, 0.5);
+    EXPECT_NE(jump, 0u);
+    int differing = 0;
+    bool soundAfterJump = false;
+    for (size_t i = 0; i < times.size(); ++i) {
+        const size_t at = static_cast<size_t>(times[i]) * frameBytes;
+        ASSERT_LE(at + buffers[i].size(), heard.size());
+        if (std::memcmp(heard.data() + at, buffers[i].data(), buffers[i].size()) != 0)
+            ++differing;
+        if (i >= jump)
+            soundAfterJump = soundAfterJump
+                || std::any_of(buffers[i].begin(), buffers[i].end(), [](uint8_t b) { return b != 0; });
+    }
+    EXPECT_EQ(differing, 0) << "of " << times.size() << " buffers, the jump at " << jump;
+    EXPECT_TRUE(soundAfterJump);
 }
 
 TEST(AudioSystem, StreamsOnMissingDevicesDoNotStart)
