@@ -1,6 +1,7 @@
 #include "EditorProcess.h"
 
 #include "XClient.h"
+#include "poll_until.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -102,14 +103,7 @@ QString ReadEditorLog(const QString& logDir, qint64* pid)
 
 bool WaitUntil(const std::function<bool()>& done, int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return done();
-        QThread::msleep(20);
-    }
-    return true;
+    return ZvTest::PollUntil(done, std::chrono::milliseconds(ms), std::chrono::milliseconds(20));
 }
 
 namespace {

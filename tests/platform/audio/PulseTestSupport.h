@@ -217,6 +217,21 @@ inline double Strongest(const ZvTest::DecodedSound& sound, double from, double t
     return strongest;
 }
 
+// A sink stands still (suspended) until released, at the latest with the
+// object.
+class HeldSink
+{
+public:
+    explicit HeldSink(const std::string& sink) : m_sink(sink) { Pactl("suspend-sink " + m_sink + " 1"); }
+    ~HeldSink() { Release(); }
+    HeldSink(const HeldSink&) = delete;
+    HeldSink& operator=(const HeldSink&) = delete;
+    void Release() { Pactl("suspend-sink " + m_sink + " 0"); }
+
+private:
+    std::string m_sink;
+};
+
 // Plays a sine on a sink for its lifetime.
 class TonePlayer
 {

@@ -72,17 +72,6 @@ private:
 
 // A sink stands still (suspended) until released, so that the streams
 // connected meanwhile hear it from the same frame on.
-class HeldSink
-{
-public:
-    explicit HeldSink(const std::string& sink) : m_sink(sink) { ZvTest::Pactl("suspend-sink " + m_sink + " 1"); }
-    ~HeldSink() { Release(); }
-    void Release() { ZvTest::Pactl("suspend-sink " + m_sink + " 0"); }
-
-private:
-    std::string m_sink;
-};
-
 // Plays noise on a sink for its lifetime, each frame drawn from its own
 // index, so that no stretch of it repeats.
 class NoisePlayer
@@ -336,7 +325,7 @@ TEST(AudioSystem, RecordsWhatIsPlayedOnASink)
 TEST(AudioSystem, SoundLostByASlowCallbackStillCountsInTheSampleTime)
 {
     ZvTest::PulseLock lock;
-    HeldSink held("zv_mic");
+    ZvTest::HeldSink held("zv_mic");
     NoisePlayer noise("zv_mic");
     ASSERT_TRUE(noise.Started());
 

@@ -147,15 +147,6 @@ std::vector<std::string> NewSinkInputs(const std::vector<std::string>& before)
     return added;
 }
 
-// The speakers stand still (suspended) for the object's life.
-class HeldSpeakers
-{
-public:
-    HeldSpeakers() { ZvTest::Pactl("suspend-sink zv_speakers 1"); }
-    ~HeldSpeakers() { Release(); }
-    void Release() { ZvTest::Pactl("suspend-sink zv_speakers 0"); }
-};
-
 } // namespace
 
 // Play, stop and play again run on the stream opened when the output was
@@ -195,9 +186,9 @@ TEST(AudioOutput, CountsSoundAsHeardOnlyOnceTheDevicePlaysIt)
     IAudioRenderer* renderer = output->GetAudioRenderer().get();
     CountingProvider provider;
     {
-        HeldSpeakers held;
+        ZvTest::HeldSink held("zv_speakers");
         ASSERT_TRUE(renderer->StartRender(&provider, 48000, 2));
-        // The server's buffer is full: two blocks of 1024 frames.
+        // The server has taken the first two blocks of 1024 frames.
         ASSERT_TRUE(ZvTest::PollUntil([&] { return provider.provided >= 2048; }));
         EXPECT_EQ(renderer->GetPlayedFrames(), 0);
         held.Release();

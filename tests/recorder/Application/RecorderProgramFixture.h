@@ -217,6 +217,16 @@ public:
         m_log += QString::fromUtf8(m_process.readAllStandardError());
         return m_log;
     }
+    // All a program held stopped has written: read until a look adds nothing.
+    QString HeldLog()
+    {
+        for (int before = -1; before != m_log.size();) {
+            before = m_log.size();
+            m_process.waitForReadyRead(0);
+            Log();
+        }
+        return m_log;
+    }
     // Waits until the log holds `text` or the program ends.
     bool WaitForLog(const QString& text, int ms)
     {

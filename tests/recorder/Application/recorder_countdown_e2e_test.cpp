@@ -35,10 +35,10 @@ TEST_F(RecorderCountdown, WithoutACompositorTheCountdownLeavesTheScreenAroundItI
     // its window is drawn (it is logged before the window is mapped) while
     // the screen is looked at, however long that takes on a loaded machine.
     std::unique_ptr<Held> held(new Held(pid_t(recorder.Pid())));
-    recorder.WaitForLog("\x01never", 200); // all it wrote before the hold
-    const qint64 into = MsSinceLogged(recorder.Log(), "show coundown window");
+    const QString log = recorder.HeldLog();
+    const qint64 into = MsSinceLogged(log, "show coundown window");
     const std::vector<xcb_window_t> shown = WindowsOf(recorder.Pid(), 0, true);
-    ASSERT_FALSE(recorder.Log().contains("SetStateCapture") ||
+    ASSERT_FALSE(log.contains("SetStateCapture") ||
                  std::find(shown.begin(), shown.end(), countdown) == shown.end())
         << "the countdown was over before the hold, " << into << " ms after it began\n"
         << recorder.Log().toStdString();

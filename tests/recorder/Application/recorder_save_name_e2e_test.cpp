@@ -4,6 +4,7 @@
 // succession, with the recording deleted after a save, saves one movie and
 // deletes the recording only for it.
 #include "RecorderUserFixture.h"
+#include "poll_until.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -39,13 +40,14 @@ protected:
     // none came within a minute.
     static QString WaitForHiddenFile(const QString& folder, const QString& name)
     {
-        QElapsedTimer t;
-        for (t.start(); t.elapsed() < 60000; QThread::msleep(20)) {
-            const QStringList hidden = QDir(folder).entryList({"." + name + ".*.mp4"}, QDir::Files | QDir::Hidden);
-            if (!hidden.isEmpty())
-                return hidden.front();
-        }
-        return QString();
+        QStringList hidden;
+        ZvTest::PollUntil(
+            [&] {
+                hidden = QDir(folder).entryList({"." + name + ".*.mp4"}, QDir::Files | QDir::Hidden);
+                return !hidden.isEmpty();
+            },
+            std::chrono::minutes(1), std::chrono::milliseconds(20));
+        return hidden.isEmpty() ? QString() : hidden.front();
     }
 
     // A recording of about `ms` in the review window, with its Save found.

@@ -2,6 +2,7 @@
 // saving a recording from the review window and handing it to the editor,
 // which exports it; checked by what the recordings and saved files hold.
 #include "RecorderUserFixture.h"
+#include "poll_until.h"
 
 #include <QFileInfo>
 #include <QSettings>
@@ -110,15 +111,20 @@ TEST_F(RecorderUser, TheAreaDrawnIsTheAreaRecorded)
                                  {drawn.center().x(), drawn.top() - 1},
                                  {drawn.center().x(), drawn.bottom() + 1}};
         QImage shot;
-        QElapsedTimer t;
-        t.start();
         auto allRed = [&] {
-            return std::all_of(std::begin(strips), std::end(strips),
-                               [&](const QPoint& p) { return Near(shot.pixel(p), highlight, 8); });
+            return !shot.isNull() && std::all_of(std::begin(strips), std::end(strips), [&](const QPoint& p) {
+                return Near(shot.pixel(p), highlight, 8);
+            });
         };
-        while (!(shot = Screenshot("pindrel-area-recording")).isNull() && !allRed() && t.elapsed() < 5000)
-            QThread::msleep(40);
-        EXPECT_TRUE(allRed()) << "no highlight around the recorded area";
+        // The recording goes on until this returns, so the highlight has
+        // all the time a loaded machine takes to draw it.
+        EXPECT_TRUE(ZvTest::PollUntil(
+            [&] {
+                shot = Screenshot("pindrel-area-recording");
+                return allRed();
+            },
+            std::chrono::seconds(20), std::chrono::milliseconds(50)))
+            << "no highlight around the recorded area";
         EXPECT_TRUE(FindColour(shot, drawn.adjusted(-30, -30, 30, 30), qRgb(59, 176, 187), 10).isNull())
             << "the area frame is on screen while recording";
     };
@@ -167,12 +173,13 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
 
     // The preset list is the strip's wide dark field.
     QRect list;
-    QElapsedTimer painted;
-    painted.start();
-    while ((list = WidestRun(Screenshot("pindrel-review-window"), strip, qRgb(0x1f, 0x20, 0x22), 2)).width() < 200) {
-        ASSERT_LT(painted.elapsed(), 20000) << "no preset list in the review window";
-        QThread::msleep(100);
-    }
+    ASSERT_TRUE(ZvTest::PollUntil(
+        [&] {
+            list = WidestRun(Screenshot("pindrel-review-window"), strip, qRgb(0x1f, 0x20, 0x22), 2);
+            return list.width() >= 200;
+        },
+        std::chrono::seconds(20), std::chrono::milliseconds(50)))
+        << "no preset list in the review window";
     const QRect listText = list.adjusted(0, -6, 0, 6);
     const QImage before = Screenshot("pindrel-review-window").copy(listText);
 
@@ -184,12 +191,11 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
                 found.push_back(w);
         return found;
     };
+    // A click or key the window was not yet taking is given again, after
+    // long enough that one it took has shown its answer.
     auto waitForPopups = [&](bool shown) {
-        QElapsedTimer t;
-        t.start();
-        while (popups().empty() == shown && t.elapsed() < 3000)
-            QThread::msleep(50);
-        return popups().empty() != shown;
+        return ZvTest::PollUntil([&] { return popups().empty() != shown; }, std::chrono::seconds(10),
+                                 std::chrono::milliseconds(50));
     };
     for (int i = 0; i < 5 && !waitForPopups(true); ++i)
         Click(list.center());
@@ -198,10 +204,10 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
         << "the pop-up leaves the screen";
     // Looked at once its names are drawn.
     const QRect popupBox = Geometry(popups().front());
-    QElapsedTimer drawn;
-    drawn.start();
-    while (RightmostText(Screenshot("pindrel-review-preset-popup"), popupBox).isNull() && drawn.elapsed() < 5000)
-        QThread::msleep(50);
+    ASSERT_TRUE(ZvTest::PollUntil(
+        [&] { return !RightmostText(Screenshot("pindrel-review-preset-popup"), popupBox).isNull(); },
+        std::chrono::seconds(20), std::chrono::milliseconds(50)))
+        << "the pop-up's names are not drawn";
     for (int i = 0; i < 5 && !waitForPopups(false); ++i) {
         client->Key(client->Keycode(0xff1b), true);
         client->Key(client->Keycode(0xff1b), false);
@@ -215,10 +221,9 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
     QImage after = before;
     for (int i = 0; i < 5 && after == before; ++i) {
         PressInto(review, {}, kHome);
-        QElapsedTimer t;
-        t.start();
-        while ((after = Screenshot("pindrel-review-mp4-chosen").copy(listText)) == before && t.elapsed() < 2000)
-            QThread::msleep(50);
+        ZvTest::PollUntil(
+            [&] { return (after = Screenshot("pindrel-review-mp4-chosen").copy(listText)) != before; },
+            std::chrono::seconds(10), std::chrono::milliseconds(50));
     }
     ASSERT_NE(before, after) << "the preset list does not answer the keys";
     Screenshot("pindrel-review-mp4-chosen");
