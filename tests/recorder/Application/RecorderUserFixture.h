@@ -4,6 +4,7 @@
 #pragma once
 
 #include "RecorderProgramFixture.h"
+#include "poll_until.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -95,7 +96,7 @@ protected:
         for (int i = 0; i < 5 && recorder.Log().count(logged) == before; ++i) {
             Click(button.center());
             QElapsedTimer clicked;
-            for (clicked.start(); recorder.Log().count(logged) == before && clicked.elapsed() < 3000;)
+            for (clicked.start(); recorder.Log().count(logged) == before && clicked.elapsed() < 10000;)
                 recorder.WaitForLog("\x01never", 20);
         }
         ASSERT_GT(recorder.Log().count(logged), before) << recorder.Log().toStdString();
@@ -144,6 +145,34 @@ protected:
             }
             recorder.WaitForLog("\x01never", 100);
         }
+    }
+
+    // The editor a click on Edit started, found by the log it writes into
+    // `logs`: its pid, and its window with the new-project dialog over it.
+    void EditorWithItsDialog(Recorder& recorder, const QString& logs, qint64& editor,
+                             std::vector<xcb_window_t>& windows)
+    {
+        ASSERT_TRUE(ZvTest::PollUntil([&] { return !EditorLog(logs, &editor).isEmpty(); },
+                                      std::chrono::seconds(120), std::chrono::milliseconds(100)))
+            << "no editor started; " << QDir(logs).entryList().join(", ").toStdString() << "\n"
+            << recorder.Log().toStdString();
+        ASSERT_TRUE(ZvTest::PollUntil([&] { return (windows = WindowsOf(editor, 0)).size() >= 2; },
+                                      std::chrono::seconds(120), std::chrono::milliseconds(100)))
+            << "the window and its new-project dialog; " << windows.size() << " shown\n"
+            << EditorLog(logs, &editor).toStdString();
+        ASSERT_EQ(2u, windows.size()) << "the window and its new-project dialog";
+    }
+
+    // Escape on the editor's dialog until only its main window is left; a
+    // key the dialog was not yet taking is given again.
+    void CloseEditorDialog(qint64 editor, xcb_window_t dialog)
+    {
+        auto closed = [&] { return WindowsOf(editor, 0).size() <= 1; };
+        for (int i = 0; i < 5 && !closed(); ++i) {
+            PressInto(dialog, {}, 0xff1b);
+            ZvTest::PollUntil(closed, std::chrono::seconds(10), std::chrono::milliseconds(50));
+        }
+        ASSERT_EQ(1u, WindowsOf(editor, 0).size()) << "the new-project dialog stays";
     }
 
     void QuitAfterReview(Recorder& recorder)

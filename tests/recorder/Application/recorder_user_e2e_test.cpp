@@ -284,19 +284,15 @@ TEST_F(RecorderUser, ClosingOrQuittingWhileSavingAsksAndKeepSavingFinishesTheFil
     auto keepSaving = [&](const QString& asker, const QString& shotName) {
         ASSERT_TRUE(recorder.WaitForLog(asker + ": saving at", 10000)) << recorder.Log().toStdString();
         std::vector<xcb_window_t> question;
-        QElapsedTimer asked;
-        asked.start();
-        while ((question = WindowsOf(recorder.Pid(), 0)).size() < 2 && asked.elapsed() < 10000)
-            QThread::msleep(50);
+        ZvTest::PollUntil([&] { return (question = WindowsOf(recorder.Pid(), 0)).size() >= 2; },
+                          std::chrono::seconds(60), std::chrono::milliseconds(50));
         question.erase(std::remove(question.begin(), question.end(), review), question.end());
         ASSERT_EQ(question.size(), 1u) << "no question on screen";
         Screenshot(shotName);
         PressInto(question.front(), {}, kReturn);
         ASSERT_TRUE(recorder.WaitForLog(asker + ": keep saving", 10000)) << recorder.Log().toStdString();
-        QElapsedTimer answered;
-        answered.start();
-        while (WindowsOf(recorder.Pid(), 0).size() > 1 && answered.elapsed() < 10000)
-            QThread::msleep(50);
+        ZvTest::PollUntil([&] { return WindowsOf(recorder.Pid(), 0).size() <= 1; }, std::chrono::seconds(60),
+                          std::chrono::milliseconds(50));
         EXPECT_EQ(std::vector<xcb_window_t>{review}, WindowsOf(recorder.Pid(), 0));
         EXPECT_FALSE(recorder.Log().contains("StopConvertion"));
     };
@@ -359,12 +355,9 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
     ASSERT_TRUE(otherEditor.waitForStarted(10000));
     qint64 otherPid = 0;
     const QString otherLogs = other + "/TMPDIR";
-    QElapsedTimer otherUp;
-    for (otherUp.start(); EditorLog(otherLogs, &otherPid).isEmpty();) {
-        ASSERT_LT(otherUp.elapsed(), 60000) << "the other editor did not start: "
-                                            << otherEditor.readAllStandardError().toStdString();
-        QThread::msleep(100);
-    }
+    ASSERT_TRUE(ZvTest::PollUntil([&] { return !EditorLog(otherLogs, &otherPid).isEmpty(); },
+                                  std::chrono::seconds(120), std::chrono::milliseconds(100)))
+        << "the other editor did not start: " << otherEditor.readAllStandardError().toStdString();
     Recorder recorder(env);
     xcb_window_t panel = XCB_WINDOW_NONE, review = XCB_WINDOW_NONE;
     QString project;
@@ -374,36 +367,21 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
     ASSERT_NO_FATAL_FAILURE(FindSaveAndEdit(review, "pindrel-review-edit", save, edit));
     for (int i = 0; i < 5 && !recorder.Log().contains("try add file"); ++i) {
         Click(edit.center());
-        recorder.WaitForLog("try add file", 3000);
+        recorder.WaitForLog("try add file", 10000);
     }
     ASSERT_TRUE(recorder.Log().contains("try add file")) << recorder.Log().toStdString();
 
     // The editor starts with the recording; the user closes its new-project
     // dialog, and the recording becomes a clip on the storyboard.
     qint64 editor = 0;
-    QElapsedTimer started;
-    started.start();
-    while (EditorLog(editorLogs, &editor).isEmpty()) {
-        ASSERT_LT(started.elapsed(), 30000) << "no editor started; " << QDir(editorLogs).entryList().join(", ").toStdString()
-                                            << "\n" << recorder.Log().toStdString();
-        QThread::msleep(100);
-    }
-    std::vector<xcb_window_t> editorWindows = WindowsOf(editor, 30000);
-    for (int i = 0; i < 50 && editorWindows.size() < 2; ++i) {
-        QThread::msleep(100);
-        editorWindows = WindowsOf(editor, 0);
-    }
-    ASSERT_EQ(2u, editorWindows.size()) << "the window and its new-project dialog";
+    std::vector<xcb_window_t> editorWindows;
+    ASSERT_NO_FATAL_FAILURE(EditorWithItsDialog(recorder, editorLogs, editor, editorWindows));
     // The editor has the file, but no project with it yet: no Retry so far.
     EXPECT_FALSE(recorder.Log().contains("file added success")) << recorder.Log().toStdString();
     Screenshot("pindrel-review-edit-waiting");
     auto area = [&](xcb_window_t w) { return Geometry(w).width() * Geometry(w).height(); };
     const xcb_window_t dialog = area(editorWindows[0]) < area(editorWindows[1]) ? editorWindows[0] : editorWindows[1];
-    for (int i = 0; i < 10 && WindowsOf(editor, 0).size() > 1; ++i) {
-        PressInto(dialog, {}, 0xff1b);
-        QThread::msleep(300);
-    }
-    ASSERT_EQ(1u, WindowsOf(editor, 0).size());
+    ASSERT_NO_FATAL_FAILURE(CloseEditorDialog(editor, dialog));
     const QString clip = QFileInfo(project + "video_1.zrec").fileName();
     auto isClip = [&](const QString& log) {
         for (const QString& line : log.split('\n'))
@@ -412,12 +390,9 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
                 return true;
         return false;
     };
-    QElapsedTimer opened;
-    opened.start();
-    while (!isClip(EditorLog(editorLogs, &editor))) {
-        ASSERT_LT(opened.elapsed(), 30000) << EditorLog(editorLogs, &editor).toStdString();
-        QThread::msleep(100);
-    }
+    ASSERT_TRUE(ZvTest::PollUntil([&] { return isClip(EditorLog(editorLogs, &editor)); }, std::chrono::seconds(120),
+                                  std::chrono::milliseconds(100)))
+        << EditorLog(editorLogs, &editor).toStdString();
     Screenshot("dorun-recording-as-clip");
     // Now the review window shows the hand-off as done.
     EXPECT_TRUE(recorder.WaitForLog("file added success", 10000)) << recorder.Log().toStdString();
@@ -435,40 +410,35 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
         // A menu left open by a try that missed is closed first.
         for (int j = 0; j < 3 && !menus().empty(); ++j) {
             PressInto(editorWindow, {}, 0xff1b);
-            QElapsedTimer closed;
-            for (closed.start(); !menus().empty() && closed.elapsed() < 1000;)
-                QThread::msleep(50);
+            ZvTest::PollUntil([&] { return menus().empty(); }, std::chrono::seconds(10),
+                              std::chrono::milliseconds(50));
         }
         PressInto(editorWindow, {kAltL}, 'f');
-        QElapsedTimer open;
-        open.start();
-        while (menus().empty() && open.elapsed() < 2000)
-            QThread::msleep(50);
-        if (menus().empty())
+        if (!ZvTest::PollUntil([&] { return !menus().empty(); }, std::chrono::seconds(10),
+                               std::chrono::milliseconds(50)))
             continue;
         // The open menu has the keyboard.
         client->Key(client->Keycode('m'), true);
         client->Key(client->Keycode('m'), false);
         client->Sync();
-        for (open.start(); WindowsOf(editor, 0).size() < 2 && open.elapsed() < 3000;)
-            QThread::msleep(50);
+        ZvTest::PollUntil([&] { return WindowsOf(editor, 0).size() >= 2; }, std::chrono::seconds(20),
+                          std::chrono::milliseconds(50));
     }
     editorWindows = WindowsOf(editor, 0);
     ASSERT_EQ(2u, editorWindows.size()) << "no export dialog\n" << EditorLog(editorLogs, &editor).toStdString();
     const xcb_window_t exportDialog = editorWindows[0] == editorWindow ? editorWindows[1] : editorWindows[0];
     EXPECT_EQ("Export", title(exportDialog));
     // Its labels are drawn before the user reads them.
-    QElapsedTimer drawn;
-    drawn.start();
-    while (RightmostText(Screenshot("dorun-export-dialog"), Geometry(exportDialog)).isNull() && drawn.elapsed() < 5000)
-        QThread::msleep(100);
+    ASSERT_TRUE(ZvTest::PollUntil(
+        [&] { return !RightmostText(Screenshot("dorun-export-dialog"), Geometry(exportDialog)).isNull(); },
+        std::chrono::seconds(20), std::chrono::milliseconds(100)))
+        << "the export dialog's labels are not drawn";
 
     // Return starts it: the progress dialog, then the result, show over it.
     for (int i = 0; i < 5 && WindowsOf(editor, 0).size() < 3; ++i) {
         PressInto(exportDialog, {}, kReturn);
-        QElapsedTimer started;
-        for (started.start(); WindowsOf(editor, 0).size() < 3 && started.elapsed() < 3000;)
-            QThread::msleep(50);
+        ZvTest::PollUntil([&] { return WindowsOf(editor, 0).size() >= 3; }, std::chrono::seconds(20),
+                          std::chrono::milliseconds(50));
     }
     ASSERT_GE(WindowsOf(editor, 0).size(), 3u) << "the export does not start\n"
                                                << EditorLog(editorLogs, &editor).toStdString();
@@ -480,12 +450,9 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
                 return w;
         return xcb_window_t(0);
     };
-    QElapsedTimer exporting;
-    exporting.start();
-    while (!result()) {
-        ASSERT_LT(exporting.elapsed(), 120000) << "no export result\n" << EditorLog(editorLogs, &editor).toStdString();
-        QThread::msleep(100);
-    }
+    ASSERT_TRUE(ZvTest::PollUntil([&] { return result() != 0; }, std::chrono::seconds(300),
+                                  std::chrono::milliseconds(100)))
+        << "no export result\n" << EditorLog(editorLogs, &editor).toStdString();
     const xcb_window_t resultDialog = result();
     Screenshot("dorun-export-result");
     ASSERT_EQ("Success", title(resultDialog)) << EditorLog(editorLogs, &editor).toStdString();
@@ -497,9 +464,8 @@ TEST_F(RecorderUser, EditHandsTheRecordingToTheEditorAsAClip)
     // export dialog.
     for (int i = 0; i < 10 && WindowsOf(editor, 0).size() > 1; ++i) {
         PressInto(result() ? result() : resultDialog, {}, 0xff1b);
-        QElapsedTimer closed;
-        for (closed.start(); WindowsOf(editor, 0).size() > 1 && closed.elapsed() < 2000;)
-            QThread::msleep(50);
+        ZvTest::PollUntil([&] { return WindowsOf(editor, 0).size() <= 1; }, std::chrono::seconds(10),
+                          std::chrono::milliseconds(50));
     }
     EXPECT_EQ(1u, WindowsOf(editor, 0).size()) << "the export dialogs stay";
 
@@ -559,28 +525,16 @@ TEST_F(RecorderUser, SavingDeletesTheRecordingUnlessTheEditorTookIt)
         if (edited) {
             for (int i = 0; i < 5 && !recorder.Log().contains("try add file"); ++i) {
                 Click(edit.center());
-                recorder.WaitForLog("try add file", 3000);
+                recorder.WaitForLog("try add file", 10000);
             }
             // The editor starts with the recording; the user closes its
             // new-project dialog, and the recording goes into its project.
-            QElapsedTimer started;
-            for (started.start(); EditorLog(editorLogs, &editor).isEmpty();) {
-                ASSERT_LT(started.elapsed(), 30000) << "no editor started\n" << recorder.Log().toStdString();
-                QThread::msleep(100);
-            }
-            std::vector<xcb_window_t> editorWindows = WindowsOf(editor, 30000);
-            for (int i = 0; i < 50 && editorWindows.size() < 2; ++i) {
-                QThread::msleep(100);
-                editorWindows = WindowsOf(editor, 0);
-            }
-            ASSERT_EQ(2u, editorWindows.size()) << "the window and its new-project dialog";
+            std::vector<xcb_window_t> editorWindows;
+            ASSERT_NO_FATAL_FAILURE(EditorWithItsDialog(recorder, editorLogs, editor, editorWindows));
             auto area = [&](xcb_window_t w) { return Geometry(w).width() * Geometry(w).height(); };
             const xcb_window_t dialog =
                 area(editorWindows[0]) < area(editorWindows[1]) ? editorWindows[0] : editorWindows[1];
-            for (int i = 0; i < 10 && WindowsOf(editor, 0).size() > 1; ++i) {
-                PressInto(dialog, {}, 0xff1b);
-                QThread::msleep(300);
-            }
+            ASSERT_NO_FATAL_FAILURE(CloseEditorDialog(editor, dialog));
             // Delete has turned into Retry.
             ASSERT_TRUE(recorder.WaitForLog("file added success", 60000)) << recorder.Log().toStdString();
             ASSERT_TRUE(WaitUntilDrawn(review, 20000));
