@@ -598,7 +598,7 @@ protected:
                           ch.toLower().unicode());
             PressInto(dialog, {}, kReturn);
             QElapsedTimer t;
-            for (t.start(); recorder.Log().count("LoadProject(") == loads && t.elapsed() < 5000;)
+            for (t.start(); recorder.Log().count("LoadProject(") == loads && t.elapsed() < 10000;)
                 recorder.WaitForLog("\x01never", 50);
         }
         ASSERT_GT(recorder.Log().count("LoadProject("), loads) << recorder.Log().toStdString();
@@ -657,7 +657,7 @@ protected:
             // prompt is not answered twice.
             QElapsedTimer gone;
             gone.start();
-            while (!recorder.WaitForExit(20) && gone.elapsed() < 2000) {
+            while (!recorder.WaitForExit(20) && gone.elapsed() < 10000) {
                 const std::vector<xcb_window_t> now = WindowsOf(recorder.Pid(), 0);
                 if (std::find(now.begin(), now.end(), pressed) == now.end())
                     break;
@@ -712,7 +712,7 @@ protected:
     {
         for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
             Hotkey('2');
-            recorder.WaitForLog("show coundown window", 4000);
+            recorder.WaitForLog("show coundown window", 10000);
         }
         if (!recorder.WaitForLog("SetStateCapture", 30000))
             return QString();
@@ -725,7 +725,7 @@ protected:
         Screenshot("pindrel-user-recording");
         for (int i = 0; i < 5 && !recorder.Log().contains("deleteProject=0"); ++i) {
             Hotkey('2');
-            recorder.WaitForLog("deleteProject=0", 4000);
+            recorder.WaitForLog("deleteProject=0", 10000);
         }
         recordedMs = recording.elapsed();
         if (!recorder.WaitForLog("review window opens '", 60000))

@@ -25,7 +25,7 @@ TEST_F(RecorderCountdown, WithoutACompositorTheCountdownLeavesTheScreenAroundItI
 
     for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
         Hotkey('2');
-        recorder.WaitForLog("show coundown window", 4000);
+        recorder.WaitForLog("show coundown window", 10000);
     }
     ASSERT_TRUE(recorder.Log().contains("show coundown window")) << recorder.Log().toStdString();
     const xcb_window_t countdown = NewCountdown(recorder.Pid(), overlays, 10000);

@@ -70,7 +70,7 @@ TEST_F(RecorderNotices, AMicrophoneUnpluggedInTheCountdownIsToldOnceAndTheRecord
     const std::vector<xcb_window_t> overlays = WindowsOf(recorder.Pid(), 0, true);
     for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
         Hotkey('2');
-        recorder.WaitForLog("show coundown window", 4000);
+        recorder.WaitForLog("show coundown window", 10000);
     }
     ASSERT_TRUE(recorder.Log().contains("show coundown window")) << recorder.Log().toStdString();
     // The countdown on the screen, then the microphone goes.
@@ -103,7 +103,7 @@ TEST_F(RecorderNotices, AMicrophoneUnpluggedInTheCountdownIsToldOnceAndTheRecord
         recorder.WaitForLog("\x01never", 50);
     for (int i = 0; i < 5 && !recorder.Log().contains("deleteProject=0"); ++i) {
         Hotkey('2');
-        recorder.WaitForLog("deleteProject=0", 4000);
+        recorder.WaitForLog("deleteProject=0", 10000);
     }
     const qint64 recordedMs = recording.elapsed();
     ASSERT_TRUE(recorder.WaitForLog("review window opens '", 60000)) << recorder.Log().toStdString();

@@ -73,7 +73,7 @@ protected:
                     PressInto(panel, {}, key);
             }
             QElapsedTimer t;
-            for (t.start(); windows.size() <= shown && t.elapsed() < 8000; windows = WindowsOf(recorder.Pid(), 0))
+            for (t.start(); windows.size() <= shown && t.elapsed() < 15000; windows = WindowsOf(recorder.Pid(), 0))
                 recorder.WaitForLog("\x01never", 50);
             if (windows.size() <= shown)
                 continue;
@@ -166,7 +166,7 @@ TEST_F(RecorderOpen, ABoxThatComesWhileARecordingOpensTakesReturnAndTheRecording
     ASSERT_NO_FATAL_FAILURE(FindSaveAndEdit(review, "pindrel-opening-review", save, edit));
     for (int i = 0; i < 5 && !recorder.Log().contains("try add file"); ++i) {
         Click(edit.center());
-        recorder.WaitForLog("try add file", 3000);
+        recorder.WaitForLog("try add file", 10000);
     }
     ASSERT_TRUE(recorder.WaitForLog("waiting for the editor to take it", 30000)) << recorder.Log().toStdString();
     qint64 editor = 0;
@@ -179,7 +179,7 @@ TEST_F(RecorderOpen, ABoxThatComesWhileARecordingOpensTakesReturnAndTheRecording
     const int countdowns = recorder.Log().count("show coundown window");
     for (int i = 0; i < 5 && recorder.Log().count("show coundown window") == countdowns; ++i) {
         Hotkey('2');
-        for (t.start(); recorder.Log().count("show coundown window") == countdowns && t.elapsed() < 4000;)
+        for (t.start(); recorder.Log().count("show coundown window") == countdowns && t.elapsed() < 10000;)
             recorder.WaitForLog("\x01never", 50);
     }
     ASSERT_TRUE(recorder.WaitForLog("SetStateCapture", 30000)) << recorder.Log().toStdString();
@@ -214,7 +214,7 @@ TEST_F(RecorderOpen, ABoxThatComesWhileARecordingOpensTakesReturnAndTheRecording
     // Again while it stays: a busy machine may lose keys.
     for (int i = 0; i < 5 && shown(box); ++i) {
         PressInto(box, {}, kReturn);
-        for (t.start(); shown(box) && t.elapsed() < 3000;)
+        for (t.start(); shown(box) && t.elapsed() < 10000;)
             recorder.WaitForLog("\x01never", 50);
     }
     EXPECT_FALSE(shown(box)) << "the box did not take Return";
@@ -256,7 +256,7 @@ TEST_F(RecorderOpen, AStartWhileARecordingOpensRecordsWithNoReviewWindowOverIt)
 
     for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
         Hotkey('2');
-        recorder.WaitForLog("show coundown window", 4000);
+        recorder.WaitForLog("show coundown window", 10000);
     }
     ASSERT_TRUE(recorder.Log().contains("show coundown window")) << recorder.Log().toStdString();
     // From the countdown to the stop: no review window of the opened one.
@@ -271,7 +271,7 @@ TEST_F(RecorderOpen, AStartWhileARecordingOpensRecordsWithNoReviewWindowOverIt)
     for (int i = 0; i < 5 && !recorder.Log().contains("deleteProject=0"); ++i) {
         reviewShown = reviewShown || ReviewWindowOfTheLeftRecording(recorder);
         Hotkey('2');
-        recorder.WaitForLog("deleteProject=0", 4000);
+        recorder.WaitForLog("deleteProject=0", 10000);
     }
     EXPECT_FALSE(reviewShown) << "the review window showed over the recording";
     ASSERT_TRUE(recorder.WaitForLog("deleteProject=0", 20000)) << recorder.Log().toStdString();

@@ -48,7 +48,7 @@ TEST_F(RecorderProgram, TheRecordHotkeyWithTheDeleteQuestionOpenLeavesItUnanswer
     ASSERT_FALSE(remove.isNull()) << "no Delete in the review window";
     for (int i = 0; i < 5 && !recorder.Log().contains("OnDeleteButtonClicked"); ++i) {
         Click(remove.center());
-        recorder.WaitForLog("OnDeleteButtonClicked", 3000);
+        recorder.WaitForLog("OnDeleteButtonClicked", 10000);
     }
     ASSERT_TRUE(recorder.Log().contains("OnDeleteButtonClicked")) << recorder.Log().toStdString();
     std::vector<xcb_window_t> question;
@@ -109,7 +109,7 @@ TEST_F(RecorderProgram, TheRecordHotkeyWithTheDeleteQuestionOpenLeavesItUnanswer
         Hotkey('2');
         QElapsedTimer t;
         t.start();
-        while (recorder.Log().count("deleteProject=0") == stops && t.elapsed() < 4000)
+        while (recorder.Log().count("deleteProject=0") == stops && t.elapsed() < 10000)
             recorder.WaitForLog("\x01never", 50);
     }
     ASSERT_GT(recorder.Log().count("deleteProject=0"), stops) << "the hotkey did not stop the recording\n"

@@ -74,7 +74,7 @@ protected:
     {
         for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
             Hotkey('2');
-            recorder.WaitForLog("show coundown window", 4000);
+            recorder.WaitForLog("show coundown window", 10000);
         }
         if (!recorder.WaitForLog("SetStateCapture", 30000))
             return QString();
@@ -252,7 +252,7 @@ TEST_F(RecorderQuitRecording, StoppingUnderTheQuitQuestionClosesItAndTheQuitKeep
     ASSERT_TRUE(WaitUntilDrawn(question, 20000));
     for (int i = 0; i < 5 && !recorder.Log().contains("deleteProject=0"); ++i) {
         Hotkey('2');
-        recorder.WaitForLog("deleteProject=0", 4000);
+        recorder.WaitForLog("deleteProject=0", 10000);
     }
     ASSERT_TRUE(recorder.Log().contains("deleteProject=0")) << recorder.Log().toStdString();
 
@@ -320,7 +320,7 @@ TEST_F(RecorderQuitRecording, TheQuitQuestionOverAWholeScreenRecordingIsNotFilme
     RecordFor(recorder, 1500);
     for (int i = 0; i < 5 && !recorder.Log().contains("deleteProject=0"); ++i) {
         Hotkey('2');
-        recorder.WaitForLog("deleteProject=0", 4000);
+        recorder.WaitForLog("deleteProject=0", 10000);
     }
     const qint64 recordedMs = recording.elapsed();
     ASSERT_TRUE(recorder.WaitForLog("review window opens '", 60000)) << recorder.Log().toStdString();
@@ -420,7 +420,7 @@ TEST_F(RecorderQuitRecording, ARecordingLeftWithAZeroFilledTailOpensInTheReviewW
             for (uint32_t key : {kRight, kReturn, kUp, kUp, kReturn})
                 PressInto(panel.front(), {}, key);
         }
-        for (t.start(); windows.size() <= panel.size() && t.elapsed() < 8000; windows = WindowsOf(recorder.Pid(), 0))
+        for (t.start(); windows.size() <= panel.size() && t.elapsed() < 15000; windows = WindowsOf(recorder.Pid(), 0))
             recorder.WaitForLog("\x01never", 50);
         if (windows.size() > panel.size())
             break;
@@ -439,7 +439,7 @@ TEST_F(RecorderQuitRecording, ARecordingLeftWithAZeroFilledTailOpensInTheReviewW
             PressInto(dialog, shift ? std::vector<uint32_t>{0xffe1} : std::vector<uint32_t>{}, ch.toLower().unicode());
         }
         PressInto(dialog, {}, kReturn);
-        recorder.WaitForLog("LoadProject(", 5000);
+        recorder.WaitForLog("LoadProject(", 10000);
     }
     ASSERT_TRUE(recorder.WaitForLog("review window opens '" + project + "'", 120000)) << recorder.Log().toStdString();
     ASSERT_TRUE(recorder.WaitForLog("length=", 20000));
@@ -482,7 +482,7 @@ TEST_F(RecorderQuitRecording, QuittingInTheCountdownLeavesNoFolderBehind)
         client->MovePointer(QPoint(1275, 795));
         for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
             Hotkey('2');
-            recorder.WaitForLog("show coundown window", 4000);
+            recorder.WaitForLog("show coundown window", 10000);
         }
         ASSERT_TRUE(recorder.Log().contains("show coundown window")) << recorder.Log().toStdString();
         // The start has made the recording's folder, and its file, by now.

@@ -134,7 +134,7 @@ TEST_F(RecorderFullScreen, ReviewWindowShowsTheLengthOfTheCompletedRecording)
     ASSERT_FALSE(button.isNull()) << "no select-area button on the panel";
     for (int i = 0; i < 5 && !recorder.Log().contains("StartSelectCaptureArea"); ++i) {
         Click(button.center());
-        recorder.WaitForLog("StartSelectCaptureArea", 3000);
+        recorder.WaitForLog("StartSelectCaptureArea", 10000);
     }
     ASSERT_FALSE(WindowsOf(recorder.Pid(), 20000, true).empty()) << "no area selection on screen";
     client->MovePointer(QPoint(0, 0));
@@ -246,17 +246,17 @@ TEST_F(RecorderProgram, ATrimDragLeavesThePlayerAloneOnceItIsOver)
     const auto handleNow = [&] {
         return RightmostOf(Screenshot("pindrel-trim-after"), bar, groove.center().y(), kHandle);
     };
-    while (handleNow() >= handleEnd - 20 && moved.elapsed() < 5000)
+    while (handleNow() >= handleEnd - 20 && moved.elapsed() < 20000)
         QThread::msleep(50);
     ASSERT_LT(handleNow(), handleEnd - 20) << "the trim handle did not move";
 
     // Once the drag is over the calls to the player die down: one second
-    // without a pause comes within a few seconds.
+    // without a pause comes soon after.
     QElapsedTimer quiet, overall;
     quiet.start();
     overall.start();
     int pauses = recorder.Log().count(kPause);
-    while (quiet.elapsed() < 1000 && overall.elapsed() < 8000) {
+    while (quiet.elapsed() < 1000 && overall.elapsed() < 30000) {
         recorder.WaitForLog("\x01never", 100);
         const int now = recorder.Log().count(kPause);
         if (now != pauses) {

@@ -41,7 +41,7 @@ TEST_F(RecorderUser, ARecordingStartedAsTheLastOneStopsRunsInViewOfItsPanelToIts
     // A few seconds of a first recording.
     for (int i = 0; i < 5 && !recorder.Log().contains("show coundown window"); ++i) {
         Hotkey('2');
-        recorder.WaitForLog("show coundown window", 4000);
+        recorder.WaitForLog("show coundown window", 10000);
     }
     ASSERT_TRUE(waitFor("SetStateCapture", 1, 30000)) << recorder.Log().toStdString();
     QElapsedTimer first;

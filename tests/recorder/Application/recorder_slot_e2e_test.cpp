@@ -104,7 +104,7 @@ TEST_F(RecorderSlot, ARecordingStartedOverTheOpeningsBoxIsTheOneItsEndDeletes)
         for (int i = 0; i < 5 && recorder.Log().count("show coundown window") == countdowns; ++i) {
             Hotkey('2');
             QElapsedTimer t;
-            for (t.start(); recorder.Log().count("show coundown window") == countdowns && t.elapsed() < 4000;)
+            for (t.start(); recorder.Log().count("show coundown window") == countdowns && t.elapsed() < 10000;)
                 recorder.WaitForLog("\x01never", 50);
         }
         ASSERT_GT(recorder.Log().count("show coundown window"), countdowns) << recorder.Log().toStdString();

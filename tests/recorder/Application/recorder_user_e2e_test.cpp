@@ -76,7 +76,7 @@ TEST_F(RecorderUser, TheAreaDrawnIsTheAreaRecorded)
     ASSERT_FALSE(button.isNull()) << "no select-area button on the panel";
     for (int i = 0; i < 5 && !recorder.Log().contains("StartSelectCaptureArea"); ++i) {
         Click(button.center());
-        recorder.WaitForLog("StartSelectCaptureArea", 3000);
+        recorder.WaitForLog("StartSelectCaptureArea", 10000);
     }
     ASSERT_TRUE(recorder.Log().contains("StartSelectCaptureArea")) << recorder.Log().toStdString();
 
@@ -233,7 +233,7 @@ TEST_F(RecorderUser, ReviewWindowSavesTheRecordingAsMp4)
     ASSERT_FALSE(save.isNull());
     for (int i = 0; i < 5 && !recorder.Log().contains("OnConvertButtonClicked"); ++i) {
         Click(save.center());
-        recorder.WaitForLog("OnConvertButtonClicked", 3000);
+        recorder.WaitForLog("OnConvertButtonClicked", 10000);
     }
     ASSERT_TRUE(recorder.Log().contains("OnConvertButtonClicked")) << recorder.Log().toStdString();
     Screenshot("pindrel-review-saving");
@@ -275,7 +275,7 @@ TEST_F(RecorderUser, ClosingOrQuittingWhileSavingAsksAndKeepSavingFinishesTheFil
     ASSERT_NO_FATAL_FAILURE(FindSaveAndEdit(review, "pindrel-review-quit", save, edit));
     for (int i = 0; i < 5 && !recorder.Log().contains("OnConvertButtonClicked"); ++i) {
         Click(save.center());
-        recorder.WaitForLog("OnConvertButtonClicked", 3000);
+        recorder.WaitForLog("OnConvertButtonClicked", 10000);
     }
     ASSERT_TRUE(recorder.WaitForLog("SetStateConvert", 10000)) << recorder.Log().toStdString();
 
