@@ -15,6 +15,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -247,13 +248,23 @@ protected:
     // so that quitting asks nothing.
     void saveAndQuit(qint64 pid)
     {
-        const int before = filesNamed("*.zdp2").size() - filesNamed("*autosave*").size();
+        // Counted from one listing: the editor may drop its autosave between
+        // two of them.
+        const auto projects = [&]() {
+            QStringList found = filesNamed("*.zdp2");
+            found.erase(std::remove_if(found.begin(), found.end(),
+                                       [](const QString& f) { return QFileInfo(f).fileName().contains("autosave"); }),
+                        found.end());
+            return found;
+        };
+        const QStringList before = projects();
         pressInWindow(pid, "Zolvex Dorun", {XK_Control_L, XK_s},
                       [&]() { return screen.findWindow(pid, "Save Project", 0) != XCB_WINDOW_NONE; });
-        pressInWindow(pid, "Save Project", {XK_Return}, [&]() {
-            return filesNamed("*.zdp2").size() - filesNamed("*autosave*").size() > before
-                   && screen.findWindow(pid, "Save Project", 0) == XCB_WINDOW_NONE;
-        });
+        ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Save Project", {XK_Return}, [&]() {
+            return projects().size() > before.size() && screen.findWindow(pid, "Save Project", 0) == XCB_WINDOW_NONE;
+        })) << "projects before:\n"
+            << before.join('\n').toStdString() << "\nafter:\n"
+            << projects().join('\n').toStdString();
         quitThroughTheKeyboard(pid);
     }
 
