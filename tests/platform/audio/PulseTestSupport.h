@@ -236,7 +236,10 @@ private:
 class TonePlayer
 {
 public:
-    TonePlayer(const std::string& sinkUid, double frequency, float amplitude = 0.5f, int rate = 44100)
+    // `queuedBuffers` of 1024 frames are kept at the server: more carry the
+    // tone over a starved test thread.
+    TonePlayer(const std::string& sinkUid, double frequency, float amplitude = 0.5f, int rate = 44100,
+               unsigned queuedBuffers = 2)
         : m_stream(sinkUid, Format(rate), 1024,
                    [=](void* data, unsigned frames, long long time) {
                        float* out = static_cast<float*>(data);
@@ -249,7 +252,8 @@ public:
                        std::lock_guard<std::mutex> lock(m_mutex);
                        m_played = time + frames;
                        m_condition.notify_all();
-                   })
+                   },
+                   queuedBuffers)
     {
         m_started = m_stream.Start() == Zolvex::Platform::Audio::kSuccess;
     }

@@ -62,10 +62,10 @@ TEST_P(RecorderUnplug, AMicrophoneBesideTheSystemSoundCostsOnlyItsOwnSound)
     const std::string sink = "zv_unplug_mic_" + std::to_string(::getpid());
     ZvTest::PulseModule mic("module-null-sink sink_name=" + sink + " sink_properties=device.description=UnplugMic");
     ASSERT_TRUE(mic.Loaded());
-    ZvTest::TonePlayer micTone(sink, kMicTone, 0.3f);
+    ZvTest::TonePlayer micTone(sink, kMicTone, 0.3f, 44100, 43);
     ASSERT_TRUE(micTone.Started());
     // What the system plays reaches the system-sound device.
-    ZvTest::TonePlayer systemTone("zv_sonvik", kSystemTone, 0.3f);
+    ZvTest::TonePlayer systemTone("zv_sonvik", kSystemTone, 0.3f, 44100, 43);
     ASSERT_TRUE(systemTone.Started());
     {
         QSettings settings(home.filePath("config/Zolvex/Pindrelpindrel1.conf"), QSettings::IniFormat);
