@@ -50,13 +50,6 @@ private:
     int m_fd = -1;
 };
 
-// Device events of the previous lock holder reach this process's listeners
-// a little later; tests that count notifications let them pass first.
-inline void SettleDeviceEvents()
-{
-    ::usleep(150000);
-}
-
 // Runs a pactl command; returns its first output line (e.g. a module index).
 inline std::string Pactl(const std::string& arguments)
 {
@@ -164,6 +157,39 @@ public:
 private:
     std::string m_index;
 };
+
+// Device events of the previous lock holder reach this process's listeners
+// a little later; tests that count notifications let them pass first. The
+// server sends events in order, so once a sink of our own has been heard
+// to come and to go, every earlier event has been heard too.
+inline void SettleDeviceEvents()
+{
+    namespace Audio = Zolvex::Platform::Audio;
+    const std::string marker = "zv_settle_" + std::to_string(::getpid());
+    std::mutex mutex;
+    std::condition_variable heard;
+    int present = -1; // as the last notification found the marker
+    const Audio::ListenerId id = Audio::AddDeviceListListener([&] {
+        std::vector<Audio::DeviceDescription> devices;
+        Audio::GetDevices(devices);
+        const bool there = std::any_of(devices.begin(), devices.end(),
+                                       [&](const Audio::DeviceDescription& d) { return d.uid == marker; });
+        std::lock_guard<std::mutex> lock(mutex);
+        present = there ? 1 : 0;
+        heard.notify_all();
+    });
+    const auto waitFor = [&](int state) {
+        std::unique_lock<std::mutex> lock(mutex);
+        heard.wait_for(lock, std::chrono::seconds(30), [&] { return present == state; });
+    };
+    PulseModule sink("module-null-sink sink_name=" + marker);
+    if (sink.Loaded()) {
+        waitFor(1);
+        sink.Unload();
+        waitFor(0);
+    }
+    Audio::RemoveDeviceListListener(id);
+}
 
 // The strength of one frequency in a mono signal (Goertzel), normalised so
 // that a full-scale sine of that frequency gives about 0.5.
