@@ -243,6 +243,30 @@ inline double Strongest(const ZvTest::DecodedSound& sound, double from, double t
     return strongest;
 }
 
+// Where in the sound a tone is heard, in quarter seconds up to `end`:
+// "0.00-3.25 4.00-4.50 ", for a failure's message.
+inline std::string HeardOver(const ZvTest::DecodedSound& sound, double end, double frequency)
+{
+    std::string spans;
+    double from = -1;
+    char text[40];
+    for (double t = 0; t < end; t += 0.25) {
+        const bool heard = LevelBetween(sound, t, t + 0.25, frequency) > 0.03;
+        if (heard && from < 0)
+            from = t;
+        if (!heard && from >= 0) {
+            std::snprintf(text, sizeof text, "%.2f-%.2f ", from, t);
+            spans += text;
+            from = -1;
+        }
+    }
+    if (from >= 0) {
+        std::snprintf(text, sizeof text, "%.2f-%.2f ", from, end);
+        spans += text;
+    }
+    return spans;
+}
+
 // A sink stands still (suspended) until released, at the latest with the
 // object.
 class HeldSink

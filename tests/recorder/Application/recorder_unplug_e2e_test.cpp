@@ -33,29 +33,6 @@ double LoggedAt(const QString& log, const QString& text)
     return time[0].toInt() * 3600.0 + time[1].toInt() * 60.0 + time[2].toDouble();
 }
 
-// Where in the file a tone is heard, in quarter seconds: "0.00-3.25 4.00-4.50".
-std::string HeardOver(const ZvTest::DecodedSound& sound, double end, double frequency)
-{
-    std::string spans;
-    double from = -1;
-    char text[40];
-    for (double t = 0; t < end; t += 0.25) {
-        const bool heard = ZvTest::LevelBetween(sound, t, t + 0.25, frequency) > 0.03;
-        if (heard && from < 0)
-            from = t;
-        if (!heard && from >= 0) {
-            std::snprintf(text, sizeof text, "%.2f-%.2f ", from, t);
-            spans += text;
-            from = -1;
-        }
-    }
-    if (from >= 0) {
-        std::snprintf(text, sizeof text, "%.2f-%.2f ", from, end);
-        spans += text;
-    }
-    return spans;
-}
-
 // The recorder's lines on its sound sources, for a failure's message.
 std::string SoundLines(const QString& log)
 {
@@ -148,7 +125,7 @@ TEST_P(RecorderUnplug, AMicrophoneBesideTheSystemSoundCostsOnlyItsOwnSound)
                 micAfter, systemLast);
     EXPECT_GT(micFirst, 0.03) << "the microphone's sound at the start is missing";
     EXPECT_GT(micLast, 0.03) << "the microphone's sound just before the unplug is missing; it is heard over "
-                             << HeardOver(decoded, sound, kMicTone) << "\n"
+                             << ZvTest::HeardOver(decoded, sound, kMicTone) << "\n"
                              << SoundLines(recorder.Log());
     EXPECT_LT(micAfter, 0.01);
     EXPECT_GT(systemLast, 0.03) << "the system sound does not last to the stop";

@@ -176,7 +176,9 @@ TEST_P(MixedUnplugTest, CostsOnlyTheMicrophonesOwnSound)
     const std::string system = "zv_unplug_system_" + suffix;
     ZvTest::PulseModule systemSink("module-null-sink sink_name=" + system);
     ASSERT_TRUE(systemSink.Loaded());
-    ZvTest::TonePlayer systemTone(system, kSystemTone, 0.3f);
+    // Both tones are queued about a second ahead, which carries them over a
+    // starved test thread.
+    ZvTest::TonePlayer systemTone(system, kSystemTone, 0.3f, 44100, 43);
     ASSERT_TRUE(systemTone.Started());
 
     // The microphone, of the case's kind.
@@ -190,7 +192,7 @@ TEST_P(MixedUnplugTest, CostsOnlyTheMicrophonesOwnSound)
     } else {
         feed.reset(new ZvTest::PulseModule("module-null-sink sink_name=" + micSink));
         ASSERT_TRUE(feed->Loaded());
-        micTone.reset(new ZvTest::TonePlayer(micSink, kMicTone, 0.3f));
+        micTone.reset(new ZvTest::TonePlayer(micSink, kMicTone, 0.3f, 44100, 43));
         ASSERT_TRUE(micTone->Started());
         if (std::string(c.kind) == "remap") {
             source.reset(new ZvTest::PulseModule("module-remap-source source_name=" + mic + " master=" + micSink +
@@ -242,7 +244,8 @@ TEST_P(MixedUnplugTest, CostsOnlyTheMicrophonesOwnSound)
                 "last\n",
                 c.name, heard, micFirst, micLast, micAfter, systemLast);
     EXPECT_GT(micFirst, 0.03) << "the microphone's sound at the start is missing";
-    EXPECT_GT(micLast, 0.03) << "the microphone's sound just before the unplug is missing";
+    EXPECT_GT(micLast, 0.03) << "the microphone's sound just before the unplug is missing; it is heard over "
+                             << ZvTest::HeardOver(sound, end, kMicTone);
     EXPECT_LT(micAfter, 0.01);
     EXPECT_GT(systemLast, 0.03) << "the system sound does not last to the stop";
 }
