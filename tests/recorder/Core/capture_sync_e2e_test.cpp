@@ -28,7 +28,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 extern "C" {
@@ -52,18 +51,6 @@ class SyncTest : public ::testing::TestWithParam<SourceCase>
 protected:
     ZvTest::PulseLock lock;
 };
-
-Zolvex::Util::AudioDeviceInfo WaitForDevice(const std::string& uid)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        Zolvex::Util::AudioDeviceManager::Instance().LoadDevices();
-        const Zolvex::Util::AudioDeviceInfo d = ZvTest::DeviceByUid(uid);
-        if (!d.uid.empty() || std::chrono::steady_clock::now() > deadline)
-            return d;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
 
 // A recording of the screen's top left corner.
 CaptureSettings CornerSettings(int codecId, int frameRate, int width, int height,
@@ -314,7 +301,7 @@ TEST_F(SyncTest, ADeviceGoneBeforeItsFirstSoundLeavesSilence)
     ZvTest::PulseModule sink("module-null-sink sink_name=zv_gone_early");
     ASSERT_TRUE(sink.Loaded());
     // An idle null sink is suspended: its monitor delivers nothing yet.
-    const Zolvex::Util::AudioDeviceInfo device = WaitForDevice("zv_gone_early");
+    const Zolvex::Util::AudioDeviceInfo device = ZvTest::WaitForDevice("zv_gone_early");
     ASSERT_FALSE(device.uid.empty());
 
     ZvTest::FakeMainController main;
@@ -424,7 +411,7 @@ TEST_P(SyncTest, FifteenSecondsEndTogether)
         module.reset(new ZvTest::PulseModule(GetParam().module));
         ASSERT_TRUE(module->Loaded());
     }
-    const Zolvex::Util::AudioDeviceInfo device = WaitForDevice(GetParam().uid);
+    const Zolvex::Util::AudioDeviceInfo device = ZvTest::WaitForDevice(GetParam().uid);
     ASSERT_FALSE(device.uid.empty());
     std::unique_ptr<ZvTest::TonePlayer> tone;
     if (!GetParam().module) {

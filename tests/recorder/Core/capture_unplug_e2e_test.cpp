@@ -7,7 +7,6 @@
 #include "PulseTestSupport.h"
 #include "media_file_probe.h"
 #include "../../support/decoded_sound.h"
-#include "../../support/poll_until.h"
 
 #include "Core/CaptureController.h"
 #include "Platforms/X11/CaptureSource/MacPindrelSource.h"
@@ -31,17 +30,6 @@ using namespace Zolvex::Pindrel;
 using Zolvex::Util::AudioDeviceInfo;
 
 namespace {
-
-AudioDeviceInfo WaitForDevice(const std::string& uid)
-{
-    AudioDeviceInfo device;
-    ZvTest::PollUntil([&] {
-        Zolvex::Util::AudioDeviceManager::Instance().LoadDevices();
-        device = ZvTest::DeviceByUid(uid);
-        return !device.uid.empty();
-    });
-    return device;
-}
 
 CaptureSettings CornerSettings()
 {
@@ -125,7 +113,7 @@ TEST_F(UnplugTest, ADeviceGoneBeforeTheStartLeavesSilenceAndIsToldOnce)
 {
     ZvTest::PulseModule sink("module-null-sink sink_name=zv_gone_countdown");
     ASSERT_TRUE(sink.Loaded());
-    const AudioDeviceInfo device = WaitForDevice("zv_gone_countdown");
+    const AudioDeviceInfo device = ZvTest::WaitForDevice("zv_gone_countdown");
     ASSERT_FALSE(device.uid.empty());
 
     Recording r({Corner(), Sound(device, "Countdown Headset")});
@@ -202,8 +190,8 @@ TEST_P(MixedUnplugTest, CostsOnlyTheMicrophonesOwnSound)
     }
     ZvTest::PulseModule& gone = source ? *source : *feed;
     ASSERT_TRUE(gone.Loaded());
-    const AudioDeviceInfo systemDevice = WaitForDevice(system);
-    const AudioDeviceInfo micDevice = WaitForDevice(micUid);
+    const AudioDeviceInfo systemDevice = ZvTest::WaitForDevice(system);
+    const AudioDeviceInfo micDevice = ZvTest::WaitForDevice(micUid);
     ASSERT_FALSE(systemDevice.uid.empty());
     ASSERT_FALSE(micDevice.uid.empty());
     ZvTest::WakeSink(system);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Utils/Audio/AudioDeviceManager.h"
+#include "../../../support/poll_until.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -79,6 +80,19 @@ private:
 inline Zolvex::Util::AudioDeviceInfo DeviceByUid(const std::string& uid)
 {
     return Zolvex::Util::AudioDeviceManager::Instance().FindDeviceByUid(uid);
+}
+
+// The device once the manager lists it (a module just loaded takes a moment);
+// empty when it has not come within ten seconds.
+inline Zolvex::Util::AudioDeviceInfo WaitForDevice(const std::string& uid)
+{
+    Zolvex::Util::AudioDeviceInfo device;
+    PollUntil([&] {
+        Zolvex::Util::AudioDeviceManager::Instance().LoadDevices();
+        device = DeviceByUid(uid);
+        return !device.uid.empty();
+    });
+    return device;
 }
 
 } // namespace ZvTest
