@@ -50,9 +50,24 @@ bool takeOverFromOtherInstance(Zolvex::App::SingleInstance& singleInstance)
         if (singleInstance.waitForOtherInstance(0))
             return true;
     }
-    handler.processInstances();
-    if (handler.switchChosen())
-        return false;
+    // Asked again while the id is another editor's: one that started while
+    // the question was open may take it before the interrupted one has
+    // gone. The starts behind the question wait only for these rounds.
+    for (;;) {
+        handler.waitWhileHolderStarts(5000);
+        handler.processInstances();
+        if (handler.switchChosen())
+            return false;
+        if (!handler.asked())
+            break;
+        // Killed editors go at once; the long wait is for one that does not.
+        if (!handler.waitForInterrupted(100000))
+            return false;
+        if (singleInstance.waitForOtherInstance(2000))
+            return true;
+    }
+    // Nothing was asked: no start waits behind this one's long wait.
+    handler.releaseQuestion();
     return singleInstance.waitForOtherInstance(100000);
 }
 

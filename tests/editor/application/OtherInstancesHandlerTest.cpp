@@ -93,6 +93,8 @@ TEST_F(InstancesTest, InterruptStopsEveryEditorAndNeverTheRecorder)
     EXPECT_TRUE(second->waitForFinished(5000));
     EXPECT_EQ(QProcess::CrashExit, first->exitStatus());
     EXPECT_FALSE(handler.switchChosen());
+    EXPECT_TRUE(handler.asked());
+    EXPECT_TRUE(handler.waitForInterrupted(10000));
     EXPECT_EQ(QProcess::Running, recorder->state());
     EXPECT_TRUE(handler.copies().isEmpty());
 }
@@ -121,6 +123,7 @@ TEST_F(InstancesTest, AStartingCopyIsNeitherInterruptedNorAskedAbout)
     // With only a starting copy left there is nothing to ask about.
     handler.processInstances();
     EXPECT_EQ(1, asked);
+    EXPECT_FALSE(handler.asked());
 }
 
 TEST_F(InstancesTest, AMarkLeftByADeadStartHidesNoEditorOfTheSameId)
@@ -171,6 +174,11 @@ TEST_F(InstancesTest, OnlyTheMarkerOwnerAsks)
     EXPECT_EQ(0, asked);
     owner.processInstances();
     EXPECT_EQ(1, asked);
+
+    // Once the owner lets the question go, a later start may ask.
+    owner.releaseQuestion();
+    OtherInstancesHandler later(lock, editor());
+    EXPECT_FALSE(later.markerTaken());
 }
 
 } // namespace

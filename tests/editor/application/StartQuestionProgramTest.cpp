@@ -2,17 +2,63 @@
 // editor or to switch to it: the real program, driven through X input.
 #include "EditorProgramFixture.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <csignal>
 
 // Named, so that a unity build keeps these apart from the other program tests'.
 namespace StartQuestionProgram {
 namespace {
+
+// Holds a process at the return of its next kill(2), as a loaded machine may
+// hold a start between stopping the running editor and taking its place:
+// strace keeps it there until released.
+class HeldAtItsKill
+{
+public:
+    explicit HeldAtItsKill(qint64 pid)
+        : pid(pid)
+    {
+        strace.setProcessChannelMode(QProcess::ForwardedChannels);
+        strace.start("strace", {"-qq", "-o", "/dev/null", "-e", "trace=kill", "-e", "inject=kill:delay_exit=600s",
+                                "-p", QString::number(pid)});
+    }
+    ~HeldAtItsKill() { release(); }
+
+    // Once strace traces the process.
+    bool attached()
+    {
+        return strace.waitForStarted(10000) && WaitUntil([&]() { return tracer() == strace.processId(); }, 30000);
+    }
+    void release()
+    {
+        if (strace.state() == QProcess::NotRunning)
+            return;
+        strace.terminate();
+        strace.waitForFinished(30000);
+    }
+
+private:
+    qint64 tracer() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return 0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("TracerPid:"))
+                return line.mid(10).trimmed().toLongLong();
+        return 0;
+    }
+
+    const qint64 pid;
+    QProcess strace;
+};
 
 class StartQuestionProgramTest : public EditorProgramTest
 {
@@ -107,6 +153,48 @@ TEST_F(StartQuestionProgramTest, AStartKilledAtItsQuestionHoldsNoLaterStart)
     QProcess* later = startAsking(home.path("logs-third"), third);
     ASSERT_NO_FATAL_FAILURE(switchIn(later));
     EXPECT_TRUE(WaitUntil([&]() { return handedTo(firstLogs, third); }, 20000));
+}
+
+// The second start answers Interrupt and is held (as a loaded machine may
+// hold it) until an editor started meanwhile has taken the stopped editor's
+// place. It asks about that editor within seconds, not after a long wait
+// without a window; the start waiting behind its question follows its next
+// answer at once.
+TEST_F(StartQuestionProgramTest, AnEditorThatTookThePlaceMeanwhileIsAskedAboutAndTheWaitingStartFollows)
+{
+    QProcess* first = startFirst();
+    const QString second = makeClip("second.mp4");
+    const QString fourth = makeClip("fourth.mp4");
+    const QString secondLogs = home.path("logs-second");
+    QProcess* asking = startAsking(secondLogs, second);
+    QProcess* waiting = startAsking(home.path("logs-fourth"), fourth);
+    const qint64 pid = asking->processId();
+    const QList<xcb_window_t> answered = screen.windows(pid, "Attention");
+    ASSERT_EQ(1, answered.size());
+
+    HeldAtItsKill hold(pid);
+    ASSERT_TRUE(hold.attached());
+    ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Attention", {XK_Return},
+                                          [&]() { return first->waitForFinished(0) || first->state() == QProcess::NotRunning; }));
+    const QString thirdLogs = home.path("logs-third");
+    QProcess* third = startEditor(thirdLogs);
+    ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(third->processId()));
+    hold.release();
+
+    // Asked while the start is at work, or within 20 s of standing still.
+    const auto asks = [&]() {
+        const QList<xcb_window_t> shown = screen.windows(pid, "Attention");
+        return std::any_of(shown.begin(), shown.end(), [&](xcb_window_t w) { return !answered.contains(w); });
+    };
+    ASSERT_TRUE(WaitWhileWorking(screen, pid, secondLogs, asks, "question about the editor in the place", 20000));
+    EXPECT_EQ(QProcess::Running, waiting->state());
+
+    ASSERT_NO_FATAL_FAILURE(switchIn(asking));
+    EXPECT_TRUE(WaitUntil([&]() { return handedTo(thirdLogs, second); }, 20000));
+    EXPECT_TRUE(WaitUntil([&]() { return handedTo(thirdLogs, fourth); }, 20000));
+    EXPECT_TRUE(exits(waiting));
+    EXPECT_EQ(1, waiting->exitCode());
+    EXPECT_EQ(QProcess::Running, third->state());
 }
 
 } // namespace

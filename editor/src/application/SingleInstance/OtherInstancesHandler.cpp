@@ -4,15 +4,18 @@
 #include <Zolvex/App/AlertBox.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include <glog/logging.h>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -47,6 +50,11 @@ OtherInstancesHandler::~OtherInstancesHandler()
 {
     // Gone from the starting copies before the question is free again.
     QFile::remove(startMark(::getpid()));
+    releaseQuestion();
+}
+
+void OtherInstancesHandler::releaseQuestion()
+{
     if (question.isLocked())
         question.unlock();
 }
@@ -105,10 +113,13 @@ bool OtherInstancesHandler::starting(pid_t pid) const
 
 void OtherInstancesHandler::processInstances()
 {
+    wasAsked = false;
+    interrupted.clear();
     if (taken)
         return;
     if (runningCopies().size() < 2)
         return;
+    wasAsked = true;
 
     Zolvex::App::AlertBox alert(0, tr("Attention"), tr("Running another copy. Interrupt it or switch to it"),
                                 QMessageBox::NoButton, nullptr, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -165,13 +176,39 @@ void OtherInstancesHandler::waitForQuestion()
               << (chosenSwitch ? "giving way to the running editor " : "the id is held by ") << holder;
 }
 
-void OtherInstancesHandler::interruptInstances() const
+void OtherInstancesHandler::interruptInstances()
 {
     const pid_t self = ::getpid();
     for (pid_t pid : runningCopies()) {
         if (pid == self)
             continue;
         LOG(INFO) << "Interrupting the editor process " << pid;
-        ::kill(pid, SIGKILL);
+        if (::kill(pid, SIGKILL) == 0)
+            interrupted.append(pid);
     }
+}
+
+bool OtherInstancesHandler::waitForInterrupted(int ms) const
+{
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        const QList<pid_t> running = copies();
+        const bool gone = std::none_of(interrupted.begin(), interrupted.end(),
+                                       [&running](pid_t pid) { return running.contains(pid); });
+        if (gone)
+            return true;
+        if (deadline.hasExpired()) {
+            LOG(WARNING) << "An interrupted editor is still running";
+            return false;
+        }
+        QThread::msleep(20);
+    }
+}
+
+void OtherInstancesHandler::waitWhileHolderStarts(int ms) const
+{
+    QDeadlineTimer deadline(ms);
+    for (pid_t holder = idHolder(); holder != 0 && holder != ::getpid() && starting(holder) && !deadline.hasExpired();
+         holder = idHolder())
+        QThread::msleep(20);
 }

@@ -7,7 +7,9 @@
 // follows it: it gives way when the asker did, else it asks in turn.
 // "Interrupt" and the alert's automatic close count only running processes
 // of the editor's own program, never a starting copy, the recorder or any
-// other program.
+// other program. The asker holds the question until it holds the id or
+// gives way: a copy that started meanwhile may take the place of the
+// interrupted one, and is then asked about in turn.
 
 #include <QByteArray>
 #include <QList>
@@ -31,6 +33,17 @@ public:
 
     // Asks the user when this copy holds the question and other copies run.
     void processInstances();
+    // Whether the last processInstances() asked: answered, or closed by
+    // itself as the other copies went.
+    bool asked() const { return wasAsked; }
+    // Waits up to `ms` for the copies "Interrupt" stopped to be gone; false
+    // when one is still there.
+    bool waitForInterrupted(int ms) const;
+    // Waits up to `ms` while the holder of the id is a starting copy: one
+    // that took the id a moment ago is asked about once it runs.
+    void waitWhileHolderStarts(int ms) const;
+    // Lets the starts that wait for the question go on.
+    void releaseQuestion();
 
     // Shows a note while another starting copy asks, until its question is
     // over and this copy holds the question; then switchChosen() tells
@@ -47,7 +60,7 @@ public:
     QList<pid_t> runningCopies() const;
 
 private slots:
-    void interruptInstances() const;
+    void interruptInstances();
 
 private:
     bool claimQuestion();
@@ -60,6 +73,9 @@ private:
     const QByteArray executable;
     bool taken = false;
     bool chosenSwitch = false;
+    bool wasAsked = false;
+    // The copies the last "Interrupt" stopped.
+    QList<pid_t> interrupted;
     // The copy that held the question when this one last looked.
     qint64 asker = 0;
 };
