@@ -21,17 +21,38 @@ protected:
         return State::RunningEditors::identity(folder.path() + "/runtime-x/instance.lock");
     }
 
-    // The record lists `bytes` at `place` as `editor`'s autosave of the
-    // never-saved project.
-    void listAs(const QString& place, const QByteArray& bytes, const QString& editor)
+    // The record lists `bytes` (each content one of them) at `place` as
+    // `editor`'s autosave of the never-saved project.
+    void listAs(const QString& place, const QList<QByteArray>& bytes, const QString& editor)
     {
-        const QJsonObject content{{"size", double(bytes.size())},
-            {"sha256", QString::fromLatin1(State::AutoSaveRecord::digest(bytes))}};
+        QJsonArray listed;
+        for (const QByteArray& content : bytes)
+            listed.append(QJsonObject{{"size", double(content.size())},
+                {"sha256", QString::fromLatin1(State::AutoSaveRecord::digest(content))}});
         const QJsonObject entry{{"autosave", State::Controller::placeOf(place)}, {"project", QString()},
-            {"contents", QJsonArray{content}}, {"editor", editor}};
+            {"contents", listed}, {"editor", editor}};
         ASSERT_TRUE(QDir().mkpath(data()));
         ASSERT_TRUE(put(State::AutoSaveRecord::fileIn(data()),
             QJsonDocument(QJsonObject{{"autosaves", QJsonArray{entry}}}).toJson()));
+    }
+
+    // The editor the record on disk names for `place`.
+    QString recordedWriter(const QString& place) const
+    {
+        QFile file(State::AutoSaveRecord::fileIn(data()));
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        for (const QJsonValue& v : QJsonDocument::fromJson(file.readAll()).object().value("autosaves").toArray())
+            if (v.toObject().value("autosave").toString() == State::Controller::placeOf(place))
+                return v.toObject().value("editor").toString();
+        return QString();
+    }
+
+    // The editor the file at `place` names in its mark.
+    static QString markedWriter(const QString& place)
+    {
+        const auto mark = State::ProjectFile::markIn(contents(place));
+        return mark ? mark->editor : QString("(no mark)");
     }
 
     // The hidden lock file beside an autosave, which an editor holds while
@@ -96,7 +117,7 @@ TEST_F(AutosaveTakeOver, OnlyAFileStillMarkedAsTheOfferedEditorsAutosaveIsTakenO
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.bytes.isEmpty());
         ASSERT_TRUE(put(place, c.bytes));
-        ASSERT_NO_FATAL_FAILURE(listAs(place, c.bytes, x));
+        ASSERT_NO_FATAL_FAILURE(listAs(place, {c.bytes}, x));
 
         start(QString(), b);
         if (!c.offered) {
@@ -196,6 +217,124 @@ TEST_F(AutosaveTakeOver, AFailedRecordWriteDuringATakeOverLeavesTheAutosaveOffer
     load(QString(), 4);
     EXPECT_EQ(clips(), 1);
     quit();
+}
+
+// A killed editor's autosave is offered where it cannot be rewritten (its
+// folder read-only or full): it keeps its earlier editor's name, and the
+// record names that editor too. The start is killed with the question
+// open, or after recovering it (and, perhaps, failing to autosave over
+// it): every later start offers it again, this editor's or another's, the
+// file as it was, until one whose folder can be written recovers it.
+TEST_F(AutosaveTakeOver, AnAutosaveThatCannotTakeTheNewEditorsNameStaysOffered)
+{
+    struct Case
+    {
+        const char* what;
+        bool recover;
+        bool edit;
+    };
+    const Case cases[] = {
+        {"killed with the question open", false, false},
+        {"killed after recovering it", true, false},
+        {"killed after recovering it and failing to autosave an edit", true, true},
+    };
+    const QString d = killedEditor();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(data()).removeRecursively());
+        start(QString(), d);
+        addClip();
+        const QString place = autosave();
+        ASSERT_FALSE(place.isEmpty());
+        kill();
+        const QByteArray bytes = contents(place);
+        // Root writes anywhere: a folder where the new file would be made
+        // makes every rewrite fail.
+        const QString blocker = place + ".tmp";
+        ASSERT_TRUE(QDir().mkpath(blocker));
+
+        for (const char* editor : {"C", "C", "E"}) {
+            SCOPED_TRACE(editor);
+            start(QString(), editor);
+            ASSERT_EQ(autoSavePath().toStdString(), place.toStdString()) << "the autosave is not offered";
+            EXPECT_EQ(recordedWriter(place).toStdString(), markedWriter(place).toStdString());
+            if (c.recover) {
+                load(QString(), 4);
+                EXPECT_EQ(clips(), 1);
+            }
+            if (c.edit) {
+                addClip();
+                now = now.addSecs(10);
+                controller->periodic();
+                EXPECT_TRUE(state().autoSaveError);
+            }
+            kill();
+            ASSERT_TRUE(contents(place) == bytes) << "the autosave changed";
+        }
+
+        ASSERT_TRUE(QDir().rmdir(blocker));
+        start(QString(), "F");
+        ASSERT_EQ(autoSavePath().toStdString(), place.toStdString()) << "the autosave is not offered";
+        EXPECT_EQ(markedWriter(place).toStdString(), "F");
+        load(QString(), 4);
+        EXPECT_EQ(clips(), 1);
+        quit();
+        EXPECT_FALSE(QFile::exists(place));
+    }
+}
+
+// A start killed right after its record names it for a killed editor's
+// autosave, before the file is rewritten: the record lists the bytes both
+// as they are and as they were to be, under the new editor's name, and the
+// file still names the killed one. The same editor's next start, or
+// another's, offers it; a file changed since to bytes the record does not
+// hold, under a third editor's name, is not offered and stays as it is.
+TEST_F(AutosaveTakeOver, AStartKilledBeforeItsRewriteLeavesTheAutosaveOffered)
+{
+    const QString d = killedEditor();
+    const QString z = State::RunningEditors::identity(folder.path() + "/runtime-z/instance.lock");
+    start(QString(), d);
+    addClip();
+    const QString place = autosave();
+    ASSERT_FALSE(place.isEmpty());
+    kill();
+    const QByteArray ds = contents(place);
+    using Mark = State::ProjectFile::AutoSaveMark;
+    const QByteArray cs = State::ProjectFile::remarked(ds, Mark{QString(), "C", true});
+    const QByteArray zs = State::ProjectFile::remarked(ds, Mark{QString(), z, true});
+
+    struct Case
+    {
+        const char* what;
+        QByteArray file;
+        const char* next;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"the same editor", ds, "C", true},
+        {"another editor", ds, "E", true},
+        {"bytes the record does not hold, of a third editor", zs, "E", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(put(place, c.file));
+        // The record as the killed start's expectation left it.
+        ASSERT_NO_FATAL_FAILURE(listAs(place, {cs, ds}, "C"));
+
+        start(QString(), c.next);
+        if (!c.offered) {
+            EXPECT_EQ(autoSavePath().toStdString(), "");
+            kill();
+            EXPECT_TRUE(contents(place) == c.file) << "the file changed";
+            continue;
+        }
+        ASSERT_EQ(autoSavePath().toStdString(), place.toStdString()) << "the autosave is not offered";
+        EXPECT_EQ(markedWriter(place).toStdString(), c.next);
+        load(QString(), 4);
+        EXPECT_EQ(clips(), 1);
+        quit();
+        EXPECT_FALSE(QFile::exists(place));
+    }
 }
 
 } // namespace

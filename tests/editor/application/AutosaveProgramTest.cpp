@@ -5,7 +5,7 @@
 // editor whose data folder takes no record of autosaves goes on autosaving
 // all its work, and its next start offers it; an autosave is taken over by
 // one start only, as it reads then, and stays offered when that start is
-// killed at its take-over.
+// killed at its take-over or cannot write its name into it.
 #include "EditorProgramFixture.h"
 
 #include <App/Oromel/Linux/DorunCommunication.h>
@@ -233,6 +233,32 @@ protected:
         QFile out(file);
         return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.flush()
                && ::rename(QFile::encodeName(file).constData(), QFile::encodeName(path).constData()) == 0;
+    }
+
+    // An editor whose `folder` is read-only: bound over itself read-only in
+    // a mount namespace of the editor's own (root writes anywhere else).
+    // unshare without --fork, and the shell, exec in place: the process is
+    // the editor's.
+    QProcess* startOverReadOnly(const QString& folder, const QString& logs)
+    {
+        QProcess* editor = startEditorThrough({"unshare", "-m", "--propagation", "private", "sh", "-c",
+                                               R"(mount --bind -o ro "$1" "$1" && shift && exec "$@")", "sh", folder},
+                                              logs);
+        const QString exe = QString("/proc/%1/exe").arg(editor->processId());
+        const QString program = QFileInfo(home.editor()).absoluteFilePath();
+        EXPECT_TRUE(whileWorking(editor->processId(), [&]() { return QFileInfo(exe).symLinkTarget() == program; },
+                                 "the editor in place of the wrapper"));
+        return editor;
+    }
+
+    // Whether the start offers an autosave as a recovery rather than a new
+    // project; waited for until it shows either.
+    bool offersRecovery(qint64 pid)
+    {
+        const auto asks = [&](const char* title) { return screen.findWindow(pid, title, 0) != XCB_WINDOW_NONE; };
+        EXPECT_TRUE(whileWorking(pid, [&]() { return asks("Recover editing session") || asks("New project"); },
+                                 "the start's question"));
+        return asks("Recover editing session");
     }
 
     // A start that asks nothing but the new project's format.
@@ -714,6 +740,45 @@ TEST_F(AutosaveProgramTest, AStartKilledAtItsTakeOverLeavesTheAutosaveOffered)
     ASSERT_NO_FATAL_FAILURE(startAndRecover(logs));
     EXPECT_TRUE(whileWorkingFor(logs, [&]() { return clipLines(ReadEditorLog(logs), "clip X.mp4") > 0; },
                                 "clip X.mp4"));
+}
+
+// A killed editor's autosave of a new project is offered by a start whose
+// projects folder is read-only: the file keeps its earlier editor's name.
+// That start is killed with the question open; it is offered again by the
+// same editor's next start, and then, the folder writable, by an editor of
+// another session, which recovers the clip. The file stays as it was until
+// then.
+TEST_F(AutosaveProgramTest, AnAutosaveThatCannotTakeTheNewEditorsNameIsOfferedAtEveryStart)
+{
+    QProcess probe;
+    probe.start("unshare", {"-m", "true"});
+    if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no mount namespaces here";
+    const QString autosave = killedEditorsAutosave(home.path("runtime-d"), "clip D.mp4");
+    ASSERT_EQ("autosave.zdp2", QFileInfo(autosave).fileName().toStdString());
+    const QByteArray written = Contents(autosave);
+    const QString projects = QFileInfo(autosave).absolutePath();
+
+    for (const QString& logs : {home.path("logs-c1"), home.path("logs-c2")}) {
+        SCOPED_TRACE(logs.toStdString());
+        QProcess* editor = startOverReadOnly(projects, logs);
+        const qint64 pid = editor->processId();
+        ASSERT_TRUE(offersRecovery(pid)) << "the autosave is not offered";
+        EXPECT_TRUE(whileWorking(
+            pid, [&]() { return ReadEditorLog(logs).contains("The autosave offered keeps its earlier editor's name"); },
+            "the failed take-over"));
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        ASSERT_TRUE(exits(editor));
+        ASSERT_TRUE(written == Contents(autosave)) << "the autosave changed";
+    }
+
+    const QString logs = home.path("logs-e");
+    const qint64 pid = startEditor(logs, {}, inRuntime(home.path("runtime-e")))->processId();
+    ASSERT_TRUE(offersRecovery(pid)) << "the autosave is not offered";
+    pressInWindow(pid, "Recover editing session", {XK_Return},
+                  [&]() { return screen.findWindow(pid, "Zolvex Dorun - New Project *", 0) != XCB_WINDOW_NONE; });
+    EXPECT_TRUE(whileWorkingFor(logs, [&]() { return clipLines(ReadEditorLog(logs), "clip D.mp4") > 0; },
+                                "clip D.mp4"));
 }
 
 } // namespace

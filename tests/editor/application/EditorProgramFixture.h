@@ -63,6 +63,16 @@ protected:
     QProcess* startEditor(const QString& logDir, const QStringList& arguments = QStringList(),
                           const std::function<void(QProcessEnvironment&)>& adjust = {})
     {
+        return startEditorThrough({}, logDir, arguments, adjust);
+    }
+
+    // The same, through `wrapper` (a program and its arguments, the editor
+    // and its arguments added after them), which must end by exec'ing the
+    // editor in its own process: the editor keeps the process's pid.
+    QProcess* startEditorThrough(const QStringList& wrapper, const QString& logDir,
+                                 const QStringList& arguments = QStringList(),
+                                 const std::function<void(QProcessEnvironment&)>& adjust = {})
+    {
         QDir().mkpath(logDir);
         processes.emplace_back(new QProcess);
         QProcess* p = processes.back().get();
@@ -71,7 +81,10 @@ protected:
             adjust(environment);
         p->setProcessEnvironment(environment);
         p->setProcessChannelMode(QProcess::ForwardedChannels);
-        p->start(home.editor(), arguments);
+        if (wrapper.isEmpty())
+            p->start(home.editor(), arguments);
+        else
+            p->start(wrapper.first(), wrapper.mid(1) + QStringList{home.editor()} + arguments);
         EXPECT_TRUE(p->waitForStarted(10000));
         logDirs[p->processId()] = logDir;
         return p;

@@ -310,17 +310,31 @@ QString AutoSaveRecord::writerOf(const QString& autosave)
     return it == entries.end() ? QString() : it->writer;
 }
 
+bool AutoSaveRecord::lists(const QString& autosave, const QByteArray& bytes)
+{
+    refresh();
+    const auto it = find(entries, Controller::placeOf(autosave));
+    const Content content{bytes.size(), digest(bytes)};
+    return it != entries.end() && std::find(it->contents.begin(), it->contents.end(), content) != it->contents.end();
+}
+
 void AutoSaveRecord::expect(const QString& autosave, const QString& project, const QByteArray& bytes)
 {
-    record(autosave, project, bytes, true);
+    record(autosave, project, bytes, true, writer);
 }
 
 void AutoSaveRecord::note(const QString& autosave, const QString& project, const QByteArray& bytes)
 {
-    record(autosave, project, bytes, false);
+    record(autosave, project, bytes, false, writer);
 }
 
-void AutoSaveRecord::record(const QString& autosave, const QString& project, const QByteArray& bytes, bool keepOld)
+void AutoSaveRecord::note(const QString& autosave, const QString& project, const QByteArray& bytes, const QString& by)
+{
+    record(autosave, project, bytes, false, by);
+}
+
+void AutoSaveRecord::record(
+    const QString& autosave, const QString& project, const QByteArray& bytes, bool keepOld, const QString& by)
 {
     const QString place = Controller::placeOf(autosave);
     const Content written{bytes.size(), digest(bytes)};
@@ -337,7 +351,7 @@ void AutoSaveRecord::record(const QString& autosave, const QString& project, con
             before = it->contents;
         it->place = place;
         it->project = project;
-        it->writer = writer;
+        it->writer = by;
         it->contents = {written};
         for (const Content& c : before)
             if (!(c == written) && it->contents.size() < 2)

@@ -50,6 +50,9 @@ public:
     bool vouches(const QString& autosave);
     // Whether the record has an entry for `autosave`, as written or not.
     bool lists(const QString& autosave);
+    // Whether `bytes` are among the contents the record holds for `autosave`,
+    // whatever lies there now.
+    bool lists(const QString& autosave, const QByteArray& bytes);
     // The newest autosave still as written for `project` ("" for the
     // never-saved one) that `take` accepts (any, without one), given its
     // place and the editor that wrote it; empty when there is none.
@@ -64,6 +67,9 @@ public:
     // `bytes` were written to `autosave`, the autosave of `project`: only
     // they are the editor's there now.
     void note(const QString& autosave, const QString& project, const QByteArray& bytes);
+    // The same, as the autosave of the editor `by`: bytes kept as another
+    // editor wrote them are listed under the name their mark holds.
+    void note(const QString& autosave, const QString& project, const QByteArray& bytes, const QString& by);
     // The file at `autosave` is no longer the editor's (removed, or opened
     // or saved as a project).
     void forget(const QString& autosave);
@@ -112,7 +118,8 @@ private:
     // Whether the entry is no longer the editor's: not as written, and no
     // running editor writing it.
     bool gone(const Entry& entry) const;
-    void record(const QString& autosave, const QString& project, const QByteArray& bytes, bool keepOld);
+    void record(const QString& autosave, const QString& project, const QByteArray& bytes, bool keepOld,
+        const QString& by);
     // Reads the record as it is on disk now, with this editor's own changes
     // laid over it.
     void refresh();

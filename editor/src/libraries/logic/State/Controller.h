@@ -217,9 +217,11 @@ private:
     // Makes the autosave at `place` this editor's, to offer it: its mark
     // names this editor and the record lists it; its lock is held (by the
     // caller). Only while the file, read now, still carries a valid mark of
-    // `project` naming this editor or `accepted` (the editor it was offered
-    // as written by), that one not running; false, and nothing recorded or
-    // rewritten, otherwise.
+    // `project` naming this editor or, that one not running, `accepted` (the
+    // editor it was offered as written by) or any editor when the record
+    // lists these very bytes; false, and nothing recorded or rewritten,
+    // otherwise. Where it cannot be rewritten, it stays listed under the
+    // editor its mark names.
     bool takeOver(const QString& place, const QString& project, const QString& accepted, bool locksWork);
     // Whether the file at `place` may be written over or deleted as an
     // autosave now: the record vouches for it and its mark says it is an

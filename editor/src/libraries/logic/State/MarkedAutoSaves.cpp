@@ -83,8 +83,13 @@ bool Controller::takeOver(const QString& place, const QString& project, const QS
     const QByteArray bytes = bytesOf(place);
     const std::optional<ProjectFile::AutoSaveMark> mark = ProjectFile::markIn(bytes);
     const QString& self = autoSaveRecord.writer;
-    if (!mark || !sameProject(mark->project, project)
-        || (mark->editor != self && (mark->editor != accepted || !mayTakeFrom(mark->editor, locksWork))))
+    if (!mark || !sameProject(mark->project, project))
+        return false;
+    // The record names the editor that last meant to write here: one killed
+    // before its rewrite left bytes still marked as their earlier editor's,
+    // and the record vouches for them as they are.
+    const auto vouched = [&] { return mark->editor == accepted || autoSaves().lists(place, bytes); };
+    if (mark->editor != self && (!vouched() || !mayTakeFrom(mark->editor, locksWork)))
         return false;
     // The mark names this editor, so that no other one offers or writes it
     // while this one runs, locks or none. The time it was written stays, as
@@ -125,7 +130,10 @@ bool Controller::takeOver(const QString& place, const QString& project, const QS
             return false;
         } else {
             LOG(WARNING) << "The autosave offered keeps its earlier editor's name: " << reason.toStdString();
-            taken = bytes;
+            // The record names whom the file names: the next start knows it
+            // as that editor's, not as this one's.
+            autoSaves().note(place, project, bytes, mark->editor);
+            return true;
         }
     }
     autoSaves().note(place, project, taken);
