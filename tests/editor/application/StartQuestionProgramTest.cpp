@@ -81,6 +81,21 @@ protected:
         return p;
     }
 
+    // The same with a new clip "<name>.mp4", logging into "logs-<name>".
+    QProcess* startAsking(const QString& name)
+    {
+        return startAsking(home.path("logs-" + name), makeClip(name + ".mp4"));
+    }
+
+    // Return in the start's question is Interrupt: done once the running
+    // editor has been stopped.
+    void interruptIn(QProcess* start, QProcess* running)
+    {
+        pressInWindow(start->processId(), "Attention", {XK_Return},
+                      [&]() { return running->state() == QProcess::NotRunning || running->waitForFinished(0); });
+        EXPECT_EQ(QProcess::CrashExit, running->exitStatus());
+    }
+
     bool handedTo(const QString& logs, const QString& file)
     {
         return CountLines(ReadEditorLog(logs), "File handed over: " + file) == 1;
@@ -121,21 +136,17 @@ TEST_F(StartQuestionProgramTest, AThirdStartSaysItWaitsAndFollowsTheSwitch)
 TEST_F(StartQuestionProgramTest, AnInterruptSparesTheWaitingStartWhichThenAsksItself)
 {
     QProcess* first = startFirst();
-    const QString second = makeClip("second.mp4");
-    const QString third = makeClip("third.mp4");
-    const QString secondLogs = home.path("logs-second");
-    QProcess* asking = startAsking(secondLogs, second);
-    QProcess* waiting = startAsking(home.path("logs-third"), third);
+    QProcess* asking = startAsking("second");
+    QProcess* waiting = startAsking("third");
 
-    // Return is Interrupt: the first editor is stopped, the second starts.
-    ASSERT_NO_FATAL_FAILURE(pressInWindow(asking->processId(), "Attention", {XK_Return},
-                                          [&]() { return first->waitForFinished(0) || first->state() == QProcess::NotRunning; }));
-    EXPECT_EQ(QProcess::CrashExit, first->exitStatus());
+    // The first editor is stopped, the second starts.
+    ASSERT_NO_FATAL_FAILURE(interruptIn(asking, first));
     ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(asking->processId()));
 
     // The third start asks about the second, which gets its file on Switch.
+    const QString secondLogs = home.path("logs-second");
     ASSERT_NO_FATAL_FAILURE(switchIn(waiting));
-    EXPECT_TRUE(WaitUntil([&]() { return handedTo(secondLogs, third); }, 20000));
+    EXPECT_TRUE(WaitUntil([&]() { return handedTo(secondLogs, home.path("third.mp4")); }, 20000));
     EXPECT_TRUE(whileWorking(asking->processId(),
                              [&]() { return clipLines(ReadEditorLog(secondLogs), "second.mp4") > 0; },
                              "clip second.mp4"));
@@ -163,19 +174,15 @@ TEST_F(StartQuestionProgramTest, AStartKilledAtItsQuestionHoldsNoLaterStart)
 TEST_F(StartQuestionProgramTest, AnEditorThatTookThePlaceMeanwhileIsAskedAboutAndTheWaitingStartFollows)
 {
     QProcess* first = startFirst();
-    const QString second = makeClip("second.mp4");
-    const QString fourth = makeClip("fourth.mp4");
-    const QString secondLogs = home.path("logs-second");
-    QProcess* asking = startAsking(secondLogs, second);
-    QProcess* waiting = startAsking(home.path("logs-fourth"), fourth);
+    QProcess* asking = startAsking("second");
+    QProcess* waiting = startAsking("fourth");
     const qint64 pid = asking->processId();
     const QList<xcb_window_t> answered = screen.windows(pid, "Attention");
     ASSERT_EQ(1, answered.size());
 
     HeldAtItsKill hold(pid);
     ASSERT_TRUE(hold.attached());
-    ASSERT_NO_FATAL_FAILURE(pressInWindow(pid, "Attention", {XK_Return},
-                                          [&]() { return first->waitForFinished(0) || first->state() == QProcess::NotRunning; }));
+    ASSERT_NO_FATAL_FAILURE(interruptIn(asking, first));
     const QString thirdLogs = home.path("logs-third");
     QProcess* third = startEditor(thirdLogs);
     ASSERT_NO_FATAL_FAILURE(closeNewProjectDialog(third->processId()));
@@ -186,12 +193,13 @@ TEST_F(StartQuestionProgramTest, AnEditorThatTookThePlaceMeanwhileIsAskedAboutAn
         const QList<xcb_window_t> shown = screen.windows(pid, "Attention");
         return std::any_of(shown.begin(), shown.end(), [&](xcb_window_t w) { return !answered.contains(w); });
     };
-    ASSERT_TRUE(WaitWhileWorking(screen, pid, secondLogs, asks, "question about the editor in the place", 20000));
+    ASSERT_TRUE(
+        WaitWhileWorking(screen, pid, home.path("logs-second"), asks, "question about the editor in the place", 20000));
     EXPECT_EQ(QProcess::Running, waiting->state());
 
     ASSERT_NO_FATAL_FAILURE(switchIn(asking));
-    EXPECT_TRUE(WaitUntil([&]() { return handedTo(thirdLogs, second); }, 20000));
-    EXPECT_TRUE(WaitUntil([&]() { return handedTo(thirdLogs, fourth); }, 20000));
+    EXPECT_TRUE(WaitUntil([&]() { return handedTo(thirdLogs, home.path("second.mp4")); }, 20000));
+    EXPECT_TRUE(WaitUntil([&]() { return handedTo(thirdLogs, home.path("fourth.mp4")); }, 20000));
     EXPECT_TRUE(exits(waiting));
     EXPECT_EQ(1, waiting->exitCode());
     EXPECT_EQ(QProcess::Running, third->state());
